@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Starts or stops a private MariaDB server for tests and demos.
+#   mariadb-test-server.sh start <dir> [port]   prints the environment to export
+#   mariadb-test-server.sh stop <dir>
+# The server keeps everything (data, socket, pid, log) under <dir>; it listens on 127.0.0.1.
+# Test user: tabulon / tabulon_test, database: tabulon_test; root password: root_test.
+set -euo pipefail
+cmd=${1:?start|stop}
+dir=${2:?directory}
+mkdir -p "$dir"
+dir=$(cd "$dir" && pwd)
+
+free_port() {
+  local p
+  for _ in $(seq 1 100); do
+    p=$((20000 + RANDOM % 40000))
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then echo "$p"; return; fi
+  done
+  echo "no free port found" >&2; return 1
+}
+
+case "$cmd" in
+start)
+  port=${3:-$(free_port)}
+  data="$dir/data"
+  if [ ! -d "$data/mysql" ]; then
+    mkdir -p "$data"
+    cat > "$dir/init.sql" <<'SQL'
+FLUSH PRIVILEGES;
+ALTER USER 'root'@'localhost' IDENTIFIED BY 'root_test';
+CREATE DATABASE IF NOT EXISTS tabulon_test CHARACTER SET utf8mb4;
+CREATE USER IF NOT EXISTS 'tabulon'@'localhost' IDENTIFIED BY 'tabulon_test';
+CREATE USER IF NOT EXISTS 'tabulon'@'127.0.0.1' IDENTIFIED BY 'tabulon_test';
+GRANT ALL PRIVILEGES ON *.* TO 'tabulon'@'localhost';
+GRANT ALL PRIVILEGES ON *.* TO 'tabulon'@'127.0.0.1';
+SQL
+    mariadb-install-db --no-defaults --user=root --datadir="$data" \
+      --auth-root-authentication-method=normal --skip-test-db \
+      --extra-file="$dir/init.sql" > "$dir/install.log" 2>&1 || { cat "$dir/install.log" >&2; exit 1; }
+  fi
+  mariadbd --no-defaults --user=root --datadir="$data" --socket="$dir/sock" --port="$port" \
+    --bind-address=127.0.0.1 --character-set-server=utf8mb4 --skip-log-bin --local-infile=1 \
+    --pid-file="$dir/mariadbd.pid" --log-error="$dir/error.log" --max-allowed-packet=64M >/dev/null 2>&1 &
+  echo $! > "$dir/server.pid"
+  for _ in $(seq 1 300); do
+    if mariadb-admin --no-defaults --socket="$dir/sock" -uroot -proot_test ping >/dev/null 2>&1; then
+      echo "$port" > "$dir/port"
+      cat <<ENV
+export TABULON_TEST_MYSQL_HOST=127.0.0.1
+export TABULON_TEST_MYSQL_PORT=$port
+export TABULON_TEST_MYSQL_SOCKET=$dir/sock
+export TABULON_TEST_MYSQL_USER=tabulon
+export TABULON_TEST_MYSQL_PASSWORD=tabulon_test
+export TABULON_TEST_MYSQL_DATABASE=tabulon_test
+ENV
+      exit 0
+    fi
+    if ! kill -0 "$(cat "$dir/server.pid")" 2>/dev/null; then break; fi
+    sleep 0.1
+  done
+  echo "MariaDB did not start; see $dir/error.log" >&2
+  tail -20 "$dir/error.log" >&2 || true
+  exit 1
+  ;;
+stop)
+  [ -f "$dir/server.pid" ] || exit 0
+  pid=$(cat "$dir/server.pid")
+  mariadb-admin --no-defaults --socket="$dir/sock" -uroot -proot_test shutdown >/dev/null 2>&1 || kill "$pid" 2>/dev/null || true
+  for _ in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -9 "$pid" 2>/dev/null || true
+  rm -f "$dir/server.pid"
+  ;;
+*) echo "usage: $0 start|stop <dir> [port]" >&2; exit 2 ;;
+esac

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds every test with AddressSanitizer and UndefinedBehaviorSanitizer (clang, with the
+# libFuzzer targets), starts a private MariaDB for the database tests, runs CTest, then runs
+# each fuzz target for a bounded time. Exits non-zero when anything fails.
+#   TABULON_BUILD_DIR   build folder (default build/test)
+#   TABULON_FUZZ_SECONDS seconds per fuzz target (default 20; 0 skips fuzzing)
+#   TABULON_JOBS        parallel jobs (default: number of cores)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+bash tools/install-deps.sh
+
+build=${TABULON_BUILD_DIR:-build/test}
+jobs=${TABULON_JOBS:-$(nproc)}
+fuzz_seconds=${TABULON_FUZZ_SECONDS:-20}
+
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+  -DTABULON_SANITIZE=ON -DTABULON_FUZZ=ON -DTABULON_TESTS=ON >/dev/null
+cmake --build "$build" -j "$jobs"
+
+servers=$(mktemp -d /tmp/tabulon-test.XXXXXX)
+cleanup() {
+  bash tools/mariadb-test-server.sh stop "$servers/mariadb" || true
+  rm -rf "$servers"
+}
+trap cleanup EXIT
+eval "$(bash tools/mariadb-test-server.sh start "$servers/mariadb")"
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+ctest --test-dir "$build" --output-on-failure -j "$jobs"
+
+if [ "$fuzz_seconds" != 0 ]; then
+  for f in "$build"/fuzz/*_fuzz; do
+    [ -x "$f" ] || continue
+    name=$(basename "$f")
+    corpus="$servers/corpus-$name"
+    mkdir -p "$corpus"
+    seeds=()
+    [ -d "fuzz/corpus/${name%_fuzz}" ] && seeds=("fuzz/corpus/${name%_fuzz}")
+    echo "fuzzing $name for ${fuzz_seconds}s"
+    "$f" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=0 \
+      "$corpus" "${seeds[@]}" > "$servers/$name.log" 2>&1 || { tail -60 "$servers/$name.log"; echo "fuzz target $name failed"; exit 1; }
+  done
+fi
+echo "all tests passed"
