@@ -5,4 +5,6 @@
 
 std::string ClassNameOfType(const std::type_info& Type);
 
-template <class T> std::string ClassNameOf(const T& Object) { return ClassNameOfType(typeid(Object)); }
+template <class T> std::string ClassNameOf(const T& Object) {
+  return ClassNameOfType(typeid(Object));
+}

@@ -45,7 +45,8 @@ void TConvertItem::ConfigDataReaderWithConvertRowsSelectOptions() {
   int R = DataReader->GetRowCount();
   int Skip = RowsSelectOptions->SkipRows;
   if (R > 0 && Skip >= R)
-    throw Exception("Error: Skip rows (" + std::to_string(Skip) + ") >= Total rows (" + std::to_string(R) + ")");
+    throw Exception("Error: Skip rows (" + std::to_string(Skip) + ") >= Total rows (" + std::to_string(R) +
+                    ")");
   RowWindow = std::make_unique<TPartRowDataReader>(*DataReader, Skip + 1, RowsSelectOptions->LoadRows);
   DataReader = RowWindow.get();
 }
@@ -59,10 +60,10 @@ void TConvertItem::CheckColumnCount() {
   int R = DataReader->GetFieldCount();
   int W = static_cast<int>(DataWriter->GetFieldNames().size());
   if (W < R)
-    throw Exception("ReadColumnCount: " + std::to_string(R) + " > WriteColumnCount: " + std::to_string(W) +
-                    ", SourceOptions.SelectedColumnCount: " + std::to_string(SourceOptions->GetSelectedColumnCount()) +
-                    ", SourceOptions.OriginColumnCount: " + std::to_string(SourceOptions->GetOriginColumnCount()) +
-                    ". ");
+    throw Exception(
+        "ReadColumnCount: " + std::to_string(R) + " > WriteColumnCount: " + std::to_string(W) +
+        ", SourceOptions.SelectedColumnCount: " + std::to_string(SourceOptions->GetSelectedColumnCount()) +
+        ", SourceOptions.OriginColumnCount: " + std::to_string(SourceOptions->GetOriginColumnCount()) + ". ");
 }
 
 void TConvertItem::LogDescriptions() {

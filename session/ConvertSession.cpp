@@ -14,14 +14,18 @@ namespace fs = std::filesystem;
 
 std::string DetectSessionSection(const std::string& FileName) {
   std::string Text = platform::rtl::LowerCase(platform::rtl::ReadFileText(FileName));
-  static const char* const Markers[][2] = {
-      {"[load]", "Load"}, {"[unload]", "Unload"}, {"[import]", "Import"}, {"[export]", "Export"}, {"[convert]", "Convert"}};
+  static const char* const Markers[][2] = {{"[load]", "Load"},
+                                           {"[unload]", "Unload"},
+                                           {"[import]", "Import"},
+                                           {"[export]", "Export"},
+                                           {"[convert]", "Convert"}};
   for (const auto& M : Markers)
     if (Text.find(M[0]) != std::string::npos) return M[1];
   return "";
 }
 
-TConvertSession::TConvertSession(TConvertSessionObjectFactory& AFactory, std::unique_ptr<TConvertTypeOptions> Options)
+TConvertSession::TConvertSession(TConvertSessionObjectFactory& AFactory,
+                                 std::unique_ptr<TConvertTypeOptions> Options)
     : Factory(&AFactory) {
   ConvertTypeOptions = Options.get();
   auto SourceSet = Factory->NewSourceSetOptions(*ConvertTypeOptions);
@@ -48,7 +52,8 @@ TConvertSession::TConvertSession(TConvertSessionObjectFactory& AFactory, std::un
 
 void TConvertSession::SaveModels(const std::string& AFileName) {
   if (Operation.empty()) Operation = "Convert";
-  for (auto& Model : Models) Model->SaveToFile(AFileName, Operation);
+  for (auto& Model : Models)
+    Model->SaveToFile(AFileName, Operation);
 }
 
 void TConvertSession::LoadFromFile(const std::string& AFileName) {
@@ -80,14 +85,17 @@ bool TConvertSession::IsEmpty() {
   return FileName.empty() && (DestSetOptions->GetItemsText().empty() || ItemMapOptions->GetItemCount() == 0);
 }
 
-std::unique_ptr<TTaskSession> TConvertSession::Clone() { return Factory->NewSessionByType(ConvertTypeOptions->Copy()); }
+std::unique_ptr<TTaskSession> TConvertSession::Clone() {
+  return Factory->NewSessionByType(ConvertTypeOptions->Copy());
+}
 
 std::string TConvertSession::GetDescription() {
   return "From : " + SourceSetOptions->GetItemsText() + "\r\nTo : " + DestSetOptions->GetItemsText();
 }
 
 void TConvertSession::LogModels() {
-  for (auto& Model : Models) LogGlobalDebug(Model->GetDescription());
+  for (auto& Model : Models)
+    LogGlobalDebug(Model->GetDescription());
 }
 
 void TConvertSession::ConfigOne(int Index) {
@@ -136,5 +144,6 @@ void TConvertSession::CheckLogFile() {
   Taken.push_back(DestSetOptions->DestOptions->GetOutputFileName());
   std::string Log = CanonicalPath(LogFile);
   for (const auto& Path : Taken)
-    if (!Path.empty() && CanonicalPath(Path) == Log) throw Exception("Log File can not set to Source Data File.");
+    if (!Path.empty() && CanonicalPath(Path) == Log)
+      throw Exception("Log File can not set to Source Data File.");
 }

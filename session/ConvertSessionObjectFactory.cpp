@@ -17,7 +17,8 @@ void TConvertSessionObjectFactory::AddSessionType(const std::string& Ext, const 
   SessionTypes.Add(Ext + "=" + ConvertType);
 }
 
-void TConvertSessionObjectFactory::AddFileSetting(const std::string& ConvertType, const TSessionFileSetting& Setting) {
+void TConvertSessionObjectFactory::AddFileSetting(const std::string& ConvertType,
+                                                  const TSessionFileSetting& Setting) {
   FileSettings[ConvertType] = Setting;
 }
 
@@ -52,10 +53,12 @@ std::unique_ptr<TTaskSession> TConvertSessionObjectFactory::NewSession(const std
   return NewConvertSession(FileName);
 }
 
-std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::NewConvertSession(const std::string& FileName) {
+std::unique_ptr<TConvertSession>
+TConvertSessionObjectFactory::NewConvertSession(const std::string& FileName) {
   auto Options = TConvertTypeOptions::CreateFromSessionFile(FileName);
   if (!Options)
-    Options = TConvertTypeOptions::CreateFromConvertType(GetConvertTypeByExt(platform::rtl::ExtractFileExt(FileName)));
+    Options = TConvertTypeOptions::CreateFromConvertType(
+        GetConvertTypeByExt(platform::rtl::ExtractFileExt(FileName)));
   if (Options->DestType == "SelectFile")
     Options->DestType = TConvertTypeOptions::ReadUnloadDestType(FileName);
   else if (Options->DestType == "SelectFileSet")
@@ -65,32 +68,42 @@ std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::NewConvertSession
   return Session;
 }
 
-std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::NewSessionByType(std::unique_ptr<TConvertTypeOptions> Options) {
+std::unique_ptr<TConvertSession>
+TConvertSessionObjectFactory::NewSessionByType(std::unique_ptr<TConvertTypeOptions> Options) {
   std::string ConvertType = Options->ConvertType;
   auto Session = std::make_unique<TConvertSession>(*this, std::move(Options));
   Session->SetSessionFileSetting(GetFileSetting(ConvertType));
   return Session;
 }
 
-std::unique_ptr<TItemMapOptions> TConvertSessionObjectFactory::NewItemMapOptions(const TConvertTypeOptions& Options) {
+std::unique_ptr<TItemMapOptions>
+TConvertSessionObjectFactory::NewItemMapOptions(const TConvertTypeOptions& Options) {
   if (Options.IsOneToOne()) return std::make_unique<T1To1ItemMapOptions>();
   if (Options.IsNToOne()) return std::make_unique<TNTo1ItemMapOptions>();
   if (Options.IsNToN()) return std::make_unique<TNToNItemMapOptions>(*this, Options);
-  throw Exception("TConvertSessionObjectFactory.NewItemMapOptions Error ConvertTypeOptions: " + Options.GetInfoText());
+  throw Exception("TConvertSessionObjectFactory.NewItemMapOptions Error ConvertTypeOptions: " +
+                  Options.GetInfoText());
 }
 
-std::unique_ptr<TSourceSetOptions> TConvertSessionObjectFactory::NewSourceSetOptions(const TConvertTypeOptions& Options) {
+std::unique_ptr<TSourceSetOptions>
+TConvertSessionObjectFactory::NewSourceSetOptions(const TConvertTypeOptions& Options) {
   if (Options.IsOneToOne()) return std::make_unique<T1ItemSourceSetOptions>(*this, Options.SourceType);
   if (Options.IsNToOne())
-    return std::make_unique<TNItemSourceSetOptions>(*this, RemoveSetSuffix(Options.SourceType), "SetTypeNTo1");
+    return std::make_unique<TNItemSourceSetOptions>(*this, RemoveSetSuffix(Options.SourceType),
+                                                    "SetTypeNTo1");
   if (Options.IsNToN())
-    return std::make_unique<TNItemSourceSetOptions>(*this, RemoveSetSuffix(Options.SourceType), "SetTypeNToN");
+    return std::make_unique<TNItemSourceSetOptions>(*this, RemoveSetSuffix(Options.SourceType),
+                                                    "SetTypeNToN");
   throw Exception("TConvertSessionObjectFactory.NewSourceSetOptions Error ConvertTypeOptions: " +
                   Options.GetInfoText());
 }
 
-std::unique_ptr<TDestSetOptions> TConvertSessionObjectFactory::NewDestSetOptions(const TConvertTypeOptions& Options) {
-  if (Options.IsOneToOne() || Options.IsNToOne()) return std::make_unique<T1ItemDestSetOptions>(*this, Options.DestType);
-  if (Options.IsNToN()) return std::make_unique<TNItemDestSetOptions>(*this, RemoveSetSuffix(Options.DestType));
-  throw Exception("TConvertSessionObjectFactory.NewDestSetOptions Error ConvertTypeOptions: " + Options.GetInfoText());
+std::unique_ptr<TDestSetOptions>
+TConvertSessionObjectFactory::NewDestSetOptions(const TConvertTypeOptions& Options) {
+  if (Options.IsOneToOne() || Options.IsNToOne())
+    return std::make_unique<T1ItemDestSetOptions>(*this, Options.DestType);
+  if (Options.IsNToN())
+    return std::make_unique<TNItemDestSetOptions>(*this, RemoveSetSuffix(Options.DestType));
+  throw Exception("TConvertSessionObjectFactory.NewDestSetOptions Error ConvertTypeOptions: " +
+                  Options.GetInfoText());
 }

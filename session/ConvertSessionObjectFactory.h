@@ -31,8 +31,11 @@ public:
   virtual void RegisterSessionTypes() = 0;
   virtual void RegisterFileSettings() = 0;
   virtual std::unique_ptr<TSourceOptions> NewSourceOptions(const std::string& SourceType) = 0;
-  virtual std::unique_ptr<TSourceSetChoiceOptions> NewSourceSetChoiceOptions(const std::string& SourceType) = 0;
-  virtual std::unique_ptr<TDataConvertModel> NewDestTypeOptions(const std::string& /*FileType*/) { return nullptr; }
+  virtual std::unique_ptr<TSourceSetChoiceOptions>
+  NewSourceSetChoiceOptions(const std::string& SourceType) = 0;
+  virtual std::unique_ptr<TDataConvertModel> NewDestTypeOptions(const std::string& /*FileType*/) {
+    return nullptr;
+  }
   virtual std::unique_ptr<TDestOptions> NewDestOptions(const std::string& DestType) = 0;
   virtual std::unique_ptr<TDestSetChoiceOptions> NewDestSetChoiceOptions(const std::string& DestType) = 0;
   virtual std::unique_ptr<TSourceItemMapSide> NewSourceItemMapSide() = 0;

@@ -5,7 +5,9 @@
 #include "session/CoreServices.h"
 #include "session/SessionIni.h"
 
-bool IsSetType(const std::string& Name) { return Name.find("Set") != std::string::npos; }
+bool IsSetType(const std::string& Name) {
+  return Name.find("Set") != std::string::npos;
+}
 
 std::string RemoveSetSuffix(const std::string& Name) {
   if (!IsSetType(Name)) return Name;
@@ -18,9 +20,12 @@ std::string GetSetItemKind(const std::string& Name) {
   return "files";
 }
 
-bool IsFileSetType(const std::string& Name) { return GetSetItemKind(Name) == "files"; }
+bool IsFileSetType(const std::string& Name) {
+  return GetSetItemKind(Name) == "files";
+}
 
-std::unique_ptr<TConvertTypeOptions> TConvertTypeOptions::CreateFromConvertType(const std::string& AConvertType) {
+std::unique_ptr<TConvertTypeOptions>
+TConvertTypeOptions::CreateFromConvertType(const std::string& AConvertType) {
   auto Options = std::make_unique<TConvertTypeOptions>();
   Options->ConvertType = AConvertType;
   Options->SourceType = StrBeforeText(AConvertType, "To");
@@ -83,9 +88,15 @@ bool TConvertTypeOptions::IsEqual(const TDataConvertModel& Other) const {
          SourceStoreType == O.SourceStoreType;
 }
 
-bool TConvertTypeOptions::IsOneToOne() const { return !IsSetType(SourceType) && !IsSetType(DestType); }
-bool TConvertTypeOptions::IsNToOne() const { return IsSetType(SourceType) && !IsSetType(DestType); }
-bool TConvertTypeOptions::IsNToN() const { return IsSetType(SourceType) && IsSetType(DestType); }
+bool TConvertTypeOptions::IsOneToOne() const {
+  return !IsSetType(SourceType) && !IsSetType(DestType);
+}
+bool TConvertTypeOptions::IsNToOne() const {
+  return IsSetType(SourceType) && !IsSetType(DestType);
+}
+bool TConvertTypeOptions::IsNToN() const {
+  return IsSetType(SourceType) && IsSetType(DestType);
+}
 
 std::string TConvertTypeOptions::GetInfoText() const {
   return "ConvertType: " + ConvertType + ", SourceType: " + SourceType + ", DestType: " + DestType +

@@ -6,11 +6,19 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/StringList.h"
 
-void LogGlobalDebug(const std::string& Msg) { TLog::GetGlobalLogger()->Debug(Msg); }
-void LogCmdlineDebug(const std::string& Msg) { TLog::GetLogger("cmdline")->Debug(Msg); }
+void LogGlobalDebug(const std::string& Msg) {
+  TLog::GetGlobalLogger()->Debug(Msg);
+}
+void LogCmdlineDebug(const std::string& Msg) {
+  TLog::GetLogger("cmdline")->Debug(Msg);
+}
 
-std::string StrBeforeText(const std::string& S, const std::string& Sub) { return StrBefore(S, Sub); }
-std::string StrAfterText(const std::string& S, const std::string& Sub) { return StrAfter(S, Sub); }
+std::string StrBeforeText(const std::string& S, const std::string& Sub) {
+  return StrBefore(S, Sub);
+}
+std::string StrAfterText(const std::string& S, const std::string& Sub) {
+  return StrAfter(S, Sub);
+}
 
 std::vector<std::string> SplitText(const std::string& Text, const std::string& Separator) {
   platform::rtl::StringList List;
@@ -31,6 +39,10 @@ std::string AbbreviateMiddleText(const std::string& S, int MaxLen, int HeadLen, 
   return AbbreviateMiddle(S, MaxLen, HeadLen, TailLen);
 }
 
-std::string AppDataDir() { return GetAppDataDir(); }
+std::string AppDataDir() {
+  return GetAppDataDir();
+}
 
-std::string LowerCaseText(const std::string& S) { return platform::rtl::LowerCase(S); }
+std::string LowerCaseText(const std::string& S) {
+  return platform::rtl::LowerCase(S);
+}

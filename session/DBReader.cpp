@@ -10,4 +10,6 @@ std::string TDBReader::GetSourceDesc() {
   return "From Query: " + AbbreviateMiddleText(SqlText, 256, 40, 20);
 }
 
-std::string TDBReader::GetBadFileName() { return AppDataDir() + LowerCaseText(TableName) + "_bad.csv"; }
+std::string TDBReader::GetBadFileName() {
+  return AppDataDir() + LowerCaseText(TableName) + "_bad.csv";
+}

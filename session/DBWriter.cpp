@@ -7,7 +7,15 @@ TTableStruct& TDBWriter::Struct() {
   return *TableStruct;
 }
 
-const std::vector<std::string>& TDBWriter::GetFieldNames() { return Struct().FieldNames; }
-bool TDBWriter::NeedReadSourceSample() { return Struct().HasAutoDetectType(); }
-void TDBWriter::ReadSourceSample(const TSampleRows& SampleRows) { Struct().ReadSourceSample(SampleRows); }
-std::string TDBWriter::GetLoadType() { return Struct().LoadType; }
+const std::vector<std::string>& TDBWriter::GetFieldNames() {
+  return Struct().FieldNames;
+}
+bool TDBWriter::NeedReadSourceSample() {
+  return Struct().HasAutoDetectType();
+}
+void TDBWriter::ReadSourceSample(const TSampleRows& SampleRows) {
+  Struct().ReadSourceSample(SampleRows);
+}
+std::string TDBWriter::GetLoadType() {
+  return Struct().LoadType;
+}

@@ -2,4 +2,6 @@
 
 #include "session/ClassName.h"
 
-std::string TDataConvertModel::GetDescription() { return "DataConvertModel class " + ClassNameOf(*this); }
+std::string TDataConvertModel::GetDescription() {
+  return "DataConvertModel class " + ClassNameOf(*this);
+}

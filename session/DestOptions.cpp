@@ -24,8 +24,12 @@ void TDestOptions::AddInfo(const TDestItemInfo& Info, bool CheckDateField) {
   if (Info.IsNumeric) NumericFields.push_back(Info.Name);
 }
 
-void TDestOptions::AddItemInfo(const TDestItemInfo& Info) { AddInfo(Info, true); }
-void TDestOptions::LoadItemInfo(const TDestItemInfo& Info) { AddInfo(Info, false); }
+void TDestOptions::AddItemInfo(const TDestItemInfo& Info) {
+  AddInfo(Info, true);
+}
+void TDestOptions::LoadItemInfo(const TDestItemInfo& Info) {
+  AddInfo(Info, false);
+}
 
 void TDestOptions::ClearItemInfos() {
   FieldNames.clear();
@@ -39,8 +43,12 @@ std::string TDestOptions::GetFieldName(int I) const {
   return FieldNames[I];
 }
 
-std::string TDestOptions::GetDateFormat(int I) const { return DateFormats.Values(GetFieldName(I)); }
-std::string TDestOptions::GetNullIf(int I) const { return NullIfs.Values(GetFieldName(I)); }
+std::string TDestOptions::GetDateFormat(int I) const {
+  return DateFormats.Values(GetFieldName(I));
+}
+std::string TDestOptions::GetNullIf(int I) const {
+  return NullIfs.Values(GetFieldName(I));
+}
 
 bool TDestOptions::IsNumericField(int I) const {
   std::string Name = GetFieldName(I);

@@ -24,8 +24,8 @@ public:
   platform::rtl::StringList DateFormats; // name=date format
   platform::rtl::StringList NullIfs;     // name=NULLIF value
   std::vector<std::string> NumericFields;
-  TDataWriter* DataWriter = nullptr;                // chosen by PrepareDataWriter; owned by the subclass
-  IDateFormatMatcher* DateFormatMatcher = nullptr;  // set by the subclass
+  TDataWriter* DataWriter = nullptr;               // chosen by PrepareDataWriter; owned by the subclass
+  IDateFormatMatcher* DateFormatMatcher = nullptr; // set by the subclass
   bool IsNTo1 = false;
   bool IsFirstItem = false;
   bool IsLastItem = false;

@@ -19,7 +19,8 @@ bool T1ItemDestSetOptions::IsEqual(const TDataConvertModel& Other) const {
   return DestOptions->IsEqual(*O.DestOptions);
 }
 
-TNItemDestSetOptions::TNItemDestSetOptions(TConvertSessionObjectFactory& Factory, const std::string& ADestType)
+TNItemDestSetOptions::TNItemDestSetOptions(TConvertSessionObjectFactory& Factory,
+                                           const std::string& ADestType)
     : TDestSetOptions(Factory, ADestType), ChoiceOptions(Factory.NewDestSetChoiceOptions(ADestType)) {}
 
 void TNItemDestSetOptions::SaveToFile(const std::string& FileName, const std::string& Section) {

@@ -7,6 +7,10 @@ TBadFileCreatorCreator& Creator() {
 }
 } // namespace
 
-void SetBadFileCreatorCreator(TBadFileCreatorCreator C) { Creator() = std::move(C); }
+void SetBadFileCreatorCreator(TBadFileCreatorCreator C) {
+  Creator() = std::move(C);
+}
 
-std::unique_ptr<IBadFileCreator> NewBadFileCreator() { return Creator() ? Creator()() : nullptr; }
+std::unique_ptr<IBadFileCreator> NewBadFileCreator() {
+  return Creator() ? Creator()() : nullptr;
+}

@@ -16,7 +16,9 @@ TDateFormatParserCreator& Creator() {
 
 } // namespace
 
-void SetDateFormatParserCreator(TDateFormatParserCreator C) { Creator() = std::move(C); }
+void SetDateFormatParserCreator(TDateFormatParserCreator C) {
+  Creator() = std::move(C);
+}
 
 std::unique_ptr<IDateFormatParser> NewDateFormatParser(const std::string& DBType) {
   if (Creator()) {

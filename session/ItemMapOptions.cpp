@@ -6,7 +6,9 @@
 #include "session/DestSetOptions.h"
 #include "session/SourceSetOptions.h"
 
-int TItemMapOptions::GetItemCount() { return SourceSetOptions ? SourceSetOptions->GetItemCount() : 0; }
+int TItemMapOptions::GetItemCount() {
+  return SourceSetOptions ? SourceSetOptions->GetItemCount() : 0;
+}
 
 bool T1To1ItemMapOptions::IsEqual(const TDataConvertModel& Other) const {
   (void)dynamic_cast<const T1To1ItemMapOptions&>(Other);
@@ -33,7 +35,8 @@ bool TItemMapItem::IsEqual(const TItemMapItem& Other) const {
 
 void BuildItemMapItems(std::vector<TItemMapItem>& Items, const std::vector<std::string>& Names) {
   Items.clear();
-  for (const auto& Name : Names) Items.push_back(TItemMapItem{true, Name, ""});
+  for (const auto& Name : Names)
+    Items.push_back(TItemMapItem{true, Name, ""});
 }
 
 TNToNItemMapOptions::TNToNItemMapOptions(TConvertSessionObjectFactory& Factory, const TConvertTypeOptions&)

@@ -51,9 +51,15 @@ int TPartColumnDataReader::SourceIndex(int I) {
   return Index;
 }
 
-std::string TPartColumnDataReader::GetFieldName(int I) { return Reader->GetFieldName(SourceIndex(I)); }
-std::string TPartColumnDataReader::GetValue(int I) { return Reader->GetValue(SourceIndex(I)); }
-std::string TPartColumnDataReader::FilteredValue(int I) { return Reader->FilteredValue(SourceIndex(I)); }
+std::string TPartColumnDataReader::GetFieldName(int I) {
+  return Reader->GetFieldName(SourceIndex(I));
+}
+std::string TPartColumnDataReader::GetValue(int I) {
+  return Reader->GetValue(SourceIndex(I));
+}
+std::string TPartColumnDataReader::FilteredValue(int I) {
+  return Reader->FilteredValue(SourceIndex(I));
+}
 
 TDataReader& TPartColumnDataReaderAdapter::GetReader(TDataReader& Reader, const std::vector<int>& Indexes,
                                                      const std::vector<std::string>& Names) {

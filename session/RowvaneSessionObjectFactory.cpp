@@ -17,7 +17,8 @@ template <class TCreator> const TCreator* Find(const std::string& Kind) {
 
 } // namespace
 
-void TRowvaneSessionObjectFactory::RegisterSourceOptions(const std::string& SourceType, TSourceOptionsCreator Creator) {
+void TRowvaneSessionObjectFactory::RegisterSourceOptions(const std::string& SourceType,
+                                                         TSourceOptionsCreator Creator) {
   Registry<TSourceOptionsCreator>()[SourceType] = std::move(Creator);
 }
 
@@ -26,7 +27,8 @@ void TRowvaneSessionObjectFactory::RegisterSourceSetChoiceOptions(const std::str
   Registry<TChoiceOptionsCreator>()[SourceType] = std::move(Creator);
 }
 
-void TRowvaneSessionObjectFactory::RegisterDestOptions(const std::string& DestType, TDestOptionsCreator Creator) {
+void TRowvaneSessionObjectFactory::RegisterDestOptions(const std::string& DestType,
+                                                       TDestOptionsCreator Creator) {
   Registry<TDestOptionsCreator>()[DestType] = std::move(Creator);
 }
 
@@ -40,7 +42,8 @@ void TRowvaneSessionObjectFactory::RegisterFileSettings() {
   AddFileSetting("ExcelSetToTable", {"N To 1 Excel Load Session (*.xln)|*.xln", "xln", "Load"});
 }
 
-std::unique_ptr<TSourceOptions> TRowvaneSessionObjectFactory::NewSourceOptions(const std::string& SourceType) {
+std::unique_ptr<TSourceOptions>
+TRowvaneSessionObjectFactory::NewSourceOptions(const std::string& SourceType) {
   if (auto* Creator = Find<TSourceOptionsCreator>(SourceType)) {
     auto Options = (*Creator)();
     Options->EnsureObjects();
@@ -60,7 +63,8 @@ std::unique_ptr<TDestOptions> TRowvaneSessionObjectFactory::NewDestOptions(const
   RaiseKindError("NewDestOptions", DestType);
 }
 
-std::unique_ptr<TDestSetChoiceOptions> TRowvaneSessionObjectFactory::NewDestSetChoiceOptions(const std::string& DestType) {
+std::unique_ptr<TDestSetChoiceOptions>
+TRowvaneSessionObjectFactory::NewDestSetChoiceOptions(const std::string& DestType) {
   RaiseKindError("NewDestSetChoiceOptions", DestType);
 }
 

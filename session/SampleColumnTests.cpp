@@ -20,17 +20,20 @@ bool IsDecimalNumber(std::string_view S) {
   size_t I = 0, N = S.size();
   if (I < N && (S[I] == '+' || S[I] == '-')) ++I;
   size_t Digits = 0;
-  while (I < N && std::isdigit(static_cast<unsigned char>(S[I]))) ++I, ++Digits;
+  while (I < N && std::isdigit(static_cast<unsigned char>(S[I])))
+    ++I, ++Digits;
   if (I < N && S[I] == '.') {
     ++I;
-    while (I < N && std::isdigit(static_cast<unsigned char>(S[I]))) ++I, ++Digits;
+    while (I < N && std::isdigit(static_cast<unsigned char>(S[I])))
+      ++I, ++Digits;
   }
   if (Digits == 0) return false;
   if (I < N && (S[I] == 'e' || S[I] == 'E')) {
     ++I;
     if (I < N && (S[I] == '+' || S[I] == '-')) ++I;
     size_t ExpDigits = 0;
-    while (I < N && std::isdigit(static_cast<unsigned char>(S[I]))) ++I, ++ExpDigits;
+    while (I < N && std::isdigit(static_cast<unsigned char>(S[I])))
+      ++I, ++ExpDigits;
     if (ExpDigits == 0) return false;
   }
   return I == N;
@@ -59,8 +62,10 @@ bool IsInt64Text(std::string_view S) {
 // Text-to-float with the process's number settings ("." decimal, "," thousands): blanks and
 // control characters at both ends are trimmed; a thousands separator fails the conversion.
 bool IsFloatText(std::string_view S) {
-  while (!S.empty() && static_cast<unsigned char>(S.front()) < 33) S.remove_prefix(1);
-  while (!S.empty() && static_cast<unsigned char>(S.back()) < 33) S.remove_suffix(1);
+  while (!S.empty() && static_cast<unsigned char>(S.front()) < 33)
+    S.remove_prefix(1);
+  while (!S.empty() && static_cast<unsigned char>(S.back()) < 33)
+    S.remove_suffix(1);
   if (S.find(',') != std::string_view::npos) return false;
   return IsDecimalNumber(S);
 }
@@ -81,7 +86,8 @@ template <class Test> bool AllValuesPass(const TSampleRows& Rows, int Column, Te
 } // namespace
 
 bool SampleColumnIsNumber(const TSampleRows& Rows, int Column) {
-  return AllValuesPass(Rows, Column, [](std::string_view V) { return V.size() <= 255 && IsDecimalNumber(V); });
+  return AllValuesPass(Rows, Column,
+                       [](std::string_view V) { return V.size() <= 255 && IsDecimalNumber(V); });
 }
 
 bool SampleColumnIsInteger(const TSampleRows& Rows, int Column) {

@@ -10,7 +10,8 @@ struct TSessionIni::TImpl {
 TSessionIni::TSessionIni(const std::string& FileName) : Impl(std::make_unique<TImpl>(FileName)) {}
 TSessionIni::~TSessionIni() = default;
 
-std::string TSessionIni::ReadString(const std::string& Section, const std::string& Key, const std::string& Default) {
+std::string TSessionIni::ReadString(const std::string& Section, const std::string& Key,
+                                    const std::string& Default) {
   std::string Value = Impl->Ini.ReadString(Section, Key, Default);
   return Value.empty() ? Default : Value;
 }
@@ -35,4 +36,6 @@ void TSessionIni::WriteBool(const std::string& Section, const std::string& Key, 
   Impl->Ini.WriteBool(Section, Key, Value);
 }
 
-void TSessionIni::UpdateFile() { Impl->Ini.UpdateFile(); }
+void TSessionIni::UpdateFile() {
+  Impl->Ini.UpdateFile();
+}

@@ -5,7 +5,8 @@
 
 TSessionManager* CurrentSessionManager = nullptr;
 
-TSessionManager::TSessionManager() : SavedTasks(std::make_unique<TMRUListFileStore>(GetAppDataDir() + "saved_tasks.txt", 5)) {}
+TSessionManager::TSessionManager()
+    : SavedTasks(std::make_unique<TMRUListFileStore>(GetAppDataDir() + "saved_tasks.txt", 5)) {}
 
 TSessionManager::~TSessionManager() {
   if (CurrentSessionManager == this) CurrentSessionManager = nullptr;

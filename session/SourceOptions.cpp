@@ -14,13 +14,15 @@ namespace {
 
 int ColumnIndexOf(const std::string& Text) {
   int Value = 0;
-  if (!platform::rtl::TryStrToInt(Text, Value)) throw EConvertError("'" + Text + "' is not a valid integer value");
+  if (!platform::rtl::TryStrToInt(Text, Value))
+    throw EConvertError("'" + Text + "' is not a valid integer value");
   return Value;
 }
 
 std::string ListText(const std::vector<std::string>& List) {
   std::string Text;
-  for (const auto& S : List) Text += S + "\r\n";
+  for (const auto& S : List)
+    Text += S + "\r\n";
   return Text;
 }
 
@@ -31,7 +33,9 @@ void TSourceOptions::EnsureObjects() {
   if (!DataReader) DataReader = CreateDataReader();
 }
 
-std::unique_ptr<TTableStruct> TSourceOptions::CreateTableStruct() { return std::make_unique<TTableStruct>(); }
+std::unique_ptr<TTableStruct> TSourceOptions::CreateTableStruct() {
+  return std::make_unique<TTableStruct>();
+}
 
 void TSourceOptions::SaveToFile(const std::string& FileName, const std::string& Section) {
   std::vector<std::string> Columns, Names;
@@ -52,7 +56,8 @@ void TSourceOptions::LoadFromFile(const std::string& FileName, const std::string
   std::string Columns = Ini.ReadString(Section, "Columns");
   if (!Columns.empty()) {
     std::vector<std::string> Indexes;
-    for (const auto& Piece : SplitText(Columns, "|")) Indexes.push_back(std::to_string(ColumnIndexOf(Piece) - 1));
+    for (const auto& Piece : SplitText(Columns, "|"))
+      Indexes.push_back(std::to_string(ColumnIndexOf(Piece) - 1));
     SelectedColumns = std::move(Indexes);
   }
   std::string Names = Ini.ReadString(Section, "SelectedColumnNames");
@@ -80,12 +85,14 @@ void TSourceOptions::AfterLoad() {
   try {
     int R = Reader.GetRowCount();
     int N = Reader.GetFieldCount();
-    for (int I = 0; I < N; ++I) ColumnNames.push_back(Reader.GetFieldName(I));
+    for (int I = 0; I < N; ++I)
+      ColumnNames.push_back(Reader.GetFieldName(I));
     for (int Row = 0; Row < std::min(R, 10) && Reader.HasNext(); ++Row) {
       Reader.Next();
       TSampleRow Values;
       Values.reserve(N);
-      for (int I = 0; I < N; ++I) Values.push_back(Reader.GetValue(I));
+      for (int I = 0; I < N; ++I)
+        Values.push_back(Reader.GetValue(I));
       SampleRows.push_back(std::move(Values));
     }
   } catch (...) {
@@ -148,8 +155,8 @@ TDataReader& TSourceOptions::GetDataReader() {
   for (size_t I = 0; I < SelectedColumns.size(); ++I) {
     int Index = ColumnIndexOf(SelectedColumns[I]);
     if (Index < 0 || Index >= GetOriginColumnCount()) {
-      std::string Name = I < SelectedColumnNames.size() ? "\"" + SelectedColumnNames[I] + "\""
-                                                        : std::to_string(Index + 1);
+      std::string Name =
+          I < SelectedColumnNames.size() ? "\"" + SelectedColumnNames[I] + "\"" : std::to_string(Index + 1);
       throw Exception("Selected column " + Name + " is not a column of the source (" + GetSourceDesc() + ")");
     }
     Indexes.push_back(Index);
@@ -159,12 +166,14 @@ TDataReader& TSourceOptions::GetDataReader() {
 
 void TSourceOptions::ResolveSelectedColumnsByName() {
   SelectedColumns.clear();
-  for (const auto& Name : SelectedColumnNames) SelectedColumns.push_back(std::to_string(IndexOfColumn(Name)));
+  for (const auto& Name : SelectedColumnNames)
+    SelectedColumns.push_back(std::to_string(IndexOfColumn(Name)));
 }
 
 void TSourceOptions::SelectAllColumns() {
   SelectedColumns.clear();
-  for (size_t I = 0; I < ColumnNames.size(); ++I) SelectedColumns.push_back(std::to_string(I));
+  for (size_t I = 0; I < ColumnNames.size(); ++I)
+    SelectedColumns.push_back(std::to_string(I));
   SelectedColumnNames = ColumnNames;
 }
 
@@ -178,7 +187,9 @@ void TSourceOptions::AddSelectedColumn(int Index, const std::string& Name) {
   SelectedColumnNames.push_back(Name);
 }
 
-bool TSourceOptions::IsColumnSelected(int Index) const { return IndexOfSelectedColumn(Index) >= 0; }
+bool TSourceOptions::IsColumnSelected(int Index) const {
+  return IndexOfSelectedColumn(Index) >= 0;
+}
 
 int TSourceOptions::IndexOfSelectedColumn(int Index) const {
   auto It = std::find(SelectedColumns.begin(), SelectedColumns.end(), std::to_string(Index));

@@ -62,7 +62,9 @@ public:
   }
   int IndexOfItem(const std::string& Name) { return ChoiceOptions->IndexOfItem(Name); }
   std::vector<std::string> GetItemList() { return ChoiceOptions->GetItemList(); }
-  std::string GetDestItemName(const std::string& SourceName) { return ChoiceOptions->GetDestItemName(SourceName); }
+  std::string GetDestItemName(const std::string& SourceName) {
+    return ChoiceOptions->GetDestItemName(SourceName);
+  }
 
 private:
   bool IsNTo1() const { return SetType == "SetTypeNTo1"; }

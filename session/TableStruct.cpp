@@ -11,13 +11,13 @@ using platform::rtl::UpperCase;
 namespace {
 
 const char* const FieldTypeNames[] = {
-    "ftUnknown",     "ftString",     "ftSmallint",   "ftInteger",     "ftWord",         "ftBoolean",
-    "ftFloat",       "ftCurrency",   "ftBCD",        "ftDate",        "ftTime",         "ftDateTime",
-    "ftBytes",       "ftVarBytes",   "ftAutoInc",    "ftBlob",        "ftMemo",         "ftGraphic",
-    "ftFmtMemo",     "ftParadoxOle", "ftDBaseOle",   "ftTypedBinary", "ftCursor",       "ftFixedChar",
-    "ftWideString",  "ftLargeint",   "ftADT",        "ftArray",       "ftReference",    "ftDataSet",
-    "ftOraBlob",     "ftOraClob",    "ftVariant",    "ftInterface",   "ftIDispatch",    "ftGuid",
-    "ftTimeStamp",   "ftFMTBcd",     "ftFixedWideChar", "ftWideMemo"};
+    "ftUnknown",    "ftString",     "ftSmallint",      "ftInteger",     "ftWord",      "ftBoolean",
+    "ftFloat",      "ftCurrency",   "ftBCD",           "ftDate",        "ftTime",      "ftDateTime",
+    "ftBytes",      "ftVarBytes",   "ftAutoInc",       "ftBlob",        "ftMemo",      "ftGraphic",
+    "ftFmtMemo",    "ftParadoxOle", "ftDBaseOle",      "ftTypedBinary", "ftCursor",    "ftFixedChar",
+    "ftWideString", "ftLargeint",   "ftADT",           "ftArray",       "ftReference", "ftDataSet",
+    "ftOraBlob",    "ftOraClob",    "ftVariant",       "ftInterface",   "ftIDispatch", "ftGuid",
+    "ftTimeStamp",  "ftFMTBcd",     "ftFixedWideChar", "ftWideMemo"};
 
 const std::string AutoDetect = "auto detect";
 
@@ -110,8 +110,8 @@ void TTableStruct::ReadSourceSample(const TSampleRows& SampleRows) {
     if (I < 0)
       throw Exception("TTableStruct.ReadSourceSample, FieldName: " + Name + " is not a field of the table");
     if (I > C - 1)
-      throw Exception("TTableStruct.ReadSourceSample, FieldName: " + Name + " FieldIndex: " + std::to_string(I) +
-                      " > " + " Source Column Count: " + std::to_string(C) + " - 1");
+      throw Exception("TTableStruct.ReadSourceSample, FieldName: " + Name + " FieldIndex: " +
+                      std::to_string(I) + " > " + " Source Column Count: " + std::to_string(C) + " - 1");
     DateFormats.Put(E, Name + "=" + DateFormatParser->DetectColumnDBFormat(SampleRows, I));
   }
 }
@@ -134,7 +134,8 @@ void TTableStruct::ReadSourceSampleForToFile(const TSampleRows& SampleRows) {
 
 void TTableStruct::ReadSourceSampleForFieldTypes(const TSampleRows& SampleRows) {
   FieldTypes.clear();
-  for (const auto& N : FieldNames) FieldTypes[N] = ftString;
+  for (const auto& N : FieldNames)
+    FieldTypes[N] = ftString;
   if (SampleRows.empty()) return;
   int C = static_cast<int>(SampleRows.front().size());
   for (size_t Pos = 0; Pos < FieldNames.size(); ++Pos) {

@@ -23,8 +23,8 @@ public:
   platform::rtl::StringList DateFormats; // name=date format; "auto detect" asks for detection
   platform::rtl::StringList NullIfs;     // name=NULLIF value
   std::vector<std::string> NumberFields;
-  std::vector<std::string> AllFieldNames;  // kept for the database target
-  platform::rtl::StringList ColumnTypes;    // name=database column type, kept for the database target
+  std::vector<std::string> AllFieldNames; // kept for the database target
+  platform::rtl::StringList ColumnTypes;  // name=database column type, kept for the database target
   std::map<std::string, TFieldType> FieldTypes;
   std::vector<std::string> FieldNames;
   std::unique_ptr<IDateFormatParser> DateFormatParser;

@@ -1,8 +1,8 @@
 #include "session/TaskSession.h"
 
+#include "app/core/MRUListFileStore.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FileUtils.h"
-#include "app/core/MRUListFileStore.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -76,4 +76,6 @@ bool TTaskSession::IsModified() {
   return !Copy->IsEqual(*this);
 }
 
-std::string TTaskSession::GetDisplayName() { return FileName.empty() ? GetDescription() : FileName; }
+std::string TTaskSession::GetDisplayName() {
+  return FileName.empty() ? GetDescription() : FileName;
+}

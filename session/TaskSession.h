@@ -17,8 +17,8 @@ public:
 
   std::string FileFilter;
   std::string DefaultExt;
-  std::string Operation; // the section that holds the session's keys
-  std::string FileName;  // empty for a new session
+  std::string Operation;                   // the section that holds the session's keys
+  std::string FileName;                    // empty for a new session
   TMRUListFileStore* RecentList = nullptr; // not owned
 
   void SetSessionFileSetting(const TSessionFileSetting& Setting);

@@ -28,7 +28,9 @@ protected:
     Factory = NewSessionObjectFactory<TTestSessionObjectFactory>();
   }
 
-  std::string Golden(const std::string& Name) { return std::string(TABULON_TEST_DATA_DIR) + "/session/" + Name; }
+  std::string Golden(const std::string& Name) {
+    return std::string(TABULON_TEST_DATA_DIR) + "/session/" + Name;
+  }
 
   std::string CopyGolden(const std::string& Name) {
     std::string Path = Dir + Name;
@@ -89,7 +91,8 @@ TEST_F(SessionFileTest, SavingOverAFileKeepsTheEarlierOneAsBak) {
   Session->SaveToFile(Path);
   EXPECT_EQ(ReadAll(Path + ".bak"), Second);
   int Files = 0;
-  for ([[maybe_unused]] const auto& E : fs::directory_iterator(Dir)) ++Files;
+  for ([[maybe_unused]] const auto& E : fs::directory_iterator(Dir))
+    ++Files;
   EXPECT_EQ(Files, 2);
 }
 
@@ -114,7 +117,8 @@ TEST_F(SessionFileTest, AFailedSaveLeavesTheFileAsItWas) {
   EXPECT_THROW(Session->SaveToFile(Path), EConvertError);
   EXPECT_EQ(ReadAll(Path), Earlier);
   int Files = 0;
-  for ([[maybe_unused]] const auto& E : fs::directory_iterator(Dir)) ++Files;
+  for ([[maybe_unused]] const auto& E : fs::directory_iterator(Dir))
+    ++Files;
   EXPECT_EQ(Files, 1);
 }
 

@@ -14,11 +14,14 @@ void TMemoryBadFileCreator::StartCreate() {
 
 void TMemoryBadFileCreator::WriteBadRow() {
   std::string Line;
-  for (int I = 0; I < Reader->GetFieldCount(); ++I) Line += (I ? "," : "") + Reader->GetValue(I);
+  for (int I = 0; I < Reader->GetFieldCount(); ++I)
+    Line += (I ? "," : "") + Reader->GetValue(I);
   Lines.push_back(Line);
 }
 
-void TMemoryBadFileCreator::WriteBadText(const std::string& Text) { Lines.push_back(Text); }
+void TMemoryBadFileCreator::WriteBadText(const std::string& Text) {
+  Lines.push_back(Text);
+}
 
 TMemoryBadFileCreatorScope::TMemoryBadFileCreatorScope() {
   SetBadFileCreatorCreator([] {

@@ -41,7 +41,8 @@ void TMemoryDataReader::Next() {
   if (!HasNext()) throw Exception("Memory reader has no more rows: " + TableName);
   ++Cursor;
   RowIndex = Cursor;
-  if (Table().FailReadAtRows.count(Cursor)) throw Exception("Injected read failure at row " + std::to_string(Cursor));
+  if (Table().FailReadAtRows.count(Cursor))
+    throw Exception("Injected read failure at row " + std::to_string(Cursor));
 }
 
 std::string TMemoryDataReader::GetFieldName(int I) {
@@ -56,7 +57,8 @@ std::string TMemoryDataReader::GetValue(int I) {
   const auto& T = Table();
   if (Cursor < 1 || static_cast<size_t>(Cursor) > T.Rows.size())
     throw Exception("Memory reader has no current row: " + TableName);
-  if (T.FailValueAtRows.count(Cursor)) throw Exception("Injected value failure at row " + std::to_string(Cursor));
+  if (T.FailValueAtRows.count(Cursor))
+    throw Exception("Injected value failure at row " + std::to_string(Cursor));
   const auto& Row = T.Rows[Cursor - 1];
   if (I < 0 || static_cast<size_t>(I) >= Row.size())
     throw EListError("Memory reader value index out of range: " + std::to_string(I));
@@ -68,6 +70,10 @@ int TMemoryDataReader::GetRowCount() {
   return T.RowCountUnknown ? 0 : static_cast<int>(T.Rows.size());
 }
 
-int TMemoryDataReader::GetFieldCount() { return static_cast<int>(Table().FieldNames.size()); }
+int TMemoryDataReader::GetFieldCount() {
+  return static_cast<int>(Table().FieldNames.size());
+}
 
-bool TMemoryDataReader::IsRowCountUnknown() { return Table().RowCountUnknown; }
+bool TMemoryDataReader::IsRowCountUnknown() {
+  return Table().RowCountUnknown;
+}

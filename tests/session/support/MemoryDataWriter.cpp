@@ -2,7 +2,9 @@
 
 #include "platform/rtl/Exception.h"
 
-void TMemoryDataWriter::BeginRow() { Row.assign(FieldNames.size(), std::string()); }
+void TMemoryDataWriter::BeginRow() {
+  Row.assign(FieldNames.size(), std::string());
+}
 
 void TMemoryDataWriter::SetValue(int I, const std::string& Value) {
   if (I < 0 || static_cast<size_t>(I) >= Row.size())
@@ -13,7 +15,8 @@ void TMemoryDataWriter::SetValue(int I, const std::string& Value) {
 void TMemoryDataWriter::Write() {
   ++RowNumber;
   if (!BatchMode) {
-    if (FailWriteAtRows.count(RowNumber)) throw Exception("Injected write failure at row " + std::to_string(RowNumber));
+    if (FailWriteAtRows.count(RowNumber))
+      throw Exception("Injected write failure at row " + std::to_string(RowNumber));
     Written.push_back(Row);
     return;
   }
@@ -35,15 +38,18 @@ void TMemoryDataWriter::FlushBatch() {
   Batch.clear();
   BatchNumbers.clear();
   if (!Fails) {
-    for (auto& R : Rows) Written.push_back(std::move(R));
+    for (auto& R : Rows)
+      Written.push_back(std::move(R));
     return;
   }
   for (const auto& R : Rows) {
     std::string Line;
-    for (size_t I = 0; I < R.size(); ++I) Line += (I ? "," : "") + R[I];
+    for (size_t I = 0; I < R.size(); ++I)
+      Line += (I ? "," : "") + R[I];
     BatchBadRows += Line + "\r\n";
   }
   BatchErrors = static_cast<int>(Rows.size());
-  BatchError = "Injected batch failure at rows " + std::to_string(Numbers.front()) + "-" + std::to_string(Numbers.back());
+  BatchError = "Injected batch failure at rows " + std::to_string(Numbers.front()) + "-" +
+               std::to_string(Numbers.back());
   throw Exception(BatchError);
 }

@@ -13,9 +13,9 @@ public:
   std::vector<std::vector<std::string>> Written;
   std::set<int> FailWriteAtRows; // 1-based numbers of the rows given to Write
   bool BatchMode = false;
-  int BatchSize = 0;             // rows per batch in batch mode (0: flush only at the end)
-  bool WantSample = false;       // answer of NeedReadSourceSample
-  bool WantTableStruct = false;  // answer of NeedInitBySourceTableStruct
+  int BatchSize = 0;            // rows per batch in batch mode (0: flush only at the end)
+  bool WantSample = false;      // answer of NeedReadSourceSample
+  bool WantTableStruct = false; // answer of NeedInitBySourceTableStruct
   TSampleRows SampleSeen;
   std::vector<std::string> StructFieldsSeen;
   int BeforeWorkCount = 0;

@@ -57,7 +57,8 @@ bool TMemoryChoiceOptions::IsEqual(const TDataConvertModel& Other) const {
 }
 
 void TMemoryChoiceOptions::SelectItem(TSourceOptions& SourceOptions, int Index) {
-  if (Index < 0 || Index >= GetItemCount()) throw EListError("Memory item index out of range: " + std::to_string(Index));
+  if (Index < 0 || Index >= GetItemCount())
+    throw EListError("Memory item index out of range: " + std::to_string(Index));
   SourceOptions.SetSourceName(Items[Index]);
 }
 
@@ -67,7 +68,9 @@ int TMemoryChoiceOptions::IndexOfItem(const std::string& Name) {
   return -1;
 }
 
-std::string TMemoryChoiceOptions::GetItemsText() { return Items.empty() ? "" : "Memory: " + JoinText(Items, ", "); }
+std::string TMemoryChoiceOptions::GetItemsText() {
+  return Items.empty() ? "" : "Memory: " + JoinText(Items, ", ");
+}
 
 TMemoryDataWriter& TMemoryDestOptions::MemoryWriter() {
   if (!Writer) CreateDataWriter();
@@ -90,8 +93,10 @@ void TMemoryDestOptions::LoadFromFile(const std::string& FileName, const std::st
   ClearItemInfos();
   TableName = Ini.ReadString(Section, "TableName");
   FieldNames = ReadList(Ini, Section, "FieldNames");
-  for (const auto& Line : ReadList(Ini, Section, "DateFormats")) DateFormats.Add(Line);
-  for (const auto& Line : ReadList(Ini, Section, "NullIfs")) NullIfs.Add(Line);
+  for (const auto& Line : ReadList(Ini, Section, "DateFormats"))
+    DateFormats.Add(Line);
+  for (const auto& Line : ReadList(Ini, Section, "NullIfs"))
+    NullIfs.Add(Line);
   NumericFields = ReadList(Ini, Section, "NumericFields");
   OutputFile = Ini.ReadString(Section, "OutputFile");
 }
@@ -101,7 +106,9 @@ bool TMemoryDestOptions::IsEqual(const TDataConvertModel& Other) const {
   return TDestOptions::IsEqual(Other) && TableName == O.TableName && OutputFile == O.OutputFile;
 }
 
-void TMemoryDestOptions::CreateDataWriter() { Writer = std::make_unique<TMemoryDataWriter>(); }
+void TMemoryDestOptions::CreateDataWriter() {
+  Writer = std::make_unique<TMemoryDataWriter>();
+}
 
 void TMemoryDestOptions::PrepareDataWriter() {
   TMemoryDataWriter& W = MemoryWriter();
@@ -112,5 +119,6 @@ void TMemoryDestOptions::PrepareDataWriter() {
 void TMemoryDestOptions::InitItemInfos() {
   std::vector<std::string> Names = FieldNames;
   ClearItemInfos();
-  for (const auto& Name : Names) AddItemInfo(TDestItemInfo{Name, "auto detect", "", false});
+  for (const auto& Name : Names)
+    AddItemInfo(TDestItemInfo{Name, "auto detect", "", false});
 }

@@ -29,10 +29,14 @@ public:
   std::unique_ptr<TDataReader> CreateDataReader() override { return std::make_unique<TMemoryDataReader>(); }
   void InitDataReader() override;
   bool HasHeader() override { return Header; }
-  std::string GetSourceDesc() override { return SourceFile.empty() ? "From Memory: " + MemorySource : SourceFile; }
+  std::string GetSourceDesc() override {
+    return SourceFile.empty() ? "From Memory: " + MemorySource : SourceFile;
+  }
   std::string GetSourceName() override { return MemorySource; }
   void SetSourceName(const std::string& Name) override { MemorySource = Name; }
-  void SetSourceProperty(const std::string& Name, const std::string& Value) override { Properties[Name] = Value; }
+  void SetSourceProperty(const std::string& Name, const std::string& Value) override {
+    Properties[Name] = Value;
+  }
   std::string GetSourceProperty(const std::string& Name) override { return Properties[Name]; }
   bool IsFileSource() override { return !SourceFile.empty(); }
 };

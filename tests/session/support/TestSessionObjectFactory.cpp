@@ -19,7 +19,8 @@ std::unique_ptr<TSourceOptions> TTestSessionObjectFactory::NewSourceOptions(cons
   return Options;
 }
 
-std::unique_ptr<TSourceSetChoiceOptions> TTestSessionObjectFactory::NewSourceSetChoiceOptions(const std::string& SourceType) {
+std::unique_ptr<TSourceSetChoiceOptions>
+TTestSessionObjectFactory::NewSourceSetChoiceOptions(const std::string& SourceType) {
   if (SourceType != "Memory") RaiseKindError("NewSourceSetChoiceOptions", SourceType);
   return std::make_unique<TMemoryChoiceOptions>();
 }
@@ -31,7 +32,8 @@ std::unique_ptr<TDestOptions> TTestSessionObjectFactory::NewDestOptions(const st
   return Options;
 }
 
-std::unique_ptr<TDestSetChoiceOptions> TTestSessionObjectFactory::NewDestSetChoiceOptions(const std::string& DestType) {
+std::unique_ptr<TDestSetChoiceOptions>
+TTestSessionObjectFactory::NewDestSetChoiceOptions(const std::string& DestType) {
   RaiseKindError("NewDestSetChoiceOptions", DestType);
 }
 
