@@ -1,5 +1,6 @@
 #include "session/TableStruct.h"
 
+#include "app/core/DBNaming.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
 #include "session/SampleColumnTests.h"
@@ -39,10 +40,6 @@ std::string FieldTypeName(TFieldType Type) {
   auto I = static_cast<size_t>(Type);
   if (I < sizeof(FieldTypeNames) / sizeof(FieldTypeNames[0])) return FieldTypeNames[I];
   return "";
-}
-
-bool IsDateTimeFieldType(TFieldType Type) {
-  return Type == ftDate || Type == ftTime || Type == ftDateTime || Type == ftTimeStamp;
 }
 
 TTableStruct::TTableStruct() : DateFormatParser(NewDateFormatParser("")) {}

@@ -55,5 +55,3 @@ private:
 
 // "ftString" for ftString and so on.
 std::string FieldTypeName(TFieldType Type);
-// The date and time types: ftDate, ftTime, ftDateTime, ftTimeStamp.
-bool IsDateTimeFieldType(TFieldType Type);
