@@ -1,0 +1,4 @@
+#include "target/GlobalLog.h"
+
+void LogGlobalInfo(const std::string&) {}
+void LogGlobalDebug(const std::string&) {}
