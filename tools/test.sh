@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds every test with AddressSanitizer and UndefinedBehaviorSanitizer (clang, with the
-# libFuzzer targets), starts a private MariaDB for the database tests, runs CTest, then runs
+# libFuzzer targets), starts a private MariaDB and sshd for the database tests, runs CTest, then runs
 # each fuzz target for a bounded time. Exits non-zero when anything fails.
 #   TABULON_BUILD_DIR   build folder (default build/test)
 #   TABULON_FUZZ_SECONDS seconds per fuzz target (default 20; 0 skips fuzzing)
@@ -22,10 +22,12 @@ cmake --build "$build" -j "$jobs"
 servers=$(mktemp -d /tmp/tabulon-test.XXXXXX)
 cleanup() {
   bash tools/mariadb-test-server.sh stop "$servers/mariadb" || true
+  bash tools/sshd-test-server.sh stop "$servers/sshd" || true
   rm -rf "$servers"
 }
 trap cleanup EXIT
 eval "$(bash tools/mariadb-test-server.sh start "$servers/mariadb")"
+eval "$(bash tools/sshd-test-server.sh start "$servers/sshd")"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

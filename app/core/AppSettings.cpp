@@ -1,0 +1,63 @@
+#include "app/core/AppSettings.h"
+
+#include "platform/format/FormatSettings.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/StrUtils.h"
+
+using namespace platform::rtl;
+
+std::string GetAppDataDir(const std::string&) {
+  return GetUserConfigDir();
+}
+
+std::string GetExceptionLogFileName(const std::string& appName) {
+  return GetAppDataDir(appName) + "exception.log";
+}
+
+std::string GetConfIniFileName() {
+  return GetAppDataDir() + "conf.ini";
+}
+
+std::string GetConfigIniFileName() {
+  return GetAppDataDir() + "config.ini";
+}
+
+std::string GetUserDocumentsDir() {
+  return GetHomeDir() + "Documents/";
+}
+
+std::string GetPlatformName() {
+  return sizeof(void*) == 8 ? "Linux64" : "Linux32";
+}
+
+char GetDecimalSeparator() {
+  return DefaultFormatSettings().DecimalSeparator;
+}
+
+std::string ReadAppSetting(const std::string& name) {
+  IniFile ini(GetConfIniFileName());
+  return ini.ReadString("App", name, "");
+}
+
+void WriteAppSetting(const std::string& name, const std::string& value) {
+  IniFile ini(GetConfIniFileName());
+  ini.WriteString("App", name, value);
+}
+
+bool IniReadBoolText(const IniFile& ini, const std::string& section, const std::string& ident, bool def) {
+  if (ini.ReadBool(section, ident, def)) return true;
+  std::string text = ini.ReadString(section, ident, "");
+  bool value = def;
+  if (TryStrToBool(text, value)) return value;
+  return def;
+}
+
+void SetLastOpenFolder(const std::string& folder) {
+  WriteAppSetting("LastOpenFolder", folder);
+}
+
+std::string GetLastOpenFolder() {
+  std::string folder = ReadAppSetting("LastOpenFolder");
+  if (folder.empty() || !DirectoryExists(folder)) return GetUserDocumentsDir();
+  return folder;
+}

@@ -1,0 +1,32 @@
+#include "app/core/LogonOption.h"
+
+#include "app/core/DESCipher.h"
+#include "platform/rtl/IniFile.h"
+
+void TLogonOption::LoadFromIni(const std::string& fileName, const std::string& section) {
+  platform::rtl::IniFile ini(fileName);
+  SavePassword = ini.ReadBool(section, "SavePassword", false);
+  if (SavePassword) {
+    PasswordEncrypted = ini.ReadBool(section, "PasswordEncrypted", false);
+    Password = ini.ReadString(section, "Password", "");
+    if (PasswordEncrypted && !Password.empty()) Password = DecryptPassword(Password);
+  } else {
+    PasswordEncrypted = false;
+    Password.clear();
+  }
+}
+
+void TLogonOption::SaveToIni(const std::string& fileName, const std::string& section) {
+  platform::rtl::IniFile ini(fileName);
+  ini.CacheUpdates = true;
+  ini.SetExactFileMode(0600);
+  ini.WriteBool(section, "SavePassword", SavePassword);
+  if (SavePassword) {
+    ini.WriteBool(section, "PasswordEncrypted", true);
+    ini.WriteString(section, "Password", Password.empty() ? std::string() : EncryptPassword(Password));
+  } else {
+    ini.WriteBool(section, "PasswordEncrypted", false);
+    ini.WriteString(section, "Password", "");
+  }
+  ini.UpdateFile();
+}

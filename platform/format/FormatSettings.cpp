@@ -1,0 +1,6 @@
+#include "platform/format/FormatSettings.h"
+
+const TFormatSettings& DefaultFormatSettings() {
+  static const TFormatSettings settings{};
+  return settings;
+}

@@ -1,0 +1,241 @@
+#include "platform/rtl/StrUtils.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace platform::rtl {
+
+char UpCaseChar(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+char LowCaseChar(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string UpperCase(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    c = UpCaseChar(c);
+  return r;
+}
+
+std::string LowerCase(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    c = LowCaseChar(c);
+  return r;
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (LowCaseChar(a[i]) != LowCaseChar(b[i])) return false;
+  return true;
+}
+
+int CompareText(std::string_view a, std::string_view b) {
+  std::size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    auto x = static_cast<unsigned char>(LowCaseChar(a[i]));
+    auto y = static_cast<unsigned char>(LowCaseChar(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+std::size_t FindText(std::string_view s, std::string_view sub, std::size_t from) {
+  if (sub.empty()) return from <= s.size() ? from : std::string_view::npos;
+  if (s.size() < sub.size()) return std::string_view::npos;
+  for (std::size_t i = from; i + sub.size() <= s.size(); ++i)
+    if (SameText(s.substr(i, sub.size()), sub)) return i;
+  return std::string_view::npos;
+}
+
+bool StartsText(std::string_view prefix, std::string_view s) {
+  return s.size() >= prefix.size() && SameText(s.substr(0, prefix.size()), prefix);
+}
+
+bool EndsText(std::string_view suffix, std::string_view s) {
+  return s.size() >= suffix.size() && SameText(s.substr(s.size() - suffix.size()), suffix);
+}
+
+static bool IsBlank(char c) {
+  return static_cast<unsigned char>(c) < 33;
+}
+
+std::string TrimLeft(std::string_view s) {
+  std::size_t b = 0;
+  while (b < s.size() && IsBlank(s[b]))
+    ++b;
+  return std::string(s.substr(b));
+}
+
+std::string TrimRight(std::string_view s) {
+  std::size_t e = s.size();
+  while (e > 0 && IsBlank(s[e - 1]))
+    --e;
+  return std::string(s.substr(0, e));
+}
+
+std::string Trim(std::string_view s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && IsBlank(s[b]))
+    ++b;
+  while (e > b && IsBlank(s[e - 1]))
+    --e;
+  return std::string(s.substr(b, e - b));
+}
+
+std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to, bool ignoreCase) {
+  if (from.empty()) return std::string(s);
+  std::string r;
+  r.reserve(s.size());
+  std::size_t pos = 0;
+  for (;;) {
+    std::size_t hit = ignoreCase ? FindText(s, from, pos) : s.find(from, pos);
+    if (hit == std::string_view::npos) break;
+    r.append(s.substr(pos, hit - pos));
+    r.append(to);
+    pos = hit + from.size();
+  }
+  r.append(s.substr(pos));
+  return r;
+}
+
+bool TryStrToBool(std::string_view s, bool& value) {
+  if (SameText(s, "True")) {
+    value = true;
+    return true;
+  }
+  if (SameText(s, "False")) {
+    value = false;
+    return true;
+  }
+  std::int64_t i = 0;
+  if (TryStrToInt64(s, i)) {
+    value = i != 0;
+    return true;
+  }
+  // A decimal number such as "0.0" or "1e3": the whole text must be the number.
+  if (s.empty()) return false;
+  std::string t(s);
+  for (char c : t)
+    if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return false;
+  double d = 0;
+  const char* first = t.data();
+  if (*first == '+') ++first;
+  auto res = std::from_chars(first, t.data() + t.size(), d);
+  if (res.ec != std::errc() || res.ptr != t.data() + t.size() || !std::isfinite(d)) return false;
+  value = d != 0;
+  return true;
+}
+
+bool StrToBoolDef(std::string_view s, bool def) {
+  bool v = def;
+  return TryStrToBool(s, v) ? v : def;
+}
+
+std::string BoolToStr(bool b) {
+  return b ? "-1" : "0";
+}
+std::string BoolToText(bool b) {
+  return b ? "True" : "False";
+}
+
+bool TryStrToInt64(std::string_view s, std::int64_t& value) {
+  if (s.empty()) return false;
+  bool neg = false;
+  std::size_t i = 0;
+  if (s[0] == '-' || s[0] == '+') {
+    neg = s[0] == '-';
+    i = 1;
+  }
+  int base = 10;
+  if (i < s.size() && s[i] == '$') {
+    base = 16;
+    ++i;
+  } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+    base = 16;
+    i += 2;
+  }
+  if (i >= s.size()) return false;
+  std::uint64_t mag = 0;
+  auto res = std::from_chars(s.data() + i, s.data() + s.size(), mag, base);
+  if (res.ec != std::errc() || res.ptr != s.data() + s.size()) return false;
+  constexpr auto maxPos = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  if (neg) {
+    if (mag > maxPos + 1) return false;
+    value = mag == maxPos + 1 ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(mag);
+  } else {
+    if (mag > maxPos) return false;
+    value = static_cast<std::int64_t>(mag);
+  }
+  return true;
+}
+
+bool TryStrToInt(std::string_view s, int& value) {
+  std::int64_t v = 0;
+  if (!TryStrToInt64(s, v) || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+    return false;
+  value = static_cast<int>(v);
+  return true;
+}
+
+int StrToIntDef(std::string_view s, int def) {
+  int v = 0;
+  return TryStrToInt(s, v) ? v : def;
+}
+
+std::int64_t StrToInt64Def(std::string_view s, std::int64_t def) {
+  std::int64_t v = 0;
+  return TryStrToInt64(s, v) ? v : def;
+}
+
+std::string IntToStr(std::int64_t v) {
+  return std::to_string(v);
+}
+
+bool IsValidUtf8(std::string_view s) {
+  std::size_t i = 0, n = s.size();
+  while (i < n) {
+    auto c = static_cast<unsigned char>(s[i]);
+    std::size_t len;
+    std::uint32_t cp;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      len = 4;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + len > n) return false;
+    for (std::size_t k = 1; k < len; ++k) {
+      auto d = static_cast<unsigned char>(s[i + k]);
+      if ((d & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    i += len;
+  }
+  return true;
+}
+
+std::size_t Utf8CharStart(std::string_view s, std::size_t pos) {
+  while (pos < s.size() && (static_cast<unsigned char>(s[pos]) & 0xC0) == 0x80)
+    ++pos;
+  return pos;
+}
+
+} // namespace platform::rtl

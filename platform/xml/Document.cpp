@@ -1,0 +1,50 @@
+#include "platform/xml/Document.h"
+
+#include <cstring>
+
+namespace platform::xml {
+
+Document::Document()
+    : nodes_(std::make_unique<Arena<Node>>(1024)), attributes_(std::make_unique<Arena<Attribute>>(1024)),
+      chars_(std::make_unique<Arena<char>>(64 * 1024)) {
+  Clear();
+}
+
+const Node* Document::DocumentElement() const {
+  for (const Node* c = root_->FirstChild(); c; c = c->NextSibling())
+    if (c->IsElement()) return c;
+  return nullptr;
+}
+
+void Document::Clear() {
+  nodes_->Reset();
+  attributes_->Reset();
+  chars_->Reset();
+  root_ = NewNode(NodeType::Document, "#document", {});
+}
+
+Node* Document::NewNode(NodeType type, std::string_view name, std::string_view value) {
+  Node* n = nodes_->Allocate(1);
+  *n = Node();
+  n->type_ = type;
+  // Lengths beyond 4 GiB cannot occur: expat takes its input in pieces of int size and
+  // one node's text is bounded by the memory the arena could give.
+  n->name_ = name.data();
+  n->nameLength_ = static_cast<std::uint32_t>(name.size());
+  n->value_ = value.data();
+  n->valueLength_ = static_cast<std::uint32_t>(value.size());
+  return n;
+}
+
+std::string_view Document::Store(std::string_view text) {
+  if (text.empty()) return {};
+  char* p = chars_->Allocate(text.size());
+  std::memcpy(p, text.data(), text.size());
+  return {p, text.size()};
+}
+
+Attribute* Document::NewAttributes(std::size_t count) {
+  return attributes_->Allocate(count);
+}
+
+} // namespace platform::xml

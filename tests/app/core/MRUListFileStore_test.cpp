@@ -1,0 +1,43 @@
+#include "app/core/MRUListFileStore.h"
+
+#include "TempConfig.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/FileUtils.h"
+
+#include <gtest/gtest.h>
+
+using platform::rtl::ReadFileText;
+using platform::rtl::WriteFileAtomic;
+
+TEST(MRUListFileStore, AddPutsNewestFirstAndDropsOneEntryPerCall) {
+  TempConfig tmp;
+  std::string file = tmp.Scratch() + "saved_tasks.txt";
+  WriteFileAtomic(file, "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n");
+  TMRUListFileStore list(file, 5);
+  EXPECT_EQ(list.Count(), 7) << "a longer file loads whole";
+  list.Add("new");
+  EXPECT_EQ(list.Count(), 7);
+  EXPECT_EQ(list.Get(0), "new");
+  EXPECT_EQ(list.Get(6), "6");
+  list.Add("NEW");
+  EXPECT_EQ(list.Count(), 7) << "one insertion, one deletion";
+  EXPECT_EQ(list.Get(1), "new") << "an equal entry is not removed";
+  EXPECT_EQ(ReadFileText(file), "NEW\nnew\n1\n2\n3\n4\n5\n");
+  EXPECT_TRUE(list.Contains("nEw"));
+  EXPECT_FALSE(list.Contains("ne"));
+
+  TMRUListFileStore fresh(tmp.Scratch() + "other.txt", 2);
+  for (const char* s : {"a", "b", "c"})
+    fresh.Add(s);
+  EXPECT_EQ(fresh.Items.Join(","), "c,b");
+  fresh.Delete(0);
+  EXPECT_EQ(ReadFileText(tmp.Scratch() + "other.txt"), "b\n");
+  EXPECT_THROW(fresh.Get(1), EListError);
+  EXPECT_THROW(fresh.Delete(-1), EListError);
+}
+
+TEST(MRUListFileStore, UnwritableFileRaises) {
+  TempConfig tmp;
+  TMRUListFileStore list(tmp.Scratch() + "no/such/folder.txt", 5);
+  EXPECT_THROW(list.Add("x"), EInOutError);
+}

@@ -1,0 +1,129 @@
+#include "platform/format/DateTime.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/rtl/Exception.h"
+
+namespace {
+
+TEST(DateTime, EncodeAndDecodeRoundTripOverTheCalendar) {
+  struct Case {
+    int y, m, d;
+    double serial;
+  } cases[] = {{1899, 12, 30, 0},  {1899, 12, 29, -1},      {1900, 1, 1, 2},
+               {1900, 3, 1, 61},   {2023, 3, 15, 45000},    {2000, 2, 29, 36585},
+               {1, 1, 1, -693593}, {9999, 12, 31, 2958465}, {1970, 1, 1, 25569}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(EncodeDate(c.y, c.m, c.d), c.serial) << c.y << "-" << c.m << "-" << c.d;
+    int y, m, d;
+    DecodeDate(c.serial, y, m, d);
+    EXPECT_EQ(y * 10000 + m * 100 + d, c.y * 10000 + c.m * 100 + c.d) << c.serial;
+  }
+  double v = 0;
+  EXPECT_FALSE(TryEncodeDate(1900, 2, 29, v));
+  EXPECT_FALSE(TryEncodeDate(0, 1, 1, v));
+  EXPECT_FALSE(TryEncodeDate(2023, 13, 1, v));
+  EXPECT_THROW(EncodeDate(2023, 2, 30), EConvertError);
+  // Every day of four centuries survives a round trip.
+  for (double s = -40000; s < 120000; s += 1) {
+    int y, m, d;
+    DecodeDate(s, y, m, d);
+    ASSERT_EQ(EncodeDate(y, m, d), s);
+  }
+}
+
+TEST(DateTime, DecodeRoundsToTheMillisecondAndHandlesTheEdges) {
+  int h, n, s, ms, y, mo, d;
+  DecodeTime(0.75, h, n, s, ms);
+  EXPECT_EQ(h * 10000 + n * 100 + s, 180000);
+  // 23:59:59.9996 rounds to midnight of the next day.
+  double v = 45000 + (86399999.6 / MSecsPerDay);
+  DecodeDateTime(v, y, mo, d, h, n, s, ms);
+  EXPECT_EQ(y * 10000 + mo * 100 + d, 20230316);
+  EXPECT_EQ(h + n + s + ms, 0);
+  // Before the zero day the fraction is still the time of day.
+  DecodeDateTime(-1.25, y, mo, d, h, n, s, ms);
+  EXPECT_EQ(y * 10000 + mo * 100 + d, 18991229);
+  EXPECT_EQ(h, 6);
+  DecodeDate(1e300, y, mo, d);
+  EXPECT_EQ(y * 10000 + mo * 100 + d, 99991231);
+  DecodeDate(-693594, y, mo, d);
+  EXPECT_EQ(y + mo + d, 0);
+  DecodeDateTime(std::nan(""), y, mo, d, h, n, s, ms);
+  EXPECT_EQ(y + mo + d + h + n + s + ms, 0);
+  DecodeTime(-1e300, h, n, s, ms);
+  EXPECT_EQ(DayOfWeek(45000), 4); // a Wednesday
+  EXPECT_EQ(DayOfWeek(-1), 6);
+}
+
+TEST(DateTime, FormatDateTimePatterns) {
+  TFormatSettings fs;
+  const double v = EncodeDate(2023, 3, 5) + EncodeTime(14, 7, 9, 45);
+  struct Case {
+    const char* format;
+    const char* text;
+  } cases[] = {
+      {"yyyy-mm-dd hh:nn:ss", "2023-03-05 14:07:09"},
+      {"yyyy_mm_dd_hh_nn_ss", "2023_03_05_14_07_09"},
+      {"d/m/yy", "5/3/23"},
+      {"ddd dddd mmm mmmm", "Sun Sunday Mar March"},
+      {"h:mm AM/PM", "2:07 PM"},
+      {"hh:mm:ss.zzz a/p", "02:07:09.045 p"},
+      {"hh:mm ampm", "02:07 PM"},
+      {"\"at\" hh 'o''clock'", "at 14 oclock"},
+      {"ddddd", "3/5/2023"},
+      {"c", "3/5/2023 14:07:09"},
+      {"t", "14:07"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FormatDateTime(c.format, v, fs), c.text) << c.format;
+  fs.DateSeparator = '.';
+  fs.TimeSeparator = '-';
+  EXPECT_EQ(FormatDateTime("dd/mm/yyyy hh:nn", v, fs), "05.03.2023 14-07");
+  EXPECT_EQ(FormatDateTime("c", EncodeDate(2023, 3, 5), fs), "3.5.2023");
+}
+
+TEST(DateTime, TextToDateTimeFollowsTheSettings) {
+  TFormatSettings us;
+  TFormatSettings de;
+  de.ShortDateFormat = "dd.MM.yyyy";
+  de.DateSeparator = '.';
+  TFormatSettings iso;
+  iso.ShortDateFormat = "yyyy-mm-dd";
+  iso.DateSeparator = '-';
+  struct Case {
+    const char* text;
+    const TFormatSettings* fs;
+    bool ok;
+    double v;
+  } cases[] = {
+      {"3/15/2023", &us, true, 45000},
+      {" 3/15/2023 18:00 ", &us, true, 45000.75},
+      {"3/15/2023 6:00 PM", &us, true, 45000.75},
+      {"12:00 AM", &us, true, 0},
+      {"12:00:00.5", &us, true, 0.5 + 500.0 / MSecsPerDay},
+      {"15.03.2023", &de, true, 45000},
+      {"2023-03-15 06:00:00", &iso, true, 45000.25},
+      {"15/3/2023", &us, false, 0},
+      {"2/30/2023", &us, false, 0},
+      {"3/15/2023 25:00", &us, false, 0},
+      {"13:00 PM", &us, false, 0},
+      {"3/15", &us, false, 0},
+      {"3/15/2023x", &us, false, 0},
+      {"", &us, false, 0},
+      {"99999999999/1/1", &us, false, 0},
+  };
+  for (const auto& c : cases) {
+    double v = -1;
+    EXPECT_EQ(TryStrToDateTime(c.text, v, *c.fs), c.ok) << c.text;
+    if (c.ok) EXPECT_NEAR(v, c.v, 1e-9) << c.text;
+  }
+  double v = 0;
+  EXPECT_FALSE(TryStrToDate("18:00", v, us));
+  EXPECT_TRUE(TryStrToTime("18:00", v, us));
+  EXPECT_THROW(StrToDateTime("x", us), EConvertError);
+}
+
+} // namespace

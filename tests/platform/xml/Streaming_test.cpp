@@ -1,0 +1,163 @@
+#include "platform/xml/Parser.h"
+
+#include "platform/xml/XmlError.h"
+#include "tests/platform/xml/Dump.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace platform::xml;
+using xmltest::Dump;
+
+namespace {
+
+struct Recorder : StreamHandler {
+  std::vector<std::string> events;
+  void OnContainerStart(const Node& c) override {
+    std::string path;
+    for (const Node* n = &c; n && n->IsElement(); n = n->Parent())
+      path = "/" + std::string(n->Name()) + path;
+    events.push_back("start " + path + " " + std::string(c.AttributeValue("table:name")));
+  }
+  void OnItem(const Node& c, const Node& item, std::size_t index) override {
+    EXPECT_EQ(item.Parent(), &c);
+    EXPECT_EQ(item.NextSibling(), nullptr);
+    EXPECT_EQ(c.FirstChild(), nullptr);
+    events.push_back(std::string(c.Name()) + "#" + std::to_string(index) + " " + Dump(&item));
+  }
+  void OnContainerEnd(const Node& c) override { events.push_back("end " + std::string(c.Name())); }
+};
+
+// What a reader walking the whole tree sees: the same events, made from the full DOM.
+void Expected(const Node* n, const std::vector<std::string>& containers, std::vector<std::string>& out,
+              std::string path) {
+  if (!n->IsElement()) return;
+  path += "/" + std::string(n->Name());
+  for (const std::string& c : containers) {
+    if (n->Name() != c) continue;
+    out.push_back("start " + path + " " + std::string(n->AttributeValue("table:name")));
+    std::size_t i = 0;
+    for (const Node* k = n->FirstChild(); k; k = k->NextSibling())
+      out.push_back(c + "#" + std::to_string(i++) + " " + Dump(k));
+    out.push_back("end " + c);
+    return;
+  }
+  for (const Node* k = n->FirstChild(); k; k = k->NextSibling())
+    Expected(k, containers, out, path);
+}
+
+// Removes the containers' children from a full dump: what the outer tree must look like.
+std::string Outer(const Node* n, const std::vector<std::string>& containers) {
+  std::string out;
+  if (!n->IsElement()) return Dump(n);
+  out += "<" + std::string(n->Name());
+  for (const auto& a : n->Attributes())
+    out += " " + std::string(a.name) + "='" + std::string(a.value) + "'";
+  out += ">";
+  bool isContainer = false;
+  for (const std::string& c : containers)
+    isContainer |= n->Name() == c;
+  if (!isContainer)
+    for (const Node* k = n->FirstChild(); k; k = k->NextSibling())
+      out += Outer(k, containers);
+  return out + "</>";
+}
+
+} // namespace
+
+TEST(XmlStreaming, HandsOverTheSameSubtreesAsTheWholeTree) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> containers;
+    std::string xml;
+  } cases[] = {
+      {"pretty sheet",
+       {"sheetData"},
+       "<?xml version=\"1.0\"?>\n<worksheet>\n  <dimension ref=\"A1:B2\"/>\n  <sheetData>\n"
+       "    <row r=\"1\">\n      <c r=\"A1\" t=\"s\"><v>0</v></c>\n      <c r=\"B1\"><v>1.5</v></c>\n    "
+       "</row>\n"
+       "    <!-- gap -->\n    <row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> a "
+       "</t></is></c></row>\n"
+       "  </sheetData>\n  <mergeCells count=\"1\"><mergeCell ref=\"A1:B1\"/></mergeCells>\n</worksheet>\n"},
+      {"prefixed, compact",
+       {"x:sheetData"},
+       "<x:worksheet xmlns:x=\"urn:x\"><x:sheetData><x:row><x:c><x:v>1</x:v></x:c></x:row><x:row/>"
+       "</x:sheetData><x:sheetData/></x:worksheet>"},
+      {"shared strings as root container",
+       {"sst"},
+       "<sst count=\"2\"><si><t>a</t></si><si><r><rPr><b/></rPr><t>b</t></r><r><t>c</t></r></si>"
+       "<![CDATA[odd]]></sst>"},
+      {"several tables",
+       {"table:table"},
+       "<office:document-content><office:body><office:spreadsheet>"
+       "<table:table table:name=\"One\"><table:table-column/><table:table-row><table:table-cell "
+       "office:value-type=\"float\" "
+       "office:value=\"1\"><text:p>1</text:p></table:table-cell></table:table-row>"
+       "</table:table><table:table table:name=\"Two\"><table:table-header-rows><table:table-row/>"
+       "</table:table-header-rows></table:table></office:spreadsheet></office:body></"
+       "office:document-content>"},
+      {"2003 rows",
+       {"Table"},
+       "<Workbook><Styles><Style ss:ID=\"s1\"/></Styles><Worksheet ss:Name=\"S\">\r\n<Table>\r\n"
+       "<Row><Cell><Data ss:Type=\"String\">x &amp; "
+       "y</Data></Cell></Row>\r\n</Table></Worksheet></Workbook>"},
+      {"containers at two levels are seen outside items only",
+       {"sheetData", "row"},
+       "<w><sheetData><row><c/></row></sheetData><row><c/><c/></row></w>"},
+  };
+  for (const Case& c : cases) {
+    Document whole = Parse(c.xml);
+    std::vector<std::string> expected;
+    Expected(whole.DocumentElement(), c.containers, expected, "");
+
+    ParseOptions options;
+    options.streamContainers = c.containers;
+    for (std::size_t step : {c.xml.size(), std::size_t(1), std::size_t(7)}) {
+      Recorder rec;
+      Parser p(options, &rec);
+      for (std::size_t i = 0; i < c.xml.size(); i += step)
+        p.Feed(std::string_view(c.xml).substr(i, step));
+      Document outer = p.Finish();
+      EXPECT_EQ(rec.events, expected) << c.name << ", chunk " << step;
+      EXPECT_EQ(Dump(outer.DocumentElement()), Outer(whole.DocumentElement(), c.containers)) << c.name;
+    }
+  }
+}
+
+TEST(XmlStreaming, WithoutHandlerOrContainersTheWholeTreeIsBuilt) {
+  const std::string xml = "<w><sheetData><row/><row/></sheetData></w>";
+  ParseOptions options;
+  options.streamContainers = {"sheetData"};
+  EXPECT_EQ(Dump(Parse(xml, options).DocumentElement()), "<w><sheetData><row></><row></></></>");
+  Recorder rec;
+  EXPECT_EQ(Dump(Parse(xml, {}, &rec).DocumentElement()), "<w><sheetData><row></><row></></></>");
+  EXPECT_TRUE(rec.events.empty());
+}
+
+TEST(XmlStreaming, HandlerErrorsStopTheParseAndPassThrough) {
+  struct Failing : StreamHandler {
+    int items = 0;
+    void OnItem(const Node&, const Node&, std::size_t) override {
+      if (++items == 2) throw std::runtime_error("reader says no");
+    }
+  } failing;
+  ParseOptions options;
+  options.streamContainers = {"sheetData"};
+  Parser p(options, &failing);
+  try {
+    p.Feed("<w><sheetData><row/><row/><row/>");
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "reader says no");
+  }
+  EXPECT_EQ(failing.items, 2);
+  // The parser stays failed.
+  EXPECT_THROW(p.Feed("</sheetData></w>"), std::runtime_error);
+
+  // A malformed row inside a container raises like any other malformed text.
+  Recorder rec;
+  EXPECT_THROW(Parse("<w><sheetData><row></c></sheetData></w>", options, &rec), EXmlError);
+}
