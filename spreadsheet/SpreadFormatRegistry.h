@@ -36,22 +36,30 @@ constexpr TsSpreadFormatID sfidUnknown = -1;
 enum TsSpreadFormatAccess : int32_t { faRead = 0, faWrite = 1, faAll = 2 };
 
 // A reader class: what detection asks without creating a reader (CheckFileFormat, a class
-// operation) and the virtual constructor that binds a new reader to a workbook.
+// operation), the virtual constructor that binds a new reader to a workbook, and whether the
+// reader takes any text (it keeps the base class's content check, as the CSV, HTML, wiki and
+// Excel 2003 XML readers do).
 struct TsSpreadReaderClassInfo {
   const char* ClassName;
   bool (*CheckFileFormat)(TStream& stream);
   std::unique_ptr<TsCustomSpreadReader> (*Create)(TsBasicWorkbook* workbook);
+  bool TextContent;
 };
 using TsSpreadReaderClass = const TsSpreadReaderClassInfo*;
 
-// The class reference of reader type T (derived from TsCustomSpreadReader, constructible from a
-// TsBasicWorkbook*); T::CheckFileFormat is the class operation that detection calls.
+// The class reference of reader type T (derived from TsCustomSpreadReader, see SpreadReader.h,
+// constructible from a TsBasicWorkbook*). T::CheckFileFormat is the class operation that
+// detection calls; creating a reader runs its AddBuiltinNumFormats override once the reader is
+// constructed.
 template <class T> TsSpreadReaderClass SpreadReaderClass(const char* className) {
   static const TsSpreadReaderClassInfo info{
       className, [](TStream& stream) { return T::CheckFileFormat(stream); },
       [](TsBasicWorkbook* workbook) -> std::unique_ptr<TsCustomSpreadReader> {
-        return std::make_unique<T>(workbook);
-      }};
+        auto reader = std::make_unique<T>(workbook);
+        reader->AddBuiltinNumFormats();
+        return reader;
+      },
+      &T::CheckFileFormat == &T::TsCustomSpreadReader::CheckFileFormat};
   return &info;
 }
 

@@ -270,3 +270,26 @@ bool HasZipHeader(TStream& stream) {
   stream.SetPosition(pos);
   return result;
 }
+
+bool StreamLooksLikeText(TStream& stream) {
+  int64_t pos = stream.GetPosition();
+  std::string block(static_cast<size_t>(TextProbeSize), '\0');
+  int64_t n = 0;
+  try {
+    stream.SetPosition(0);
+    while (n < TextProbeSize) {
+      int64_t got = stream.Read(block.data() + n, TextProbeSize - n);
+      if (got <= 0) break;
+      n += got;
+    }
+  } catch (...) {
+    stream.SetPosition(pos);
+    throw;
+  }
+  stream.SetPosition(pos);
+  block.resize(static_cast<size_t>(n));
+  if (block.size() >= 2 &&
+      ((block[0] == '\xFF' && block[1] == '\xFE') || (block[0] == '\xFE' && block[1] == '\xFF')))
+    return true;
+  return block.find('\0') == std::string::npos;
+}

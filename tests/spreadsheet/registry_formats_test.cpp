@@ -9,7 +9,7 @@ namespace {
 bool Never(TStream&) {
   return false;
 }
-const TsSpreadReaderClassInfo FakeReader{"TFakeReader", Never, nullptr};
+const TsSpreadReaderClassInfo FakeReader{"TFakeReader", Never, nullptr, false};
 const TsSpreadWriterClassInfo FakeWriter{"TFakeWriter"};
 
 // A fresh registry holding the formats of a full build, installed for one test.

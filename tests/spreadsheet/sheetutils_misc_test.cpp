@@ -122,4 +122,26 @@ TEST(SheetUtils, ZipSignatureKeepsPosition) {
   }
 }
 
+TEST(SheetUtils, TextProbe) {
+  struct Case {
+    std::string Bytes;
+    bool Text;
+  } cases[] = {{"a;b\r\n1;2", true},
+               {"", true},
+               {std::string("ab\0c", 4), false},
+               {std::string("\xFF\xFE"
+                            "a\0",
+                            4),
+                true},
+               {std::string("\xFE\xFF\0a", 4), true},
+               {std::string(9000, 'x') + std::string(1, '\0'), true},
+               {std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10), false}};
+  for (const auto& c : cases) {
+    TMemoryStream s(c.Bytes);
+    s.SetPosition(1);
+    EXPECT_EQ(StreamLooksLikeText(s), c.Text) << c.Bytes.size();
+    EXPECT_EQ(s.GetPosition(), 1);
+  }
+}
+
 } // namespace

@@ -1,0 +1,885 @@
+#include "spreadsheet/NumFormatRender.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+
+#include "platform/format/DateTime.h"
+#include "platform/format/FloatText.h"
+#include "spreadsheet/SpreadNumUtils.h"
+#include "spreadsheet/SpreadsheetError.h"
+
+// ---------------------------------------------------------------------------------------------
+// The render plan. Which parts (fixed, exponent, fraction) a section holds and where their digit
+// runs lie depend only on the elements, so they are found once per format; rendering a cell then
+// runs the plan's steps.
+
+namespace {
+
+struct Run {
+  int begin = 0, end = 0; // element indexes [begin, end)
+  bool Empty() const { return begin >= end; }
+};
+
+enum class Op : uint8_t {
+  Literal,
+  ThousandSep,
+  DecimalSep,
+  DateSep,
+  TimeSep,
+  General,
+  Fixed,
+  Exponent,
+  Fraction,
+  Year,
+  Month,
+  Day,
+  Hour,
+  Minute,
+  Second,
+  Millisecond,
+  AmPm
+};
+
+struct Step {
+  Op op = Op::Literal;
+  int32_t n = 0;    // element IntValue (date/time), decimals (fixed), z (exponent), d (fraction)
+  std::string text; // literal text; AM/PM marker text
+  bool twelveHour = false;
+  bool startsWithInt = false; // a number part that starts at an integer digit (sign rule)
+  // Number parts.
+  Run intRun, decRun, numRun, denRun;
+  Run sep1, sep2, sep3;
+  bool thousands = false;
+  bool hasDecimalSep = false; // fixed: the text carries a separator; exponent: ".0" part present
+  char expChar = 'E';
+  bool expPlus = false;
+  int32_t expDigits = 0;
+};
+
+} // namespace
+
+struct TsCompiledNumFormat {
+  struct Section {
+    std::vector<Step> steps;
+    bool needsDate = false, needsTime = false;
+    int64_t msStep = 1; // time is rounded to this many milliseconds before it is split
+  };
+  std::vector<Section> sections;
+};
+
+namespace {
+
+bool InGroup(TsNumFormatTokenKind t, std::initializer_list<TsNumFormatTokenKind> g) {
+  return std::find(g.begin(), g.end(), t) != g.end();
+}
+
+const std::initializer_list<TsNumFormatTokenKind> kInt = {ntkIntOptDigit, ntkIntZeroDigit, ntkIntSpaceDigit,
+                                                          ntkIntThousands};
+const std::initializer_list<TsNumFormatTokenKind> kIntNoTh = {ntkIntOptDigit, ntkIntZeroDigit,
+                                                              ntkIntSpaceDigit};
+const std::initializer_list<TsNumFormatTokenKind> kDec = {ntkZeroDecimals, ntkOptDecimals, ntkSpaceDecimals};
+const std::initializer_list<TsNumFormatTokenKind> kNum = {ntkFracNumOptDigit, ntkFracNumSpaceDigit,
+                                                          ntkFracNumZeroDigit};
+const std::initializer_list<TsNumFormatTokenKind> kDen = {ntkFracDenomOptDigit, ntkFracDenomSpaceDigit,
+                                                          ntkFracDenomZeroDigit, ntkFracDenomFixed};
+const std::initializer_list<TsNumFormatTokenKind> kSepText = {
+    ntkText, ntkSign, ntkSignBracket, ntkPercent, ntkSpace, ntkEscaped, ntkCurrencySymbol};
+
+bool IsZeroPlaceholder(TsNumFormatTokenKind t) {
+  return InGroup(
+      t, {ntkIntZeroDigit, ntkIntThousands, ntkZeroDecimals, ntkFracNumZeroDigit, ntkFracDenomZeroDigit});
+}
+bool IsSpacePlaceholder(TsNumFormatTokenKind t) {
+  return InGroup(t, {ntkIntSpaceDigit, ntkSpaceDecimals, ntkFracNumSpaceDigit, ntkFracDenomSpaceDigit});
+}
+bool IsOptionalPlaceholder(TsNumFormatTokenKind t) {
+  return IsSpacePlaceholder(t) ||
+         InGroup(t, {ntkIntOptDigit, ntkOptDecimals, ntkFracNumOptDigit, ntkFracDenomOptDigit});
+}
+
+int RunEnd(const TsNumFormatElements& els, int i, std::initializer_list<TsNumFormatTokenKind> kinds) {
+  const int n = static_cast<int>(els.size());
+  while (i < n && InGroup(els[i].Token, kinds))
+    ++i;
+  return i;
+}
+
+int64_t SumInt(const TsNumFormatElements& els, Run r, std::initializer_list<TsNumFormatTokenKind> kinds) {
+  int64_t s = 0;
+  for (int i = r.begin; i < r.end; ++i)
+    if (InGroup(els[i].Token, kinds)) s += els[i].IntValue;
+  return s;
+}
+
+// Exponent pattern at i: an integer run, then "E+0" directly or after ".", decimals.
+bool MatchExponent(const TsNumFormatElements& els, int i, Step& st) {
+  const int n = static_cast<int>(els.size());
+  if (i >= n || !InGroup(els[i].Token, kIntNoTh)) return false;
+  int j = RunEnd(els, i, kIntNoTh);
+  Run dec{j, j};
+  bool hasDec = false;
+  if (j < n && els[j].Token == ntkDecimalSep) {
+    hasDec = true;
+    dec = {j + 1, RunEnd(els, j + 1, kDec)};
+    j = dec.end;
+  }
+  if (j + 2 >= n) return false;
+  if (els[j].Token != ntkExpChar || els[j + 1].Token != ntkExpSign || els[j + 2].Token != ntkExpDigits)
+    return false;
+  st.op = Op::Exponent;
+  st.intRun = {i, RunEnd(els, i, kIntNoTh)};
+  st.decRun = dec;
+  st.hasDecimalSep = hasDec;
+  st.n = static_cast<int32_t>(std::min<int64_t>(SumInt(els, dec, {ntkZeroDecimals, ntkSpaceDecimals}), 16));
+  st.expChar = els[j].TextValue.empty() ? 'E' : els[j].TextValue[0];
+  st.expPlus = els[j + 1].TextValue == "+";
+  st.expDigits = std::clamp(els[j + 2].IntValue, 0, 4);
+  st.denRun = {j + 3, j + 3}; // end of the part
+  return true;
+}
+
+int SkipSepTexts(const TsNumFormatElements& els, int i) {
+  const int n = static_cast<int>(els.size());
+  while (i < n && InGroup(els[i].Token, kSepText))
+    ++i;
+  return i;
+}
+
+// Fraction pattern at i: [integer run, separator texts,] numerator run, texts, "/", texts, denominator run.
+bool MatchFraction(const TsNumFormatElements& els, int i, Step& st) {
+  const int n = static_cast<int>(els.size());
+  if (i >= n) return false;
+  Run intRun{i, i}, sep1{i, i};
+  int j = i;
+  if (InGroup(els[j].Token, kInt)) {
+    intRun = {j, RunEnd(els, j, kInt)};
+    j = intRun.end;
+    sep1 = {j, SkipSepTexts(els, j)};
+    j = sep1.end;
+  }
+  if (j >= n || !InGroup(els[j].Token, kNum)) return false;
+  Run num{j, RunEnd(els, j, kNum)};
+  j = num.end;
+  Run sep2{j, SkipSepTexts(els, j)};
+  j = sep2.end;
+  if (j >= n || els[j].Token != ntkFracSymbol) return false;
+  ++j;
+  Run sep3{j, SkipSepTexts(els, j)};
+  j = sep3.end;
+  if (j >= n || !InGroup(els[j].Token, kDen)) return false;
+  Run den{j, RunEnd(els, j, kDen)};
+  st.op = Op::Fraction;
+  st.intRun = intRun;
+  st.sep1 = sep1;
+  st.numRun = num;
+  st.sep2 = sep2;
+  st.sep3 = sep3;
+  st.denRun = den;
+  st.thousands = !intRun.Empty() && els[intRun.begin].Token == ntkIntThousands;
+  int64_t d = 0;
+  bool fixed = false;
+  for (int k = den.begin; k < den.end; ++k) {
+    if (els[k].Token == ntkFracDenomFixed) {
+      d = -static_cast<int64_t>(std::max(els[k].IntValue, 1));
+      fixed = true;
+      break;
+    }
+  }
+  if (!fixed) d = SumInt(els, den, kDen);
+  st.n = static_cast<int32_t>(std::clamp<int64_t>(d, INT32_MIN + 1, 18));
+  return true;
+}
+
+void MatchFixed(const TsNumFormatElements& els, int i, Step& st, int& next) {
+  const int n = static_cast<int>(els.size());
+  st.op = Op::Fixed;
+  st.thousands = els[i].Token == ntkIntThousands;
+  st.intRun = {i, RunEnd(els, i, kInt)};
+  int sep = -1;
+  for (int k = i; k < n && sep < 0; ++k)
+    if (els[k].Token == ntkDecimalSep) sep = k;
+  if (sep < 0) {
+    st.n = 0;
+    st.hasDecimalSep = false;
+    next = st.intRun.end;
+    return;
+  }
+  st.decRun = {sep + 1, RunEnd(els, sep + 1, kDec)};
+  int64_t d = SumInt(els, st.decRun, kDec);
+  st.n = static_cast<int32_t>(std::min<int64_t>(d, 18));
+  st.hasDecimalSep = st.n > 0;
+  next = st.hasDecimalSep ? st.decRun.end : st.intRun.end;
+}
+
+TsCompiledNumFormat::Section CompileSection(const TsNumFormatSection& sec) {
+  TsCompiledNumFormat::Section out;
+  const auto& els = sec.Elements;
+  const int n = static_cast<int>(els.size());
+  out.needsDate = HasKind(sec.Kind, nkDate);
+  out.needsTime = HasKind(sec.Kind, nkTime);
+  int i = 0;
+  while (i < n) {
+    const auto& e = els[i];
+    Step st;
+    int next = i + 1;
+    switch (e.Token) {
+    case ntkGeneral:
+      st.op = Op::General;
+      break;
+    case ntkIntOptDigit:
+    case ntkIntZeroDigit:
+    case ntkIntSpaceDigit:
+    case ntkIntThousands:
+      st.startsWithInt = true;
+      if (MatchExponent(els, i, st))
+        next = st.denRun.end;
+      else if (MatchFraction(els, i, st))
+        next = st.denRun.end;
+      else
+        MatchFixed(els, i, st, next);
+      break;
+    case ntkFracNumOptDigit:
+    case ntkFracNumSpaceDigit:
+    case ntkFracNumZeroDigit:
+      if (MatchFraction(els, i, st)) {
+        next = st.denRun.end;
+      } else {
+        ++i;
+        continue;
+      }
+      break;
+    case ntkText:
+    case ntkSign:
+    case ntkSignBracket:
+    case ntkPercent:
+    case ntkCurrencySymbol:
+    case ntkSpace:
+    case ntkEscaped:
+      st.op = Op::Literal;
+      st.text = e.TextValue;
+      break;
+    case ntkEmptyCharWidth:
+      st.op = Op::Literal;
+      st.text = " ";
+      break;
+    case ntkThousandSep:
+      st.op = Op::ThousandSep;
+      break;
+    case ntkDecimalSep:
+      st.op = Op::DecimalSep;
+      break;
+    case ntkDateTimeSep:
+      if (e.TextValue == "/") {
+        st.op = Op::DateSep;
+      } else if (e.TextValue == ":") {
+        st.op = Op::TimeSep;
+      } else {
+        st.op = Op::Literal;
+        st.text = e.TextValue;
+      }
+      break;
+    case ntkYear:
+    case ntkMonth:
+    case ntkDay:
+    case ntkHour:
+    case ntkMinute:
+    case ntkSecond:
+    case ntkMillisecond:
+      st.op = e.Token == ntkYear     ? Op::Year
+              : e.Token == ntkMonth  ? Op::Month
+              : e.Token == ntkDay    ? Op::Day
+              : e.Token == ntkHour   ? Op::Hour
+              : e.Token == ntkMinute ? Op::Minute
+              : e.Token == ntkSecond ? Op::Second
+                                     : Op::Millisecond;
+      st.n = e.IntValue;
+      st.twelveHour = e.Token == ntkHour && e.TextValue == "AM";
+      if (e.Token == ntkYear || e.Token == ntkMonth || e.Token == ntkDay) out.needsDate = true;
+      if (e.Token == ntkDay && e.IntValue >= 3) out.needsDate = true;
+      if (e.Token != ntkYear && e.Token != ntkMonth && e.Token != ntkDay) out.needsTime = true;
+      if (e.Token == ntkMillisecond) {
+        // Round the time to the shown precision so that carries reach the seconds.
+        int64_t step = e.IntValue == 1 ? 100 : e.IntValue == 2 ? 10 : 1;
+        out.msStep = std::max(out.msStep, step);
+      }
+      break;
+    case ntkAmPm:
+      st.op = Op::AmPm;
+      st.text = e.TextValue;
+      out.needsTime = true;
+      break;
+    default:
+      ++i;
+      continue; // renders nothing
+    }
+    out.steps.push_back(std::move(st));
+    i = std::max(next, i + 1);
+  }
+  // Literal runs merge into one step.
+  std::vector<Step> merged;
+  for (auto& s : out.steps) {
+    if (s.op == Op::Literal && !merged.empty() && merged.back().op == Op::Literal)
+      merged.back().text += s.text;
+    else
+      merged.push_back(std::move(s));
+  }
+  out.steps = std::move(merged);
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool HasNonZeroDigit(const std::string& s) {
+  for (char c : s) {
+    if (c == 'e' || c == 'E') return false;
+    if (c >= '1' && c <= '9') return true;
+  }
+  return false;
+}
+
+// Integer digits right to left over a run of placeholders.
+void FormatIntRun(std::string& digits, const TsNumFormatElements& els, Run run, bool thousands,
+                  const TFormatSettings& fs) {
+  if (run.Empty()) return;
+  if (digits == "0" && run.end - run.begin == 1 && IsOptionalPlaceholder(els[run.begin].Token))
+    digits.clear();
+  int64_t t = 0;
+  for (int k = run.end - 1; k >= run.begin; --k) {
+    TsNumFormatTokenKind tk = els[k].Token;
+    bool zero = IsZeroPlaceholder(tk), space = IsSpacePlaceholder(tk);
+    if (!zero && !space) continue;
+    t += std::max(els[k].IntValue, 0);
+    size_t want = static_cast<size_t>(std::min<int64_t>(t, 4096));
+    if (digits.size() < want) digits.insert(0, want - digits.size(), zero ? '0' : ' ');
+  }
+  if (thousands) {
+    for (int64_t q = static_cast<int64_t>(digits.size()) - 3;
+         q > 0 && digits[q - 1] != ' ' && digits[q] != ' '; q -= 3)
+      digits.insert(static_cast<size_t>(q), 1, fs.ThousandSeparator);
+  }
+}
+
+// Decimal digits left to right over a run of placeholders.
+void FormatDecRun(std::string& digits, const TsNumFormatElements& els, Run run) {
+  if (digits == "0" && !run.Empty() && IsOptionalPlaceholder(els[run.begin].Token)) digits.clear();
+  while (!digits.empty() && digits.back() == '0')
+    digits.pop_back();
+  int64_t t = 0;
+  for (int k = run.begin; k < run.end; ++k) {
+    TsNumFormatTokenKind tk = els[k].Token;
+    bool zero = IsZeroPlaceholder(tk), space = IsSpacePlaceholder(tk);
+    if (!zero && !space) continue;
+    t += std::max(els[k].IntValue, 0);
+    size_t want = static_cast<size_t>(std::min<int64_t>(t, 4096));
+    if (digits.size() < want) digits.append(want - digits.size(), zero ? '0' : ' ');
+  }
+}
+
+// Integer text of a non-negative whole double, however large.
+std::string WholeText(double v) {
+  static const TFormatSettings plain;
+  return FloatToStrFixed(v, 0, plain);
+}
+
+std::string SepTexts(const TsNumFormatElements& els, Run r) {
+  std::string s;
+  for (int k = r.begin; k < r.end; ++k)
+    s += els[k].TextValue;
+  return s;
+}
+
+std::string RenderFixed(double v, const Step& st, const TsNumFormatElements& els, const TFormatSettings& fs) {
+  if (!st.hasDecimalSep) {
+    std::string digits = WholeText(std::round(v));
+    FormatIntRun(digits, els, st.intRun, st.thousands, fs);
+    return digits;
+  }
+  std::string text = FloatToStrFixed(v, st.n, fs);
+  size_t p = text.find(fs.DecimalSeparator);
+  std::string ip = p == std::string::npos ? text : text.substr(0, p);
+  FormatIntRun(ip, els, st.intRun, st.thousands, fs);
+  if (p == std::string::npos) return ip;
+  std::string dp = text.substr(p + 1);
+  FormatDecRun(dp, els, st.decRun);
+  if (dp.empty()) return ip;
+  return ip + fs.DecimalSeparator + dp;
+}
+
+std::string RenderExponent(double v, const Step& st, const TsNumFormatElements& els,
+                           const TFormatSettings& fs) {
+  if (!st.hasDecimalSep || st.n == 0) {
+    std::string t = FormatFloatExponentPattern(v, st.expChar, st.expPlus, st.expDigits);
+    size_t e = t.find_first_of("eE");
+    std::string m = t.substr(0, e);
+    FormatIntRun(m, els, st.intRun, false, fs);
+    std::string out = m;
+    if (st.hasDecimalSep) out += fs.DecimalSeparator;
+    return out + t.substr(e);
+  }
+  std::string t = FloatToStrExponent(v, st.n + 1, st.expDigits, fs);
+  if (!st.expPlus && std::fabs(v) >= 1) {
+    size_t plus = t.find('+');
+    if (plus != std::string::npos) t.erase(plus, 1);
+  }
+  size_t e = t.find_first_of("eE");
+  std::string mant = t.substr(0, e);
+  size_t p = mant.find(fs.DecimalSeparator);
+  std::string ip = p == std::string::npos ? mant : mant.substr(0, p);
+  std::string dp = p == std::string::npos ? std::string() : mant.substr(p + 1);
+  if (p != std::string::npos) {
+    FormatIntRun(ip, els, st.intRun, false, fs);
+    FormatDecRun(dp, els, st.decRun);
+  }
+  return ip + fs.DecimalSeparator + dp + t.substr(e);
+}
+
+std::string RenderFraction(double v, const Step& st, const TsNumFormatElements& els,
+                           const TFormatSettings& fs) {
+  const int32_t d = st.n;
+  const double maxDen = d >= 0 ? std::pow(10.0, d) : 0;
+  double whole = 0;
+  const bool mixed = !st.intRun.Empty();
+  if (mixed && v >= 1) {
+    whole = std::trunc(v);
+    v -= whole;
+  }
+  double num = 0, den = 1;
+  if (d < 0) {
+    den = -static_cast<double>(d);
+    num = std::round(v * den);
+  } else if (v >= 0x1p53) {
+    num = v; // a whole number: nothing to approximate
+    den = 1;
+  } else if (d > 0 || mixed) {
+    int64_t nn = 0, dd = 1;
+    FloatToFraction(v, static_cast<int64_t>(std::max(maxDen, 1.0)), nn, dd);
+    num = static_cast<double>(nn);
+    den = static_cast<double>(dd);
+  } else {
+    num = std::round(v);
+  }
+  std::string intText, sep1;
+  if (mixed) {
+    intText = WholeText(whole);
+    FormatIntRun(intText, els, st.intRun, st.thousands, fs);
+    sep1 = SepTexts(els, st.sep1);
+  }
+  std::string numText = WholeText(num);
+  FormatIntRun(numText, els, st.numRun, false, fs);
+  std::string sep2 = SepTexts(els, st.sep2), sep3 = SepTexts(els, st.sep3);
+  std::string denText = WholeText(den);
+  FormatIntRun(denText, els, st.denRun, false, fs);
+  std::string slash = "/";
+  if (num == 0) {
+    if (!numText.empty() && numText.find_first_not_of(' ') == std::string::npos) {
+      denText.assign(denText.size(), ' ');
+      slash = " ";
+    } else if (numText.empty()) {
+      sep1.clear();
+      sep2.clear();
+      sep3.clear();
+      denText.clear();
+      slash.clear();
+    }
+  }
+  if (intText.empty()) sep1.clear();
+  std::string frac = numText + sep2 + slash + sep3 + denText;
+  if (intText.empty() && frac.find_first_not_of(' ') == std::string::npos) intText = "0";
+  if (!intText.empty()) return intText + sep1 + frac;
+  return frac;
+}
+
+std::string Two(int64_t v, bool pad) {
+  std::string s = std::to_string(v);
+  if (pad && s.size() < 2) s.insert(0, 1, '0');
+  return s;
+}
+
+struct DateParts {
+  int year = 0, month = 0, day = 0, dow = 1;
+  double wholeDays = 0; // of the absolute value, after rounding the time
+  int hour = 0, min = 0, sec = 0, msec = 0;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+const TsCompiledNumFormat& TsNumFormatParams::Compiled() const {
+  if (!compiled_) {
+    auto c = std::make_shared<TsCompiledNumFormat>();
+    for (const auto& s : Sections)
+      c->sections.push_back(CompileSection(s));
+    compiled_ = std::move(c);
+  }
+  return *compiled_;
+}
+
+std::string FormatGeneral(double value, const TFormatSettings& fs) {
+  if (!std::isfinite(value)) return {};
+  return FloatToStrGeneral(value, fs, 15);
+}
+
+std::string ConvertFloatToStr(double value, const TsNumFormatParams* params, const TFormatSettings& fs) {
+  if (!std::isfinite(value)) return {};
+  if (params == nullptr || params->Sections.empty()) return FormatGeneral(value, fs);
+  const TsCompiledNumFormat& plan = params->Compiled();
+  const int count = static_cast<int>(params->Sections.size());
+  int si = 0;
+  if (value < 0 && count >= 2) si = 1;
+  if (value == 0 && count >= 3) si = 2;
+  const TsNumFormatSection& sec = params->Sections[si];
+  const auto& cs = plan.sections[si];
+  const auto& els = sec.Elements;
+  const bool negative = value < 0;
+  const bool signed0 = si == 0 && negative;
+  value = std::fabs(value);
+  if (HasKind(sec.Kind, nkPercent)) value *= 100;
+  if (HasKind(sec.Kind, nkHasFactor)) value *= sec.Factor;
+  if (!std::isfinite(value)) return {};
+
+  DateParts dp;
+  if (cs.needsTime || cs.needsDate) {
+    // Whole milliseconds, rounded to the precision that the format shows.
+    double ms = std::floor(value * MSecsPerDay + 0.5);
+    if (cs.msStep > 1) ms = std::floor(ms / cs.msStep + 0.5) * cs.msStep;
+    dp.wholeDays = std::floor(ms / MSecsPerDay);
+    int64_t t = static_cast<int64_t>(ms - dp.wholeDays * MSecsPerDay);
+    dp.msec = static_cast<int>(t % 1000);
+    t /= 1000;
+    dp.sec = static_cast<int>(t % 60);
+    t /= 60;
+    dp.min = static_cast<int>(t % 60);
+    dp.hour = static_cast<int>(t / 60);
+    if (cs.needsDate) {
+      // The date follows the sign of the value: serials before 1899-12-30 count backwards.
+      double serial = negative ? -dp.wholeDays : dp.wholeDays;
+      DecodeDate(serial, dp.year, dp.month, dp.day);
+      dp.dow = DayOfWeek(serial);
+    }
+  }
+
+  std::string out;
+  for (const Step& st : cs.steps) {
+    switch (st.op) {
+    case Op::Literal:
+      out += st.text;
+      break;
+    case Op::ThousandSep:
+      out += fs.ThousandSeparator;
+      break;
+    case Op::DecimalSep:
+      out += fs.DecimalSeparator;
+      break;
+    case Op::DateSep:
+      out += fs.DateSeparator;
+      break;
+    case Op::TimeSep:
+      out += fs.TimeSeparator;
+      break;
+    case Op::General:
+      if (signed0) out += '-';
+      out += FormatGeneral(value, fs);
+      break;
+    case Op::Fixed:
+    case Op::Exponent:
+    case Op::Fraction: {
+      std::string part = st.op == Op::Fixed      ? RenderFixed(value, st, els, fs)
+                         : st.op == Op::Exponent ? RenderExponent(value, st, els, fs)
+                                                 : RenderFraction(value, st, els, fs);
+      if (signed0 && HasNonZeroDigit(part)) out += '-';
+      out += part;
+      break;
+    }
+    case Op::Year:
+      if (st.n == 1 || st.n == 2)
+        out += Two(dp.year % 100, true);
+      else if (st.n == 4)
+        out += std::to_string(dp.year);
+      break;
+    case Op::Month:
+      if (st.n == 1 || st.n == 2)
+        out += Two(dp.month, st.n == 2);
+      else if ((st.n == 3 || st.n == 4) && dp.month >= 1 && dp.month <= 12)
+        out += st.n == 3 ? fs.ShortMonthNames[dp.month - 1] : fs.LongMonthNames[dp.month - 1];
+      break;
+    case Op::Day:
+      if (st.n == 1 || st.n == 2)
+        out += Two(dp.day, st.n == 2);
+      else if (st.n == 3 || st.n == 4)
+        out += st.n == 3 ? fs.ShortDayNames[dp.dow - 1] : fs.LongDayNames[dp.dow - 1];
+      break;
+    case Op::Hour:
+    case Op::Minute:
+    case Op::Second: {
+      bool pad = st.n == 2 || st.n == -2;
+      if (st.n >= 0) {
+        int64_t v = st.op == Op::Hour ? dp.hour : st.op == Op::Minute ? dp.min : dp.sec;
+        if (st.op == Op::Hour && st.twelveHour) {
+          v %= 12;
+          if (v == 0) v = 12;
+        }
+        out += Two(v, pad);
+      } else {
+        double total = dp.wholeDays * 24 + dp.hour;
+        if (st.op != Op::Hour) total = total * 60 + dp.min;
+        if (st.op == Op::Second) total = total * 60 + dp.sec;
+        std::string s = WholeText(total);
+        if (pad && s.size() < 2) s.insert(0, 1, '0');
+        out += s;
+      }
+      break;
+    }
+    case Op::Millisecond:
+      if (st.n == 1) {
+        out += std::to_string(dp.msec / 100);
+      } else if (st.n == 2) {
+        out += Two(dp.msec / 10, true);
+      } else if (st.n == 3) {
+        std::string s = std::to_string(dp.msec);
+        out += std::string(3 - s.size(), '0') + s;
+      }
+      break;
+    case Op::AmPm: {
+      bool am = dp.hour < 12;
+      std::string lower = st.text;
+      for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      size_t slash = st.text.find('/');
+      if (lower == "ampm")
+        out += am ? fs.TimeAMString : fs.TimePMString;
+      else if (slash != std::string::npos)
+        out += am ? st.text.substr(0, slash) : st.text.substr(slash + 1);
+      else
+        out += am ? "AM" : "PM";
+      break;
+    }
+    }
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Builders of the built-in format strings.
+
+std::string BuildNumberFormatString(TsNumberFormat kind, const TFormatSettings& fs, int decimals,
+                                    int minIntDigits) {
+  if (IsDateTimeFormat(kind))
+    throw ESpreadsheet("BuildNumberFormatString: Use BuildDateTimeFormatSstring to create a format string "
+                       "for date/time values.");
+  if (decimals < 0) decimals = fs.CurrencyDecimals;
+  decimals = std::min(decimals, 255);
+  minIntDigits = std::min(minIntDigits, 255);
+  std::string ip = minIntDigits < 1 ? std::string("#") : std::string(static_cast<size_t>(minIntDigits), '0');
+  std::string dp = decimals > 0 ? "." + std::string(static_cast<size_t>(decimals), '0') : std::string();
+  switch (kind) {
+  case nfFixed:
+    return ip + dp;
+  case nfFixedTh:
+    while (ip.size() <= 3)
+      ip.insert(0, 1, '#');
+    ip.insert(ip.size() - 3, 1, ',');
+    return ip + dp;
+  case nfExp:
+    return ip + dp + "E+00";
+  case nfPercentage:
+    return ip + dp + "%";
+  case nfFraction:
+    if (decimals == 0) return "# ?\?/?\?";
+    return "# " + std::string(decimals, '?') + "/" + std::string(decimals, '?');
+  case nfCurrency:
+  case nfCurrencyRed:
+    return BuildCurrencyFormatString(kind, fs, decimals, fs.CurrencyFormat, fs.NegCurrFormat,
+                                     fs.CurrencyString);
+  case nfText:
+    return "@";
+  default:
+    return "";
+  }
+}
+
+namespace {
+
+// "N" stands for the number pattern, "S" for the symbol.
+std::string Fill(const std::string& tmpl, const std::string& number, const std::string& symbol) {
+  std::string out;
+  for (char c : tmpl) {
+    if (c == 'N')
+      out += number;
+    else if (c == 'S')
+      out += symbol;
+    else
+      out += c;
+  }
+  return out;
+}
+
+} // namespace
+
+std::string BuildCurrencyFormatString(TsNumberFormat kind, const TFormatSettings& fs, int decimals,
+                                      int posCurrFormat, int negCurrFormat, const std::string& currencySymbol,
+                                      bool accounting) {
+  static const char* kPos[] = {"SN", "NS", "S N", "N S"};
+  static const char* kNeg[] = {"(SN)", "-SN",  "S-N",  "SN-",  "(NS)", "-NS",  "N-S",   "NS-",
+                               "-N S", "-S N", "N S-", "S N-", "S -N", "N- S", "(S N)", "(N S)"};
+  if (posCurrFormat < 0) posCurrFormat = fs.CurrencyFormat;
+  if (negCurrFormat < 0) negCurrFormat = fs.NegCurrFormat;
+  if (posCurrFormat > 3) posCurrFormat = 0;
+  if (negCurrFormat > 15) negCurrFormat = 0;
+  if (decimals < 0) decimals = fs.CurrencyDecimals;
+  decimals = std::min(decimals, 255);
+  std::string symbol = currencySymbol == "?" ? fs.CurrencyString : currencySymbol;
+  if (!symbol.empty()) symbol = "[$" + symbol + "]";
+  const std::string decs =
+      decimals > 0 ? "." + std::string(static_cast<size_t>(decimals), '0') : std::string();
+  const bool red = kind == nfCurrencyRed;
+  if (!symbol.empty()) {
+    std::string pos = kPos[posCurrFormat];
+    if (accounting) {
+      switch (negCurrFormat) {
+      case 0:
+      case 14:
+        pos += "_)";
+        break;
+      case 3:
+      case 11:
+        pos += "_-";
+        break;
+      case 4:
+      case 15:
+        pos = "_(" + pos;
+        break;
+      case 5:
+      case 8:
+        pos = "_-" + pos;
+        break;
+      default:
+        break;
+      }
+    }
+    return Fill(pos, "#,##0" + decs, symbol) + ";" + (red ? "[red]" : "") +
+           Fill(kNeg[negCurrFormat], "#,##0" + decs, symbol) + ";" + Fill(pos, "0" + decs, symbol);
+  }
+  std::string out = "#,##0" + decs + (red ? ";[red]" : ";");
+  switch (negCurrFormat) {
+  case 0:
+  case 14:
+  case 15:
+    out += "(#,##0" + decs + ")";
+    break;
+  case 1:
+  case 2:
+  case 5:
+  case 6:
+  case 8:
+  case 9:
+  case 12:
+    out += "-#,##0" + decs;
+    break;
+  default:
+    out += "#,##0" + decs + "-";
+    break;
+  }
+  return out + ";0" + decs;
+}
+
+namespace {
+
+bool IsLetter(char c, const char* set) {
+  return c != 0 && std::strchr(set, c) != nullptr;
+}
+
+std::string DayMonthOrMonthYear(const std::string& shortDate, bool dayMonth) {
+  std::string s;
+  for (char c : shortDate)
+    if (!IsLetter(c, dayMonth ? "yY" : "dD")) s += c;
+  const char* keep = dayMonth ? "DMdm" : "MYmy";
+  size_t b = 0, e = s.size();
+  while (b < e && !IsLetter(s[b], keep))
+    ++b;
+  while (e > b && !IsLetter(s[e - 1], keep))
+    --e;
+  s = s.substr(b, e - b);
+  size_t m = s.find_first_of("Mm");
+  if (m != std::string::npos) {
+    size_t run = 0;
+    while (m + run < s.size() && s[m + run] == s[m])
+      ++run;
+    if (run < 3) s.insert(m, 3 - run, s[m]);
+  }
+  return s;
+}
+
+} // namespace
+
+std::string BuildDateTimeFormatString(TsNumberFormat kind, const TFormatSettings& fs,
+                                      const std::string& mask) {
+  switch (kind) {
+  case nfShortDateTime:
+    return fs.ShortDateFormat + " " + fs.ShortTimeFormat;
+  case nfShortDate:
+    return fs.ShortDateFormat;
+  case nfLongDate:
+    return fs.LongDateFormat;
+  case nfShortTime:
+    return StripAmPmMarker(fs.ShortTimeFormat);
+  case nfLongTime:
+    return StripAmPmMarker(fs.LongTimeFormat);
+  case nfShortTimeAM:
+    return fs.ShortTimeFormat.find_first_of("aA") != std::string::npos ? fs.ShortTimeFormat
+                                                                       : AddAmPmMarker(fs.ShortTimeFormat);
+  case nfLongTimeAM:
+    return fs.LongTimeFormat.find_first_of("aA") != std::string::npos ? fs.LongTimeFormat
+                                                                      : AddAmPmMarker(fs.LongTimeFormat);
+  case nfDayMonth:
+    return DayMonthOrMonthYear(fs.ShortDateFormat, true);
+  case nfMonthYear:
+    return DayMonthOrMonthYear(fs.ShortDateFormat, false);
+  case nfTimeInterval:
+    return mask.empty() ? std::string("[h]:nn:ss") : AddIntervalBrackets(mask);
+  default:
+    return "";
+  }
+}
+
+std::string BuildFractionFormatString(bool mixed, int numeratorDigits, int denominatorDigits) {
+  numeratorDigits = std::clamp(numeratorDigits, 0, 4096);
+  std::string q(static_cast<size_t>(numeratorDigits), '?');
+  std::string out;
+  if (denominatorDigits < 0)
+    out = q + "/" + std::to_string(-static_cast<int64_t>(denominatorDigits));
+  else
+    out = q + "/" + std::string(static_cast<size_t>(std::min(denominatorDigits, 4096)), '?');
+  return mixed ? "# " + out : out;
+}
+
+std::string StripAmPmMarker(const std::string& format) {
+  std::string out;
+  size_t i = 0;
+  while (i < format.size()) {
+    char c = format[i];
+    if (c == 'A' || c == 'a') {
+      ++i;
+      while (i < format.size() && IsLetter(format[i], "/MPmp"))
+        ++i;
+      if (i < format.size()) ++i; // the character after the marker
+      continue;
+    }
+    out += c;
+    ++i;
+  }
+  return out;
+}
+
+std::string AddAmPmMarker(const std::string& format) {
+  return StripAmPmMarker(format) + " AM/PM";
+}
+
+std::string AddIntervalBrackets(const std::string& format) {
+  if (format.empty() || format[0] == '[') return format;
+  size_t p = format.find(':');
+  if (p == std::string::npos) return "[" + format + "]";
+  return "[" + format.substr(0, p) + "]" + format.substr(p);
+}

@@ -1,0 +1,30 @@
+#pragma once
+// Rendering numbers and date/time values through a parsed number format, and the builders of
+// the built-in format strings of each TsNumberFormat kind.
+#include <string>
+
+#include "platform/format/FormatSettings.h"
+#include "spreadsheet/NumFormatParams.h"
+
+// The text that a user of the sheet sees for the value. No params: the general text (15
+// significant digits). NaN and +/-Inf give the empty text: no format can show them and the
+// import has no value for them.
+std::string ConvertFloatToStr(double value, const TsNumFormatParams* params, const TFormatSettings& fs);
+
+// General text of a value with the settings' decimal separator.
+std::string FormatGeneral(double value, const TFormatSettings& fs);
+
+// decimals -1: the settings' currency decimals. Raises ESpreadsheet for date/time kinds.
+std::string BuildNumberFormatString(TsNumberFormat kind, const TFormatSettings& fs, int decimals = -1,
+                                    int minIntDigits = 1);
+// Negative codes and decimals take the settings' values; symbol "?" is the settings' currency string.
+std::string BuildCurrencyFormatString(TsNumberFormat kind, const TFormatSettings& fs, int decimals,
+                                      int posCurrFormat, int negCurrFormat, const std::string& currencySymbol,
+                                      bool accounting = false);
+std::string BuildDateTimeFormatString(TsNumberFormat kind, const TFormatSettings& fs,
+                                      const std::string& mask = "");
+std::string BuildFractionFormatString(bool mixed, int numeratorDigits, int denominatorDigits);
+
+std::string AddAmPmMarker(const std::string& format);
+std::string StripAmPmMarker(const std::string& format);
+std::string AddIntervalBrackets(const std::string& format);

@@ -1,0 +1,518 @@
+#pragma once
+// Ordered (row, column) maps of a worksheet. Every record stored here begins with its position;
+// the map itself is a B+-tree over 64-bit keys (row in the high half), so the whole unsigned range
+// of rows and columns orders correctly, and row-major appends fill leaves completely.
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+inline constexpr uint64_t RowColKey(uint32_t row, uint32_t col) {
+  return (static_cast<uint64_t>(row) << 32) | col;
+}
+inline constexpr uint32_t KeyRow(uint64_t key) {
+  return static_cast<uint32_t>(key >> 32);
+}
+inline constexpr uint32_t KeyCol(uint64_t key) {
+  return static_cast<uint32_t>(key);
+}
+
+// The position of a record kind; the merged-range record is keyed by its top-left corner.
+template <class T> struct TsRowColKeyOf {
+  static uint32_t Row(const T& r) { return r.Row; }
+  static uint32_t Col(const T& r) { return r.Col; }
+  static void Set(T& r, uint32_t row, uint32_t col) {
+    r.Row = row;
+    r.Col = col;
+  }
+};
+
+// Map from a 64-bit key to a record pointer. Deletion frees empty leaves but does not merge
+// half-empty ones, so the height stays bounded by the largest size the map ever had.
+template <class T> class TsRowColIndex {
+  static constexpr int LeafCap = 62;
+  static constexpr int InnerCap = 62;
+  struct Node {
+    uint16_t Count = 0;
+    bool IsLeaf = true;
+  };
+  struct Leaf : Node {
+    Leaf* Prev = nullptr;
+    Leaf* Next = nullptr;
+    uint64_t Keys[LeafCap];
+    T* Vals[LeafCap];
+  };
+  // Count keys and Count + 1 children; Keys[i] is the smallest key of Child[i + 1].
+  struct Inner : Node {
+    uint64_t Keys[InnerCap];
+    Node* Child[InnerCap + 1];
+  };
+
+public:
+  struct Pos {
+    Leaf* L = nullptr;
+    int I = 0;
+    bool Valid() const { return L != nullptr; }
+    uint64_t Key() const { return L->Keys[I]; }
+    T* Value() const { return L->Vals[I]; }
+  };
+
+  TsRowColIndex() = default;
+  TsRowColIndex(const TsRowColIndex&) = delete;
+  TsRowColIndex& operator=(const TsRowColIndex&) = delete;
+  ~TsRowColIndex() { Clear(); }
+
+  size_t Size() const { return Count; }
+  bool Empty() const { return Count == 0; }
+
+  T* Find(uint64_t key) const {
+    if (!Root) return nullptr;
+    const Leaf* l = LeafFor(key);
+    int i = LowerIn(l, key);
+    return (i < l->Count && l->Keys[i] == key) ? l->Vals[i] : nullptr;
+  }
+
+  // Inserts the value when the key is free and returns nullptr; otherwise returns the stored value.
+  T* Insert(uint64_t key, T* val) {
+    if (!Root) {
+      Leaf* l = new Leaf();
+      Root = Head = Tail = l;
+    }
+    // Appends past the last key go straight into the last leaf.
+    if (Tail->Count > 0 && key > Tail->Keys[Tail->Count - 1] && Tail->Count < LeafCap) {
+      Tail->Keys[Tail->Count] = key;
+      Tail->Vals[Tail->Count] = val;
+      ++Tail->Count;
+      ++Count;
+      return nullptr;
+    }
+    Inner* path[64];
+    int slot[64];
+    int depth = 0;
+    Node* n = Root;
+    while (!n->IsLeaf) {
+      Inner* in = static_cast<Inner*>(n);
+      int ci = UpperIn(in, key);
+      path[depth] = in;
+      slot[depth] = ci;
+      ++depth;
+      n = in->Child[ci];
+    }
+    Leaf* l = static_cast<Leaf*>(n);
+    int i = LowerIn(l, key);
+    if (i < l->Count && l->Keys[i] == key) return l->Vals[i];
+    ++Count;
+    if (l->Count < LeafCap) {
+      InsertAt(l, i, key, val);
+      return nullptr;
+    }
+    // Split: an append at the very end keeps the full leaf and starts an empty one.
+    Leaf* r = new Leaf();
+    int keep = (i == LeafCap && l->Next == nullptr) ? LeafCap : LeafCap / 2;
+    r->Count = static_cast<uint16_t>(LeafCap - keep);
+    std::copy(l->Keys + keep, l->Keys + LeafCap, r->Keys);
+    std::copy(l->Vals + keep, l->Vals + LeafCap, r->Vals);
+    l->Count = static_cast<uint16_t>(keep);
+    r->Next = l->Next;
+    r->Prev = l;
+    if (l->Next)
+      l->Next->Prev = r;
+    else
+      Tail = r;
+    l->Next = r;
+    if (i <= keep && keep < LeafCap)
+      InsertAt(l, i, key, val);
+    else
+      InsertAt(r, i - keep, key, val);
+    uint64_t sep = r->Keys[0];
+    Node* right = r;
+    // Carry the separator upwards.
+    while (depth > 0) {
+      --depth;
+      Inner* p = path[depth];
+      int ci = slot[depth];
+      if (p->Count < InnerCap) {
+        InsertChild(p, ci, sep, right);
+        return nullptr;
+      }
+      Inner* q = new Inner();
+      q->IsLeaf = false;
+      // Gather the keys and children with the new one in place, then divide.
+      uint64_t keys[InnerCap + 1];
+      Node* kids[InnerCap + 2];
+      std::copy(p->Keys, p->Keys + ci, keys);
+      keys[ci] = sep;
+      std::copy(p->Keys + ci, p->Keys + InnerCap, keys + ci + 1);
+      std::copy(p->Child, p->Child + ci + 1, kids);
+      kids[ci + 1] = right;
+      std::copy(p->Child + ci + 1, p->Child + InnerCap + 1, kids + ci + 2);
+      int total = InnerCap + 1; // keys
+      int leftKeys = (ci == InnerCap && IsRightmost(path, slot, depth)) ? InnerCap : total / 2;
+      // left: keys[0..leftKeys), kids[0..leftKeys]; up: keys[leftKeys]; right: the rest
+      p->Count = static_cast<uint16_t>(leftKeys);
+      std::copy(keys, keys + leftKeys, p->Keys);
+      std::copy(kids, kids + leftKeys + 1, p->Child);
+      sep = keys[leftKeys];
+      q->Count = static_cast<uint16_t>(total - leftKeys - 1);
+      std::copy(keys + leftKeys + 1, keys + total, q->Keys);
+      std::copy(kids + leftKeys + 1, kids + total + 1, q->Child);
+      right = q;
+    }
+    Inner* nr = new Inner();
+    nr->IsLeaf = false;
+    nr->Count = 1;
+    nr->Keys[0] = sep;
+    nr->Child[0] = Root;
+    nr->Child[1] = right;
+    Root = nr;
+    return nullptr;
+  }
+
+  // Removes the key and returns its value, nullptr when absent.
+  T* Erase(uint64_t key) {
+    if (!Root) return nullptr;
+    Inner* path[64];
+    int slot[64];
+    int depth = 0;
+    Node* n = Root;
+    while (!n->IsLeaf) {
+      Inner* in = static_cast<Inner*>(n);
+      int ci = UpperIn(in, key);
+      path[depth] = in;
+      slot[depth] = ci;
+      ++depth;
+      n = in->Child[ci];
+    }
+    Leaf* l = static_cast<Leaf*>(n);
+    int i = LowerIn(l, key);
+    if (i >= l->Count || l->Keys[i] != key) return nullptr;
+    T* v = l->Vals[i];
+    std::copy(l->Keys + i + 1, l->Keys + l->Count, l->Keys + i);
+    std::copy(l->Vals + i + 1, l->Vals + l->Count, l->Vals + i);
+    --l->Count;
+    --Count;
+    if (l->Count > 0 || depth == 0) return v;
+    // Drop the empty leaf and every ancestor that loses its last child.
+    if (l->Prev)
+      l->Prev->Next = l->Next;
+    else
+      Head = l->Next;
+    if (l->Next)
+      l->Next->Prev = l->Prev;
+    else
+      Tail = l->Prev;
+    delete l;
+    while (depth > 0) {
+      --depth;
+      Inner* p = path[depth];
+      int ci = slot[depth];
+      if (p->Count == 0) { // it had this child only
+        if (depth == 0) {
+          delete p;
+          Root = nullptr;
+          Head = Tail = nullptr;
+          return v;
+        }
+        delete p;
+        continue;
+      }
+      int ki = ci > 0 ? ci - 1 : 0;
+      std::copy(p->Keys + ki + 1, p->Keys + p->Count, p->Keys + ki);
+      std::copy(p->Child + ci + 1, p->Child + p->Count + 1, p->Child + ci);
+      --p->Count;
+      break;
+    }
+    while (Root && !Root->IsLeaf && Root->Count == 0) {
+      Inner* r = static_cast<Inner*>(Root);
+      Root = r->Child[0];
+      delete r;
+    }
+    return v;
+  }
+
+  void Clear() {
+    if (Root) FreeNode(Root);
+    Root = nullptr;
+    Head = Tail = nullptr;
+    Count = 0;
+  }
+
+  Pos First() const { return Head && Head->Count ? Pos{Head, 0} : Pos{}; }
+  Pos Last() const { return Tail && Tail->Count ? Pos{Tail, Tail->Count - 1} : Pos{}; }
+  static Pos Next(Pos p) {
+    if (++p.I < p.L->Count) return p;
+    return p.L->Next ? Pos{p.L->Next, 0} : Pos{};
+  }
+  static Pos Prev(Pos p) {
+    if (--p.I >= 0) return p;
+    return p.L->Prev ? Pos{p.L->Prev, p.L->Prev->Count - 1} : Pos{};
+  }
+  // The first entry whose key is not below the given one.
+  Pos LowerBound(uint64_t key) const {
+    if (!Root) return {};
+    Leaf* l = LeafFor(key);
+    int i = LowerIn(l, key);
+    if (i < l->Count) return {l, i};
+    return l->Next ? Pos{l->Next, 0} : Pos{};
+  }
+  // The last entry whose key is not above the given one.
+  Pos LastNotAbove(uint64_t key) const {
+    if (!Root) return {};
+    Leaf* l = LeafFor(key);
+    int i = LowerIn(l, key);
+    if (i < l->Count && l->Keys[i] == key) return {l, i};
+    if (i > 0) return {l, i - 1};
+    return l->Prev ? Pos{l->Prev, l->Prev->Count - 1} : Pos{};
+  }
+
+private:
+  static int LowerIn(const Leaf* l, uint64_t key) {
+    return static_cast<int>(std::lower_bound(l->Keys, l->Keys + l->Count, key) - l->Keys);
+  }
+  static int UpperIn(const Inner* in, uint64_t key) {
+    return static_cast<int>(std::upper_bound(in->Keys, in->Keys + in->Count, key) - in->Keys);
+  }
+  Leaf* LeafFor(uint64_t key) const {
+    Node* n = Root;
+    while (!n->IsLeaf) {
+      const Inner* in = static_cast<const Inner*>(n);
+      n = in->Child[UpperIn(in, key)];
+    }
+    return static_cast<Leaf*>(n);
+  }
+  static void InsertAt(Leaf* l, int i, uint64_t key, T* val) {
+    std::copy_backward(l->Keys + i, l->Keys + l->Count, l->Keys + l->Count + 1);
+    std::copy_backward(l->Vals + i, l->Vals + l->Count, l->Vals + l->Count + 1);
+    l->Keys[i] = key;
+    l->Vals[i] = val;
+    ++l->Count;
+  }
+  static void InsertChild(Inner* p, int ci, uint64_t sep, Node* right) {
+    std::copy_backward(p->Keys + ci, p->Keys + p->Count, p->Keys + p->Count + 1);
+    std::copy_backward(p->Child + ci + 1, p->Child + p->Count + 1, p->Child + p->Count + 2);
+    p->Keys[ci] = sep;
+    p->Child[ci + 1] = right;
+    ++p->Count;
+  }
+  // True when every step above the given depth went to the last child (the rightmost path).
+  static bool IsRightmost(Inner* const* path, const int* slot, int depth) {
+    for (int d = 0; d < depth; ++d)
+      if (slot[d] != path[d]->Count) return false;
+    return true;
+  }
+  static void FreeNode(Node* n) {
+    if (n->IsLeaf) {
+      delete static_cast<Leaf*>(n);
+      return;
+    }
+    Inner* in = static_cast<Inner*>(n);
+    for (int i = 0; i <= in->Count; ++i)
+      FreeNode(in->Child[i]);
+    delete in;
+  }
+
+  Node* Root = nullptr;
+  Leaf* Head = nullptr;
+  Leaf* Tail = nullptr;
+  size_t Count = 0;
+};
+
+template <class T> class TsRowColAVLTree;
+
+// Walks the records of a rectangle in (row, column) order, or backwards. Changing the tree
+// during a walk is not supported.
+template <class T> class TsRowColEnumerator {
+public:
+  using Index = TsRowColIndex<T>;
+  TsRowColEnumerator(const TsRowColAVLTree<T>* tree, uint32_t row1, uint32_t col1, uint32_t row2,
+                     uint32_t col2, bool reverse)
+      : Tree(tree), StartRow(std::min(row1, row2)), EndRow(std::max(row1, row2)),
+        StartCol(std::min(col1, col2)), EndCol(std::max(col1, col2)), Reverse(reverse) {}
+
+  bool MoveNext() {
+    const Index& idx = Tree->Map();
+    typename Index::Pos p;
+    if (!Started) {
+      Started = true;
+      p = Reverse ? idx.LastNotAbove(RowColKey(EndRow, EndCol))
+                  : idx.LowerBound(RowColKey(StartRow, StartCol));
+    } else if (Cur.Valid()) {
+      p = Reverse ? Index::Prev(Cur) : Index::Next(Cur);
+    }
+    while (p.Valid()) {
+      uint32_t r = KeyRow(p.Key()), c = KeyCol(p.Key());
+      if (!Reverse) {
+        if (r > EndRow) break;
+        if (r < StartRow) { // cannot happen after the first step, kept for safety
+          p = idx.LowerBound(RowColKey(StartRow, StartCol));
+          continue;
+        }
+        if (c >= StartCol && c <= EndCol) {
+          Cur = p;
+          return true;
+        }
+        if (c < StartCol)
+          p = idx.LowerBound(RowColKey(r, StartCol));
+        else if (r == EndRow)
+          break;
+        else
+          p = idx.LowerBound(RowColKey(r + 1, StartCol));
+      } else {
+        if (r < StartRow) break;
+        if (r > EndRow) {
+          p = idx.LastNotAbove(RowColKey(EndRow, EndCol));
+          continue;
+        }
+        if (c >= StartCol && c <= EndCol) {
+          Cur = p;
+          return true;
+        }
+        if (c > EndCol)
+          p = idx.LastNotAbove(RowColKey(r, EndCol));
+        else if (r == StartRow)
+          break;
+        else
+          p = idx.LastNotAbove(RowColKey(r - 1, EndCol));
+      }
+    }
+    Cur = {};
+    return false;
+  }
+  T* Current() const { return Cur.Valid() ? Cur.Value() : nullptr; }
+
+  // Range-for support: for (TCell* c : sheet->Cells.GetRowEnumerator(...)).
+  struct Iter {
+    TsRowColEnumerator* E;
+    T* operator*() const { return E->Current(); }
+    Iter& operator++() {
+      if (!E->MoveNext()) E = nullptr;
+      return *this;
+    }
+    bool operator!=(const Iter& o) const { return E != o.E; }
+  };
+  Iter begin() {
+    Iter it{this};
+    if (!MoveNext()) it.E = nullptr;
+    return it;
+  }
+  Iter end() { return Iter{nullptr}; }
+
+  uint32_t GetStartRow() const { return StartRow; }
+  uint32_t GetEndRow() const { return EndRow; }
+  uint32_t GetStartCol() const { return StartCol; }
+  uint32_t GetEndCol() const { return EndCol; }
+
+private:
+  const TsRowColAVLTree<T>* Tree;
+  uint32_t StartRow, EndRow, StartCol, EndCol;
+  bool Reverse;
+  bool Started = false;
+  typename Index::Pos Cur;
+};
+
+// The ordered map of one record kind. Records are made by NewRecord and released by FreeRecord
+// when the tree owns them.
+template <class T> class TsRowColAVLTree {
+public:
+  using KeyOf = TsRowColKeyOf<T>;
+  explicit TsRowColAVLTree(bool ownsData) : OwnsData(ownsData) {}
+  TsRowColAVLTree(const TsRowColAVLTree&) = delete;
+  TsRowColAVLTree& operator=(const TsRowColAVLTree&) = delete;
+  virtual ~TsRowColAVLTree() = default; // derived destructors call Clear while FreeRecord still works
+
+  // A new record at the position; an occupied position returns the record already there.
+  T* Add(uint32_t row, uint32_t col) {
+    uint64_t key = RowColKey(row, col);
+    if (T* old = Index.Find(key)) return old;
+    T* rec = NewRecord();
+    KeyOf::Set(*rec, row, col);
+    Index.Insert(key, rec);
+    return rec;
+  }
+  T* Find(uint32_t row, uint32_t col) const { return Index.Find(RowColKey(row, col)); }
+  void DeleteNode(T* rec) {
+    if (!rec) return;
+    T* r = Index.Erase(RowColKey(KeyOf::Row(*rec), KeyOf::Col(*rec)));
+    if (r && OwnsData) FreeRecord(r);
+  }
+  void Delete(uint32_t row, uint32_t col) {
+    T* r = Index.Erase(RowColKey(row, col));
+    if (r && OwnsData) FreeRecord(r);
+  }
+  void Clear() {
+    if (OwnsData)
+      for (auto p = Index.First(); p.Valid(); p = TsRowColIndex<T>::Next(p))
+        FreeRecord(p.Value());
+    Index.Clear();
+  }
+  T* GetFirst() const {
+    auto p = Index.First();
+    return p.Valid() ? p.Value() : nullptr;
+  }
+  T* GetLast() const {
+    auto p = Index.Last();
+    return p.Valid() ? p.Value() : nullptr;
+  }
+  size_t Count() const { return Index.Size(); }
+  bool IsOwner() const { return OwnsData; }
+
+  // Deletes a row (or column) and moves everything beyond it one step back.
+  virtual void DeleteRowOrColumn(uint32_t index, bool isRow) {
+    std::vector<T*> all = Records();
+    Index.Clear();
+    for (T* r : all) {
+      uint32_t row = KeyOf::Row(*r), col = KeyOf::Col(*r);
+      uint32_t c = isRow ? row : col;
+      if (c == index) {
+        if (OwnsData) FreeRecord(r);
+        continue;
+      }
+      if (index < c) {
+        if (isRow)
+          --row;
+        else
+          --col;
+        MoveRecord(*r, row, col);
+      }
+      Index.Insert(RowColKey(row, col), r);
+    }
+  }
+  virtual void ExchangePositions(uint32_t row1, uint32_t col1, uint32_t row2, uint32_t col2) {
+    T* a = Index.Erase(RowColKey(row1, col1));
+    T* b = Index.Erase(RowColKey(row2, col2));
+    if (a) {
+      MoveRecord(*a, row2, col2);
+      Index.Insert(RowColKey(row2, col2), a);
+    }
+    if (b) {
+      MoveRecord(*b, row1, col1);
+      Index.Insert(RowColKey(row1, col1), b);
+    }
+  }
+
+  TsRowColEnumerator<T> GetEnumerator() const {
+    return TsRowColEnumerator<T>(this, 0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, false);
+  }
+  TsRowColEnumerator<T> GetRangeEnumerator(uint32_t row1, uint32_t col1, uint32_t row2, uint32_t col2) const {
+    return TsRowColEnumerator<T>(this, row1, col1, row2, col2, false);
+  }
+  const TsRowColIndex<T>& Map() const { return Index; }
+
+protected:
+  virtual T* NewRecord() = 0;
+  virtual void FreeRecord(T* rec) = 0;
+  // Gives a record a new position (the record kinds with a second corner move it along).
+  virtual void MoveRecord(T& rec, uint32_t row, uint32_t col) { KeyOf::Set(rec, row, col); }
+  std::vector<T*> Records() const {
+    std::vector<T*> all;
+    all.reserve(Index.Size());
+    for (auto p = Index.First(); p.Valid(); p = TsRowColIndex<T>::Next(p))
+      all.push_back(p.Value());
+    return all;
+  }
+  void InsertRecord(T* rec) { Index.Insert(RowColKey(KeyOf::Row(*rec), KeyOf::Col(*rec)), rec); }
+  T* RemoveRecord(uint32_t row, uint32_t col) { return Index.Erase(RowColKey(row, col)); }
+
+  bool OwnsData;
+  TsRowColIndex<T> Index;
+};

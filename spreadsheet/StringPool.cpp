@@ -1,0 +1,94 @@
+#include "spreadsheet/StringPool.h"
+
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace {
+constexpr size_t MinChunk = 4096;
+constexpr size_t MaxChunk = 1 << 20;
+} // namespace
+
+TsStringPool::TsStringPool() {
+  Clear();
+}
+
+void TsStringPool::Clear() {
+  Entries.assign(1, nullptr);
+  Entries.shrink_to_fit();
+  Slots.assign(16, 0);
+  Slots.shrink_to_fit();
+  Chunks.clear();
+  ChunkBytes = ChunkUsed = StoredBytes = 0;
+}
+
+uint64_t TsStringPool::Hash(std::string_view s) {
+  // FNV-1a over 8-byte words, then a final mix; fast for the short texts of cells.
+  uint64_t h = 0xcbf29ce484222325ull ^ s.size();
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    h = (h ^ w) * 0x100000001b3ull;
+    h ^= h >> 29;
+  }
+  uint64_t tail = 0;
+  if (i < s.size()) std::memcpy(&tail, s.data() + i, s.size() - i);
+  h = (h ^ tail) * 0x100000001b3ull;
+  h ^= h >> 32;
+  h *= 0xd6e8feb86659fd93ull;
+  h ^= h >> 32;
+  return h;
+}
+
+const char* TsStringPool::Store(std::string_view text) {
+  size_t need = sizeof(uint32_t) + text.size();
+  if (Chunks.empty() || ChunkUsed + need > ChunkBytes) {
+    size_t size = Chunks.empty() ? MinChunk : std::min(ChunkBytes * 2, MaxChunk);
+    if (size < need) size = need;
+    Chunks.push_back(std::unique_ptr<char[]>(new char[size]));
+    ChunkBytes = size;
+    ChunkUsed = 0;
+  }
+  char* p = Chunks.back().get() + ChunkUsed;
+  uint32_t len = static_cast<uint32_t>(text.size());
+  std::memcpy(p, &len, sizeof len);
+  if (!text.empty()) std::memcpy(p + sizeof len, text.data(), text.size());
+  ChunkUsed += need;
+  StoredBytes += need;
+  return p;
+}
+
+void TsStringPool::Grow() {
+  std::vector<uint32_t> slots(Slots.size() * 2, 0);
+  size_t mask = slots.size() - 1;
+  for (uint32_t id : Slots) {
+    if (!id) continue;
+    size_t i = Hash(Get(id)) & mask;
+    while (slots[i])
+      i = (i + 1) & mask;
+    slots[i] = id;
+  }
+  Slots.swap(slots);
+}
+
+uint32_t TsStringPool::Intern(std::string_view text) {
+  if (text.empty()) return 0;
+  if (text.size() > std::numeric_limits<uint32_t>::max() - 8) throw std::bad_alloc();
+  size_t mask = Slots.size() - 1;
+  size_t i = Hash(text) & mask;
+  while (uint32_t id = Slots[i]) {
+    if (Get(id) == text) return id;
+    i = (i + 1) & mask;
+  }
+  if (Entries.size() >= std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
+  uint32_t id = static_cast<uint32_t>(Entries.size());
+  Entries.push_back(Store(text));
+  Slots[i] = id;
+  if (Entries.size() * 4 > Slots.size() * 3) Grow();
+  return id;
+}
+
+size_t TsStringPool::MemoryUsed() const {
+  return StoredBytes + Entries.capacity() * sizeof(const char*) + Slots.capacity() * sizeof(uint32_t);
+}

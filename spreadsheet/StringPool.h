@@ -1,0 +1,42 @@
+#pragma once
+// Interned texts of a workbook: every distinct text is stored once, and cells hold a 32-bit
+// handle to it. Texts live in chunks that never move, so the views handed out stay valid until
+// the pool is cleared.
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+class TsStringPool {
+public:
+  TsStringPool();
+  TsStringPool(const TsStringPool&) = delete;
+  TsStringPool& operator=(const TsStringPool&) = delete;
+
+  // The handle of the text (0 for the empty text), adding it when new.
+  uint32_t Intern(std::string_view text);
+  // The text of a handle; an unknown handle gives the empty text.
+  std::string_view Get(uint32_t id) const {
+    if (id == 0 || id >= Entries.size()) return {};
+    const char* p = Entries[id];
+    uint32_t len;
+    __builtin_memcpy(&len, p, sizeof len);
+    return {p + sizeof len, len};
+  }
+  size_t Count() const { return Entries.size() - 1; }
+  // Bytes held by the pool (texts, handles and the hash table).
+  size_t MemoryUsed() const;
+  void Clear();
+
+private:
+  static uint64_t Hash(std::string_view s);
+  void Grow();
+  const char* Store(std::string_view text);
+
+  std::vector<const char*> Entries; // index = handle; entry 0 is a placeholder
+  std::vector<uint32_t> Slots;      // open addressing: 0 = free, else handle
+  std::vector<std::unique_ptr<char[]>> Chunks;
+  size_t ChunkBytes = 0;
+  size_t ChunkUsed = 0;
+  size_t StoredBytes = 0;
+};

@@ -1,0 +1,229 @@
+// Rendering of numbers and date/time values through parsed number formats.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "platform/format/DateTime.h"
+#include "spreadsheet/NumFormatParser.h"
+#include "spreadsheet/NumFormatRender.h"
+
+namespace {
+
+std::string Render(const std::string& format, double value, const TFormatSettings& fs = TFormatSettings()) {
+  TsNumFormatParser parser(format, fs);
+  EXPECT_EQ(parser.Status(), nfpOk) << format;
+  TsNumFormatParams params(parser.Sections());
+  return ConvertFloatToStr(value, &params, fs);
+}
+
+TFormatSettings Swapped() {
+  TFormatSettings fs;
+  fs.DecimalSeparator = ',';
+  fs.ThousandSeparator = '.';
+  return fs;
+}
+
+TEST(NumFormatRender, WithoutFormatGivesTheGeneralText) {
+  const TFormatSettings fs;
+  struct Case {
+    double v;
+    const char* text;
+  } cases[] = {{1234.5, "1234.5"},
+               {1e20, "1E20"},
+               {0.00001, "0.00001"},
+               {0.000001, "1E-6"},
+               {987654321098765432.0, "9.87654321098765E17"},
+               {-3, "-3"},
+               {-0.0, "0"},
+               {std::nan(""), ""},
+               {std::numeric_limits<double>::infinity(), ""},
+               {-std::numeric_limits<double>::infinity(), ""}};
+  for (const auto& c : cases)
+    EXPECT_EQ(ConvertFloatToStr(c.v, nullptr, fs), c.text) << c.v;
+  EXPECT_EQ(ConvertFloatToStr(-1234.5, nullptr, Swapped()), "-1234,5");
+}
+
+struct RenderCase {
+  const char* format;
+  double value;
+  const char* text;
+};
+
+TEST(NumFormatRender, NumberFormats) {
+  const RenderCase cases[] = {
+      {"General", -2.5, "-2.5"},
+      {"General", 1234.5, "1234.5"},
+      {"0.00", -0.001, "0.00"},
+      {"0.00", -1.234, "-1.23"},
+      {"0.00", 0.125, "0.13"},
+      {"0.00", 1.005, "1.00"}, // the double below 1.005
+      {"0", 0.49999999999999994, "0"},
+      {"0", 2.5, "3"},
+      {"0", 1e20, "100000000000000000000"},
+      {"#,##0", 1e20, "100,000,000,000,000,000,000"},
+      {"0.0#", 1, "1.0"},
+      {"0.0#", 1.25, "1.25"},
+      {"0.##", 1, "1"},
+      {"#.00", 0.5, ".50"},
+      {"00000", 42, "00042"},
+      {"#,##0.00", 1234567.891, "1,234,567.89"},
+      {"#,##0.00;(#,##0.00)", -1234.5, "(1,234.50)"},
+      {"#,##0.00;(#,##0.00)", 1234.5, "1,234.50"},
+      {"0%", 0.256, "26%"},
+      {"0.0%", -0.0125, "-1.3%"},
+      {"#,##0,", 2345678, "2,346"},
+      {"0.0,,", 2345678, "2.3"},
+      {"# ?/?", 0.5, "1/2"},
+      {"# ?/?", 1.5, "1 1/2"},
+      {"# ?/?", 2, "2     "},
+      {"# ?/?", -1.5, "-1 1/2"},
+      {"?/?", 0, "0    "},
+      {"# ?\?/16", 1.1875, "1  3/16"},
+      {"# ?\?/?\?", 3.14159265358979, "3  1/ 7"}, // denominators stay below 100
+      {"0.00E+00", 23456, "2.35E+04"},
+      {"0.00E+00", -23456, "-2.35E+04"},
+      {"0.00E+00", 0.000123, "1.23E-04"},
+      {"0.00E+00", 0, "0.00E+00"},
+      {"0E+00", 23456, "2E+04"},
+      {"0.0E-0", 23456, "2.3E4"},
+      {"##0.0E+0", 1e300, "1.0E+300"},
+      {"\"pos\";\"neg\";\"zero\"", 0, "zero"},
+      {"\"pos\";\"neg\";\"zero\"", -1, "neg"},
+      {"\"pos\";\"neg\";\"zero\"", 5, "pos"},
+      {"0.00;-0.00;\"nil\"", -0.0, "nil"},
+      {"[Red]0.00;[Blue]-0.00", -2, "-2.00"},
+      {"[$$-409]#,##0.00", 1234.5, "$1,234.50"},
+      {"#,##0.00 [$€-407]", 1234.5, "1,234.50 €"},
+      {"\\$0.00_)", 3, "$3.00 "},
+      {"0.00*x", 3, "3.00"},
+      {"@", 3, ""},
+      {"[<100]0;0.0", 5, "5"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Render(c.format, c.value), c.text) << c.format << " with " << c.value;
+  EXPECT_EQ(Render("#,##0.00;(#,##0.00)", -1234.5, Swapped()), "(1.234,50)");
+  EXPECT_EQ(Render("0.00E+00", 23456, Swapped()), "2,35E+04");
+}
+
+TEST(NumFormatRender, ValuesBeyondTheIntegerRangeUseTheRoundedDouble) {
+  const RenderCase cases[] = {
+      {"0", 1e300, nullptr},       {"# ?/?", 1e300, nullptr},     {"?/?", 1e300, nullptr},
+      {"# ?\?/16", 1e30, nullptr}, {"[h]:mm:ss", 1e300, nullptr}, {"yyyy-mm-dd", 1e300, "9999-12-31"},
+      {"0%", 1e307, ""},
+  };
+  for (const auto& c : cases) {
+    std::string s = Render(c.format, c.value);
+    if (c.text != nullptr) {
+      EXPECT_EQ(s, c.text) << c.format;
+    } else {
+      EXPECT_FALSE(s.empty()) << c.format;
+      EXPECT_EQ(s.find('-'), std::string::npos) << c.format << " " << s;
+    }
+  }
+  EXPECT_EQ(Render("0", 1e300).size(), 301u);
+  EXPECT_EQ(Render("?/?", 1e300).substr(0, 4), "1000");
+}
+
+TEST(NumFormatRender, DateAndTimeFormats) {
+  TFormatSettings fs;
+  const double when = EncodeDate(2023, 3, 5) + EncodeTime(14, 7, 9, 45);
+  const RenderCase cases[] = {
+      {"yyyy-mm-dd", 45000, "2023-03-15"},
+      {"yyy", 45000, ""},
+      {"yy", 45000, "23"},
+      {"m/d/yyyy", 45000, "3/15/2023"},
+      {"dd.mm.yyyy", 45000, "15.03.2023"},
+      {"d mmm yyyy", 45000, "15 Mar 2023"},
+      {"dddd, mmmm d", 45000, "Wednesday, March 15"},
+      {"ddd", 45000, "Wed"},
+      {"[h]:mm:ss", 1.5, "36:00:00"},
+      {"[mm]:ss", 0.5, "720:00"},
+      {"[ss]", 1.0 / 24, "3600"},
+      {"hh:mm AM/PM", 0.75, "06:00 PM"},
+      {"h:mm A/P", 0.25, "6:00 A"},
+      {"h:mm AM/PM", 0, "12:00 AM"},
+      {"h:mm AM/PM", 0.5, "12:00 PM"},
+      {"hh:mm:ss", when, "14:07:09"},
+      {"hh:mm:ss.000", when, "14:07:09.045"},
+      {"hh:mm:ss.00", when, "14:07:09.05"},
+      {"yyyy-mm-dd hh:mm", 45000.999999, "2023-03-15 23:59"},
+      {"yyyy-mm-dd hh:mm", 45000 + (MSecsPerDay - 0.4) / MSecsPerDay, "2023-03-16 00:00"},
+      {"mm:ss", 59.0 / 1440, "59:00"},
+      {"m", 45000, "3"},
+      // The shown precision rounds, with carries into seconds, minutes and days.
+      {"ss.0", 59.95 / 86400, "00.0"},
+      {"mm:ss.0", 59.95 / 86400, "01:00.0"},
+      {"ss.0", 59.94 / 86400, "59.9"},
+      {"ss.00", 59.996 / 86400, "00.00"},
+      {"yyyy-mm-dd hh:mm:ss.0", 45000 + 86399.96 / 86400, "2023-03-16 00:00:00.0"},
+      // Serials before the zero day count backwards; the fraction is still the time of day.
+      {"yyyy-mm-dd hh:mm", -1.25, "1899-12-29 06:00"},
+      {"yyyy-mm-dd", -36522, "1800-01-01"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Render(c.format, c.value, fs), c.text) << c.format << " with " << c.value;
+  fs.TimeSeparator = '.';
+  fs.DateSeparator = '-';
+  EXPECT_EQ(Render("[h]:mm:ss", 1.5, fs), "36.00.00");
+  EXPECT_EQ(Render("m/d/yyyy", 45000, fs), "3-15-2023");
+}
+
+TEST(NumFormatRender, FormatStringBuilders) {
+  const TFormatSettings fs;
+  EXPECT_EQ(BuildNumberFormatString(nfFixed, fs, 2), "0.00");
+  EXPECT_EQ(BuildNumberFormatString(nfFixed, fs, 0, 0), "#");
+  EXPECT_EQ(BuildNumberFormatString(nfFixedTh, fs, 2), "#,##0.00");
+  EXPECT_EQ(BuildNumberFormatString(nfFixedTh, fs, 0, 5), "00,000");
+  EXPECT_EQ(BuildNumberFormatString(nfExp, fs, 1), "0.0E+00");
+  EXPECT_EQ(BuildNumberFormatString(nfPercentage, fs, 0), "0%");
+  EXPECT_EQ(BuildNumberFormatString(nfFixed, fs), "0.00"); // the settings' currency decimals
+  EXPECT_EQ(BuildNumberFormatString(nfFraction, fs, 0), "# ?\?/?\?");
+  EXPECT_EQ(BuildNumberFormatString(nfFraction, fs, 1), "# ?/?");
+  EXPECT_EQ(BuildNumberFormatString(nfText, fs), "@");
+  EXPECT_EQ(BuildNumberFormatString(nfGeneral, fs), "");
+  EXPECT_EQ(BuildNumberFormatString(nfCurrency, fs, 2), "[$$]#,##0.00;([$$]#,##0.00);[$$]0.00");
+  EXPECT_THROW(BuildNumberFormatString(nfShortDate, fs), std::exception);
+
+  struct Cur {
+    TsNumberFormat kind;
+    int decimals, pos, neg;
+    const char* symbol;
+    bool accounting;
+    const char* text;
+  } currency[] = {
+      {nfCurrency, 2, 0, 0, "$", false, "[$$]#,##0.00;([$$]#,##0.00);[$$]0.00"},
+      {nfCurrencyRed, 2, 3, 8, "€", false, "#,##0.00 [$€];[red]-#,##0.00 [$€];0.00 [$€]"},
+      {nfCurrency, 0, 1, 5, "EUR", true, "_-#,##0[$EUR];-#,##0[$EUR];_-0[$EUR]"},
+      {nfCurrency, 2, 2, 14, "?", true, "[$$] #,##0.00_);([$$] #,##0.00);[$$] 0.00_)"},
+      {nfCurrency, 1, 0, 0, "", false, "#,##0.0;(#,##0.0);0.0"},
+      {nfCurrencyRed, 0, 0, 3, "", false, "#,##0;[red]#,##0-;0"},
+      {nfCurrency, -1, -1, -1, "", false, "#,##0.00;(#,##0.00);0.00"},
+  };
+  for (const auto& c : currency)
+    EXPECT_EQ(BuildCurrencyFormatString(c.kind, fs, c.decimals, c.pos, c.neg, c.symbol, c.accounting), c.text)
+        << c.text;
+
+  TFormatSettings de;
+  de.ShortDateFormat = "dd/MM/yyyy";
+  de.ShortTimeFormat = "h:nn AM/PM";
+  EXPECT_EQ(BuildDateTimeFormatString(nfShortDateTime, fs), "M/d/yyyy hh:nn");
+  EXPECT_EQ(BuildDateTimeFormatString(nfShortTimeAM, fs), "hh:nn AM/PM");
+  EXPECT_EQ(BuildDateTimeFormatString(nfLongTime, fs), "hh:nn:ss");
+  EXPECT_EQ(BuildDateTimeFormatString(nfShortTimeAM, de), "h:nn AM/PM");
+  EXPECT_EQ(BuildDateTimeFormatString(nfDayMonth, de), "dd/MMM");
+  EXPECT_EQ(BuildDateTimeFormatString(nfMonthYear, de), "MMM/yyyy");
+  EXPECT_EQ(BuildDateTimeFormatString(nfTimeInterval, fs), "[h]:nn:ss");
+  EXPECT_EQ(BuildDateTimeFormatString(nfTimeInterval, fs, "hh:mm"), "[hh]:mm");
+  EXPECT_EQ(BuildDateTimeFormatString(nfFixed, fs), "");
+  EXPECT_EQ(BuildFractionFormatString(true, 1, 1), "# ?/?");
+  EXPECT_EQ(BuildFractionFormatString(false, 2, -16), "?\?/16");
+  EXPECT_EQ(StripAmPmMarker("h:nn AM/PM"), "h:nn ");
+  EXPECT_EQ(StripAmPmMarker("hh:nn a/p x"), "hh:nn x");
+  EXPECT_EQ(AddAmPmMarker("hh:nn"), "hh:nn AM/PM");
+  EXPECT_EQ(AddIntervalBrackets("[h]:mm"), "[h]:mm");
+  EXPECT_EQ(AddIntervalBrackets("hh:mm:ss"), "[hh]:mm:ss");
+  EXPECT_EQ(AddIntervalBrackets("mm"), "[mm]");
+}
+
+} // namespace
