@@ -1,0 +1,14 @@
+#pragma once
+// Which rows of the source a run converts: all, or LoadRows rows after SkipRows rows.
+#include "session/DataConvertModel.h"
+
+class TConvertRowsSelectOptions : public TDataConvertModel {
+public:
+  std::string LoadRowsType; // "All" or "Part"; empty means all rows
+  int LoadRows = 0;
+  int SkipRows = 0;
+
+  void SaveToFile(const std::string& FileName, const std::string& Section) override;
+  void LoadFromFile(const std::string& FileName, const std::string& Section) override;
+  bool IsEqual(const TDataConvertModel& Other) const override;
+};

@@ -1,0 +1,149 @@
+#include "session/ConvertSession.h"
+
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/StrUtils.h"
+#include "session/ConvertSessionObjectFactory.h"
+#include "session/CoreServices.h"
+#include "session/SessionManager.h"
+
+#include <filesystem>
+#include <new>
+
+namespace fs = std::filesystem;
+
+std::string DetectSessionSection(const std::string& FileName) {
+  std::string Text = platform::rtl::LowerCase(platform::rtl::ReadFileText(FileName));
+  static const char* const Markers[][2] = {{"[load]", "Load"},
+                                           {"[unload]", "Unload"},
+                                           {"[import]", "Import"},
+                                           {"[export]", "Export"},
+                                           {"[convert]", "Convert"}};
+  for (const auto& M : Markers)
+    if (Text.find(M[0]) != std::string::npos) return M[1];
+  return "";
+}
+
+TConvertSession::TConvertSession(TConvertSessionObjectFactory& AFactory,
+                                 std::unique_ptr<TConvertTypeOptions> Options)
+    : Factory(&AFactory) {
+  ConvertTypeOptions = Options.get();
+  auto SourceSet = Factory->NewSourceSetOptions(*ConvertTypeOptions);
+  auto DestSet = Factory->NewDestSetOptions(*ConvertTypeOptions);
+  auto ItemMap = Factory->NewItemMapOptions(*ConvertTypeOptions);
+  ItemMap->SetSourceSetOptions(SourceSet.get());
+  ItemMap->SetDestSetOptions(DestSet.get());
+  auto RowsSelect = std::make_unique<TConvertRowsSelectOptions>();
+  auto Misc = std::make_unique<TConvertMiscOptions>();
+  SourceSetOptions = SourceSet.get();
+  DestSetOptions = DestSet.get();
+  ItemMapOptions = ItemMap.get();
+  RowsSelectOptions = RowsSelect.get();
+  MiscOptions = Misc.get();
+  Models.push_back(std::move(Options));
+  Models.push_back(std::move(SourceSet));
+  Models.push_back(std::move(DestSet));
+  Models.push_back(std::move(ItemMap));
+  Models.push_back(std::move(RowsSelect));
+  Models.push_back(std::move(Misc));
+  ConvertItem = std::make_unique<TConvertItem>();
+  if (CurrentSessionManager) RecentList = CurrentSessionManager->GetSavedTasks();
+}
+
+void TConvertSession::SaveModels(const std::string& AFileName) {
+  if (Operation.empty()) Operation = "Convert";
+  for (auto& Model : Models)
+    Model->SaveToFile(AFileName, Operation);
+}
+
+void TConvertSession::LoadFromFile(const std::string& AFileName) {
+  TTaskSession::LoadFromFile(AFileName);
+  if (Operation.empty()) Operation = DetectSessionSection(AFileName);
+  for (auto& Model : Models) {
+    Model->LoadFromFile(AFileName, Operation);
+    Model->AfterLoad();
+  }
+  if (ConvertTypeOptions->ConvertType.empty()) {
+    // A file without its kind takes the kind of its extension; the two sides follow from it, as
+    // the models of this session were made for them.
+    TConvertTypeOptions& Kind = *ConvertTypeOptions;
+    Kind.ConvertType = Factory->GetConvertTypeByExt(platform::rtl::ExtractFileExt(AFileName));
+    if (Kind.SourceType.empty()) Kind.SourceType = StrBeforeText(Kind.ConvertType, "To");
+    if (Kind.DestType.empty()) Kind.DestType = StrAfterText(Kind.ConvertType, "To");
+  }
+}
+
+bool TConvertSession::IsEqual(const TTaskSession& Other) {
+  const auto& O = dynamic_cast<const TConvertSession&>(Other);
+  if (Models.size() != O.Models.size()) return false;
+  for (size_t I = 0; I < Models.size(); ++I)
+    if (!Models[I]->IsEqual(*O.Models[I])) return false;
+  return true;
+}
+
+bool TConvertSession::IsEmpty() {
+  return FileName.empty() && (DestSetOptions->GetItemsText().empty() || ItemMapOptions->GetItemCount() == 0);
+}
+
+std::unique_ptr<TTaskSession> TConvertSession::Clone() {
+  return Factory->NewSessionByType(ConvertTypeOptions->Copy());
+}
+
+std::string TConvertSession::GetDescription() {
+  return "From : " + SourceSetOptions->GetItemsText() + "\r\nTo : " + DestSetOptions->GetItemsText();
+}
+
+void TConvertSession::LogModels() {
+  for (auto& Model : Models)
+    LogGlobalDebug(Model->GetDescription());
+}
+
+void TConvertSession::ConfigOne(int Index) {
+  ItemMapOptions->ConfigItem(Index);
+  LogModels();
+  ConvertItem->IsMultiItem = GetItemCount() > 1;
+  ConvertItem->ConvertTypeOptions = ConvertTypeOptions;
+  ConvertItem->SourceOptions = SourceSetOptions->SourceOptions.get();
+  ConvertItem->DestOptions = DestSetOptions->DestOptions.get();
+  ConvertItem->RowsSelectOptions = RowsSelectOptions;
+  ConvertItem->MiscOptions = MiscOptions;
+  CheckLogFile();
+}
+
+namespace {
+
+// The same file whatever way the path is written (relative, with "..", through links).
+std::string CanonicalPath(const std::string& Path) {
+  if (Path.empty()) return "";
+  std::error_code Ec;
+  fs::path P = fs::weakly_canonical(fs::absolute(Path, Ec), Ec);
+  return Ec ? platform::rtl::ExpandFileName(Path) : P.string();
+}
+
+} // namespace
+
+// The run's log file must not overwrite a file the run reads or writes.
+void TConvertSession::CheckLogFile() {
+  const std::string& LogFile = MiscOptions->LogFile;
+  if (LogFile.empty()) return;
+  std::vector<std::string> Taken;
+  TSourceOptions& Source = *SourceSetOptions->SourceOptions;
+  if (Source.IsFileSource()) Taken.push_back(Source.GetSourceDesc());
+  Taken.push_back(FileName);
+  if (Source.DataReader) {
+    try {
+      std::string Bad = Source.DataReader->GetBadFileName();
+      Taken.push_back(Bad);
+      if (!Bad.empty()) Taken.push_back(AppDataDir() + platform::rtl::ExtractFileName(Bad));
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception&) {
+      // A reader that cannot name its bad-row file yet has none to protect.
+    }
+  }
+  Taken.push_back(DestSetOptions->DestOptions->GetOutputFileName());
+  std::string Log = CanonicalPath(LogFile);
+  for (const auto& Path : Taken)
+    if (!Path.empty() && CanonicalPath(Path) == Log)
+      throw Exception("Log File can not set to Source Data File.");
+}

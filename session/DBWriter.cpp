@@ -1,0 +1,21 @@
+#include "session/DBWriter.h"
+
+#include "platform/rtl/Exception.h"
+
+TTableStruct& TDBWriter::Struct() {
+  if (!TableStruct) throw Exception("TDBWriter: no table structure set");
+  return *TableStruct;
+}
+
+const std::vector<std::string>& TDBWriter::GetFieldNames() {
+  return Struct().FieldNames;
+}
+bool TDBWriter::NeedReadSourceSample() {
+  return Struct().HasAutoDetectType();
+}
+void TDBWriter::ReadSourceSample(const TSampleRows& SampleRows) {
+  Struct().ReadSourceSample(SampleRows);
+}
+std::string TDBWriter::GetLoadType() {
+  return Struct().LoadType;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The row reader that every conversion reads from. A concrete reader hides where the rows come
+// from; the converter, the convert item and the source options use only these operations.
+#include <string>
+
+class TDataReader {
+public:
+  TDataReader() = default;
+  TDataReader(const TDataReader&) = delete;
+  TDataReader& operator=(const TDataReader&) = delete;
+  virtual ~TDataReader() = default;
+
+  bool HasHeader = false; // the first source row holds the field names and is not data
+  int RowIndex = 0;       // number of the current row, kept by the concrete reader's Next
+
+  virtual int GetRowIndex() { return RowIndex; }
+  // Where the current row is, for error texts.
+  virtual std::string GetPositionText();
+  virtual bool GetHasHeader() { return HasHeader; }
+  virtual std::string GetDescription();
+  // Opens the source and reads its field names; afterwards GetFieldCount, GetFieldName and
+  // GetRowCount answer.
+  virtual void Open() = 0;
+  virtual void Close() = 0;
+  virtual void OpenForPreview() { Open(); }
+  // Opens to read only the first N data rows; readers that cannot restrict read everything.
+  virtual void OpenFirst(int N);
+  // Moves the cursor so that the HasNext/Next loop delivers data row I (0-based) next.
+  virtual void GotoIndex(int I) = 0;
+  virtual bool HasNext() = 0;
+  virtual void Next() = 0;
+  virtual std::string GetFieldName(int I) = 0;
+  virtual std::string GetValue(int I) = 0;
+  // The value after the reader's own conversions; this is what the converter writes.
+  virtual std::string FilteredValue(int I) { return GetValue(I); }
+  // An estimate when IsRowCountUnknown is true.
+  virtual int GetRowCount() = 0;
+  virtual int GetFieldCount() = 0;
+  virtual bool IsRowCountUnknown() { return false; }
+  virtual std::string GetSourceDesc() = 0;
+  // Full name of the file that receives this source's failed rows.
+  virtual std::string GetBadFileName() = 0;
+
+  void SetHasHeader(bool Value) { HasHeader = Value; }
+};

@@ -1,0 +1,33 @@
+#pragma once
+// A reader over another reader that passes every operation on; the base of the column and row
+// windows. The inner reader is not owned.
+#include "session/DataReader.h"
+
+class TFilterDataReader : public TDataReader {
+public:
+  explicit TFilterDataReader(TDataReader& Inner) : Reader(&Inner) {}
+
+  TDataReader& GetInnerReader() { return *Reader; }
+
+  int GetRowIndex() override { return Reader->GetRowIndex(); }
+  std::string GetPositionText() override { return Reader->GetPositionText(); }
+  bool GetHasHeader() override { return Reader->GetHasHeader(); }
+  void Open() override { Reader->Open(); }
+  void Close() override { Reader->Close(); }
+  void OpenForPreview() override { Reader->OpenForPreview(); }
+  void OpenFirst(int N) override { Reader->OpenFirst(N); }
+  void GotoIndex(int I) override { Reader->GotoIndex(I); }
+  bool HasNext() override { return Reader->HasNext(); }
+  void Next() override { Reader->Next(); }
+  std::string GetFieldName(int I) override { return Reader->GetFieldName(I); }
+  std::string GetValue(int I) override { return Reader->GetValue(I); }
+  std::string FilteredValue(int I) override { return Reader->FilteredValue(I); }
+  int GetRowCount() override { return Reader->GetRowCount(); }
+  int GetFieldCount() override { return Reader->GetFieldCount(); }
+  bool IsRowCountUnknown() override { return Reader->IsRowCountUnknown(); }
+  std::string GetSourceDesc() override { return Reader->GetSourceDesc(); }
+  std::string GetBadFileName() override { return Reader->GetBadFileName(); }
+
+protected:
+  TDataReader* Reader;
+};

@@ -1,0 +1,9 @@
+#include "session/PartRowDataReader.h"
+
+#include <algorithm>
+
+int TPartRowDataReader::GetRowCount() {
+  long long Left = static_cast<long long>(Reader->GetRowCount()) - (FirstRow - 1);
+  long long Count = std::min<long long>(RowCount, Left);
+  return static_cast<int>(std::max<long long>(Count, 0));
+}

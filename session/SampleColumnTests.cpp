@@ -1,0 +1,110 @@
+#include "session/SampleColumnTests.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdint>
+#include <string_view>
+
+namespace {
+
+bool ColumnInRange(const TSampleRows& Rows, int Column) {
+  return !Rows.empty() && Column >= 0 && static_cast<size_t>(Column) < Rows.front().size();
+}
+
+bool IsNotAvailable(std::string_view V) {
+  return V.size() == 3 && (V[0] == 'N' || V[0] == 'n') && V[1] == '/' && (V[2] == 'A' || V[2] == 'a');
+}
+
+// Optional sign, digits with an optional fraction (or a fraction alone), optional exponent.
+bool IsDecimalNumber(std::string_view S) {
+  size_t I = 0, N = S.size();
+  if (I < N && (S[I] == '+' || S[I] == '-')) ++I;
+  size_t Digits = 0;
+  while (I < N && std::isdigit(static_cast<unsigned char>(S[I])))
+    ++I, ++Digits;
+  if (I < N && S[I] == '.') {
+    ++I;
+    while (I < N && std::isdigit(static_cast<unsigned char>(S[I])))
+      ++I, ++Digits;
+  }
+  if (Digits == 0) return false;
+  if (I < N && (S[I] == 'e' || S[I] == 'E')) {
+    ++I;
+    if (I < N && (S[I] == '+' || S[I] == '-')) ++I;
+    size_t ExpDigits = 0;
+    while (I < N && std::isdigit(static_cast<unsigned char>(S[I])))
+      ++I, ++ExpDigits;
+    if (ExpDigits == 0) return false;
+  }
+  return I == N;
+}
+
+template <class Int> bool PrintsBackAs(std::string_view S) {
+  Int Value{};
+  auto [Ptr, Ec] = std::from_chars(S.data(), S.data() + S.size(), Value);
+  if (Ec != std::errc() || Ptr != S.data() + S.size()) return false;
+  return std::to_string(Value) == S;
+}
+
+bool IsInt64Text(std::string_view S) {
+  // The runtime's whole-text integer conversion: optional sign and decimal digits.
+  size_t I = 0;
+  if (I < S.size() && (S[I] == '+' || S[I] == '-')) ++I;
+  if (I == S.size()) return false;
+  for (size_t J = I; J < S.size(); ++J)
+    if (!std::isdigit(static_cast<unsigned char>(S[J]))) return false;
+  std::int64_t Value{};
+  std::string_view Digits = S[0] == '+' ? S.substr(1) : S;
+  auto [Ptr, Ec] = std::from_chars(Digits.data(), Digits.data() + Digits.size(), Value);
+  return Ec == std::errc() && Ptr == Digits.data() + Digits.size();
+}
+
+// Text-to-float with the process's number settings ("." decimal, "," thousands): blanks and
+// control characters at both ends are trimmed; a thousands separator fails the conversion.
+bool IsFloatText(std::string_view S) {
+  while (!S.empty() && static_cast<unsigned char>(S.front()) < 33)
+    S.remove_prefix(1);
+  while (!S.empty() && static_cast<unsigned char>(S.back()) < 33)
+    S.remove_suffix(1);
+  if (S.find(',') != std::string_view::npos) return false;
+  return IsDecimalNumber(S);
+}
+
+template <class Test> bool AllValuesPass(const TSampleRows& Rows, int Column, Test Pass) {
+  if (!ColumnInRange(Rows, Column)) return false;
+  bool Looked = false;
+  for (const auto& Row : Rows) {
+    if (static_cast<size_t>(Column) >= Row.size()) continue;
+    const std::string& V = Row[Column];
+    if (V.empty() || IsNotAvailable(V)) continue;
+    Looked = true;
+    if (!Pass(std::string_view(V))) return false;
+  }
+  return Looked;
+}
+
+} // namespace
+
+bool SampleColumnIsNumber(const TSampleRows& Rows, int Column) {
+  return AllValuesPass(Rows, Column,
+                       [](std::string_view V) { return V.size() <= 255 && IsDecimalNumber(V); });
+}
+
+bool SampleColumnIsInteger(const TSampleRows& Rows, int Column) {
+  return AllValuesPass(Rows, Column, [](std::string_view V) { return PrintsBackAs<std::int32_t>(V); });
+}
+
+bool SampleColumnIsInt64(const TSampleRows& Rows, int Column) {
+  return AllValuesPass(Rows, Column, [](std::string_view V) { return PrintsBackAs<std::int64_t>(V); });
+}
+
+bool SampleColumnIsFloat(const TSampleRows& Rows, int Column) {
+  return AllValuesPass(Rows, Column, [](std::string_view V) { return IsFloatText(V) || IsInt64Text(V); });
+}
+
+bool SampleColumnHasLongText(const TSampleRows& Rows, int Column) {
+  if (!ColumnInRange(Rows, Column)) return false;
+  for (const auto& Row : Rows)
+    if (static_cast<size_t>(Column) < Row.size() && Row[Column].size() > 255) return true;
+  return false;
+}

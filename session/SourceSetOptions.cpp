@@ -1,0 +1,58 @@
+#include "session/SourceSetOptions.h"
+
+#include "platform/rtl/FileUtils.h"
+#include "session/ConvertSessionObjectFactory.h"
+
+TSourceSetOptions::TSourceSetOptions(TConvertSessionObjectFactory& Factory, const std::string& ASourceType)
+    : SourceType(ASourceType), SourceOptions(Factory.NewSourceOptions(ASourceType)) {
+  SourceOptions->EnsureObjects();
+}
+
+void T1ItemSourceSetOptions::SaveToFile(const std::string& FileName, const std::string& Section) {
+  SourceOptions->SaveToFile(FileName, Section);
+}
+
+void T1ItemSourceSetOptions::LoadFromFile(const std::string& FileName, const std::string& Section) {
+  SourceOptions->LoadFromFile(FileName, Section);
+  SourceOptions->AfterLoad();
+}
+
+bool T1ItemSourceSetOptions::IsEqual(const TDataConvertModel& Other) const {
+  const auto& O = dynamic_cast<const T1ItemSourceSetOptions&>(Other);
+  return SourceOptions->IsEqual(*O.SourceOptions);
+}
+
+TNItemSourceSetOptions::TNItemSourceSetOptions(TConvertSessionObjectFactory& Factory,
+                                               const std::string& ASourceType, const std::string& ASetType)
+    : TSourceSetOptions(Factory, ASourceType), SetType(ASetType),
+      ChoiceOptions(Factory.NewSourceSetChoiceOptions(ASourceType)) {
+  SourceOptions->SetType = ASetType;
+}
+
+void TNItemSourceSetOptions::SaveToFile(const std::string& FileName, const std::string& Section) {
+  ChoiceOptions->SaveToFile(FileName, Section);
+  SourceOptions->SaveToFile(FileName, Section);
+}
+
+void TNItemSourceSetOptions::LoadFromFile(const std::string& FileName, const std::string& Section) {
+  ChoiceOptions->LoadFromFile(FileName, Section);
+  // Older N-to-1 files without column settings keep the defaults.
+  if (!IsNTo1() || platform::rtl::ReadFileText(FileName).find("MapColumns=") != std::string::npos)
+    SourceOptions->LoadFromFile(FileName, Section);
+  SourceOptions->SetSourceName(ChoiceOptions->GetCurrentItem());
+  SourceOptions->AfterLoad();
+  if (IsNTo1() && !SourceOptions->SelectedColumnNames.empty()) SourceOptions->ResolveSelectedColumnsByName();
+}
+
+bool TNItemSourceSetOptions::IsEqual(const TDataConvertModel& Other) const {
+  const auto& O = dynamic_cast<const TNItemSourceSetOptions&>(Other);
+  return ChoiceOptions->IsEqual(*O.ChoiceOptions);
+}
+
+void TNItemSourceSetOptions::SelectItem(int Index) {
+  ChoiceOptions->SelectItem(*SourceOptions, Index);
+  if (SetType == "SetTypeNToN" && !SourceOptions->MapColumns) SourceOptions->ClearSelectedColumns();
+  PreviousColumnNames = SourceOptions->ColumnNames;
+  SourceOptions->AfterLoad();
+  if (IsNTo1()) SourceOptions->CarrySelectionToNewItem(PreviousColumnNames);
+}

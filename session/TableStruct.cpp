@@ -1,0 +1,154 @@
+#include "session/TableStruct.h"
+
+#include "app/core/DBNaming.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/StrUtils.h"
+#include "session/SampleColumnTests.h"
+
+using platform::rtl::LowerCase;
+using platform::rtl::SameText;
+using platform::rtl::UpperCase;
+
+namespace {
+
+const char* const FieldTypeNames[] = {
+    "ftUnknown",    "ftString",     "ftSmallint",      "ftInteger",     "ftWord",      "ftBoolean",
+    "ftFloat",      "ftCurrency",   "ftBCD",           "ftDate",        "ftTime",      "ftDateTime",
+    "ftBytes",      "ftVarBytes",   "ftAutoInc",       "ftBlob",        "ftMemo",      "ftGraphic",
+    "ftFmtMemo",    "ftParadoxOle", "ftDBaseOle",      "ftTypedBinary", "ftCursor",    "ftFixedChar",
+    "ftWideString", "ftLargeint",   "ftADT",           "ftArray",       "ftReference", "ftDataSet",
+    "ftOraBlob",    "ftOraClob",    "ftVariant",       "ftInterface",   "ftIDispatch", "ftGuid",
+    "ftTimeStamp",  "ftFMTBcd",     "ftFixedWideChar", "ftWideMemo"};
+
+const std::string AutoDetect = "auto detect";
+
+int PositionOf(const std::vector<std::string>& Names, const std::string& Name) {
+  for (size_t I = 0; I < Names.size(); ++I)
+    if (SameText(Names[I], Name)) return static_cast<int>(I);
+  return -1;
+}
+
+std::string ColumnCountText(int C, const std::string& Operation, const std::string& Name, int Index) {
+  return "Column Count should not > " + std::to_string(C) + "\r\n" + " TTableStruct." + Operation +
+         ", FieldName: " + Name + " FieldIndex: " + std::to_string(Index) + " > " +
+         " Source Column Count: " + std::to_string(C) + " - 1";
+}
+
+} // namespace
+
+std::string FieldTypeName(TFieldType Type) {
+  auto I = static_cast<size_t>(Type);
+  if (I < sizeof(FieldTypeNames) / sizeof(FieldTypeNames[0])) return FieldTypeNames[I];
+  return "";
+}
+
+TTableStruct::TTableStruct() : DateFormatParser(NewDateFormatParser("")) {}
+
+void TTableStruct::Clear() {
+  SchemaName.clear();
+  TableName.clear();
+  UpdateKey.clear();
+  LoadType = "Replace";
+  DateFormats.Clear();
+  NullIfs.Clear();
+  NumberFields.clear();
+  AllFieldNames.clear();
+  ColumnTypes.Clear();
+  FieldTypes.clear();
+  FieldNames.clear();
+}
+
+void TTableStruct::SetDBType(const std::string& Name) {
+  if (Name == DBType) return;
+  DBType = Name;
+  DateFormatParser = NewDateFormatParser(Name);
+}
+
+platform::rtl::StringList TTableStruct::GetFieldTypeList() const {
+  platform::rtl::StringList List;
+  for (const auto& Name : FieldNames) {
+    auto It = FieldTypes.find(Name);
+    List.Add(Name + "=" + (It == FieldTypes.end() ? std::string() : FieldTypeName(It->second)));
+  }
+  return List;
+}
+
+bool TTableStruct::IsDateTimeField(const std::string& Name) const {
+  auto It = FieldTypes.find(Name);
+  if (It == FieldTypes.end()) throw EListError("Field type not found: " + Name);
+  return IsDateTimeFieldType(It->second);
+}
+
+bool TTableStruct::HasAutoDetectType() const {
+  for (int I = 0; I < DateFormats.Count(); ++I)
+    if (SameText(DateFormats.ValueFromIndex(I), AutoDetect)) return true;
+  return false;
+}
+
+// A column counts as a date column when the generic detection names a real date format: not
+// undetectable, not an Excel serial number, and not one of the digit-only formats that plain
+// numbers also match.
+bool TTableStruct::DetectDateColumn(const TSampleRows& SampleRows, int Column, std::string& DBFormat) {
+  std::string F = DateFormatParser->DetectColumnFormat(SampleRows, Column);
+  std::string Up = UpperCase(F);
+  if (Up == "CANNOT DETECT" || Up.find("EXCEL") != std::string::npos || F == "yyyymm" || F == "yymmdd")
+    return false;
+  DBFormat = DateFormatParser->TranslateFormat(F);
+  return true;
+}
+
+void TTableStruct::ReadSourceSample(const TSampleRows& SampleRows) {
+  if (SampleRows.empty() || DateFormats.Empty()) return;
+  int C = static_cast<int>(SampleRows.front().size());
+  for (int E = 0; E < DateFormats.Count(); ++E) {
+    if (!SameText(DateFormats.ValueFromIndex(E), AutoDetect)) continue;
+    std::string Name = DateFormats.Names(E);
+    int I = PositionOf(FieldNames, Name);
+    if (I < 0)
+      throw Exception("TTableStruct.ReadSourceSample, FieldName: " + Name + " is not a field of the table");
+    if (I > C - 1)
+      throw Exception("TTableStruct.ReadSourceSample, FieldName: " + Name + " FieldIndex: " +
+                      std::to_string(I) + " > " + " Source Column Count: " + std::to_string(C) + " - 1");
+    DateFormats.Put(E, Name + "=" + DateFormatParser->DetectColumnDBFormat(SampleRows, I));
+  }
+}
+
+void TTableStruct::ReadSourceSampleForToFile(const TSampleRows& SampleRows) {
+  if (SampleRows.empty()) return;
+  DateFormats.Clear();
+  NumberFields.clear();
+  int C = static_cast<int>(SampleRows.front().size());
+  for (const auto& N : FieldNames) {
+    int I = PositionOf(FieldNames, N);
+    if (I > C - 1) throw Exception(ColumnCountText(C, "ReadSourceSampleForToFile", N, I));
+    std::string Format;
+    if (DetectDateColumn(SampleRows, I, Format))
+      DateFormats.SetValueKeepEmpty(N, Format);
+    else if (SampleColumnIsNumber(SampleRows, I))
+      NumberFields.push_back(N);
+  }
+}
+
+void TTableStruct::ReadSourceSampleForFieldTypes(const TSampleRows& SampleRows) {
+  FieldTypes.clear();
+  for (const auto& N : FieldNames)
+    FieldTypes[N] = ftString;
+  if (SampleRows.empty()) return;
+  int C = static_cast<int>(SampleRows.front().size());
+  for (size_t Pos = 0; Pos < FieldNames.size(); ++Pos) {
+    const std::string& N = FieldNames[Pos];
+    int J = static_cast<int>(Pos);
+    if (J > C - 1) throw Exception(ColumnCountText(C, "ReadSourceSampleForFieldTypes", N, J));
+    std::string Format;
+    if (SampleColumnHasLongText(SampleRows, J))
+      FieldTypes[N] = ftMemo;
+    else if (DetectDateColumn(SampleRows, J, Format))
+      FieldTypes[N] = Format.find("ff") != std::string::npos ? ftTimeStamp : ftDateTime;
+    else if (SampleColumnIsInteger(SampleRows, J))
+      FieldTypes[N] = ftInteger;
+    else if (SampleColumnIsInt64(SampleRows, J))
+      FieldTypes[N] = ftLargeint;
+    else if (SampleColumnIsFloat(SampleRows, J))
+      FieldTypes[N] = ftFloat;
+  }
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The columns of one transfer as the conversion sees them: names, a field type and a date
+// format per name, NULLIF values, the numeric columns, and for a database target the schema,
+// table, load type and update key. The sampling operations decide date formats and field types
+// from the first rows of the source.
+#include "platform/db/FieldType.h"
+#include "platform/rtl/StringList.h"
+#include "session/IDateFormatParser.h"
+#include "session/SampleRows.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TTableStruct {
+public:
+  TTableStruct();
+  TTableStruct(const TTableStruct&) = delete;
+  TTableStruct& operator=(const TTableStruct&) = delete;
+
+  std::string DBType;
+  platform::rtl::StringList DateFormats; // name=date format; "auto detect" asks for detection
+  platform::rtl::StringList NullIfs;     // name=NULLIF value
+  std::vector<std::string> NumberFields;
+  std::vector<std::string> AllFieldNames; // kept for the database target
+  platform::rtl::StringList ColumnTypes;  // name=database column type, kept for the database target
+  std::map<std::string, TFieldType> FieldTypes;
+  std::vector<std::string> FieldNames;
+  std::unique_ptr<IDateFormatParser> DateFormatParser;
+  std::string SchemaName;
+  std::string TableName;
+  std::string LoadType;
+  std::string UpdateKey;
+
+  void Clear();
+  void SetDBType(const std::string& Name);
+  void SetFieldNames(const std::vector<std::string>& Names) { FieldNames = Names; }
+  // One "name=type name" line per field name ("name=" when the type is unknown).
+  platform::rtl::StringList GetFieldTypeList() const;
+  // Raises when Name has no field type.
+  bool IsDateTimeField(const std::string& Name) const;
+  bool HasAutoDetectType() const;
+
+  // Detects the database date format of every "auto detect" column.
+  void ReadSourceSample(const TSampleRows& SampleRows);
+  // Date formats and numeric columns for a file destination.
+  void ReadSourceSampleForToFile(const TSampleRows& SampleRows);
+  // A field type for every column, for a table destination made from a file source.
+  void ReadSourceSampleForFieldTypes(const TSampleRows& SampleRows);
+
+private:
+  bool DetectDateColumn(const TSampleRows& SampleRows, int Column, std::string& DBFormat);
+};
+
+// "ftString" for ftString and so on.
+std::string FieldTypeName(TFieldType Type);
