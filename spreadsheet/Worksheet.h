@@ -1,0 +1,260 @@
+#pragma once
+// One sheet of a workbook: its cells in an ordered (row, column) tree, row and column records,
+// merged ranges, comments, hyperlinks, picture anchors and view settings, with the operations
+// that the format readers fill it through and the one that renders a cell as text.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/format/FormatSettings.h"
+#include "spreadsheet/CellContainers.h"
+#include "spreadsheet/Font.h"
+#include "spreadsheet/NumFormatParams.h"
+#include "spreadsheet/SpreadTypes.h"
+
+class TsWorkbook;
+class TsPageLayout;
+
+class TsBasicWorksheet {
+public:
+  TsBasicWorksheet() = default;
+  virtual ~TsBasicWorksheet() = default;
+  TsBasicWorksheet(const TsBasicWorksheet&) = delete;
+  TsBasicWorksheet& operator=(const TsBasicWorksheet&) = delete;
+
+  virtual void SetName(const std::string& name) = 0;
+
+  // Written only through SetName.
+  std::string Name;
+  TsSheetOptions Options = 0;
+  uint32_t LeftPaneWidth = 0; // frozen columns
+  uint32_t TopPaneHeight = 0; // frozen rows
+  TsWorksheetProtections Protection = spDefault;
+};
+
+class TsWorksheet : public TsBasicWorksheet {
+public:
+  TsWorksheet();
+  ~TsWorksheet() override;
+
+  void SetName(const std::string& name) override;
+
+  // ---- cells and extent ----
+  TCell* FindCell(uint32_t row, uint32_t col) const { return Cells.FindCell(row, col); }
+  TCell* GetCell(uint32_t row, uint32_t col);
+  // The cell at the position, created when missing; a second call for the same position gives
+  // the same cell.
+  TCell* AddCell(uint32_t row, uint32_t col);
+  TCell* FindNextCellInRow(uint32_t row, uint32_t col) const;
+  TCell* FindNextCellInCol(uint32_t row, uint32_t col) const;
+  uint32_t GetFirstRowIndex(bool force = false);
+  uint32_t GetFirstColIndex(bool force = false);
+  uint32_t GetLastRowIndex(bool force = false);
+  uint32_t GetLastColIndex(bool force = false);
+  uint32_t GetLastOccupiedRowIndex() const;
+  uint32_t GetLastOccupiedColIndex() const;
+  void UpdateCaches();
+
+  void ChangedCell(uint32_t row, uint32_t col);
+  void ChangedFont(uint32_t row, uint32_t col);
+  void ChangedRow(uint32_t row);
+  void ChangedCol(uint32_t col);
+
+  // ---- cell values ----
+  void WriteText(TCell* cell, std::string_view text, const TsRichTextParams& runs = {});
+  TCell* WriteTextAt(uint32_t row, uint32_t col, std::string_view text, const TsRichTextParams& runs = {});
+  void WriteNumber(TCell* cell, double value);
+  TCell* WriteNumberAt(uint32_t row, uint32_t col, double value);
+  void WriteNumberWithDecimals(TCell* cell, double value, TsNumberFormat nf, uint8_t decimals = 2,
+                               int32_t minIntDigits = 1);
+  void WriteNumberWithFormatString(TCell* cell, double value, TsNumberFormat nf,
+                                   const std::string& formatString);
+  void WriteCurrency(TCell* cell, double value, TsNumberFormat nf, const std::string& formatString);
+  void WriteCurrencyWithSymbol(TCell* cell, double value, TsNumberFormat nf, int decimals,
+                               const std::string& currencySymbol, int posCurrFormat = -1,
+                               int negCurrFormat = -1);
+  void WriteBlank(TCell* cell, bool keepFormula = false);
+  TCell* WriteBlankAt(uint32_t row, uint32_t col, bool keepFormula = false);
+  void WriteBoolValue(TCell* cell, bool value);
+  TCell* WriteBoolValueAt(uint32_t row, uint32_t col, bool value);
+  void WriteDateTime(TCell* cell, double value);
+  TCell* WriteDateTimeAt(uint32_t row, uint32_t col, double value);
+  void WriteDateTimeWithFormat(TCell* cell, double value, TsNumberFormat nf,
+                               const std::string& formatString = "");
+  void WriteErrorValue(TCell* cell, TsErrorValue value);
+  TCell* WriteErrorValueAt(uint32_t row, uint32_t col, TsErrorValue value);
+  void WriteCellValueAsString(TCell* cell, const std::string& text);
+  void WriteCellValueAsString(TCell* cell, const std::string& text, const TFormatSettings& fs);
+  TCell* WriteCellValueAsStringAt(uint32_t row, uint32_t col, const std::string& text);
+  void WriteNumberFormat(TCell* cell, TsNumberFormat nf, const std::string& formatString = "");
+  void WriteFractionFormat(TCell* cell, bool mixed, int numeratorDigits, int denominatorDigits);
+  void DeleteFormula(TCell* cell);
+  void WriteFormula(TCell* cell, const std::string& formula, bool localized = false, bool r1c1 = false);
+  TCell* WriteFormulaAt(uint32_t row, uint32_t col, const std::string& formula, bool localized = false,
+                        bool r1c1 = false);
+
+  std::string ReadAsText(const TCell* cell) const;
+  std::string ReadAsTextWithSettings(const TCell* cell, const TFormatSettings& fs) const;
+  std::string ReadAsTextAt(uint32_t row, uint32_t col) const { return ReadAsText(FindCell(row, col)); }
+
+  void CopyCell(const TCell* source, TCell* dest);
+  TCell* CopyCell(uint32_t fromRow, uint32_t fromCol, uint32_t toRow, uint32_t toCol,
+                  TsWorksheet* fromSheet = nullptr);
+
+  // The runs of a text cell, empty when it has none.
+  const TsRichTextParams& GetRichTextParams(const TCell* cell) const;
+
+  // ---- cell formats and fonts ----
+  TsCellFormat ReadCellFormat(const TCell* cell) const;
+  int GetEffectiveCellFormatIndex(const TCell* cell) const;
+  const TsCellFormat* GetPointerToEffectiveCellFormat(uint32_t row, uint32_t col) const;
+  TsFont* ReadCellFont(const TCell* cell) const;
+  void WriteCellFormat(TCell* cell, int index);
+  void WriteCellFormat(TCell* cell, const TsCellFormat& format);
+  void CopyCellFormat(const TCell* source, TCell* dest);
+  int WriteFont(TCell* cell, const std::string& name, float size, TsFontStyles style, TsColor color,
+                TsFontPosition position = fpNormal);
+  void WriteFontIndex(TCell* cell, int index);
+  int WriteFontStyle(TCell* cell, TsFontStyles style);
+  int WriteFontStyleAt(uint32_t row, uint32_t col, TsFontStyles style);
+  int ChangeBackground(int formatIndex, TsFillStyle style, TsColor fgColor, TsColor bgColor);
+  void WriteBackground(TCell* cell, TsFillStyle style, TsColor fgColor, TsColor bgColor);
+  void WriteBackgroundColor(TCell* cell, TsColor color);
+  TCell* WriteBackgroundColorAt(uint32_t row, uint32_t col, TsColor color);
+
+  // ---- rows and columns ----
+  TRow* FindRow(uint32_t row) const;
+  TCol* FindCol(uint32_t col) const;
+  TRow* GetRow(uint32_t row);
+  TCol* GetCol(uint32_t col);
+  TRow* AddRow(uint32_t row);
+  TCol* AddCol(uint32_t col);
+  int GetRowFormatIndex(uint32_t row) const;
+  int GetColFormatIndex(uint32_t col) const;
+  void WriteRowInfo(uint32_t row, const TRow& data);
+  void WriteColInfo(uint32_t col, const TCol& data);
+  void WriteRowFormatIndex(uint32_t row, int index);
+  void WriteColFormatIndex(uint32_t col, int index);
+  void WriteRowHeight(uint32_t row, float height, TsSizeUnits units, TsRowHeightType heightType = rhtCustom);
+  void WriteColWidth(uint32_t col, float width, TsSizeUnits units, TsColWidthType widthType = cwtCustom);
+  void HideRow(uint32_t row);
+  void HideCol(uint32_t col);
+  void AddPageBreakToRow(uint32_t row);
+  void AddPageBreakToCol(uint32_t col);
+  void RemoveRow(uint32_t row);
+  void RemoveCol(uint32_t col);
+  void RemoveAllRows();
+  void RemoveAllCols();
+  void WriteDefaultRowHeight(float height, TsSizeUnits units);
+  void WriteDefaultColWidth(float width, TsSizeUnits units);
+  float ReadDefaultRowHeight(TsSizeUnits units) const;
+  float ReadDefaultColWidth(TsSizeUnits units) const;
+  float GetDefaultColWidth() const { return ReadDefaultColWidth(suChars); }
+  float GetRowHeight(uint32_t row, TsSizeUnits units) const;
+  float GetColWidth(uint32_t col, TsSizeUnits units) const;
+  float CalcAutoRowHeight(uint32_t row) const;
+  float GetEffectiveRowHeight(uint32_t row) const;
+  size_t GetRowCount() const { return Rows.size(); }
+  size_t GetColCount() const { return Cols.size(); }
+
+  // ---- merged cells ----
+  void MergeCells(uint32_t row1, uint32_t col1, uint32_t row2, uint32_t col2);
+  void MergeCellsFromString(const std::string& range);
+  bool IsMerged(const TCell* cell) const { return cell && (cell->Flags & cfMerged); }
+  bool FindMergedRange(const TCell* cell, uint32_t& row1, uint32_t& col1, uint32_t& row2,
+                       uint32_t& col2) const;
+  TCell* FindMergeBase(const TCell* cell) const;
+  bool IsMergeBase(const TCell* cell) const;
+
+  // ---- comments ----
+  void WriteComment(TCell* cell, const std::string& text);
+  TCell* WriteCommentAt(uint32_t row, uint32_t col, const std::string& text);
+  bool HasComment(const TCell* cell) const { return cell && (cell->Flags & cfHasComment); }
+  TsComment* FindComment(const TCell* cell) const;
+  std::string ReadComment(const TCell* cell) const;
+  void RemoveComment(TCell* cell);
+
+  // ---- hyperlinks ----
+  void WriteHyperlink(TCell* cell, const std::string& target, const std::string& tooltip = "");
+  TCell* WriteHyperlinkAt(uint32_t row, uint32_t col, const std::string& target,
+                          const std::string& tooltip = "");
+  bool HasHyperlink(const TCell* cell) const { return cell && (cell->Flags & cfHyperlink); }
+  TsHyperlink* FindHyperlink(const TCell* cell) const;
+  TsHyperlink ReadHyperlink(const TCell* cell) const;
+  void RemoveHyperlink(TCell* cell);
+
+  // ---- picture anchors ----
+  int WriteImage(uint32_t row, uint32_t col, int embeddedObjIndex, double offsetX = 0, double offsetY = 0,
+                 double scaleX = 1, double scaleY = 1);
+  TsImage GetImage(int index) const;
+  TsImage* GetPointerToImage(int index) const;
+  int GetImageCount() const { return static_cast<int>(Images.size()); }
+  void RemoveImage(int index);
+  void RemoveAllImages();
+  void CalcImageCell(int embeddedObjIndex, double x, double y, double width, double height, uint32_t& row,
+                     uint32_t& col, double& rowOffset, double& colOffset, double& scaleX,
+                     double& scaleY) const;
+
+  // ---- sheet settings ----
+  void SetBiDiMode(TsBiDiMode mode);
+  void Protect(bool on);
+  void SetTabColor(TsColor color);
+  void SetZoomFactor(double factor);
+  void SelectCell(uint32_t row, uint32_t col);
+  void SetSelection(const TsCellRangeArray& ranges) { Selection = ranges; }
+
+  // ---- fields ----
+  TsWorkbook* Workbook = nullptr;
+  TsCells Cells{this, true};
+  TsComments Comments;
+  TsMergedCells MergedCells;
+  TsHyperlinks Hyperlinks;
+  TsFormulas Formulas;
+  std::vector<std::unique_ptr<TsImage>> Images;
+  std::map<uint32_t, std::unique_ptr<TRow>> Rows;
+  std::map<uint32_t, std::unique_ptr<TCol>> Cols;
+  uint32_t ActiveCellRow = 0xFFFFFFFFu;
+  uint32_t ActiveCellCol = 0xFFFFFFFFu;
+  TsCellRangeArray Selection;
+  float DefaultColWidth = 25.4f;
+  float DefaultRowHeight = 5.2916665f;
+  TsBiDiMode BiDiMode = bdDefault;
+  TsCryptoInfo CryptoInfo;
+  // Owned; made by the page-layout unit (nullptr until it is attached).
+  TsPageLayout* PageLayout = nullptr;
+  double ZoomFactor = 1.0;
+  TsColor TabColor = scNotDefined;
+
+  std::function<void(TsWorksheet*, uint32_t, uint32_t)> OnChangeCell;
+  std::function<void(TsWorksheet*, uint32_t, uint32_t)> OnChangeFont;
+  std::function<void(TsWorksheet*, uint32_t)> OnChangeCol;
+  std::function<void(TsWorksheet*, uint32_t)> OnChangeRow;
+  std::function<void(TsWorksheet*)> OnZoom;
+  std::function<void(TsWorksheet*, uint32_t, uint32_t)> OnSelectCell;
+  std::function<void(TsWorksheet*, uint32_t, uint32_t, TCell*)> OnWriteCellData;
+
+private:
+  // An extent cache; Valid false means "not computed", so that every 32-bit index, the
+  // all-ones value included, can be a real position.
+  struct ExtentCache {
+    uint32_t Value = 0;
+    bool Valid = false;
+  };
+  void Extend(ExtentCache& c, uint32_t index, bool first, uint32_t (TsWorksheet::*compute)(bool));
+  void SetText(TCell* cell, std::string_view text);
+  void SetRuns(TCell* cell, const TsRichTextParams& runs);
+  std::string HyperlinkDisplayText(const std::string& target) const;
+  std::string ReadAsTextUnchecked(const TCell* cell, const TFormatSettings& fs) const;
+  void StoreFormat(TCell* cell, const TsCellFormat& fmt);
+  void SetNumberFormatString(TsCellFormat& fmt, const std::string& formatString);
+  void RemoveNumberFormat(TsCellFormat& fmt);
+  const TsCellFormat& CellFormatOf(const TCell* cell) const;
+
+  ExtentCache FirstRow, FirstCol, LastRow, LastCol;
+  std::unordered_map<const TCell*, TsRichTextParams> Runs;
+};

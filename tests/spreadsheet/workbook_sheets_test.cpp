@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "spreadsheet/Workbook.h"
+#include "spreadsheet/Worksheet.h"
+
+namespace {
+
+std::string ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const ESpreadsheet& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+TEST(WorkbookSheets, NamesAreCheckedAndMadeUnique) {
+  TsWorkbook wb;
+  EXPECT_EQ(wb.AddWorksheet("Data")->Name, "Data");
+  EXPECT_EQ(ErrorOf([&] { wb.AddWorksheet("Data"); }), "Duplicate worksheet \"Data\".");
+  EXPECT_EQ(ErrorOf([&] { wb.AddWorksheet("data"); }), "Duplicate worksheet \"data\".");
+  EXPECT_EQ(wb.AddWorksheet("Data", true)->Name, "Data1");
+  EXPECT_EQ(wb.AddWorksheet("Data", true)->Name, "Data2");
+  for (const char* bad : {"a/b", "", "x[1]", "q?", "c:d", "s*", "back\\slash"}) {
+    EXPECT_EQ(ErrorOf([&] { wb.AddWorksheet(bad, true); }),
+              "\"" + std::string(bad) + "\" is not a valid worksheet name.");
+  }
+  EXPECT_EQ(wb.GetWorksheetCount(), 3);
+  EXPECT_EQ(wb.GetWorksheetByIndex(0), wb.GetActiveWorksheet()); // the first sheet is selected
+  EXPECT_EQ(wb.GetWorksheetByIndex(0)->ActiveCellRow, 0u);
+}
+
+TEST(WorkbookSheets, LookupsByNameAndIndex) {
+  TsWorkbook wb;
+  TsWorksheet* data = wb.AddWorksheet("Data");
+  TsWorksheet* umlaut = wb.AddWorksheet("Ärger");
+  EXPECT_EQ(wb.GetWorksheetByName("data"), data);
+  EXPECT_EQ(wb.GetWorksheetByName("ärger"), umlaut); // case beyond ASCII
+  EXPECT_EQ(wb.GetWorksheetIndex("äRGER"), -1);      // formula look-up: ASCII case only
+  EXPECT_EQ(wb.GetWorksheetIndex("DATA"), 0);
+  EXPECT_EQ(wb.GetWorksheetByName("none"), nullptr);
+  EXPECT_EQ(wb.GetWorksheetByIndex(-1), nullptr);
+  EXPECT_EQ(wb.GetWorksheetByIndex(2), nullptr);
+  EXPECT_EQ(wb.GetWorksheetIndex(umlaut), 1);
+
+  TsWorkbook other;
+  TsWorksheet* foreign = other.AddWorksheet("X");
+  EXPECT_EQ(ErrorOf([&] { wb.SelectSheet(foreign); }),
+            "[TsWorkbook.SelectSheet] Worksheet does not belong to the workbook");
+  EXPECT_EQ(wb.GetActiveWorksheet(), data);
+  wb.SelectSheet(nullptr);
+  EXPECT_EQ(wb.GetActiveWorksheet(), nullptr);
+}
+
+TEST(WorkbookSheets, EventsFireOnlyWithNotificationsOnAndOutsideReading) {
+  TsWorkbook wb;
+  std::vector<std::string> seen;
+  wb.OnAddWorksheet = [&](TsWorkbook*, TsWorksheet* s) { seen.push_back("add " + s->Name); };
+  wb.OnRemoveWorksheet = [&](TsWorkbook*, int i) { seen.push_back("remove " + std::to_string(i)); };
+  TsWorksheet* ws = wb.AddWorksheet("A");
+  ws->OnChangeCell = [&](TsWorksheet*, uint32_t r, uint32_t c) {
+    seen.push_back("cell " + std::to_string(r) + "," + std::to_string(c));
+  };
+  ws->WriteNumberAt(1, 2, 5);
+  wb.ReadingFlag = 1;
+  ws->WriteNumberAt(3, 3, 5);
+  wb.ReadingFlag = 0;
+  wb.DisableNotifications();
+  ws->WriteNumberAt(4, 4, 5);
+  EXPECT_FALSE(wb.NotificationsEnabled());
+  wb.EnableNotifications();
+  wb.RemoveAllWorksheets();
+  EXPECT_EQ(seen, (std::vector<std::string>{"add A", "cell 1,2", "remove -1"}));
+}
+
+TEST(WorkbookFonts, BuiltinFontsAndDefaultFont) {
+  TsWorkbook wb;
+  ASSERT_EQ(wb.GetFontCount(), 4);
+  EXPECT_EQ(wb.BuiltinFontCount, 4);
+  EXPECT_EQ(wb.GetDefaultFont()->FontName, "Arial");
+  EXPECT_EQ(wb.GetDefaultFont()->Size, 10.0f);
+  EXPECT_EQ(wb.GetFont(1)->Style, fssUnderline);
+  EXPECT_EQ(wb.GetFont(1)->Color, 0xFF0000u);
+  EXPECT_EQ(wb.GetFont(2)->Style, fssBold);
+  EXPECT_EQ(wb.GetFont(3)->Style, fssItalic);
+  EXPECT_EQ(wb.GetFont(4), nullptr);
+  EXPECT_EQ(wb.GetFont(-1), nullptr);
+  wb.SetDefaultFont("Calibri", 11);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(wb.GetFont(i)->FontName, "Calibri");
+    EXPECT_EQ(wb.GetFont(i)->Size, 11.0f);
+  }
+  EXPECT_EQ(wb.GetFont(1)->Color, 0xFF0000u);
+  int added = wb.AddFont("Courier", 8, fssBold, 0x00FF00);
+  EXPECT_EQ(added, 4);
+  EXPECT_EQ(wb.FindFont("courier", 8, fssBold, 0x00FF00), 4);
+  wb.ReplaceFont(4, "X", 1, 0, 0); // not a built-in font: nothing
+  EXPECT_EQ(wb.GetFont(4)->FontName, "Courier");
+  wb.InitFonts(); // back to four, keeping name and size of font 0
+  EXPECT_EQ(wb.GetFontCount(), 4);
+  EXPECT_EQ(wb.GetFont(3)->FontName, "Calibri");
+}
+
+TEST(WorkbookFormats, DefaultFormatAndCheckedLookups) {
+  TsWorkbook wb;
+  EXPECT_EQ(wb.GetNumCellFormats(), 1);
+  const TsCellFormat* def = wb.GetPointerToCellFormat(0);
+  EXPECT_EQ(wb.GetPointerToCellFormat(-1), def);
+  EXPECT_EQ(wb.GetPointerToCellFormat(1), def);
+  EXPECT_EQ(def->NumberFormatIndex, -1);
+  EXPECT_EQ(def->Protection, Bit(cpLockCell));
+  EXPECT_EQ(def->Background.FgColor, scTransparent);
+  EXPECT_EQ(wb.GetCellFormat(99).NumberFormatIndex, -1);
+
+  EXPECT_EQ(wb.AddNumberFormat(""), -1);
+  EXPECT_EQ(wb.GetNumberFormat(-1), nullptr);
+  int a = wb.AddNumberFormat("0.00");
+  EXPECT_EQ(wb.AddNumberFormat("0.00"), a);
+  EXPECT_NE(wb.AddNumberFormat("0.000"), a);
+  EXPECT_EQ(wb.AddNumberFormat("[RED]0.00"), wb.AddNumberFormat("[red]0.00")); // same sections
+  EXPECT_EQ(wb.GetNumberFormat(wb.GetNumberFormatCount()), nullptr);
+  wb.RemoveAllNumberFormats();
+  EXPECT_EQ(wb.AddNumberFormat("0.000"), 0);
+}
+
+TEST(WorkbookUnits, ConvertUnits) {
+  TsWorkbook wb;
+  struct Case {
+    double v;
+    TsSizeUnits from, to;
+    double want;
+  } cases[] = {
+      {1, suInches, suMillimeters, 25.4},
+      {10, suCentimeters, suMillimeters, 100},
+      {15, suPoints, suMillimeters, 5.2917},
+      {1, suChars, suPoints, 5.484375},
+      {1, suLines, suPoints, 13},
+      {72, suPoints, suInches, 1},
+      {7, suLines, suLines, 7},
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(wb.ConvertUnits(c.v, c.from, c.to), c.want, 1e-4);
+  EXPECT_EQ(ErrorOf([&] { wb.ConvertUnits(1, static_cast<TsSizeUnits>(9), suPoints); }),
+            "Unit not supported.");
+}
+
+// ---- extent ----
+
+TEST(WorksheetExtent, EmptySheetAndSingleCell) {
+  TsWorkbook wb;
+  TsWorksheet* ws = wb.AddWorksheet("S");
+  EXPECT_EQ(ws->GetLastRowIndex(), 0u);
+  EXPECT_EQ(ws->GetLastColIndex(), 0u);
+  EXPECT_EQ(ws->GetFirstRowIndex(), 0xFFFFFFFFu);
+  EXPECT_EQ(ws->GetFirstColIndex(), 0xFFFFFFFFu);
+  ws->WriteNumberAt(9, 3, 1);
+  ws->UpdateCaches();
+  EXPECT_EQ(ws->GetLastRowIndex(), 9u);
+  EXPECT_EQ(ws->GetLastColIndex(), 3u);
+  EXPECT_EQ(ws->GetFirstRowIndex(), 9u);
+  EXPECT_EQ(ws->GetFirstColIndex(), 3u);
+  ws->AddCell(4, 5);
+  EXPECT_EQ(ws->GetLastRowIndex(), 9u);
+  EXPECT_EQ(ws->GetFirstRowIndex(), 4u);
+  EXPECT_EQ(ws->GetLastColIndex(), 5u);
+  ws->AddCell(12, 0);
+  EXPECT_EQ(ws->GetLastRowIndex(), 12u);
+  EXPECT_EQ(ws->GetFirstColIndex(), 0u);
+}
+
+TEST(WorksheetExtent, RowAndColumnRecordsWidenTheSheet) {
+  TsWorkbook wb;
+  TsWorksheet* ws = wb.AddWorksheet("S");
+  ws->WriteTextAt(5, 1, "x");
+  ws->AddPageBreakToRow(40);
+  ws->WriteColWidth(7, 20, suChars);
+  ws->UpdateCaches();
+  EXPECT_EQ(ws->GetLastRowIndex(), 40u);
+  EXPECT_EQ(ws->GetLastColIndex(), 7u);
+  ws->RemoveRow(40);
+  EXPECT_EQ(ws->GetLastRowIndex(true), 5u);
+}
+
+TEST(WorksheetExtent, NewCellsInheritRowThenColumnFormat) {
+  TsWorkbook wb;
+  TsWorksheet* ws = wb.AddWorksheet("S");
+  TsCellFormat bold;
+  bold.FontIndex = 2;
+  bold.Include(uffFont);
+  int f = wb.AddCellFormat(bold);
+  TsCellFormat italic;
+  italic.FontIndex = 3;
+  italic.Include(uffFont);
+  int g = wb.AddCellFormat(italic);
+  ws->WriteRowFormatIndex(3, f);
+  ws->WriteColFormatIndex(2, g);
+  EXPECT_EQ(ws->AddCell(3, 2)->FormatIndex, f);
+  EXPECT_EQ(ws->AddCell(4, 2)->FormatIndex, g);
+  EXPECT_EQ(ws->AddCell(4, 1)->FormatIndex, 0);
+}
+
+TEST(WorksheetCells, AddCellTwiceGivesTheSameCellAndLastWriteWins) {
+  TsWorkbook wb;
+  TsWorksheet* ws = wb.AddWorksheet("S");
+  TCell* a = ws->AddCell(2, 2);
+  ws->WriteNumber(a, 1);
+  TCell* b = ws->AddCell(2, 2);
+  EXPECT_EQ(a, b);
+  ws->WriteText(b, "last");
+  EXPECT_EQ(ws->Cells.Count(), 1u);
+  EXPECT_EQ(ws->ReadAsTextAt(2, 2), "last");
+}
+
+// The all-ones index is a real position, not the "not computed" marker of the caches.
+TEST(WorksheetCells, HighestRowAndColumnAreOrdinaryPositions) {
+  TsWorkbook wb;
+  TsWorksheet* ws = wb.AddWorksheet("S");
+  ws->WriteNumberAt(0xFFFFFFFFu, 0xFFFFFFFFu, 7);
+  ws->WriteNumberAt(0x80000000u, 1, 8);
+  ws->WriteNumberAt(1, 1, 9);
+  EXPECT_EQ(ws->GetLastRowIndex(), 0xFFFFFFFFu);
+  EXPECT_EQ(ws->GetLastColIndex(), 0xFFFFFFFFu);
+  EXPECT_EQ(ws->GetFirstRowIndex(), 1u);
+  EXPECT_EQ(ws->GetFirstColIndex(), 1u);
+  ws->UpdateCaches();
+  EXPECT_EQ(ws->GetLastRowIndex(), 0xFFFFFFFFu);
+  EXPECT_EQ(ws->ReadAsTextAt(0xFFFFFFFFu, 0xFFFFFFFFu), "7");
+  std::vector<uint32_t> rows;
+  for (TCell* c : ws->Cells.GetEnumerator())
+    rows.push_back(c->Row);
+  EXPECT_EQ(rows, (std::vector<uint32_t>{1, 0x80000000u, 0xFFFFFFFFu}));
+  EXPECT_EQ(ws->FindNextCellInCol(1, 1)->Row, 0x80000000u);
+  EXPECT_EQ(ws->FindNextCellInRow(0xFFFFFFFFu, 0xFFFFFFFFu), nullptr);
+}
+
+TEST(WorksheetCells, NextCellInRowAndColumn) {
+  TsWorkbook wb;
+  TsWorksheet* ws = wb.AddWorksheet("S");
+  ws->WriteNumberAt(0, 0, 1);
+  ws->WriteNumberAt(0, 4, 1);
+  ws->WriteNumberAt(6, 0, 1);
+  EXPECT_EQ(ws->FindNextCellInRow(0, 0)->Col, 4u);
+  EXPECT_EQ(ws->FindNextCellInRow(0, 4), nullptr);
+  EXPECT_EQ(ws->FindNextCellInCol(0, 0)->Row, 6u);
+  EXPECT_EQ(ws->FindNextCellInCol(0, 4), nullptr);
+}
+
+} // namespace
