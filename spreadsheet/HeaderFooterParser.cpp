@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/rtl/Exception.h"
+#include "spreadsheet/Font.h"
 #include "spreadsheet/SpreadUtils.h"
 #include "spreadsheet/SpreadsheetError.h"
 
@@ -52,6 +53,23 @@ void CopyFont(TsHeaderFooterFont& to, const TsHeaderFooterFont& from) {
 
 void TsHeaderFooterFont::Assign(const TsHeaderFooterFont& source) {
   CopyFont(*this, source);
+}
+
+void TsHeaderFooterFont::Assign(const TsFont& source) {
+  FontName = source.FontName;
+  FontSize = source.Size;
+  Style = 0;
+  if (source.Style & fssBold) Style |= 1u << hfsBold;
+  if (source.Style & fssItalic) Style |= 1u << hfsItalic;
+  if (source.Style & fssUnderline) Style |= 1u << hfsUnderline;
+  if (source.Style & fssStrikeOut) Style |= 1u << hfsStrikeout;
+  Color = 0;
+}
+
+std::unique_ptr<TsHeaderFooterFont> TsHeaderFooterFont::CreateFromFont(const TsFont& font) {
+  auto f = std::make_unique<TsHeaderFooterFont>();
+  f->Assign(font);
+  return f;
 }
 
 TsHeaderFooterParser::TsHeaderFooterParser()

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class TsFont;
+
 // Style bits of a header/footer font, in the order of their code letters "BIUESHOYX".
 enum TsHeaderFooterFontStyle : uint32_t {
   hfsBold = 0,
@@ -30,6 +32,9 @@ public:
       : FontName(std::move(name)), FontSize(size), Style(style), Color(color) {}
   virtual ~TsHeaderFooterFont() = default;
   virtual void Assign(const TsHeaderFooterFont& source);
+  // Name, size and the styles bold, italic, underline and strike-out of a workbook font; colour 0.
+  virtual void Assign(const TsFont& source);
+  static std::unique_ptr<TsHeaderFooterFont> CreateFromFont(const TsFont& font);
 
   std::string FontName;
   double FontSize = 0;

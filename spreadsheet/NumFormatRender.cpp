@@ -545,8 +545,10 @@ std::string ConvertFloatToStr(double value, const TsNumFormatParams* params, con
     // Whole milliseconds, rounded to the precision that the format shows.
     double ms = std::floor(value * MSecsPerDay + 0.5);
     if (cs.msStep > 1) ms = std::floor(ms / cs.msStep + 0.5) * cs.msStep;
-    dp.wholeDays = std::floor(ms / MSecsPerDay);
-    int64_t t = static_cast<int64_t>(ms - dp.wholeDays * MSecsPerDay);
+    if (!std::isfinite(ms)) return {};
+    const double tod = std::fmod(ms, static_cast<double>(MSecsPerDay)); // exact, also for huge values
+    dp.wholeDays = (ms - tod) / MSecsPerDay;
+    int64_t t = static_cast<int64_t>(tod);
     dp.msec = static_cast<int>(t % 1000);
     t /= 1000;
     dp.sec = static_cast<int>(t % 60);

@@ -116,6 +116,7 @@ void DecodeTime(TDateTime value, int& hour, int& min, int& sec, int& msec) {
   hour = min = sec = msec = 0;
   if (!std::isfinite(value)) return;
   double ms = std::fmod(std::floor(std::fabs(value) * MSecsPerDay + 0.5), static_cast<double>(MSecsPerDay));
+  if (!(ms >= 0)) return; // beyond any calendar: no time of day
   int64_t t = static_cast<int64_t>(ms);
   msec = static_cast<int>(t % 1000);
   t /= 1000;

@@ -140,3 +140,18 @@ TEST(HeaderFooterParser, Failures) {
 }
 
 } // namespace
+
+#include "spreadsheet/Font.h"
+
+namespace {
+
+TEST(HeaderFooterFont, TakesWorkbookFontStyles) {
+  TsFont font("Calibri", 11.5f, fssBold | fssItalic | fssStrikeOut | fssUnderline, 0x0000FF, fpSuperscript);
+  auto f = TsHeaderFooterFont::CreateFromFont(font);
+  EXPECT_EQ(f->FontName, "Calibri");
+  EXPECT_DOUBLE_EQ(f->FontSize, 11.5);
+  EXPECT_EQ(f->Style, (1u << hfsBold) | (1u << hfsItalic) | (1u << hfsUnderline) | (1u << hfsStrikeout));
+  EXPECT_EQ(f->Color, 0u);
+}
+
+} // namespace

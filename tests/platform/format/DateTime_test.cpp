@@ -54,6 +54,8 @@ TEST(DateTime, DecodeRoundsToTheMillisecondAndHandlesTheEdges) {
   DecodeDateTime(std::nan(""), y, mo, d, h, n, s, ms);
   EXPECT_EQ(y + mo + d + h + n + s + ms, 0);
   DecodeTime(-1e300, h, n, s, ms);
+  DecodeTime(1e306, h, n, s, ms);
+  EXPECT_EQ(h + n + s + ms, 0);
   EXPECT_EQ(DayOfWeek(45000), 4); // a Wednesday
   EXPECT_EQ(DayOfWeek(-1), 6);
 }

@@ -1,0 +1,139 @@
+// Rounding, fractions, number texts with guessed separators, and currency symbols.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "spreadsheet/Currency.h"
+#include "spreadsheet/SpreadNumUtils.h"
+#include "spreadsheet/SpreadsheetError.h"
+
+namespace {
+
+TEST(NumUtils, RoundHalfAwayFromZeroUsesTheTrueValue) {
+  struct Case {
+    double x;
+    int64_t r;
+  } cases[] = {{2.5, 3},
+               {-2.5, -3},
+               {0.49999999999999994, 0},
+               {-0.49999999999999994, 0},
+               {1.5, 2},
+               {0, 0},
+               {4503599627370497.0, 4503599627370497},
+               {1e300, INT64_MAX},
+               {-1e300, INT64_MIN},
+               {std::nan(""), 0}};
+  for (const auto& c : cases)
+    EXPECT_EQ(RoundHalfAwayFromZero(c.x), c.r) << c.x;
+}
+
+TEST(NumUtils, FloatToFractionKeepsTheDenominatorBelowTheLimit) {
+  struct Case {
+    double x;
+    int64_t maxDen, num, den;
+  } cases[] = {{0.5, 10, 1, 2},         {0.75, 10, 3, 4},     {0.333333, 10, 1, 3}, {0.01, 10, 0, 10},
+               {3.14159265, 10, 22, 7}, {0.1875, 100, 3, 16}, {2, 10, 2, 1}};
+  for (const auto& c : cases) {
+    int64_t n = -99, d = -99;
+    FloatToFraction(c.x, c.maxDen, n, d);
+    EXPECT_EQ(n, c.num) << c.x;
+    EXPECT_EQ(d, c.den) << c.x;
+  }
+  int64_t n, d;
+  FloatToFraction(-0.5, 10, n, d);
+  EXPECT_EQ(static_cast<double>(n) / static_cast<double>(d), -0.5);
+  EXPECT_THROW(FloatToFraction(1e19, 10, n, d), ESpreadsheet);
+  EXPECT_NO_THROW(FloatToFraction(9.2e18, 1000000000000000000, n, d));
+  EXPECT_NO_THROW(FloatToFraction(1e-300, 1000000000000000000, n, d));
+}
+
+TEST(NumUtils, NumberTextsWithGuessedSeparators) {
+  struct Case {
+    const char* text;
+    bool ok;
+    double v;
+    char dec, th;
+    bool warning;
+  } cases[] = {
+      {"1,234.56", true, 1234.56, '.', ',', false},
+      {"2.345.678", true, 2345678, 0, '.', false},
+      {"1,5", true, 1.5, ',', 0, false},
+      {"1,234", true, 1.234, ',', 0, true},
+      {"12,34,567", false, 0, 0, 0, false},
+      {"50 %", true, 0.5, 0, 0, false},
+      {"1.234,5", true, 1234.5, ',', '.', false},
+      {"-1e3", true, -1000, 0, 0, false},
+      {"", false, 0, 0, 0, false},
+      {"$5", false, 0, 0, 0, false},
+      {"1/2", false, 0, 0, 0, false},
+      {"12a", false, 0, 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    double v = 0;
+    char dec = 'x', th = 'x';
+    std::string warning;
+    EXPECT_EQ(TryStrToFloatAuto(c.text, v, dec, th, warning), c.ok) << c.text;
+    if (!c.ok) continue;
+    EXPECT_DOUBLE_EQ(v, c.v) << c.text;
+    EXPECT_EQ(dec, c.dec) << c.text;
+    EXPECT_EQ(th, c.th) << c.text;
+    EXPECT_EQ(!warning.empty(), c.warning) << c.text;
+  }
+}
+
+TEST(NumUtils, FractionTexts) {
+  struct Case {
+    const char* text;
+    bool ok;
+    double v;
+    bool mixed;
+    int digits;
+  } cases[] = {{"3/4", true, 0.75, false, 1}, {"1 3/16", true, 1.1875, true, 2}, {"-1/2", false, 0, false, 0},
+               {"1/0", false, 0, false, 0},   {"1/2/3", false, 0, false, 0},     {"1/", false, 0, false, 0},
+               {"/2", false, 0, false, 0},    {"", false, 0, false, 0}};
+  for (const auto& c : cases) {
+    double v = 0;
+    bool mixed = false;
+    int digits = 0;
+    EXPECT_EQ(TryFractionStrToFloat(c.text, v, mixed, digits), c.ok) << c.text;
+    if (!c.ok) continue;
+    EXPECT_EQ(v, c.v) << c.text;
+    EXPECT_EQ(mixed, c.mixed) << c.text;
+    EXPECT_EQ(digits, c.digits) << c.text;
+  }
+}
+
+TEST(NumUtils, CurrencySymbols) {
+  const TFormatSettings fs;
+  EXPECT_TRUE(CurrencySymbolExists("usd"));
+  EXPECT_FALSE(CurrencySymbolExists(""));
+  const size_t before = CurrencySymbols().size();
+  AddCurrencySymbol("usd");
+  AddCurrencySymbol("");
+  EXPECT_EQ(CurrencySymbols().size(), before);
+  struct Case {
+    const char* text;
+    bool ok;
+    double v;
+    const char* symbol;
+  } cases[] = {{"$ 1234.50", true, 1234.5, "$"}, {"(12 USD)", true, -12, "USD"},
+               {"12- USD", true, -12, "USD"},    {"$ 1,234.50", false, 0, ""},
+               {"12 usd", false, 0, ""},         {"USD", false, 0, ""}};
+  for (const auto& c : cases) {
+    double v = 99;
+    std::string symbol = "x";
+    EXPECT_EQ(TryStrToCurrency(c.text, v, symbol, fs), c.ok) << c.text;
+    EXPECT_EQ(v, c.v) << c.text;
+    EXPECT_EQ(symbol, c.symbol) << c.text;
+  }
+  std::string t = "abc";
+  EXPECT_FALSE(RemoveCurrencySymbol("", t));
+  EXPECT_EQ(t, "abc");
+  t = "-5 ";
+  EXPECT_TRUE(IsNegativeCurrencyText(t));
+  EXPECT_EQ(t, "5");
+  t = " -5";
+  EXPECT_FALSE(IsNegativeCurrencyText(t));
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+// Recognising numbers, currency amounts, dates and Booleans in text.
+#include <gtest/gtest.h>
+
+#include "platform/format/DateTime.h"
+#include "spreadsheet/Currency.h"
+#include "spreadsheet/NumRecognition.h"
+
+namespace {
+
+TEST(NumRecognition, NumbersWithCurrencyPercentAndSeparators) {
+  const TFormatSettings fs; // "$", "." decimal, "," thousands
+  struct Case {
+    const char* text;
+    bool autoDetect;
+    bool ok;
+    double number;
+    TsNumberFormat kind;
+    int decimals;
+    const char* symbol;
+  } cases[] = {
+      {"$1234.50", false, true, 1234.5, nfFixed, 2, "$"},
+      {"($5)", false, true, -5, nfGeneral, 0, "$"},
+      {"5- $", false, true, -5, nfGeneral, 0, "$"},
+      {"$", false, false, 0, nfGeneral, 0, ""},
+      {"($)", false, false, 0, nfGeneral, 0, ""},
+      {"12.5%", false, false, 0, nfGeneral, 0, ""},
+      {"12.5%", true, true, 0.125, nfPercentage, 1, ""},
+      {"3.14159265359", false, true, 3.14159265359, nfGeneral, 11, ""},
+      {"1.5e3", false, true, 1500, nfExp, 1, ""},
+      {"1,234.56", true, true, 1234.56, nfFixedTh, 2, ""},
+      {"1,234.56", false, false, 0, nfGeneral, 0, ""},
+      {"-42", false, true, -42, nfGeneral, 0, ""},
+      {"abc", true, false, 0, nfGeneral, 0, ""},
+  };
+  for (const auto& c : cases) {
+    double v = 0;
+    TsNumberFormat kind = nfCustom;
+    int decimals = -1;
+    std::string symbol, warning;
+    EXPECT_EQ(IsNumberValue(c.text, c.autoDetect, fs, v, kind, decimals, symbol, warning), c.ok) << c.text;
+    if (!c.ok) {
+      EXPECT_EQ(symbol, "") << c.text;
+      continue;
+    }
+    EXPECT_EQ(v, c.number) << c.text;
+    EXPECT_EQ(kind, c.kind) << c.text;
+    EXPECT_EQ(decimals, c.decimals) << c.text;
+    EXPECT_EQ(symbol, c.symbol) << c.text;
+  }
+  // An empty currency string never matches: the text is a plain number, not a currency.
+  TFormatSettings noCurrency;
+  noCurrency.CurrencyString.clear();
+  double v = 0;
+  TsNumberFormat kind;
+  int decimals;
+  std::string symbol, warning;
+  EXPECT_TRUE(IsNumberValue("-7", false, noCurrency, v, kind, decimals, symbol, warning));
+  EXPECT_EQ(v, -7);
+  EXPECT_EQ(symbol, "");
+  EXPECT_TRUE(IsNumberValue("1,234", true, fs, v, kind, decimals, symbol, warning));
+  EXPECT_EQ(v, 1.234);
+  EXPECT_EQ(warning, "Assuming usage of decimal separator in \"1,234\".");
+}
+
+TEST(NumRecognition, DatesAndTimesWithTheKindThatRendersThemBack) {
+  const TFormatSettings fs;
+  struct Case {
+    const char* text;
+    bool ok;
+    double value;
+    TsNumberFormat kind;
+  } cases[] = {
+      {"3/15/2023", true, 45000, nfShortDate}, {"3/15/2023 18:00", true, 45000.75, nfShortDateTime},
+      {"18:00:00", true, 0.75, nfLongTime},    {"18:00", true, 0.75, nfShortTime},
+      {"06:00 PM", true, 0.75, nfShortTimeAM}, {"06:00:30 PM", true, 0.75 + 30.0 / 86400, nfLongTimeAM},
+      {"3/15/23", true, 45000, nfCustom},      {"hello", false, 0, nfCustom},
+  };
+  for (const auto& c : cases) {
+    double v = -1;
+    TsNumberFormat kind = nfGeneral;
+    EXPECT_EQ(IsDateTimeValue(c.text, fs, v, kind), c.ok) << c.text;
+    if (!c.ok) continue;
+    EXPECT_NEAR(v, c.value, 1e-9) << c.text;
+    EXPECT_EQ(kind, c.kind) << c.text;
+  }
+}
+
+TEST(NumRecognition, BooleansAndSmallHelpers) {
+  bool b = false;
+  EXPECT_TRUE(IsBoolValue("True", "TRUE", "FALSE", b));
+  EXPECT_TRUE(b);
+  EXPECT_TRUE(IsBoolValue("false", "TRUE", "FALSE", b));
+  EXPECT_FALSE(b);
+  EXPECT_FALSE(IsBoolValue("yes", "TRUE", "FALSE", b));
+  EXPECT_TRUE(HasTwoOccurrences("1/2/3", '/'));
+  EXPECT_FALSE(HasTwoOccurrences("1/2", '/'));
+  EXPECT_FALSE(HasTwoOccurrences("1/2/3/4", '/'));
+
+  TFormatSettings fs;
+  InitFormatSettings(fs);
+  EXPECT_EQ(fs.DecimalSeparator, '\0');
+  EXPECT_EQ(fs.CurrencyDecimals, 255);
+  EXPECT_EQ(fs.LongDayNames[6], "");
+  fs.DecimalSeparator = ',';
+  fs.ShortMonthNames[0] = "jan";
+  ReplaceFormatSettings(fs, DefaultFormatSettings());
+  TFormatSettings expected = DefaultFormatSettings();
+  expected.DecimalSeparator = ',';
+  expected.ShortMonthNames[0] = "jan";
+  EXPECT_EQ(fs, expected);
+  TFormatSettings all;
+  InitFormatSettings(all);
+  ReplaceFormatSettings(all, DefaultFormatSettings());
+  EXPECT_EQ(all, DefaultFormatSettings());
+}
+
+} // namespace
