@@ -10,7 +10,7 @@
 
 namespace {
 
-class SheetRecords : public ::testing::Test {
+class WorksheetRecords : public ::testing::Test {
 protected:
   TsWorkbook wb;
   TsWorksheet* ws = wb.AddWorksheet("S");
@@ -22,7 +22,7 @@ protected:
   }
 };
 
-TEST_F(SheetRecords, MergeMarksReplacesAndFindsRanges) {
+TEST_F(WorksheetRecords, MergeMarksReplacesAndFindsRanges) {
   ws->MergeCells(1, 1, 1, 1);
   EXPECT_EQ(ws->MergedCells.Count(), 0u);
   EXPECT_EQ(ws->Cells.Count(), 0u);
@@ -49,7 +49,7 @@ TEST_F(SheetRecords, MergeMarksReplacesAndFindsRanges) {
   EXPECT_EQ(ws->MergedCells.Count(), 2u);
 }
 
-TEST_F(SheetRecords, SelectingACellOfAMergedRangeMovesToItsFirstColumn) {
+TEST_F(WorksheetRecords, SelectingACellOfAMergedRangeMovesToItsFirstColumn) {
   ws->MergeCellsFromString("B2:C3");
   ws->SelectCell(2, 2);
   EXPECT_EQ(ws->ActiveCellRow, 2u);
@@ -58,7 +58,7 @@ TEST_F(SheetRecords, SelectingACellOfAMergedRangeMovesToItsFirstColumn) {
 
 // A range over a whole sheet must not create seventeen billion cells: the missing cells fit the
 // read's budget or are not created at all.
-TEST_F(SheetRecords, HugeMergeStaysWithinTheCellBudget) {
+TEST_F(WorksheetRecords, HugeMergeStaysWithinTheCellBudget) {
   ws->WriteTextAt(5, 5, "inside");
   ws->MergeCellsFromString("A1:XFD1048576");
   EXPECT_EQ(ws->Cells.Count(), 2u); // the anchor and the cell that existed
@@ -81,7 +81,7 @@ TEST_F(SheetRecords, HugeMergeStaysWithinTheCellBudget) {
   EXPECT_EQ(wb.CellBudgetLeft(), TsWorkbook::DefaultCellBudget);
 }
 
-TEST_F(SheetRecords, CommentsAreWrittenReadAndRemoved) {
+TEST_F(WorksheetRecords, CommentsAreWrittenReadAndRemoved) {
   TCell* c = ws->WriteCommentAt(0, 0, "first");
   EXPECT_TRUE(ws->HasComment(c));
   EXPECT_EQ(ws->ReadComment(c), "first");
@@ -97,7 +97,7 @@ TEST_F(SheetRecords, CommentsAreWrittenReadAndRemoved) {
   EXPECT_EQ(ws->Comments.Count(), 0u);
 }
 
-TEST_F(SheetRecords, HyperlinksShowTheirTargetAndUseTheLinkFont) {
+TEST_F(WorksheetRecords, HyperlinksShowTheirTargetAndUseTheLinkFont) {
   struct Case {
     const char* target;
     const char* shown;
@@ -133,7 +133,7 @@ TEST_F(SheetRecords, HyperlinksShowTheirTargetAndUseTheLinkFont) {
   EXPECT_EQ(none.Target, "");
 }
 
-TEST_F(SheetRecords, RowAndColumnRecords) {
+TEST_F(WorksheetRecords, RowAndColumnRecords) {
   EXPECT_EQ(ws->FindRow(3), nullptr);
   EXPECT_NEAR(ws->GetRowHeight(3, suPoints), 15, 1e-4); // the default, no record made
   EXPECT_EQ(ws->FindRow(3), nullptr);
@@ -160,7 +160,7 @@ TEST_F(SheetRecords, RowAndColumnRecords) {
   EXPECT_EQ(ws->GetRowCount() + ws->GetColCount(), 0u);
 }
 
-TEST_F(SheetRecords, AutoRowHeightFollowsTheLargestFont) {
+TEST_F(WorksheetRecords, AutoRowHeightFollowsTheLargestFont) {
   TCell* a = ws->WriteTextAt(0, 0, "a");
   ws->WriteFont(a, "Arial", 20, 0, 0);
   ws->WriteTextAt(0, 1, "b");
@@ -169,7 +169,7 @@ TEST_F(SheetRecords, AutoRowHeightFollowsTheLargestFont) {
   EXPECT_NEAR(ws->GetEffectiveRowHeight(1), ws->DefaultRowHeight, 1e-4);
 }
 
-TEST_F(SheetRecords, PicturesAndEmbeddedObjects) {
+TEST_F(WorksheetRecords, PicturesAndEmbeddedObjects) {
   TMemoryStream junk(std::string("not a picture"));
   EXPECT_EQ(wb.AddEmbeddedObj(junk, "x.bin"), -1);
   ASSERT_EQ(wb.ErrorLog.size(), 1u);
@@ -209,7 +209,7 @@ TEST_F(SheetRecords, PicturesAndEmbeddedObjects) {
   EXPECT_NEAR(sy, 0.5, 1e-9);
 }
 
-TEST_F(SheetRecords, SheetSettingsNotifyTheWorkbook) {
+TEST_F(WorksheetRecords, SheetSettingsNotifyTheWorkbook) {
   int changes = 0, zooms = 0;
   wb.OnChangeWorksheet = [&](TsWorkbook*, TsWorksheet*) { ++changes; };
   ws->OnZoom = [&](TsWorksheet*) { ++zooms; };
