@@ -110,8 +110,7 @@ TEST(NumFormatRender, ValuesBeyondTheIntegerRangeUseTheRoundedDouble) {
   const RenderCase cases[] = {
       {"0", 1e300, nullptr},       {"# ?/?", 1e300, nullptr},     {"?/?", 1e300, nullptr},
       {"# ?\?/16", 1e30, nullptr}, {"[h]:mm:ss", 1e300, nullptr}, {"yyyy-mm-dd", 1e300, "9999-12-31"},
-      {"0%", 1e307, ""},
-      {"[h]:mm:ss", 1e305, ""},
+      {"0%", 1e307, ""},           {"[h]:mm:ss", 1e305, ""},
   };
   for (const auto& c : cases) {
     std::string s = Render(c.format, c.value);
