@@ -1,5 +1,7 @@
 #include "session/SampleColumnTests.h"
 
+#include "platform/rtl/StrUtils.h"
+
 #include <cctype>
 #include <charconv>
 #include <cstdint>
@@ -46,17 +48,10 @@ template <class Int> bool PrintsBackAs(std::string_view S) {
   return std::to_string(Value) == S;
 }
 
+// The runtime's whole-text 64-bit integer conversion (decimal, or "$"/"0x" hexadecimal).
 bool IsInt64Text(std::string_view S) {
-  // The runtime's whole-text integer conversion: optional sign and decimal digits.
-  size_t I = 0;
-  if (I < S.size() && (S[I] == '+' || S[I] == '-')) ++I;
-  if (I == S.size()) return false;
-  for (size_t J = I; J < S.size(); ++J)
-    if (!std::isdigit(static_cast<unsigned char>(S[J]))) return false;
-  std::int64_t Value{};
-  std::string_view Digits = S[0] == '+' ? S.substr(1) : S;
-  auto [Ptr, Ec] = std::from_chars(Digits.data(), Digits.data() + Digits.size(), Value);
-  return Ec == std::errc() && Ptr == Digits.data() + Digits.size();
+  std::int64_t Value = 0;
+  return platform::rtl::TryStrToInt64(S, Value);
 }
 
 // Text-to-float with the process's number settings ("." decimal, "," thousands): blanks and

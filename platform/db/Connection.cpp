@@ -1,0 +1,112 @@
+#include "platform/db/Connection.h"
+
+#include "platform/db/DBError.h"
+
+#include <cstdlib>
+#include <strings.h>
+
+bool platform::db::CaseLess::operator()(const std::string& a, const std::string& b) const {
+  return strcasecmp(a.c_str(), b.c_str()) < 0;
+}
+
+namespace {
+bool OptionTrue(const std::string& v) {
+  return strcasecmp(v.c_str(), "true") == 0 || v == "1" || v == "-1" || strcasecmp(v.c_str(), "yes") == 0;
+}
+} // namespace
+
+TUniConnection::~TUniConnection() {
+  Disconnect();
+}
+
+void TUniConnection::SetProviderName(const std::string& v) {
+  if (v == FProviderName) return;
+  Disconnect();
+  FProviderName = v;
+}
+
+std::string TUniConnection::GetOption(const std::string& name, const std::string& def) const {
+  auto it = SpecificOptions.find(name);
+  return it == SpecificOptions.end() ? def : it->second;
+}
+
+void TUniConnection::SetDatabase(const std::string& v) {
+  if (Connected() && v != FDatabase) FDriver->SelectDatabase(v);
+  FDatabase = v;
+}
+
+void TUniConnection::Connect() {
+  if (Connected()) return;
+  std::unique_ptr<platform::db::Driver> d;
+  if (FProviderName == "MySQL")
+    d = platform::db::NewMysqlDriver();
+  else if (FProviderName == "SQLite")
+    d = platform::db::NewSqliteDriver();
+  else
+    throw EDatabaseError("Database kind \"" + FProviderName + "\" is not supported on this platform");
+  platform::db::ConnectSettings s;
+  s.Server = FServer;
+  s.Port = FPort;
+  s.Username = FUsername;
+  s.Password = FPassword;
+  s.Database = FDatabase;
+  s.UnixSocket = GetOption("UnixSocket");
+  s.UseUnicode = OptionTrue(GetOption("UseUnicode", "True"));
+  s.ConnectTimeoutSeconds = std::atoi(GetOption("ConnectionTimeout", "15").c_str());
+  d->Connect(s);
+  d->SetBulkBinding(OptionTrue(GetOption("UseBulkBinding", "True")));
+  const long long maxBytes = std::atoll(GetOption("MaxRequestBytes", "0").c_str());
+  if (maxBytes > 0) d->SetPacketLimit(static_cast<size_t>(maxBytes));
+  FDriver = std::move(d);
+  FInTransaction = false;
+  ++FGeneration;
+}
+
+void TUniConnection::Disconnect() {
+  if (!FDriver) return;
+  FDriver->Disconnect();
+  FDriver.reset();
+  FInTransaction = false;
+  ++FGeneration;
+}
+
+bool TUniConnection::Connected() const {
+  return FDriver && FDriver->Connected();
+}
+
+platform::db::Driver& TUniConnection::Driver() {
+  if (!Connected()) throw EDatabaseError("Connection is not open");
+  return *FDriver;
+}
+
+void TUniConnection::StartTransaction() {
+  Driver().StartTransaction();
+  FInTransaction = true;
+}
+
+void TUniConnection::Commit() {
+  Driver().Commit();
+  FInTransaction = false;
+}
+
+void TUniConnection::Rollback() {
+  Driver().Rollback();
+  FInTransaction = false;
+}
+
+int64_t TUniConnection::ExecSQL(const std::string& sql) {
+  platform::db::Driver& d = Driver();
+  platform::db::ParsedSql parsed;
+  parsed.Text = sql;
+  auto st = d.Prepare(parsed);
+  auto cursor = st->Execute(platform::db::ArgColumns{}, true);
+  return cursor ? 0 : st->RowsAffected();
+}
+
+std::string TUniConnection::GetServerVersion() {
+  return Driver().ServerVersion();
+}
+
+std::string TUniConnection::EscapeString(const std::string& text) {
+  return Driver().EscapeString(text);
+}

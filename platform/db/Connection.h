@@ -1,0 +1,81 @@
+#pragma once
+// A database connection chosen by the database kind name (the provider name): "MySQL" connects
+// through MariaDB Connector/C, "SQLite" opens a database file; other kinds are not supported on
+// this platform and raise a clear error when connecting.
+#include "platform/db/Driver.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace platform::db {
+struct CaseLess {
+  bool operator()(const std::string& a, const std::string& b) const;
+};
+} // namespace platform::db
+
+class TUniConnection {
+public:
+  TUniConnection() = default;
+  ~TUniConnection();
+  TUniConnection(const TUniConnection&) = delete;
+  TUniConnection& operator=(const TUniConnection&) = delete;
+
+  const std::string& ProviderName() const { return FProviderName; }
+  void SetProviderName(const std::string& v);
+  const std::string& Server() const { return FServer; }
+  void SetServer(const std::string& v) { FServer = v; }
+  int Port() const { return FPort; }
+  void SetPort(int v) { FPort = v; }
+  const std::string& Username() const { return FUsername; }
+  void SetUsername(const std::string& v) { FUsername = v; }
+  const std::string& Password() const { return FPassword; }
+  void SetPassword(const std::string& v) { FPassword = v; }
+  const std::string& Database() const { return FDatabase; }
+  // On an open MySQL connection this switches the connection to the other database.
+  void SetDatabase(const std::string& v);
+  bool LoginPrompt = false;
+
+  // Provider options by name (case-insensitive):
+  //   "UseUnicode"     "True" (default): the MySQL connection uses utf8mb4
+  //   "UnixSocket"     MySQL: the socket file to use instead of TCP
+  //   "ConnectionTimeout" seconds to wait for the server (default 15)
+  //   "UseBulkBinding" "True" (default): array executions use MariaDB's bulk protocol when the
+  //                    server has it; "False" sends multi-row statements as for MySQL servers
+  //   "MaxRequestBytes" upper bound of one request in bytes (default 16 MiB; the server's
+  //                    max_allowed_packet always bounds it too)
+  //   other names (for example "FetchAll", "DBFFormat") are kept for their readers.
+  std::map<std::string, std::string, platform::db::CaseLess> SpecificOptions;
+  std::string GetOption(const std::string& name, const std::string& def = {}) const;
+
+  void Connect();
+  void Disconnect();
+  void Open() { Connect(); }
+  void Close() { Disconnect(); }
+  bool Connected() const;
+
+  void StartTransaction();
+  void Commit();
+  void Rollback();
+  bool InTransaction() const { return FInTransaction; }
+
+  // Runs one statement without parameters; answers the rows affected.
+  int64_t ExecSQL(const std::string& sql);
+  std::string GetServerVersion();
+  // The text between the quotes of a string literal that holds the given text, escaped as this
+  // connection's server reads it.
+  std::string EscapeString(const std::string& text);
+
+  // The provider of an open connection; raises when the connection is closed.
+  platform::db::Driver& Driver();
+  // Changes whenever the connection is opened again (statements prepared before are stale).
+  uint64_t Generation() const { return FGeneration; }
+
+private:
+  std::string FProviderName, FServer, FUsername, FPassword, FDatabase;
+  int FPort = 0;
+  bool FInTransaction = false;
+  uint64_t FGeneration = 0;
+  std::unique_ptr<platform::db::Driver> FDriver;
+};

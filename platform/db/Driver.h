@@ -1,0 +1,106 @@
+#pragma once
+// The provider interface behind the connection, query, script, metadata and loader objects. One
+// implementation per database kind that this platform supports.
+#include "platform/db/FieldType.h"
+#include "platform/db/SqlScanner.h"
+#include "platform/db/Value.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::db {
+
+struct ConnectSettings {
+  std::string Server;
+  int Port = 0;
+  std::string UnixSocket;
+  std::string Username;
+  std::string Password;
+  std::string Database;
+  bool UseUnicode = true;
+  int ConnectTimeoutSeconds = 15;
+};
+
+struct FieldDesc {
+  std::string Name;
+  TFieldType Type = ftUnknown;
+  int64_t Size = 0;
+  int Precision = 0;
+  int Scale = 0;
+};
+
+using Cell = std::optional<std::string>;
+
+// Rows of one result set, read forward.
+class Cursor {
+public:
+  virtual ~Cursor() = default;
+  const std::vector<FieldDesc>& Fields() const { return FFields; }
+  // Fills the row and answers true, or answers false after the last row.
+  virtual bool Fetch(std::vector<Cell>& row) = 0;
+  // Number of rows when known in advance, else -1.
+  virtual int64_t RowCount() const { return -1; }
+
+protected:
+  std::vector<FieldDesc> FFields;
+};
+
+// Arguments of one execution: for every "?" of the statement the value it takes. For an array
+// execution, each placeholder has a column of values and the first Rows elements are sent.
+struct ArgColumns {
+  std::vector<const std::vector<Value>*> Columns;
+  size_t Rows = 1;
+};
+
+class Statement {
+public:
+  virtual ~Statement() = default;
+  // Runs with element 0 of every column. Returns the result set, or none for a statement
+  // without one. Buffered result sets are read completely at once (the connection is free again).
+  virtual std::unique_ptr<Cursor> Execute(const ArgColumns& args, bool buffered) = 0;
+  // Runs for the first args.Rows elements; returns the rows affected.
+  virtual int64_t ExecuteArray(const ArgColumns& args) = 0;
+  virtual int64_t RowsAffected() const = 0;
+};
+
+struct LoadTable {
+  std::string QualifiedTable; // already quoted by the caller
+  std::vector<std::string> QuotedColumns;
+  const std::vector<std::vector<Cell>>* Rows = nullptr;
+};
+
+class Driver {
+public:
+  virtual ~Driver() = default;
+  virtual void Connect(const ConnectSettings& settings) = 0;
+  virtual void Disconnect() = 0;
+  virtual bool Connected() const = 0;
+  virtual SqlSyntax Syntax() const = 0;
+  virtual std::unique_ptr<Statement> Prepare(const ParsedSql& sql) = 0;
+  virtual std::string ServerVersion() = 0;
+  virtual void SelectDatabase(const std::string& name) = 0;
+  virtual void StartTransaction() = 0;
+  virtual void Commit() = 0;
+  virtual void Rollback() = 0;
+  // The text between the quotes of a string literal holding the given text.
+  virtual std::string EscapeString(const std::string& text) = 0;
+  virtual int64_t BulkLoad(const LoadTable& table) = 0;
+  // Array executions sent as one request by the server's bulk protocol; false on servers
+  // without it or when switched off.
+  virtual bool BulkBinding() const { return false; }
+  virtual void SetBulkBinding(bool) {}
+  // Upper bound in bytes of one request.
+  virtual size_t PacketLimit() const { return 16u << 20; }
+  virtual void SetPacketLimit(size_t) {}
+  // Number of requests sent that executed statements (diagnostics and tests).
+  int64_t RequestCount = 0;
+};
+
+std::unique_ptr<Driver> NewMysqlDriver();
+std::unique_ptr<Driver> NewSqliteDriver();
+
+} // namespace platform::db

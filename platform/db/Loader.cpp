@@ -1,0 +1,34 @@
+#include "platform/db/Loader.h"
+
+#include "platform/db/DBError.h"
+
+namespace {
+std::string QuoteIdent(const std::string& name, char open, char close) {
+  std::string out(1, open);
+  for (char c : name) {
+    out += c;
+    if (c == close) out += close;
+  }
+  out += close;
+  return out;
+}
+} // namespace
+
+int64_t TUniLoader::LoadFromDataSet(const TMemTable& table) {
+  if (!Connection) throw EDatabaseError("Loader has no connection");
+  if (TableName.empty()) throw EDatabaseError("Loader: no table name");
+  if (table.FieldNames.empty()) throw EDatabaseError("Loader: the table has no columns");
+  const bool mysql = Connection->ProviderName() == "MySQL";
+  const char open = mysql ? '`' : '"', close = mysql ? '`' : '"';
+  platform::db::LoadTable lt;
+  lt.QualifiedTable = QuoteIdent(TableName, open, close);
+  if (mysql && !Schema.empty()) lt.QualifiedTable = QuoteIdent(Schema, open, close) + "." + lt.QualifiedTable;
+  for (const auto& f : table.FieldNames)
+    lt.QuotedColumns.push_back(QuoteIdent(f, open, close));
+  for (size_t r = 0; r < table.Rows.size(); ++r)
+    if (table.Rows[r].size() != table.FieldNames.size())
+      throw EDatabaseError("Loader: row " + std::to_string(r + 1) + " does not have one value per column");
+  lt.Rows = &table.Rows;
+  if (table.Rows.empty()) return 0;
+  return Connection->Driver().BulkLoad(lt);
+}

@@ -1,0 +1,137 @@
+#include "platform/db/Query.h"
+
+#include "platform/db/DBError.h"
+
+#include <strings.h>
+
+TUniQuery::~TUniQuery() {
+  Close();
+}
+
+void TUniQuery::SetConnection(TUniConnection* connection) {
+  Close();
+  FStatement.reset();
+  FConnection = connection;
+  FParsedFor = false;
+}
+
+void TUniQuery::SetSQL(const std::string& sql) {
+  Close();
+  FStatement.reset();
+  FSQL = sql;
+  FParsedFor = false;
+  // Parameter names do not depend on the dialect's fine points that matter here; MySQL rules are
+  // the widest (backslash escapes, "#" comments) and are refined when the statement is prepared.
+  const platform::db::SqlSyntax syntax = FConnection && FConnection->ProviderName() == "SQLite"
+                                             ? platform::db::SqliteSyntax()
+                                             : platform::db::MysqlSyntax();
+  FParsed = platform::db::ParseParams(sql, syntax);
+  FParams.Rebuild(FParsed.Names);
+}
+
+platform::db::Statement& TUniQuery::PreparedStatement() {
+  if (!FConnection) throw EDatabaseError("Query has no connection");
+  platform::db::Driver& driver = FConnection->Driver();
+  if (!FParsedFor) {
+    FStatement.reset();
+    FParsed = platform::db::ParseParams(FSQL, driver.Syntax());
+    FParams.Rebuild(FParsed.Names);
+    FParsedFor = true;
+  }
+  if (!FStatement || FStatementGeneration != FConnection->Generation()) {
+    FStatement.reset();
+    FStatement = driver.Prepare(FParsed);
+    FStatementGeneration = FConnection->Generation();
+  }
+  return *FStatement;
+}
+
+platform::db::ArgColumns TUniQuery::Arguments(size_t rows) {
+  platform::db::ArgColumns args;
+  args.Rows = rows;
+  args.Columns.reserve(FParsed.Placeholders.size());
+  for (size_t idx : FParsed.Placeholders)
+    args.Columns.push_back(&FParams[idx].Values());
+  return args;
+}
+
+void TUniQuery::Open() {
+  Close();
+  platform::db::Statement& st = PreparedStatement();
+  FCursor = st.Execute(Arguments(1), !UniDirectional);
+  if (!FCursor) {
+    FRowsAffected = st.RowsAffected();
+    throw EDatabaseError("Query does not return a result set");
+  }
+  FFields.clear();
+  for (const auto& d : FCursor->Fields()) {
+    TField f;
+    f.FieldName = d.Name;
+    f.DataType = d.Type;
+    f.Size = d.Size;
+    f.Precision = d.Precision;
+    f.Scale = d.Scale;
+    FFields.push_back(std::move(f));
+  }
+  Next();
+}
+
+void TUniQuery::Close() {
+  FCursor.reset();
+  FEof = true;
+}
+
+void TUniQuery::LoadRow() {
+  for (size_t i = 0; i < FFields.size(); ++i) {
+    auto& cell = FRow[i];
+    if (cell)
+      FFields[i].SetData(false, std::move(*cell));
+    else
+      FFields[i].SetData(true, {});
+  }
+}
+
+void TUniQuery::Next() {
+  if (!FCursor) throw EDatabaseError("Query is not open");
+  if (FCursor->Fetch(FRow)) {
+    FEof = false;
+    LoadRow();
+  } else {
+    FEof = true;
+    for (auto& f : FFields)
+      f.SetData(true, {});
+  }
+}
+
+TField* TUniQuery::FindField(const std::string& name) {
+  for (auto& f : FFields)
+    if (strcasecmp(f.FieldName.c_str(), name.c_str()) == 0) return &f;
+  return nullptr;
+}
+
+TField& TUniQuery::FieldByName(const std::string& name) {
+  if (TField* f = FindField(name)) return *f;
+  throw EDatabaseError("Field '" + name + "' not found");
+}
+
+int64_t TUniQuery::RecordCount() const {
+  return FCursor ? FCursor->RowCount() : 0;
+}
+
+void TUniQuery::ExecSQL() {
+  Close();
+  platform::db::Statement& st = PreparedStatement();
+  // A statement that returns rows is run for its effect; its rows are dropped.
+  FCursor = st.Execute(Arguments(1), true);
+  FCursor.reset();
+  FRowsAffected = st.RowsAffected();
+}
+
+void TUniQuery::Execute(size_t iters) {
+  Close();
+  platform::db::Statement& st = PreparedStatement();
+  if (iters > FParams.ValueCount() && FParams.Count() > 0)
+    throw EDatabaseError("Execute: " + std::to_string(iters) + " elements asked, the parameters hold " +
+                         std::to_string(FParams.ValueCount()));
+  FRowsAffected = st.ExecuteArray(Arguments(iters));
+}

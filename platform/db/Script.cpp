@@ -1,0 +1,28 @@
+#include "platform/db/Script.h"
+
+std::vector<std::string> TUniScript::Statements() const {
+  const platform::db::SqlSyntax syntax = Connection && Connection->Connected() ? Connection->Driver().Syntax()
+                                         : Connection && Connection->ProviderName() == "SQLite"
+                                             ? platform::db::SqliteSyntax()
+                                             : platform::db::MysqlSyntax();
+  return platform::db::SplitScript(SQL, syntax);
+}
+
+void TUniScript::Execute() {
+  if (!Connection) throw EDatabaseError("Script has no connection");
+  platform::db::Driver& driver = Connection->Driver();
+  for (const std::string& text : platform::db::SplitScript(SQL, driver.Syntax())) {
+    try {
+      platform::db::ParsedSql parsed;
+      parsed.Text = text;
+      auto st = driver.Prepare(parsed);
+      auto rows = st->Execute(platform::db::ArgColumns{}, true);
+    } catch (const EDatabaseError& e) {
+      TErrorAction action = eaFail;
+      if (OnError) OnError(e, text, action);
+      if (action == eaContinue) continue;
+      if (action == eaAbort) return;
+      throw;
+    }
+  }
+}

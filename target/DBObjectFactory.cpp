@@ -1,0 +1,106 @@
+#include "target/DBObjectFactory.h"
+
+#include "platform/db/Connection.h"
+#include "target/AccessDBHelper.h"
+#include "target/DB2DBHelper.h"
+#include "target/DBFDBHelper.h"
+#include "target/MsSqlDBHelper.h"
+#include "target/MysqlDBDictionary.h"
+#include "target/MysqlDBHelper.h"
+#include "target/ODBCDBHelper.h"
+#include "target/OracleDBHelper.h"
+#include "target/PostgresDBHelper.h"
+#include "target/SqliteDBHelper.h"
+#include "target/UniSqlExecutor.h"
+
+TDBObjectFactory* SourceDBObjectFactory = nullptr;
+TDBObjectFactory* DestDBObjectFactory = nullptr;
+
+namespace {
+void NoLogon(TDBLogon*) {}
+void NoOption(TLogonOption*) {}
+void NoCreator(TTableCreator*) {}
+} // namespace
+
+TDBObjectFactory::TMakers& TDBObjectFactory::Makers() {
+  static TMakers makers;
+  return makers;
+}
+
+TDBObjectFactory::TDBObjectFactory(const std::string& dbType) : DBType(dbType), Logon(NewLogon(dbType)) {
+  TUniConnection* connection = nullptr;
+  if (Logon && Makers().LogonConnection) {
+    connection = Makers().LogonConnection(Logon.get());
+  } else {
+    FOwnConnection = NewConnection(dbType);
+    connection = FOwnConnection.get();
+  }
+  Dictionary = NewDictionary(connection);
+  SqlExecutor = NewSqlExecutor(connection);
+}
+
+TDBObjectFactory::~TDBObjectFactory() {
+  SqlExecutor.reset();
+  Dictionary.reset();
+  Logon.reset();
+  FOwnConnection.reset();
+}
+
+TUniConnection* TDBObjectFactory::GetConnection() const {
+  if (Logon && Makers().LogonConnection) return Makers().LogonConnection(Logon.get());
+  return FOwnConnection.get();
+}
+
+std::unique_ptr<TUniConnection> TDBObjectFactory::NewConnection(const std::string& dbType) {
+  auto c = std::make_unique<TUniConnection>();
+  c->LoginPrompt = false;
+  c->SetProviderName(dbType == "Azure SQL" ? "SQL Server" : dbType);
+  return c;
+}
+
+std::unique_ptr<TDBHelper> TDBObjectFactory::NewDBHelper(const std::string& dbType) {
+  if (dbType == "Access") return std::make_unique<TAccessDBHelper>();
+  if (dbType == "DB2") return std::make_unique<TDB2DBHelper>();
+  if (dbType == "DBF") return std::make_unique<TDBFDBHelper>();
+  if (dbType == "SQL Server" || dbType == "Azure SQL") return std::make_unique<TMsSqlDBHelper>();
+  if (dbType == "MySQL") return std::make_unique<TMysqlDBHelper>();
+  if (dbType == "ODBC") return std::make_unique<TODBCDBHelper>();
+  if (dbType == "Oracle") return std::make_unique<TOracleDBHelper>();
+  if (dbType == "PostgreSQL") return std::make_unique<TPostgresDBHelper>();
+  if (dbType == "SQLite") return std::make_unique<TSqliteDBHelper>();
+  if (dbType == "Redshift") return std::make_unique<TRedshiftDBHelper>();
+  return nullptr;
+}
+
+std::unique_ptr<TDBDictionary> TDBObjectFactory::NewDictionary(TUniConnection* connection) {
+  if (!connection || connection->ProviderName() != "MySQL") return nullptr;
+  auto d = std::make_unique<TMysqlDBDictionary>();
+  d->SetConnection(connection);
+  return d;
+}
+
+std::unique_ptr<TSqlExecutor> TDBObjectFactory::NewSqlExecutor(TUniConnection* connection) {
+  auto e = std::make_unique<TUniSqlExecutor>();
+  e->SetConnection(connection);
+  return e;
+}
+
+std::unique_ptr<TDBLogon, void (*)(TDBLogon*)> TDBObjectFactory::NewLogon(const std::string& dbType) {
+  TMakers& m = Makers();
+  if (!m.NewLogon || !m.FreeLogon) return {nullptr, &NoLogon};
+  return {m.NewLogon(dbType), [](TDBLogon* p) { Makers().FreeLogon(p); }};
+}
+
+std::unique_ptr<TLogonOption, void (*)(TLogonOption*)>
+TDBObjectFactory::NewLogonOption(const std::string& dbType) {
+  TMakers& m = Makers();
+  if (!m.NewLogonOption || !m.FreeLogonOption) return {nullptr, &NoOption};
+  return {m.NewLogonOption(dbType), [](TLogonOption* p) { Makers().FreeLogonOption(p); }};
+}
+
+std::unique_ptr<TTableCreator, void (*)(TTableCreator*)>
+TDBObjectFactory::NewTableCreator(const std::string& dbType) {
+  TMakers& m = Makers();
+  if (!m.NewTableCreator || !m.FreeTableCreator) return {nullptr, &NoCreator};
+  return {m.NewTableCreator(dbType), [](TTableCreator* p) { Makers().FreeTableCreator(p); }};
+}

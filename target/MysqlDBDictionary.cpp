@@ -1,0 +1,88 @@
+#include "target/MysqlDBDictionary.h"
+
+#include "platform/db/Query.h"
+#include "target/GlobalLog.h"
+
+std::vector<std::string> TMysqlDBDictionary::GetSchemas() {
+  auto q = NewQuery();
+  q->SetSQL("select SCHEMA_NAME from INFORMATION_SCHEMA.SCHEMATA");
+  q->Open();
+  std::vector<std::string> out;
+  for (; !q->Eof(); q->Next())
+    out.push_back(q->FieldByName("SCHEMA_NAME").AsString());
+  return out;
+}
+
+std::string TMysqlDBDictionary::GetDefaultSchema() {
+  return GetDatabaseName();
+}
+
+TNameValueList TMysqlDBDictionary::GetDBFieldTypes(const std::string& schema, const std::string& table) {
+  LogGlobalInfo("TMysqlDBDictionary.GetDBFieldTypes: " + schema + "." + table);
+  auto q = NewQuery();
+  q->SetSQL("SELECT COLUMN_NAME, COLUMN_TYPE FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA=:schema and "
+            "TABLE_NAME =:table ORDER BY ORDINAL_POSITION");
+  q->ParamByName("schema").SetAsString(schema);
+  q->ParamByName("table").SetAsString(table);
+  q->Open();
+  TNameValueList out;
+  for (; !q->Eof(); q->Next())
+    out.Add(q->FieldByName("COLUMN_NAME").AsString(), LowerText(q->FieldByName("COLUMN_TYPE").AsString()));
+  return out;
+}
+
+std::unique_ptr<TTableInfo> TMysqlDBDictionary::GetTableInfo(const std::string& schema,
+                                                             const std::string& table) {
+  LogGlobalInfo("TMysqlDBDictionary.GetTableInfo: " + schema + "." + table);
+  auto info = std::make_unique<TTableInfo>();
+  info->Schema = schema;
+  info->TableName = table;
+  auto q = NewQuery();
+  q->SetSQL(
+      "SELECT COLUMN_NAME, DATA_TYPE, COLUMN_DEFAULT, IS_NULLABLE, CHARACTER_MAXIMUM_LENGTH, "
+      "NUMERIC_PRECISION, NUMERIC_SCALE, EXTRA FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA=:schema "
+      "and TABLE_NAME =:table ORDER BY ORDINAL_POSITION");
+  q->ParamByName("schema").SetAsString(schema);
+  q->ParamByName("table").SetAsString(table);
+  q->Open();
+  for (; !q->Eof(); q->Next()) {
+    const std::string name = q->FieldByName("COLUMN_NAME").AsString();
+    const std::string t = LowerText(q->FieldByName("DATA_TYPE").AsString());
+    std::string type = t;
+    if (t.find("decimal") != std::string::npos || t.find("numeric") != std::string::npos)
+      type = t + "(" + q->FieldByName("NUMERIC_PRECISION").AsString() + "," +
+             q->FieldByName("NUMERIC_SCALE").AsString() + ")";
+    else if (t == "char" || t == "varchar" || t == "enum" || t == "varbinary")
+      type = t + "(" + q->FieldByName("CHARACTER_MAXIMUM_LENGTH").AsString() + ")";
+    info->Columns.push_back(name);
+    info->Types.SetValue(name, type);
+    info->NotNullFlags.SetValue(name, BoolToText(q->FieldByName("IS_NULLABLE").AsString() == "NO"));
+    info->AutoIncrementFlags.SetValue(name,
+                                      BoolToText(q->FieldByName("EXTRA").AsString() == "auto_increment"));
+    info->Defaults.SetValue(name, q->FieldByName("COLUMN_DEFAULT").AsString());
+  }
+  q->Close();
+  q->SetSQL(
+      "SELECT INDEX_NAME,COLUMN_NAME,NON_UNIQUE  FROM INFORMATION_SCHEMA.STATISTICS  WHERE TABLE_SCHEMA = "
+      ":schema and TABLE_NAME=:table ORDER BY INDEX_NAME, SEQ_IN_INDEX");
+  q->ParamByName("schema").SetAsString(schema);
+  q->ParamByName("table").SetAsString(table);
+  q->Open();
+  for (; !q->Eof(); q->Next()) {
+    const std::string index = q->FieldByName("INDEX_NAME").AsString();
+    const std::string column = q->FieldByName("COLUMN_NAME").AsString();
+    if (index == "PRIMARY") {
+      info->PrimaryKeyFlags.SetValue(column, BoolToText(true));
+      continue;
+    }
+    const int at = info->IndexColumns.IndexOfName(index);
+    if (at < 0)
+      info->IndexColumns.Add(index, column);
+    else
+      info->IndexColumns.SetValueFromIndex(
+          static_cast<size_t>(at), info->IndexColumns.ValueFromIndex(static_cast<size_t>(at)) + "," + column);
+    info->IndexTypes.SetValue(index,
+                              q->FieldByName("NON_UNIQUE").AsString() == "0" ? "UNIQUE" : "NON_UNIQUE");
+  }
+  return info;
+}

@@ -1,0 +1,72 @@
+#include "target/MysqlDBHelper.h"
+
+#include "platform/rtl/Exception.h"
+
+#include <charconv>
+
+namespace {
+size_t CountOccurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + what.size()))
+    ++n;
+  return n;
+}
+
+// The integer between "varchar(" and the next ")".
+long long VarcharLength(const std::string& lowerType) {
+  std::string digits;
+  const size_t open = lowerType.find("varchar(");
+  if (open != std::string::npos) {
+    const size_t from = open + 8;
+    const size_t close = lowerType.find(')', from);
+    if (close != std::string::npos) digits = TrimText(lowerType.substr(from, close - from));
+  }
+  long long v = 0;
+  const char* b = digits.data();
+  const char* e = b + digits.size();
+  auto r = std::from_chars(b, e, v);
+  if (digits.empty() || r.ec != std::errc() || r.ptr != e)
+    throw EConvertError("'" + digits + "' is not a valid integer value");
+  return v;
+}
+} // namespace
+
+std::string TMysqlDBHelper::EscapeString(const std::string& text) const {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (char c : text) {
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\'')
+      out += "\\'";
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::string TMysqlDBHelper::GetUpsertSql(const std::string& schema, const std::string& table,
+                                         const std::string& keyColumn, const std::vector<std::string>& names,
+                                         const std::vector<std::string>& values) const {
+  if (names.size() != values.size()) throw EListError("Upsert: the columns and the values differ in number");
+  return "INSERT INTO " + GetQualifiedName(schema, table) + " (" + ColumnList(names) + ")\r\nVALUES (" +
+         ValueList(values) + ")\r\nON DUPLICATE KEY UPDATE " + UpdateList(keyColumn, names, values, true);
+}
+
+bool TMysqlDBHelper::CanGetRecordCount(TUniConnection*, const std::string& query) const {
+  return CountOccurrences(LowerText(query), "select") < 2;
+}
+
+void TMysqlDBHelper::AdjustNewColumnTypes(TNameValueList& columnTypes) const {
+  long long total = 0;
+  std::vector<long long> lengths(columnTypes.Count(), -1);
+  for (size_t i = 0; i < columnTypes.Count(); ++i) {
+    const std::string t = LowerText(columnTypes.ValueFromIndex(i));
+    if (t.find("varchar") == std::string::npos) continue;
+    lengths[i] = VarcharLength(t);
+    total += lengths[i];
+  }
+  if (total <= 20000) return;
+  for (size_t i = 0; i < columnTypes.Count(); ++i)
+    if (lengths[i] > 250) columnTypes.SetValueFromIndex(i, "text");
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The dialect of the MySQL target.
+#include "target/DBHelper.h"
+
+class TMysqlDBHelper : public TDBHelper {
+public:
+  std::string ClassName() const override { return "TMysqlDBHelper"; }
+  // Backquotes; a name that already is one complete backquoted identifier stays as it is, any
+  // other is wrapped with its backquotes doubled.
+  std::string QuoteName(const std::string& name) const override { return QuoteWith(name, '`', '`'); }
+  // Backslashes doubled first, then every "'" written "\'".
+  std::string EscapeString(const std::string& text) const override;
+  int GetCommitInterval() const override { return 50; }
+  std::string GetUpsertSql(const std::string& schema, const std::string& table, const std::string& keyColumn,
+                           const std::vector<std::string>& columnNames,
+                           const std::vector<std::string>& valueExprs) const override;
+  bool HasStringToDateFunction() const override { return true; }
+  std::string GetStringToDateFunction(TFieldType) const override { return "str_to_date"; }
+  std::string GetCurrentTimeSql() const override { return "select now()"; }
+  std::string AddRowLimit(const std::string& query, int rowCount) const override {
+    return query + " limit " + std::to_string(rowCount);
+  }
+  std::string GetClobTypeName() const override { return "TEXT"; }
+  // True when the lower-cased query holds "select" fewer than two times.
+  bool CanGetRecordCount(TUniConnection* connection, const std::string& query) const override;
+  // When the varchar lengths add up to more than 20000, varchar columns longer than 250 become
+  // "text". A varchar without a length raises EConvertError.
+  void AdjustNewColumnTypes(TNameValueList& columnTypes) const override;
+};

@@ -1,0 +1,9 @@
+#pragma once
+// The dialect of ODBC data sources: the generic behaviour, without an upsert statement.
+#include "target/DBHelper.h"
+
+class TODBCDBHelper : public TDBHelper {
+public:
+  std::string ClassName() const override { return "TODBCDBHelper"; }
+  bool HasStringToDateFunction() const override { return false; }
+};

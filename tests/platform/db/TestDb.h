@@ -1,0 +1,86 @@
+#pragma once
+// Connections for the database tests: MariaDB from the TABULON_TEST_MYSQL_* variables (skipped
+// with a message when they are unset outside CI), SQLite in a temporary file.
+#include "platform/db/Connection.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace testdb {
+
+inline std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+// Null (and the test skipped) when no server is configured outside CI.
+inline std::unique_ptr<TUniConnection> MysqlOrSkip(bool bulk = true) {
+  if (Env("TABULON_TEST_MYSQL_HOST").empty() && Env("TABULON_TEST_MYSQL_SOCKET").empty()) {
+    if (Env("CI") == "true") ADD_FAILURE() << "TABULON_TEST_MYSQL_* must be set in CI";
+    return nullptr;
+  }
+  auto c = std::make_unique<TUniConnection>();
+  c->SetProviderName("MySQL");
+  c->SetServer(Env("TABULON_TEST_MYSQL_HOST"));
+  c->SetPort(std::atoi(Env("TABULON_TEST_MYSQL_PORT").c_str()));
+  c->SetUsername(Env("TABULON_TEST_MYSQL_USER"));
+  c->SetPassword(Env("TABULON_TEST_MYSQL_PASSWORD"));
+  c->SetDatabase(Env("TABULON_TEST_MYSQL_DATABASE"));
+  if (c->Server().empty()) c->SpecificOptions["UnixSocket"] = Env("TABULON_TEST_MYSQL_SOCKET");
+  c->SpecificOptions["UseUnicode"] = "True";
+  c->SpecificOptions["UseBulkBinding"] = bulk ? "True" : "False";
+  c->Connect();
+  return c;
+}
+
+#define TABULON_MYSQL_OR_SKIP(var, ...)                                                                      \
+  auto var = testdb::MysqlOrSkip(__VA_ARGS__);                                                               \
+  if (!var) GTEST_SKIP() << "no test MariaDB: set TABULON_TEST_MYSQL_* (tools/mariadb-test-server.sh)"
+
+// A table name that no other test process uses at the same time.
+inline std::string UniqueName(const std::string& stem) {
+  static int counter = 0;
+  return stem + "_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+}
+
+// A SQLite database in a fresh temporary file, removed with the object.
+class SqliteFile {
+public:
+  SqliteFile() {
+    char tmpl[] = "/tmp/tabulon-sqlite-XXXXXX";
+    const int fd = ::mkstemp(tmpl);
+    if (fd >= 0) ::close(fd);
+    Path = tmpl;
+    Connection.SetProviderName("SQLite");
+    Connection.SetDatabase(Path);
+    Connection.Connect();
+  }
+  ~SqliteFile() {
+    Connection.Disconnect();
+    ::unlink(Path.c_str());
+  }
+  std::string Path;
+  TUniConnection Connection;
+};
+
+// Drops the MySQL table when the test ends, also when it fails.
+class DropTable {
+public:
+  DropTable(TUniConnection& c, std::string name) : FConn(c), FName(std::move(name)) {}
+  ~DropTable() {
+    try {
+      FConn.ExecSQL("DROP TABLE IF EXISTS `" + FName + "`");
+    } catch (...) {
+    }
+  }
+
+private:
+  TUniConnection& FConn;
+  std::string FName;
+};
+
+} // namespace testdb

@@ -1,0 +1,74 @@
+// The reader bases: default operations, the database reader's texts, and the row window.
+#include "app/core/AppSettings.h"
+#include "session/DBReader.h"
+#include "session/PartRowDataReader.h"
+#include "tests/session/support/MemoryDataReader.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TTestDBReader : public TDBReader {
+public:
+  void Open() override {}
+  void Close() override {}
+  void GotoIndex(int) override {}
+  bool HasNext() override { return false; }
+  void Next() override {}
+  std::string GetFieldName(int I) override { return FieldNames.at(I); }
+  std::string GetValue(int) override { return "v"; }
+  void SetFetchRows(int N) override { Fetch = N; }
+  int GetFetchRows() override { return Fetch; }
+  int Fetch = 0;
+};
+
+TEST(DataReaderTest, DatabaseReaderTexts) {
+  TTestDBReader R;
+  EXPECT_TRUE(R.GetHasHeader());
+  R.SourceKind = "Table";
+  R.TableName = "Orders";
+  EXPECT_EQ(R.GetSourceDesc(), "From Table: Orders");
+  R.SchemaName = "shop";
+  EXPECT_EQ(R.GetSourceDesc(), "From Table: shop.Orders");
+  EXPECT_EQ(R.GetBadFileName(), GetAppDataDir() + "orders_bad.csv");
+  R.SourceKind = "Query";
+  R.SqlText = std::string(40, 'a') + std::string(300, 'b') + std::string(20, 'c');
+  EXPECT_EQ(R.GetSourceDesc(), "From Query: " + std::string(40, 'a') + "   ......   " + std::string(20, 'c'));
+  R.SqlText = "select 1";
+  EXPECT_EQ(R.GetSourceDesc(), "From Query: select 1");
+  R.FieldNames = {"a", "b"};
+  R.RowCount = 7;
+  EXPECT_EQ(R.GetFieldCount(), 2);
+  EXPECT_EQ(R.GetRowCount(), 7);
+  R.RowIndex = 4;
+  EXPECT_EQ(R.GetPositionText(), " Row 4");
+  EXPECT_EQ(R.FilteredValue(0), R.GetValue(0));
+  EXPECT_EQ(R.GetDescription(), "DataReader class TTestDBReader\r\n Desc: From Query: select 1");
+}
+
+TEST(DataReaderTest, RowWindow) {
+  std::vector<std::vector<std::string>> Rows;
+  for (int I = 1; I <= 10; ++I)
+    Rows.push_back({std::to_string(I)});
+  AddMemoryTable("w", {"N"}, Rows);
+  struct Case {
+    int First, Count, RowCount;
+  } Cases[] = {{1, 5, 5}, {8, 5, 3}, {11, 5, 0}, {20, 5, 0}, {3, 0, 0}};
+  for (const auto& C : Cases) {
+    TMemoryDataReader Inner;
+    Inner.TableName = "w";
+    TPartRowDataReader R(Inner, C.First, C.Count);
+    R.Open();
+    EXPECT_EQ(R.GetRowCount(), C.RowCount) << C.First << " " << C.Count;
+    if (C.RowCount > 0) {
+      R.GotoIndex(0);
+      ASSERT_TRUE(R.HasNext());
+      R.Next();
+      EXPECT_EQ(R.GetValue(0), std::to_string(C.First));
+      EXPECT_EQ(R.GetRowIndex(), 1);
+    }
+    R.Close();
+  }
+}
+
+} // namespace

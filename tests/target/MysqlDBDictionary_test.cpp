@@ -1,0 +1,153 @@
+#include "platform/db/DBError.h"
+#include "platform/db/Query.h"
+#include "target/DBObjectFactory.h"
+#include "target/MysqlDBDictionary.h"
+#include "target/UniSqlExecutor.h"
+#include "tests/platform/db/TestDb.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+std::string Backquoted(const std::string& name) {
+  std::string out = "`";
+  for (char c : name) {
+    out += c;
+    if (c == '`') out += '`';
+  }
+  return out + "`";
+}
+
+struct DropAfter {
+  TUniConnection& c;
+  std::vector<std::string> tables;
+  ~DropAfter() {
+    for (const auto& t : tables)
+      c.ExecSQL("drop table if exists " + Backquoted(t));
+  }
+};
+} // namespace
+
+TEST(MysqlDBDictionary, TableInfoOfOddlyNamedTableWithKeysAndIndexes) {
+  TABULON_MYSQL_OR_SKIP(c);
+  const std::string t = testdb::UniqueName("o'r`d\"ers");
+  DropAfter drop{*c, {t}};
+  c->ExecSQL("create table " + Backquoted(t) +
+             " (`shop'id` int not null, `line``no` int not null, id bigint not null auto_increment unique, "
+             "price decimal(10,2) default 1.50, code varchar(40), kind enum('a','bb'), note text, "
+             "primary key (`shop'id`, `line``no`), unique key `u'code` (code), key `k``two` (kind, code))");
+  TMysqlDBDictionary dict;
+  dict.SetConnection(c.get());
+  const auto info = dict.GetTableInfo(c->Database(), t);
+  EXPECT_EQ(info->TableName, t);
+  EXPECT_EQ(info->Columns,
+            (std::vector<std::string>{"shop'id", "line`no", "id", "price", "code", "kind", "note"}));
+  EXPECT_EQ(info->Types.Text(), "shop'id=int\r\nline`no=int\r\nid=bigint\r\nprice=decimal(10,2)\r\n"
+                                "code=varchar(40)\r\nkind=enum(2)\r\nnote=text\r\n");
+  EXPECT_TRUE(info->IsPrimaryKey("shop'id"));
+  EXPECT_TRUE(info->IsPrimaryKey("line`no"));
+  EXPECT_FALSE(info->IsPrimaryKey("id"));
+  EXPECT_EQ(info->PrimaryKeyFlags.Values("shop'id"), "-1");
+  EXPECT_TRUE(info->IsNotNull("line`no"));
+  EXPECT_FALSE(info->IsNotNull("code"));
+  EXPECT_TRUE(info->IsAutoIncrement("id"));
+  EXPECT_FALSE(info->IsAutoIncrement("price"));
+  EXPECT_EQ(info->Defaults.Values("price"), "1.50");
+  EXPECT_EQ(info->Defaults.Values("code"), "NULL"); // MariaDB reports a NULL default as the text NULL
+  // The primary key is no index entry.
+  EXPECT_EQ(info->IndexColumns.IndexOfName("PRIMARY"), -1);
+  EXPECT_EQ(info->IndexColumns.Values("k`two"), "kind,code");
+  EXPECT_EQ(info->IndexTypes.Values("k`two"), "NON_UNIQUE");
+  EXPECT_EQ(info->IndexColumns.Values("u'code"), "code");
+  EXPECT_EQ(info->IndexTypes.Values("u'code"), "UNIQUE");
+  EXPECT_EQ(info->IndexTypes.Values("id"), "UNIQUE");
+
+  const TNameValueList types = dict.GetDBFieldTypes(c->Database(), t);
+  EXPECT_EQ(types.Values("price"), "decimal(10,2)");
+  EXPECT_EQ(types.Values("kind"), "enum('a','bb')");
+  EXPECT_EQ(types.Names(0), "shop'id");
+  // Single-column unique indexes only (the primary key spans two columns).
+  EXPECT_EQ(dict.GetUniqueKeyColumns(c->Database(), t), (std::vector<std::string>{"id", "code"}));
+
+  // A name that tries to break out of a quoted literal is just a name that does not exist.
+  EXPECT_TRUE(dict.GetTableInfo(c->Database(), "x' or '1'='1")->Columns.empty());
+}
+
+TEST(MysqlDBDictionary, ListsAndTexts) {
+  TABULON_MYSQL_OR_SKIP(c);
+  const std::string t = testdb::UniqueName("dict_t");
+  const std::string v = testdb::UniqueName("dict_v");
+  c->ExecSQL("create table `" + t + "` (a int)");
+  c->ExecSQL("create view `" + v + "` as select a from `" + t + "`");
+  struct Drop {
+    TUniConnection& c;
+    std::string t, v;
+    ~Drop() {
+      c.ExecSQL("drop view if exists `" + v + "`");
+      c.ExecSQL("drop table if exists `" + t + "`");
+    }
+  } drop{*c, t, v};
+  TMysqlDBDictionary dict;
+  dict.SetConnection(c.get());
+  const auto has = [](const std::vector<std::string>& l, const std::string& s) {
+    return std::find(l.begin(), l.end(), s) != l.end();
+  };
+  const auto tables = dict.GetTables(c->Database());
+  EXPECT_TRUE(has(tables, t));
+  EXPECT_FALSE(has(tables, v));
+  const auto views = dict.GetViews(c->Database());
+  EXPECT_TRUE(has(views, v));
+  EXPECT_FALSE(has(views, t));
+  EXPECT_TRUE(dict.GetTables("no_such_schema_here").empty());
+  EXPECT_TRUE(has(dict.GetSchemas(), c->Database()));
+  EXPECT_EQ(dict.GetDefaultSchema(), c->Database());
+  EXPECT_EQ(dict.GetDropTableSql("shop", "orders"), "drop table `shop`.`orders`");
+  EXPECT_EQ(dict.GetSelectTableSql("shop", "orders"), "select * from `shop`.`orders`");
+  EXPECT_TRUE(dict.SupportsSchema());
+  EXPECT_EQ(dict.GetConnectionDescription(),
+            c->Username() + "@" + c->Server() + ":" + std::to_string(c->Port()) + ":" + c->Database());
+}
+
+TEST(UniSqlExecutor, ScriptStopsAtTheSecondStatementWithItsError) {
+  TABULON_MYSQL_OR_SKIP(c);
+  const std::string t = testdb::UniqueName("exec");
+  DropAfter drop{*c, {t}};
+  c->ExecSQL("create table `" + t + "` (a varchar(10))");
+  TUniSqlExecutor exec;
+  exec.SetConnection(c.get());
+  EXPECT_TRUE(
+      exec.ExecuteScript("insert into `" + t + "` values ('x;y'); insert into `" + t + "` values ('z')"));
+  try {
+    exec.ExecuteScript("insert into `" + t +
+                       "` values ('1');\r\nselect * from missing_table_q;\r\ninsert into `" + t +
+                       "` values ('3')");
+    FAIL() << "the second statement must fail";
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(std::string(e.what()).find("missing_table_q"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(exec.Success);
+  TUniQuery q(c.get());
+  q.SetSQL("select group_concat(a order by a) from `" + t + "`");
+  q.Open();
+  EXPECT_EQ(q.Fields(0).AsString(), "1,x;y,z");
+}
+
+TEST(DBObjectFactory, MysqlFactoryHoldsItsObjectsOnOneConnection) {
+  TDBObjectFactory f("MySQL");
+  EXPECT_EQ(f.GetDBType(), "MySQL");
+  ASSERT_NE(f.GetConnection(), nullptr);
+  EXPECT_EQ(f.GetConnection()->ProviderName(), "MySQL");
+  auto* dict = dynamic_cast<TMysqlDBDictionary*>(f.GetDictionary());
+  ASSERT_NE(dict, nullptr);
+  EXPECT_EQ(dict->Connection, f.GetConnection());
+  EXPECT_EQ(dict->DBHelper->ClassName(), "TMysqlDBHelper");
+  auto* exec = dynamic_cast<TUniSqlExecutor*>(f.GetSqlExecutor());
+  ASSERT_NE(exec, nullptr);
+  EXPECT_EQ(exec->Connection, f.GetConnection());
+
+  TDBObjectFactory sqlite("SQLite");
+  EXPECT_EQ(sqlite.GetDictionary(), nullptr);
+  EXPECT_NE(sqlite.GetSqlExecutor(), nullptr);
+  EXPECT_EQ(TDBObjectFactory::NewConnection("Azure SQL")->ProviderName(), "SQL Server");
+  EXPECT_EQ(TDBObjectFactory::NewConnection("MySQL")->ProviderName(), "MySQL");
+  EXPECT_FALSE(TDBObjectFactory::NewConnection("MySQL")->LoginPrompt);
+}
