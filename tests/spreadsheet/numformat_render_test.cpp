@@ -122,6 +122,12 @@ TEST(NumFormatRender, ValuesBeyondTheIntegerRangeUseTheRoundedDouble) {
     }
   }
   EXPECT_EQ(Render("0", 1e300).size(), 301u);
+  // Non-finite values have no text under any format.
+  for (const char* f : {"0.00", "General", "yyyy-mm-dd", "\"x\";\"y\";\"z\""}) {
+    EXPECT_EQ(Render(f, std::numeric_limits<double>::infinity()), "") << f;
+    EXPECT_EQ(Render(f, -std::numeric_limits<double>::infinity()), "") << f;
+    EXPECT_EQ(Render(f, std::nan("")), "") << f;
+  }
   EXPECT_EQ(Render("?/?", 1e300).substr(0, 4), "1000");
 }
 
