@@ -1,0 +1,32 @@
+#pragma once
+// One database side of the application as the command-line run uses it: the logon of its
+// factory and a script runner on the factory's connection.
+#include "session/CmdLineProcessor.h"
+
+#include <functional>
+#include <string>
+
+class TDBObjectFactory;
+
+class TCmdLineDBSide : public ICmdLineDBSide {
+public:
+  explicit TCmdLineDBSide(TDBObjectFactory* AFactory) : Factory(AFactory) {}
+  TDBObjectFactory* Factory; // not owned
+
+  bool LogonViaCmd(const platform::rtl::StringList& Params) override;
+  bool LogonViaIni(const std::string& FileName, const std::string& Section) override;
+  int StatementCount(const std::string& Text) override;
+  void ExecuteScript(const std::string& Text) override;
+
+  // The logon of a factory (TDBLogon.LogonViaCmd / LogonViaIni), installed by the logon code;
+  // while they are empty a logon fails with the logon's own message texts.
+  struct TLogonMakers {
+    std::function<bool(TDBObjectFactory*, const platform::rtl::StringList&)> LogonViaCmd;
+    std::function<bool(TDBObjectFactory*, const std::string&, const std::string&)> LogonViaIni;
+  };
+  static TLogonMakers& Logons();
+};
+
+// Runs the command-line processor for the application's factories; returns the exit code.
+class TDBConvertApp;
+int RunDBConvertCmdLine(TDBConvertApp& App);
