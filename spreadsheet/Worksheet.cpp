@@ -7,10 +7,11 @@
 #include "platform/format/FloatText.h"
 #include "spreadsheet/CellReference.h"
 #include "spreadsheet/Currency.h"
-#include "spreadsheet/HTMLUtils.h"
+#include "spreadsheet/HTMLAnalyzer.h"
 #include "spreadsheet/Images.h"
 #include "spreadsheet/NumFormatParser.h"
 #include "spreadsheet/NumFormatRender.h"
+#include "spreadsheet/PageLayout.h"
 #include "spreadsheet/SpreadNumUtils.h"
 #include "spreadsheet/SpreadRecords.h"
 #include "spreadsheet/Workbook.h"
@@ -84,7 +85,7 @@ const TsRichTextParams& TCell::RichTextParams() const {
 
 // ---- construction ------------------------------------------------------------------------------
 
-TsWorksheet::TsWorksheet() {
+TsWorksheet::TsWorksheet() : PageLayout(std::make_unique<TsPageLayout>(this)) {
   Options = soShowGridLines | soShowHeaders | soAutoDetectCellType;
   Protection = spDefault;
 }
@@ -93,8 +94,6 @@ TsWorksheet::~TsWorksheet() {
   RemoveAllImages();
   RemoveAllRows();
   RemoveAllCols();
-  // The page layout belongs to the page-layout unit, which frees it through its own hook.
-  PageLayout = nullptr;
 }
 
 void TsWorksheet::SetName(const std::string& name) {
@@ -1376,7 +1375,10 @@ void TsWorksheet::WriteCellValueAsString(TCell* cell, const std::string& text, c
     written = true;
   }
   if (!written) {
-    WriteText(cell, text);
+    std::string plain;
+    TsRichTextParams runs;
+    HTMLToRichText(Workbook, ReadCellFont(cell), text, plain, runs);
+    WriteText(cell, plain, runs);
     return;
   }
   if (autoDetect && textFormat) {
