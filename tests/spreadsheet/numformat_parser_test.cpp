@@ -112,6 +112,14 @@ TEST(NumFormatParser, ElementsOfTypicalFormats) {
     EXPECT_EQ(p.GetNumFormat(), nfCustom);
   }
   {
+    // A ":" after a number part is a time separator, not literal text.
+    TsNumFormatParser p("0:00", fs);
+    const auto& e = p.Sections()[0].Elements;
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_EQ(e[1].Token, ntkDateTimeSep);
+    EXPECT_EQ(e[1].TextValue, ":");
+  }
+  {
     TsNumFormatParser p("#,##0,,", fs);
     EXPECT_DOUBLE_EQ(p.Sections()[0].Factor, 1e-6);
   }
@@ -165,6 +173,20 @@ TEST(NumFormatParser, RebuildsTheFormatText) {
   EXPECT_TRUE(IsDateTimeFormat("dd/mm/yyyy"));
   EXPECT_TRUE(IsDateTimeFormat("[h]:mm"));
   EXPECT_FALSE(IsDateTimeFormat("0.00"));
+}
+
+// A reader's dialect: its own rebuilt text takes part in the classification once the subclass
+// analyses again.
+class DialectParser : public TsNumFormatParser {
+public:
+  DialectParser(const std::string& f, const TFormatSettings& fs) : TsNumFormatParser(f, fs) { Analyze(); }
+  std::string GetFormatString() const override { return "0.00"; }
+};
+
+TEST(NumFormatParser, SubclassTextTakesPartInTheClassification) {
+  const TFormatSettings fs;
+  EXPECT_EQ(TsNumFormatParser("0.00 \"kg\"", fs).GetNumFormat(), nfCustom);
+  EXPECT_EQ(DialectParser("0.00 \"kg\"", fs).GetNumFormat(), nfFixed);
 }
 
 } // namespace
