@@ -139,14 +139,25 @@ bool TDBConvertCmdLineProcessor::Logon() {
       } else {
         Ok = SourceSide->LogonViaIni(SessionFile, "TargetDB");
       }
-      if (!Ok) return false;
+      if (!Ok) {
+        // A logon that answers "not connected" without an error still must not pass unnoticed.
+        Logger->Error("Can not logon Source DB.");
+        return false;
+      }
     }
     if (!DestSide) return true;
     BeforeDestLogon();
-    if (FromParams) return DestSide->LogonViaCmd(Params);
-    if (HasSection("TargetDB")) return DestSide->LogonViaIni(SessionFile, "TargetDB");
-    Logger->Error("Can not logon Target DB, no cmd params, no ini values.");
-    return false;
+    bool Ok = false;
+    if (FromParams) {
+      Ok = DestSide->LogonViaCmd(Params);
+    } else if (HasSection("TargetDB")) {
+      Ok = DestSide->LogonViaIni(SessionFile, "TargetDB");
+    } else {
+      Logger->Error("Can not logon Target DB, no cmd params, no ini values.");
+      return false;
+    }
+    if (!Ok) Logger->Error("Can not logon Target DB.");
+    return Ok;
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& E) {

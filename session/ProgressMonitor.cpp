@@ -42,7 +42,8 @@ void TGUIProgressMonitor::ReportProgress(int N) {
     TotalText = std::to_string(Total) + (Estimated ? " (estimated)" : "");
   }
   double Elapsed = NowTick() - StartTick;
-  double Remaining = EstimateRemainingTime(Elapsed, N, Total);
+  // Without a total there is nothing to estimate (the formula would give a negative time).
+  double Remaining = Total > 0 ? EstimateRemainingTime(Elapsed, N, Total) : 0;
   SetInfoText(std::to_string(N) + " " + UnitText + " / " + TotalText + " " + UnitText + "    Elapsed: " +
               FormatElapsedTime(Elapsed, false) + "    Remaining: " + FormatElapsedTime(Remaining, false));
 }

@@ -66,22 +66,23 @@ std::string Stamp(double T, const char* DateSep, const char* Mid, const char* Ti
 
 } // namespace
 
+// The value is rounded to the unit shown before it is split, so that 59.9996 s reads
+// "00:01:00" and never "00:00:60".
 std::string FormatElapsedTime(double Ms, bool WithMs) {
-  double H = std::trunc(Ms / 3600000.0);
-  double Rest = Ms - H * 3600000.0;
-  double M = std::trunc(Rest / 60000.0);
-  double S = (Rest - M * 60000.0) / 1000.0;
+  double Units = WithMs ? std::nearbyint(Ms) : std::nearbyint(Ms / 1000.0); // halves to even
+  double PerSecond = WithMs ? 1000.0 : 1.0;
+  double H = std::trunc(Units / (3600.0 * PerSecond));
+  double Rest = Units - H * 3600.0 * PerSecond;
+  double M = std::trunc(Rest / (60.0 * PerSecond));
+  Rest -= M * 60.0 * PerSecond;
+  double S = std::trunc(Rest / PerSecond);
   char B[96];
-  if (WithMs) {
-    double WholeS = std::trunc(S);
-    double Millis = std::nearbyint((S - WholeS) * 1000.0);
-    if (Millis >= 1000) Millis = 999;
+  if (WithMs)
     std::snprintf(B, sizeof B, "%.2d:%.2d:%.2d.%.3d", static_cast<int>(H), static_cast<int>(M),
-                  static_cast<int>(WholeS), static_cast<int>(Millis));
-  } else {
+                  static_cast<int>(S), static_cast<int>(Rest - S * 1000.0));
+  else
     std::snprintf(B, sizeof B, "%.2d:%.2d:%.2d", static_cast<int>(H), static_cast<int>(M),
-                  static_cast<int>(std::nearbyint(S)));
-  }
+                  static_cast<int>(S));
   return B;
 }
 
