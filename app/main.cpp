@@ -1,6 +1,5 @@
-// Placeholder entry point until the application object lands.
-#include <cstdio>
-int main() {
-  std::puts("tabulon");
-  return 0;
+#include "app/ProgramMain.h"
+
+int main(int argc, char** argv) {
+  return ProgramMain(argc, argv);
 }

@@ -1,0 +1,54 @@
+#include "app/DBConvertObjectFactory.h"
+
+#include "platform/rtl/Exception.h"
+
+int DBReadFetchRows = 50;
+TDBConvertObjectFactory* SourceConvertObjectFactory = nullptr;
+TDBConvertObjectFactory* DestConvertObjectFactory = nullptr;
+
+TDBConvertObjectFactory::TMakers& TDBConvertObjectFactory::Makers() {
+  static TMakers makers;
+  return makers;
+}
+
+int TDBConvertObjectFactory::ReaderFetchRows() {
+  return DBReadFetchRows >= 1 && DBReadFetchRows <= 65535 ? DBReadFetchRows : 50;
+}
+
+std::string TDBConvertObjectFactory::DBWriterClassFor(const std::string& providerName) {
+  return providerName == "MySQL" ? "TMysqlWriter" : "TUniDBWriter";
+}
+
+std::string TDBConvertObjectFactory::DateFormatParserClassFor(const std::string& dbType) {
+  static const struct {
+    const char* type;
+    const char* cls;
+  } table[] = {{"Access", "TAccessDateFormatParser"},    {"DB2", "TDB2DateFormatParser"},
+               {"DBF", "TDBFDateFormatParser"},          {"MySQL", "TMysqlDateFormatParser"},
+               {"Oracle", "TOracleDateFormatParser"},    {"PostgreSQL", "TPostgresDateFormatParser"},
+               {"SQL Server", "TMsSqlDateFormatParser"}, {"SQLite", "TSqliteDateFormatParser"},
+               {"Redshift", "TRedshiftDateFormatParser"}};
+  for (const auto& e : table)
+    if (dbType == e.type) return e.cls;
+  return "TDateFormatParser";
+}
+
+TUniDBReader* TDBConvertObjectFactory::CreateDBReader() {
+  if (!Makers().NewDBReader) throw Exception("TDBConvertObjectFactory.CreateDBReader Error: TUniDBReader");
+  return Makers().NewDBReader(Connection, ReaderFetchRows());
+}
+
+TUniDBWriter* TDBConvertObjectFactory::CreateDBWriter() {
+  std::string provider =
+      Connection && Makers().ProviderName ? Makers().ProviderName(Connection) : std::string();
+  std::string cls = DBWriterClassFor(provider);
+  if (!Makers().NewDBWriter) throw Exception("TDBConvertObjectFactory.CreateDBWriter Error: " + cls);
+  return Makers().NewDBWriter(cls, Connection);
+}
+
+TDateFormatParser* TDBConvertObjectFactory::CreateDateFormatParser(const std::string& dbType) {
+  std::string cls = DateFormatParserClassFor(dbType);
+  if (!Makers().NewDateFormatParser)
+    throw Exception("TDBConvertObjectFactory.CreateDateFormatParser Error: " + cls);
+  return Makers().NewDateFormatParser(cls);
+}

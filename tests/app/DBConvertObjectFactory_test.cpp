@@ -1,0 +1,69 @@
+#include "app/DBConvertObjectFactory.h"
+
+#include "platform/rtl/Exception.h"
+
+#include <gtest/gtest.h>
+
+TEST(DBConvertObjectFactory, ClassChoices) {
+  EXPECT_EQ(TDBConvertObjectFactory::DBWriterClassFor("MySQL"), "TMysqlWriter");
+  for (const char* p : {"mysql", "MYSQL", "", "PostgreSQL"})
+    EXPECT_EQ(TDBConvertObjectFactory::DBWriterClassFor(p), "TUniDBWriter") << p;
+  struct Case {
+    const char* type;
+    const char* cls;
+  } cases[] = {{"Access", "TAccessDateFormatParser"},
+               {"DB2", "TDB2DateFormatParser"},
+               {"DBF", "TDBFDateFormatParser"},
+               {"MySQL", "TMysqlDateFormatParser"},
+               {"Oracle", "TOracleDateFormatParser"},
+               {"PostgreSQL", "TPostgresDateFormatParser"},
+               {"SQL Server", "TMsSqlDateFormatParser"},
+               {"SQLite", "TSqliteDateFormatParser"},
+               {"Redshift", "TRedshiftDateFormatParser"},
+               {"mysql", "TDateFormatParser"},
+               {"", "TDateFormatParser"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(TDBConvertObjectFactory::DateFormatParserClassFor(c.type), c.cls) << c.type;
+}
+
+TEST(DBConvertObjectFactory, FetchRowsFallBackTo50OutsideTheirRange) {
+  struct Case {
+    int setting;
+    int rows;
+  } cases[] = {{0, 50}, {-5, 50}, {65536, 50}, {1, 1}, {65535, 65535}, {200, 200}};
+  int saved = DBReadFetchRows;
+  for (const auto& c : cases) {
+    DBReadFetchRows = c.setting;
+    EXPECT_EQ(TDBConvertObjectFactory::ReaderFetchRows(), c.rows) << c.setting;
+  }
+  DBReadFetchRows = saved;
+}
+
+TEST(DBConvertObjectFactory, CreatesThroughTheRegisteredMakers) {
+  int reader, writer, connection;
+  auto* conn = reinterpret_cast<TUniConnection*>(&connection);
+  TDBConvertObjectFactory f;
+  EXPECT_THROW(f.CreateDBWriter(), Exception) << "no writer code registered";
+  auto& m = TDBConvertObjectFactory::Makers();
+  std::string made;
+  int fetched = 0;
+  m.NewDBReader = [&](TUniConnection* c, int rows) {
+    EXPECT_EQ(c, conn);
+    fetched = rows;
+    return reinterpret_cast<TUniDBReader*>(&reader);
+  };
+  m.NewDBWriter = [&](const std::string& cls, TUniConnection*) {
+    made = cls;
+    return reinterpret_cast<TUniDBWriter*>(&writer);
+  };
+  m.ProviderName = [](TUniConnection*) { return std::string("MySQL"); };
+  f.SetConnection(conn);
+  EXPECT_EQ(f.CreateDBReader(), reinterpret_cast<TUniDBReader*>(&reader));
+  EXPECT_EQ(fetched, TDBConvertObjectFactory::ReaderFetchRows());
+  f.CreateDBWriter();
+  EXPECT_EQ(made, "TMysqlWriter");
+  TDBConvertObjectFactory unbound;
+  unbound.CreateDBWriter();
+  EXPECT_EQ(made, "TUniDBWriter") << "no connection, no provider name";
+  m = TDBConvertObjectFactory::TMakers{};
+}

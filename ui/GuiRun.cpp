@@ -1,0 +1,52 @@
+#include "ui/GuiRun.h"
+
+#include "ui/PlaceholderMainWindow.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <cstdlib>
+#include <exception>
+#include <new>
+
+namespace {
+
+// Exceptions must not unwind through Qt's event loop: they are handed to the application's
+// handler here and the loop goes on. Memory exhaustion is not something to carry on from.
+class TGuiApplication : public QApplication {
+public:
+  TGuiApplication(int& argc, char** argv, std::function<void(const std::string&)> onException)
+      : QApplication(argc, argv), onException_(std::move(onException)) {}
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception& e) {
+      Report(e.what());
+    } catch (...) {
+      Report("Unknown exception");
+    }
+    return false;
+  }
+
+private:
+  void Report(const std::string& message) {
+    if (onException_) onException_(message);
+  }
+  std::function<void(const std::string&)> onException_;
+};
+
+} // namespace
+
+int RunGUI(int& argc, char** argv, const TGuiRunOptions& options) {
+  TGuiApplication app(argc, argv, options.OnException);
+  QApplication::setApplicationDisplayName(QString::fromStdString(options.Title));
+  TPlaceholderMainWindow window(QString::fromStdString(options.Title));
+  window.show();
+  const char* quit = std::getenv("TABULON_QUIT_AFTER_START");
+  if (options.QuitAfterStart || (quit && *quit && std::string(quit) != "0"))
+    QTimer::singleShot(0, &window, &QWidget::close);
+  if (options.OnStarted) options.OnStarted();
+  return QApplication::exec();
+}
