@@ -1,11 +1,54 @@
 #include "app/AppHooks.h"
+#include "app/DBConvertObjectFactory.h"
+#include "platform/db/Connection.h"
+#include "platform/rtl/Exception.h"
+#include "session/RowvaneSessionObjectFactory.h"
+#include "session/SessionManager.h"
+#include "target/DBObjectFactory.h"
 
 // Where the session layer, the database side and the windows are connected to the application
-// object. Each maker stays empty until its layer is part of the build:
-//   NewRowvaneSessionObjectFactory / FreeSessionObjectFactory / SetCurrentSessionObjectFactory
-//   NewLogonBatchFileCreator / FreeBatchFileCreator, NewSessionManager / FreeSessionManager
-//   NewDBObjectFactory / FreeDBObjectFactory / DBObjectFactoryConnection /
-//     DBObjectFactoryLogonOption / ConnectedServerVersion / PublishDBObjectFactories
-//   RunCmdLineProcessor, ShowExceptionReport, NewLoadOptionDlg
-// and TDBConvertObjectFactory::Makers() for the database readers, writers and date parsers.
-void InstallAppHooks() {}
+// object. Makers of layers that are not part of the build yet stay empty:
+//   NewLogonBatchFileCreator / FreeBatchFileCreator (batch files),
+//   DBObjectFactoryLogonOption (the logon of the database side),
+//   RunCmdLineProcessor (the command-line processor),
+//   ShowExceptionReport (the error-report dialog), NewLoadOptionDlg (the load-option dialog),
+//   and TDBConvertObjectFactory::Makers().NewDBReader / NewDBWriter / NewDateFormatParser.
+void InstallAppHooks() {
+  TAppHooks& h = AppHooks();
+
+  h.NewRowvaneSessionObjectFactory = []() -> TConvertSessionObjectFactory* {
+    return NewSessionObjectFactory<TRowvaneSessionObjectFactory>().release();
+  };
+  h.FreeSessionObjectFactory = [](TConvertSessionObjectFactory* f) {
+    if (CurrentSessionObjectFactory == f) CurrentSessionObjectFactory = nullptr;
+    delete f;
+  };
+  h.SetCurrentSessionObjectFactory = [](TConvertSessionObjectFactory* f) { CurrentSessionObjectFactory = f; };
+
+  h.NewSessionManager = [](TBatchFileCreator* creator) {
+    auto* manager = new TSessionManager();
+    manager->BatchFileCreator = creator;
+    CurrentSessionManager = manager;
+    return manager;
+  };
+  h.FreeSessionManager = [](TSessionManager* m) { delete m; };
+
+  h.NewDBObjectFactory = [](const std::string& dbType) { return new TDBObjectFactory(dbType); };
+  h.FreeDBObjectFactory = [](TDBObjectFactory* f) { delete f; };
+  h.DBObjectFactoryConnection = [](TDBObjectFactory* f) { return f->GetConnection(); };
+  h.ConnectedServerVersion = [](TDBObjectFactory* f) -> std::string {
+    TUniConnection* c = f->GetConnection();
+    if (!c || !c->Connected()) return std::string();
+    try {
+      return c->GetServerVersion();
+    } catch (const Exception&) {
+      return std::string();
+    }
+  };
+  h.PublishDBObjectFactories = [](TDBObjectFactory* source, TDBObjectFactory* dest) {
+    SourceDBObjectFactory = source;
+    DestDBObjectFactory = dest;
+  };
+
+  TDBConvertObjectFactory::Makers().ProviderName = [](TUniConnection* c) { return c->ProviderName(); };
+}

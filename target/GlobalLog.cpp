@@ -5,6 +5,5 @@
 void LogGlobalInfo(const std::string& text) {
   TLog::GetGlobalLogger()->Info(text);
 }
-void LogGlobalDebug(const std::string& text) {
-  TLog::GetGlobalLogger()->Debug(text);
-}
+// LogGlobalDebug is defined once, by the session layer (session/CoreServices.cpp), which this
+// library links; a second definition here breaks every program that links both.

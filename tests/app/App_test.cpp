@@ -5,6 +5,9 @@
 #include "app/core/Log.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FileUtils.h"
+#include "session/RowvaneSessionObjectFactory.h"
+#include "session/SessionManager.h"
+#include "target/DBObjectFactory.h"
 #include "tests/app/core/TempConfig.h"
 
 #include <cstdlib>
@@ -136,6 +139,26 @@ TEST_F(AppTest, BuildsOnceInTheSpecifiedOrderAndReleasesInReverse) {
                                              "free session manager", "free batch creator"}));
   EXPECT_EQ(AppInstance, nullptr);
   EXPECT_EQ(SourceConvertObjectFactory, nullptr);
+}
+
+TEST_F(AppTest, InstalledLayersArePublishedAndReleased) {
+  TempConfig tmp;
+  Args args({"tabulon"});
+  InstallAppHooks();
+  TTabulon* app = TTabulon::GetInstance();
+  EXPECT_NE(dynamic_cast<TRowvaneSessionObjectFactory*>(CurrentSessionObjectFactory), nullptr);
+  EXPECT_EQ(CurrentSessionObjectFactory, app->SessionObjectFactory);
+  EXPECT_EQ(CurrentSessionManager, app->SessionManager);
+  EXPECT_EQ(::SourceDBObjectFactory, nullptr);
+  ASSERT_NE(::DestDBObjectFactory, nullptr);
+  EXPECT_EQ(::DestDBObjectFactory->GetDBType(), "MySQL");
+  EXPECT_EQ(::DestConvertObjectFactory->Connection, ::DestDBObjectFactory->GetConnection());
+  EXPECT_EQ(app->GetDestDBInfo(), "") << "not connected";
+  app->Destroy();
+  EXPECT_EQ(CurrentSessionObjectFactory, nullptr);
+  EXPECT_EQ(CurrentSessionManager, nullptr);
+  EXPECT_EQ(::DestDBObjectFactory, nullptr);
+  TDBConvertObjectFactory::Makers() = TDBConvertObjectFactory::TMakers{};
 }
 
 TEST_F(AppTest, ApplicationNameIsTheExecutableNameWithoutExe) {

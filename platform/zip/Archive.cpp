@@ -1,0 +1,247 @@
+#include "platform/zip/Archive.h"
+
+#include "platform/zip/ZipError.h"
+
+#include <algorithm>
+#include <zip.h>
+#include <zlib.h>
+
+namespace platform::zip {
+
+namespace {
+
+constexpr std::size_t kInputPiece = 64 * 1024;
+
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string ErrorText(zip_error_t* error) {
+  return zip_error_strerror(error);
+}
+
+} // namespace
+
+Archive::Archive(std::string_view package, const ZipLimits& limits)
+    : limits_(limits), packageSize_(package.size()) {
+  // An empty buffer would open as an empty archive; it is no package at all.
+  if (package.empty()) throw EZipError("Corrupt zip archive: no data");
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(package.data(), package.size(), 0, &error);
+  if (!source) {
+    std::string text = ErrorText(&error);
+    zip_error_fini(&error);
+    throw EZipError("Cannot read zip archive: " + text);
+  }
+  archive_ = zip_open_from_source(source, ZIP_RDONLY, &error);
+  if (!archive_) {
+    zip_source_free(source);
+    std::string text = ErrorText(&error);
+    zip_error_fini(&error);
+    throw EZipError("Corrupt zip archive: " + text);
+  }
+  zip_error_fini(&error);
+
+  try {
+    zip_int64_t count = zip_get_num_entries(archive_, 0);
+    if (count < 0) RaiseArchiveError("Corrupt zip archive");
+    if (static_cast<std::uint64_t>(count) > limits_.maxEntries)
+      throw EZipError("Zip archive lists " + std::to_string(count) + " entries; at most " +
+                      std::to_string(limits_.maxEntries) + " are read");
+    names_.reserve(static_cast<std::size_t>(count));
+    for (zip_int64_t i = 0; i < count; ++i) {
+      const char* name = zip_get_name(archive_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+      if (!name) RaiseArchiveError("Corrupt zip archive");
+      names_.emplace_back(name);
+    }
+  } catch (...) {
+    zip_discard(archive_);
+    throw;
+  }
+}
+
+Archive::~Archive() {
+  zip_discard(archive_);
+}
+
+void Archive::RaiseArchiveError(const std::string& what) {
+  throw EZipError(what + ": " + ErrorText(zip_get_error(archive_)));
+}
+
+std::optional<std::size_t> Archive::Find(std::string_view name) const {
+  for (std::size_t i = 0; i < names_.size(); ++i)
+    if (SameIgnoringAsciiCase(names_[i], name)) return i;
+  return std::nullopt;
+}
+
+std::unique_ptr<EntryReader> Archive::Open(std::string_view name) {
+  std::optional<std::size_t> index = Find(name);
+  if (!index) return nullptr;
+  return OpenAt(*index);
+}
+
+std::unique_ptr<EntryReader> Archive::OpenAt(std::size_t index) {
+  const std::string& name = names_.at(index);
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(archive_, index, 0, &st) != 0)
+    RaiseArchiveError("Cannot read zip entry \"" + name + "\"");
+  if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
+    throw EZipError("Zip entry \"" + name + "\" is encrypted");
+  // Compressed data can never be larger than the package, whatever the header says.
+  std::uint64_t compressed = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : packageSize_;
+  compressed = std::min<std::uint64_t>(compressed, packageSize_);
+  bool deflated = (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_DEFLATE;
+  zip_file_t* file = zip_fopen_index(archive_, index, deflated ? ZIP_FL_COMPRESSED : 0);
+  if (!file) RaiseArchiveError("Cannot read zip entry \"" + name + "\"");
+  std::unique_ptr<EntryReader> reader(new EntryReader(*this, file, name, compressed));
+  reader->declaredSize_ = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+  if (deflated) {
+    reader->inflater_ = std::make_unique<z_stream>();
+    if (inflateInit2(reader->inflater_.get(), -MAX_WBITS) != Z_OK) {
+      reader->inflater_.reset();
+      throw std::bad_alloc();
+    }
+    reader->input_ = std::make_unique<char[]>(kInputPiece);
+    reader->checkSize_ = (st.valid & ZIP_STAT_SIZE) != 0;
+    reader->checkCrc_ = (st.valid & ZIP_STAT_CRC) != 0;
+    reader->declaredCrc_ = st.crc;
+  }
+  return reader;
+}
+
+bool Archive::Extract(std::string_view name, std::string& out) {
+  std::optional<std::size_t> index = Find(name);
+  if (!index) return false;
+  ExtractAt(*index, out);
+  return true;
+}
+
+void Archive::ExtractAt(std::size_t index, std::string& out) {
+  std::size_t before = out.size();
+  try {
+    std::unique_ptr<EntryReader> reader = OpenAt(index);
+    // The declared size is only a hint for the piece size, never a limit or a promise.
+    const std::size_t kPiece =
+        static_cast<std::size_t>(std::clamp<std::uint64_t>(reader->declaredSize_ + 1, 4096, 256 * 1024));
+    for (;;) {
+      std::size_t at = out.size();
+      // Grow geometrically: growing by one piece at a time copies the whole text each time.
+      if (out.capacity() < at + kPiece) out.reserve(std::max(at + kPiece, 2 * out.capacity()));
+      out.resize(at + kPiece);
+      std::size_t n = reader->Read(out.data() + at, kPiece);
+      out.resize(at + n);
+      if (n == 0) break;
+    }
+  } catch (...) {
+    out.resize(before);
+    throw;
+  }
+}
+
+EntryReader::EntryReader(Archive& archive, zip_file_t* file, std::string name, std::uint64_t compressedSize)
+    : archive_(archive), file_(file), name_(std::move(name)), compressedSize_(compressedSize) {}
+
+EntryReader::~EntryReader() {
+  if (inflater_) inflateEnd(inflater_.get());
+  zip_fclose(file_);
+}
+
+void EntryReader::Corrupt(const std::string& why) {
+  ended_ = true;
+  throw EZipError("Corrupt zip entry \"" + name_ + "\": " + why);
+}
+
+std::size_t EntryReader::Read(char* buffer, std::size_t size) {
+  if (ended_ || size == 0) return 0;
+  const ZipLimits& limits = archive_.limits_;
+  // Never ask for more than one byte past the tightest budget, so that passing it is
+  // noticed after at most one piece.
+  std::uint64_t entryRoom = limits.maxEntryBytes - std::min(limits.maxEntryBytes, produced_);
+  std::uint64_t archiveRoom = limits.maxArchiveBytes - std::min(limits.maxArchiveBytes, archive_.produced_);
+  std::size_t want =
+      static_cast<std::size_t>(std::min<std::uint64_t>({size, entryRoom + 1, archiveRoom + 1}));
+  std::size_t n = inflater_ ? ReadInflated(buffer, want) : ReadThroughLibrary(buffer, want);
+  if (n == 0) {
+    ended_ = true;
+    return 0;
+  }
+  Account(n);
+  return n;
+}
+
+std::size_t EntryReader::ReadThroughLibrary(char* buffer, std::size_t size) {
+  zip_int64_t n = zip_fread(file_, buffer, size);
+  if (n < 0) Corrupt(zip_error_strerror(zip_file_get_error(file_)));
+  return static_cast<std::size_t>(n);
+}
+
+std::size_t EntryReader::ReadInflated(char* buffer, std::size_t size) {
+  if (streamEnded_) return 0;
+  z_stream& z = *inflater_;
+  z.next_out = reinterpret_cast<Bytef*>(buffer);
+  // zlib counts in uInt.
+  z.avail_out = static_cast<uInt>(std::min<std::size_t>(size, std::size_t(1) << 30));
+  const uInt room = z.avail_out;
+  while (z.avail_out == room) {
+    if (z.avail_in == 0 && !inputEnded_) {
+      zip_int64_t got = zip_fread(file_, input_.get(), kInputPiece);
+      if (got < 0) Corrupt(zip_error_strerror(zip_file_get_error(file_)));
+      if (got == 0) inputEnded_ = true;
+      z.next_in = reinterpret_cast<Bytef*>(input_.get());
+      z.avail_in = static_cast<uInt>(got);
+    }
+    int rc = inflate(&z, Z_NO_FLUSH);
+    if (rc == Z_STREAM_END) {
+      streamEnded_ = true;
+      break;
+    }
+    if (rc == Z_MEM_ERROR) throw std::bad_alloc();
+    if (rc != Z_OK && rc != Z_BUF_ERROR) Corrupt(z.msg ? z.msg : "invalid compressed data");
+    if (z.avail_in == 0 && inputEnded_ && z.avail_out == room) Corrupt("the compressed data ends early");
+  }
+  std::size_t n = room - z.avail_out;
+  crc_ =
+      static_cast<std::uint32_t>(crc32(crc_, reinterpret_cast<const Bytef*>(buffer), static_cast<uInt>(n)));
+  if (streamEnded_) {
+    if (checkSize_ && produced_ + n != declaredSize_)
+      Corrupt("its size differs from the size in the directory");
+    if (checkCrc_ && crc_ != declaredCrc_) Corrupt("checksum mismatch");
+  }
+  return n;
+}
+
+std::uint64_t EntryReader::Consumed() const {
+  // What inflate really took, not what was read ahead for it.
+  return inflater_ ? static_cast<std::uint64_t>(inflater_->total_in) : compressedSize_;
+}
+
+void EntryReader::Account(std::size_t n) {
+  const ZipLimits& limits = archive_.limits_;
+  produced_ += n;
+  archive_.produced_ += n;
+  bool overEntry = produced_ > limits.maxEntryBytes;
+  bool overArchive = archive_.produced_ > limits.maxArchiveBytes;
+  bool overRatio = produced_ > limits.ratioCheckAfter &&
+                   produced_ / std::max<std::uint64_t>(Consumed(), 1) > limits.maxRatio;
+  // Past a budget the reader stays at its end: the caller must not get the rest.
+  if (overEntry || overArchive || overRatio) ended_ = true;
+  if (overEntry)
+    throw EZipError("Zip entry \"" + name_ + "\" inflates to more than " +
+                    std::to_string(limits.maxEntryBytes) + " bytes");
+  if (overArchive)
+    throw EZipError("Zip archive inflates to more than " + std::to_string(limits.maxArchiveBytes) + " bytes");
+  if (overRatio)
+    throw EZipError("Zip entry \"" + name_ + "\" inflates more than " + std::to_string(limits.maxRatio) +
+                    " times its compressed size");
+}
+
+} // namespace platform::zip

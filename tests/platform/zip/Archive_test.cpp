@@ -1,0 +1,175 @@
+#include "platform/zip/Archive.h"
+
+#include "platform/zip/UnzipToStream.h"
+#include "platform/zip/ZipError.h"
+#include "tests/platform/zip/ZipBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace platform::zip;
+using namespace ziptest;
+
+namespace {
+
+std::string Text(std::size_t n) {
+  std::string s;
+  for (std::size_t i = 0; s.size() < n; ++i)
+    s += "<row r=\"" + std::to_string(i) + "\"><c><v>1</v></c></row>";
+  s.resize(n);
+  return s;
+}
+
+std::string ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const EZipError& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+} // namespace
+
+TEST(ZipArchive, FindsEntriesIgnoringCaseFirstMatchWinning) {
+  const std::string big = Text(300000);
+  const std::string package =
+      Build({Stored("[Content_Types].xml", "<Types/>"), Deflated("xl/workbook.xml", "first"),
+             Deflated("XL/Workbook.XML", "second"), Deflated("xl/worksheets/sheet1.xml", big),
+             Stored("empty.txt", "")});
+  Archive a(package);
+  ASSERT_EQ(a.EntryCount(), 5u);
+  EXPECT_EQ(a.EntryName(2), "XL/Workbook.XML");
+
+  struct Case {
+    const char* asked;
+    bool found;
+    std::string content;
+  } cases[] = {{"xl/Workbook.xml", true, "first"},
+               {"XL/WORKBOOK.XML", true, "first"},
+               {"[content_types].XML", true, "<Types/>"},
+               {"xl/worksheets/SHEET1.xml", true, big},
+               {"empty.txt", true, ""},
+               {"xl/workbook.xm", false, ""},
+               {"xl\\workbook.xml", false, ""},
+               {"", false, ""}};
+  for (const Case& c : cases) {
+    std::string dest = "kept:";
+    EXPECT_EQ(a.Extract(c.asked, dest), c.found) << c.asked;
+    EXPECT_EQ(dest, "kept:" + c.content) << c.asked;
+    std::string viaHelper;
+    EXPECT_EQ(UnzipToStream(package, c.asked, viaHelper), c.found) << c.asked;
+    EXPECT_EQ(viaHelper, c.content) << c.asked;
+  }
+  EXPECT_EQ(a.Open("missing.xml"), nullptr);
+}
+
+TEST(ZipArchive, ReadsAnEntryInPieces) {
+  const std::string big = Text(1000003);
+  const std::string package = Build({Deflated("sheet.xml", big)});
+  Archive a(package);
+  auto reader = a.Open("SHEET.xml");
+  ASSERT_NE(reader, nullptr);
+  std::string got;
+  char piece[4093];
+  while (std::size_t n = reader->Read(piece, sizeof piece))
+    got.append(piece, n);
+  EXPECT_EQ(got, big);
+  EXPECT_EQ(reader->Position(), big.size());
+  EXPECT_EQ(reader->Read(piece, sizeof piece), 0u);
+}
+
+TEST(ZipArchive, CorruptPackagesAndEntriesRaise) {
+  const std::string good = Build({Stored("a.xml", "<a>hello</a>"), Deflated("b.xml", Text(5000))});
+  ASSERT_NO_THROW(Archive{std::string_view(good)});
+
+  // Packages that cannot be opened at all.
+  std::string noEnd = good.substr(0, good.size() - 10);
+  std::string badDirectory = good;
+  badDirectory[good.find("PK\x01\x02")] = 'X';
+  std::string moreEntries = good;
+  moreEntries[good.size() - 12] = 3; // end record says 3 entries, directory holds 2
+  for (const std::string& package : {std::string(), std::string("PK\x03\x04 not really"),
+                                     std::string(100, 'x'), noEnd, badDirectory, moreEntries})
+    EXPECT_THROW(Archive{std::string_view(package)}, EZipError) << package.size();
+
+  // Packages whose directory is fine but whose entry data is not.
+  std::string badCrc = good;
+  badCrc[good.find("hello")] = 'j';
+  std::string badDeflate = Build({RawEntry{"b.xml", std::string(200, '\xff'), 8, 0, 5000}});
+  RawEntry cut = Deflated("b.xml", Text(5000));
+  cut.stored.resize(cut.stored.size() / 2);
+  std::string truncated = Build({cut});
+  RawEntry wrongCrc = Deflated("b.xml", Text(5000));
+  wrongCrc.crc ^= 1;
+  std::string badDeflatedCrc = Build({wrongCrc});
+  RawEntry shortSize = Deflated("b.xml", Text(5000));
+  shortSize.size = 100;
+  std::string lyingSize = Build({shortSize});
+  std::string unknownMethod = good;
+  unknownMethod[8] = 99;                            // method of the first local header and ...
+  unknownMethod[good.find("PK\x01\x02") + 10] = 99; // ... of its directory entry
+  struct Case {
+    const std::string& package;
+    const char* entry;
+  } cases[] = {{badCrc, "a.xml"},    {badDeflate, "b.xml"},     {unknownMethod, "a.xml"},
+               {truncated, "b.xml"}, {badDeflatedCrc, "b.xml"}, {lyingSize, "b.xml"}};
+  for (const Case& c : cases) {
+    std::string out = "x";
+    EXPECT_THROW(UnzipToStream(c.package, c.entry, out), EZipError) << c.entry;
+    EXPECT_EQ(out, "x");
+  }
+}
+
+TEST(ZipArchive, BombsAndLyingEntriesStopAtTheBudget) {
+  // 1 GiB of zeros in about 1 MB: the default limits stop it by its ratio early on.
+  const std::string bomb = Build({ZeroBomb("xl/worksheets/sheet1.xml", 1024)});
+  ASSERT_LT(bomb.size(), 2u << 20);
+  std::string out;
+  EXPECT_NE(ErrorOf([&] {
+              UnzipToStream(bomb, "xl/worksheets/sheet1.xml", out);
+            }).find("times its compressed size"),
+            std::string::npos);
+  EXPECT_TRUE(out.empty());
+
+  // Without the ratio rule the absolute budget stops it.
+  ZipLimits noRatio;
+  noRatio.maxRatio = 1u << 30;
+  noRatio.maxEntryBytes = 16u << 20;
+  Archive a(bomb, noRatio);
+  EXPECT_EQ(ErrorOf([&] { a.Extract("xl/worksheets/sheet1.xml", out); }),
+            "Zip entry \"xl/worksheets/sheet1.xml\" inflates to more than 16777216 bytes");
+  // Streaming stops at the same budget, and stays stopped.
+  auto reader = a.Open("xl/worksheets/sheet1.xml");
+  std::string piece(1 << 20, '\0');
+  std::uint64_t total = 0;
+  EXPECT_THROW(
+      for (;;) {
+        std::size_t n = reader->Read(piece.data(), piece.size());
+        if (n == 0) break;
+        total += n;
+      },
+      EZipError);
+  EXPECT_LE(total, 16u << 20);
+  EXPECT_EQ(reader->Read(piece.data(), piece.size()), 0u);
+
+  // An entry that declares 100 bytes but holds 8 MiB is never trusted for its size.
+  RawEntry liar = Deflated("liar.xml", std::string(8u << 20, 'a'));
+  liar.size = 100;
+  ZipLimits small;
+  small.maxEntryBytes = 1u << 20;
+  const std::string lyingPackage = Build({liar});
+  Archive lying(lyingPackage, small);
+  EXPECT_THROW(lying.Extract("liar.xml", out), EZipError);
+  EXPECT_TRUE(out.empty());
+
+  // Entries that each fit but together pass the archive's budget.
+  ZipLimits archiveBudget;
+  archiveBudget.maxArchiveBytes = 1u << 20;
+  const std::string twoPackage = Build({Deflated("a", Text(600000)), Deflated("b", Text(600000))});
+  Archive two(twoPackage, archiveBudget);
+  EXPECT_NO_THROW(two.Extract("a", out));
+  EXPECT_NE(ErrorOf([&] { two.Extract("b", out); }).find("Zip archive inflates to more than 1048576 bytes"),
+            std::string::npos);
+}
