@@ -471,3 +471,82 @@ TDateTime StrToDateTime(std::string_view text, const TFormatSettings& fs) {
     throw EConvertError("\"" + std::string(text) + "\" is not a valid date and time");
   return v;
 }
+
+TDateTime ScanDateTime(std::string_view pattern, std::string_view text, const TFormatSettings& fs) {
+  auto fail = [&](size_t pp, size_t tp) -> EConvertError {
+    return EConvertError("Mismatch at pattern position " + std::to_string(pp + 1) + ", text position " +
+                         std::to_string(tp + 1) + " scanning \"" + std::string(text) + "\" with \"" +
+                         std::string(pattern) + "\"");
+  };
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0, ms = 0;
+  bool hasDate = false, lastWasHour = false;
+  size_t ti = 0, pi = 0;
+  while (pi < pattern.size() && ti < text.size()) {
+    char c = pattern[pi];
+    char lc = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (c == '"' || c == '\'') {
+      size_t e = pattern.find(c, pi + 1);
+      if (e == std::string_view::npos) e = pattern.size();
+      for (size_t k = pi + 1; k < e && ti < text.size(); ++k, ++ti)
+        if (text[ti] != pattern[k]) throw fail(k, ti);
+      pi = e + 1;
+      continue;
+    }
+    if (lc == 'y' || lc == 'm' || lc == 'd' || lc == 'h' || lc == 'n' || lc == 's' || lc == 'z') {
+      size_t run = 1;
+      while (pi + run < pattern.size() && std::tolower(static_cast<unsigned char>(pattern[pi + run])) == lc)
+        ++run;
+      size_t maxDigits = lc == 'y' ? 4 : lc == 'z' ? 3 : std::max<size_t>(run, 2);
+      int v = 0;
+      size_t n = 0;
+      while (ti < text.size() && n < maxDigits && text[ti] >= '0' && text[ti] <= '9') {
+        v = v * 10 + (text[ti] - '0');
+        ++ti;
+        ++n;
+      }
+      if (n == 0) throw fail(pi, ti);
+      bool minute = lc == 'n' || (lc == 'm' && lastWasHour);
+      lastWasHour = lc == 'h';
+      switch (lc) {
+      case 'y':
+        y = v;
+        hasDate = true;
+        break;
+      case 'd':
+        d = v;
+        hasDate = true;
+        break;
+      case 'h':
+        h = v;
+        break;
+      case 's':
+        se = v;
+        break;
+      case 'z':
+        ms = n == 1 ? v * 100 : n == 2 ? v * 10 : v;
+        break;
+      default:
+        if (minute) {
+          mi = v;
+        } else {
+          mo = v;
+          hasDate = true;
+        }
+        break;
+      }
+      pi += run;
+      continue;
+    }
+    char want = c == '/' ? fs.DateSeparator : c == ':' ? fs.TimeSeparator : c;
+    if (std::tolower(static_cast<unsigned char>(text[ti])) != std::tolower(static_cast<unsigned char>(want)))
+      throw fail(pi, ti);
+    ++pi;
+    ++ti;
+  }
+  double date = 0, time = 0;
+  if (hasDate && !TryEncodeDate(y, mo, d, date))
+    throw EConvertError("\"" + std::string(text) + "\" is not a valid date");
+  if (!TryEncodeTime(h, mi, se, ms, time))
+    throw EConvertError("\"" + std::string(text) + "\" is not a valid time");
+  return date < 0 ? date - time : date + time;
+}

@@ -57,3 +57,12 @@ bool TryStrToDate(std::string_view text, TDateTime& value, const TFormatSettings
 bool TryStrToTime(std::string_view text, TDateTime& value, const TFormatSettings& fs);
 // Raises EConvertError "\"<text>\" is not a valid date and time".
 TDateTime StrToDateTime(std::string_view text, const TFormatSettings& fs);
+
+// Reads a text by a pattern such as "yyyy-mm-dd" or "hh:nn:ss.zzz": y, m, d, h, n (m right after
+// an hour), s and z runs read up to as many digits as the run is long (at least two, four for
+// years); "/" and ":" match the settings' separators, quoted and other characters match
+// themselves, letter case ignored. A text that ends early leaves the remaining parts 0; text
+// after the pattern is ignored. The value is the date (when the pattern has a date part) plus
+// the time. Raises EConvertError on a mismatch or an invalid date or time.
+TDateTime ScanDateTime(std::string_view pattern, std::string_view text,
+                       const TFormatSettings& fs = DefaultFormatSettings());

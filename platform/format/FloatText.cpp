@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -39,50 +40,54 @@ std::string FixedDigits(double v, int prec) {
   return std::string(buf, r.ptr);
 }
 
-// Scientific notation with `prec` decimals in the mantissa ("d.ddde+xx"); exact halfway cases
-// go away from zero.
-std::string SciDigits(double v, int prec) {
-  char buf[kBufSize];
-  auto r = std::to_chars(buf, buf + kBufSize, v, std::chars_format::scientific, prec);
-  if (v == 0) return std::string(buf, r.ptr);
-  std::string s(buf, r.ptr);
-  int e = std::atoi(s.c_str() + s.find('e') + 1);
+// Scientific notation with `prec` decimals in the mantissa ("d.ddde+xx") written to out (at
+// least kBufSize bytes); exact halfway cases go away from zero. Returns the length.
+size_t SciDigits(double v, int prec, char* out) {
+  auto r = std::to_chars(out, out + kBufSize - 1, v, std::chars_format::scientific, prec);
+  *r.ptr = '\0';
+  const size_t len = static_cast<size_t>(r.ptr - out);
+  if (v == 0) return len;
+  const char* ePos = static_cast<const char*>(std::memchr(out, 'e', len));
+  int e = std::atoi(ePos + 1);
   int k = prec + 1 - e; // fractional decimals up to the digit after the last kept one
   bool candidate = k > 0 ? IsIntegral(std::ldexp(v, std::min(k, 1100))) : IsIntegral(v);
-  if (!candidate) return s;
+  if (!candidate) return len;
+  char buf[kBufSize];
   auto t = std::to_chars(buf, buf + kBufSize, v, std::chars_format::scientific, prec + 1);
-  std::string_view ts(buf, t.ptr);
-  size_t ePos = ts.find('e');
-  if (ts[ePos - 1] != '5') return s;
+  std::string_view ts(buf, static_cast<size_t>(t.ptr - buf));
+  if (ts[ts.find('e') - 1] != '5') return len;
   if (k <= 0) {
     // A large integer: the text with one more digit is exact only when every digit after it is 0.
     auto f = std::to_chars(buf, buf + kBufSize, v, std::chars_format::fixed, 0);
-    std::string_view fs(buf, f.ptr);
+    std::string_view fs(buf, static_cast<size_t>(f.ptr - buf));
     size_t first = fs.find_first_not_of("-0");
     size_t cut = first + static_cast<size_t>(prec) + 2;
-    if (cut < fs.size() && fs.find_first_not_of('0', cut) != std::string_view::npos) return s;
+    if (cut < fs.size() && fs.find_first_not_of('0', cut) != std::string_view::npos) return len;
   }
-  r = std::to_chars(buf, buf + kBufSize, AwayFromZero(v), std::chars_format::scientific, prec);
-  return std::string(buf, r.ptr);
+  r = std::to_chars(out, out + kBufSize - 1, AwayFromZero(v), std::chars_format::scientific, prec);
+  *r.ptr = '\0';
+  return static_cast<size_t>(r.ptr - out);
 }
 
 struct SciParts {
   bool negative = false;
-  std::string digits; // significant digits, no point
+  char digits[24]; // significant digits, no point
+  int count = 0;
   int exp = 0;
 };
 
-SciParts SplitSci(const std::string& s) {
+SciParts SplitSci(double v, int prec) {
+  char buf[kBufSize];
+  size_t len = SciDigits(v, prec, buf);
   SciParts p;
   size_t i = 0;
-  if (s[0] == '-') {
+  if (buf[0] == '-') {
     p.negative = true;
     i = 1;
   }
-  size_t e = s.find('e');
-  for (; i < e; ++i)
-    if (s[i] != '.') p.digits.push_back(s[i]);
-  p.exp = std::atoi(s.c_str() + e + 1);
+  for (; i < len && buf[i] != 'e'; ++i)
+    if (buf[i] != '.' && p.count < 24) p.digits[p.count++] = buf[i];
+  p.exp = std::atoi(buf + i + 1);
   return p;
 }
 
@@ -102,36 +107,44 @@ std::string FloatToStrGeneral(double value, const TFormatSettings& fs, int preci
   if (!std::isfinite(value)) return NonFiniteText(value);
   precision = std::clamp(precision, 1, 17);
   if (value == 0) return "0";
-  SciParts p = SplitSci(SciDigits(value, precision - 1));
-  while (p.digits.size() > 1 && p.digits.back() == '0')
-    p.digits.pop_back();
-  std::string out;
-  if (p.negative) out.push_back('-');
-  int n = static_cast<int>(p.digits.size());
+  SciParts p = SplitSci(value, precision - 1);
+  while (p.count > 1 && p.digits[p.count - 1] == '0')
+    --p.count;
+  const int n = p.count;
+  char out[64];
+  int o = 0;
+  if (p.negative) out[o++] = '-';
   if (p.exp >= -5 && p.exp < precision) {
     if (p.exp < 0) {
-      out += '0';
-      out += fs.DecimalSeparator;
-      out.append(-p.exp - 1, '0');
-      out += p.digits;
+      out[o++] = '0';
+      out[o++] = fs.DecimalSeparator;
+      for (int k = 0; k < -p.exp - 1; ++k)
+        out[o++] = '0';
+      for (int k = 0; k < n; ++k)
+        out[o++] = p.digits[k];
     } else if (p.exp + 1 >= n) {
-      out += p.digits;
-      out.append(p.exp + 1 - n, '0');
+      for (int k = 0; k < n; ++k)
+        out[o++] = p.digits[k];
+      for (int k = 0; k < p.exp + 1 - n; ++k)
+        out[o++] = '0';
     } else {
-      out.append(p.digits, 0, p.exp + 1);
-      out += fs.DecimalSeparator;
-      out.append(p.digits, p.exp + 1, std::string::npos);
+      for (int k = 0; k <= p.exp; ++k)
+        out[o++] = p.digits[k];
+      out[o++] = fs.DecimalSeparator;
+      for (int k = p.exp + 1; k < n; ++k)
+        out[o++] = p.digits[k];
     }
-  } else {
-    out += p.digits[0];
-    if (n > 1) {
-      out += fs.DecimalSeparator;
-      out.append(p.digits, 1, std::string::npos);
-    }
-    out += 'E';
-    AppendExponent(out, p.exp, false, 0);
+    return std::string(out, static_cast<size_t>(o));
   }
-  return out;
+  std::string s(out, static_cast<size_t>(o));
+  s += p.digits[0];
+  if (n > 1) {
+    s += fs.DecimalSeparator;
+    s.append(p.digits + 1, static_cast<size_t>(n - 1));
+  }
+  s += 'E';
+  AppendExponent(s, p.exp, false, 0);
+  return s;
 }
 
 std::string FloatToStr(double value, const TFormatSettings& fs) {
@@ -151,13 +164,13 @@ std::string FloatToStrExponent(double value, int precision, int expDigits, const
   if (!std::isfinite(value)) return NonFiniteText(value);
   precision = std::clamp(precision, 1, 17);
   expDigits = std::clamp(expDigits, 0, 4);
-  SciParts p = SplitSci(SciDigits(value, precision - 1));
+  SciParts p = SplitSci(value, precision - 1);
   std::string out;
   if (p.negative) out.push_back('-');
   out += p.digits[0];
-  if (p.digits.size() > 1) {
+  if (p.count > 1) {
     out += fs.DecimalSeparator;
-    out.append(p.digits, 1, std::string::npos);
+    out.append(p.digits + 1, static_cast<size_t>(p.count - 1));
   }
   out += 'E';
   AppendExponent(out, p.exp, true, expDigits);
@@ -167,7 +180,7 @@ std::string FloatToStrExponent(double value, int precision, int expDigits, const
 std::string FormatFloatExponentPattern(double value, char expChar, bool plusSign, int expDigits) {
   if (!std::isfinite(value)) return NonFiniteText(value);
   expDigits = std::clamp(expDigits, 0, 4);
-  SciParts p = SplitSci(SciDigits(value, 0));
+  SciParts p = SplitSci(value, 0);
   std::string out;
   if (p.negative && value != 0) out.push_back('-');
   out += p.digits[0];

@@ -112,6 +112,14 @@ TEST(NumFormatParser, ElementsOfTypicalFormats) {
     EXPECT_EQ(p.GetNumFormat(), nfCustom);
   }
   {
+    // A ":" after a number part is a time separator, not literal text.
+    TsNumFormatParser p("0:00", fs);
+    const auto& e = p.Sections()[0].Elements;
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_EQ(e[1].Token, ntkDateTimeSep);
+    EXPECT_EQ(e[1].TextValue, ":");
+  }
+  {
     TsNumFormatParser p("#,##0,,", fs);
     EXPECT_DOUBLE_EQ(p.Sections()[0].Factor, 1e-6);
   }

@@ -110,8 +110,7 @@ TEST(NumFormatRender, ValuesBeyondTheIntegerRangeUseTheRoundedDouble) {
   const RenderCase cases[] = {
       {"0", 1e300, nullptr},       {"# ?/?", 1e300, nullptr},     {"?/?", 1e300, nullptr},
       {"# ?\?/16", 1e30, nullptr}, {"[h]:mm:ss", 1e300, nullptr}, {"yyyy-mm-dd", 1e300, "9999-12-31"},
-      {"0%", 1e307, ""},
-      {"[h]:mm:ss", 1e305, ""},
+      {"0%", 1e307, ""},           {"[h]:mm:ss", 1e305, ""},
   };
   for (const auto& c : cases) {
     std::string s = Render(c.format, c.value);
@@ -123,6 +122,12 @@ TEST(NumFormatRender, ValuesBeyondTheIntegerRangeUseTheRoundedDouble) {
     }
   }
   EXPECT_EQ(Render("0", 1e300).size(), 301u);
+  // Non-finite values have no text under any format.
+  for (const char* f : {"0.00", "General", "yyyy-mm-dd", "\"x\";\"y\";\"z\""}) {
+    EXPECT_EQ(Render(f, std::numeric_limits<double>::infinity()), "") << f;
+    EXPECT_EQ(Render(f, -std::numeric_limits<double>::infinity()), "") << f;
+    EXPECT_EQ(Render(f, std::nan("")), "") << f;
+  }
   EXPECT_EQ(Render("?/?", 1e300).substr(0, 4), "1000");
 }
 

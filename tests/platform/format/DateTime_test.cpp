@@ -129,3 +129,22 @@ TEST(DateTime, TextToDateTimeFollowsTheSettings) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DateTime, ScanDateTimeReadsByPattern) {
+  EXPECT_EQ(ScanDateTime("yyyy-mm-dd", "2021-03-04"), EncodeDate(2021, 3, 4));
+  EXPECT_NEAR(ScanDateTime("hh:nn:ss.zzz", "05:06:07.250"), EncodeTime(5, 6, 7, 250), 1e-12);
+  EXPECT_NEAR(ScanDateTime("hh:mm:ss", "23:59:59"), EncodeTime(23, 59, 59, 0), 1e-12);
+  EXPECT_NEAR(ScanDateTime("yyyy-mm-dd hh:nn", "2021-03-04 05:06"),
+              EncodeDate(2021, 3, 4) + EncodeTime(5, 6, 0, 0), 1e-9);
+  EXPECT_EQ(ScanDateTime("hh:nn:ss.zzz", ""), 0);                        // nothing to read
+  EXPECT_EQ(ScanDateTime("yyyy-mm-dd", "2021-03-04T05"), 44259);         // text after the pattern
+  EXPECT_NEAR(ScanDateTime("hh:nn:ss.zzz", "05:06"), 5.1 / 24, 1e-12);   // ends early
+  EXPECT_THROW(ScanDateTime("yyyy-mm-dd", "2021/03/04"), EConvertError); // separator mismatch
+  EXPECT_THROW(ScanDateTime("yyyy-mm-dd", "2021-13-04"), EConvertError); // no such month
+  EXPECT_THROW(ScanDateTime("hh:nn", "25:00"), EConvertError);
+  EXPECT_THROW(ScanDateTime("yyyy-mm-dd", "x"), EConvertError);
+}
+
+} // namespace
