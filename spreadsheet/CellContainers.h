@@ -30,7 +30,7 @@ public:
   TsCells(TsWorksheet* worksheet, bool ownsData) : TsRowColAVLTree<TCell>(ownsData), Worksheet(worksheet) {}
   ~TsCells() override;
 
-  TCell* AddCell(uint32_t row, uint32_t col) { return Add(row, col); }
+  TCell* AddCell(uint32_t row, uint32_t col, bool* created = nullptr) { return Add(row, col, created); }
   TCell* FindCell(uint32_t row, uint32_t col) const { return Find(row, col); }
   TCell* GetFirstCell() const { return GetFirst(); }
   TCell* GetLastCell() const { return GetLast(); }

@@ -1,7 +1,9 @@
 #pragma once
 // Ordered (row, column) maps of a worksheet. Every record stored here begins with its position;
 // the map itself is a B+-tree over 64-bit keys (row in the high half), so the whole unsigned range
-// of rows and columns orders correctly, and row-major appends fill leaves completely.
+// of rows and columns orders correctly, and row-major appends fill leaves completely. Leaves hold
+// only record pointers and read the keys from the records, which keeps a cell's share of the tree
+// near 8 bytes.
 #include <algorithm>
 #include <cstdint>
 #include <utility>
@@ -27,10 +29,10 @@ template <class T> struct TsRowColKeyOf {
   }
 };
 
-// Map from a 64-bit key to a record pointer. Deletion frees empty leaves but does not merge
-// half-empty ones, so the height stays bounded by the largest size the map ever had.
+// Ordered set of record pointers by their 64-bit key. Deletion frees empty leaves but does not
+// merge half-empty ones, so the height stays bounded by the largest size the map ever had.
 template <class T> class TsRowColIndex {
-  static constexpr int LeafCap = 62;
+  static constexpr int LeafCap = 126;
   static constexpr int InnerCap = 62;
   struct Node {
     uint16_t Count = 0;
@@ -39,7 +41,6 @@ template <class T> class TsRowColIndex {
   struct Leaf : Node {
     Leaf* Prev = nullptr;
     Leaf* Next = nullptr;
-    uint64_t Keys[LeafCap];
     T* Vals[LeafCap];
   };
   // Count keys and Count + 1 children; Keys[i] is the smallest key of Child[i + 1].
@@ -53,7 +54,7 @@ public:
     Leaf* L = nullptr;
     int I = 0;
     bool Valid() const { return L != nullptr; }
-    uint64_t Key() const { return L->Keys[I]; }
+    uint64_t Key() const { return KeyAt(L, I); }
     T* Value() const { return L->Vals[I]; }
   };
 
@@ -65,22 +66,41 @@ public:
   size_t Size() const { return Count; }
   bool Empty() const { return Count == 0; }
 
+  // Look-ups in key order (the import reads row by row) are answered from the leaf of the
+  // previous look-up or its successor without descending from the root.
   T* Find(uint64_t key) const {
     if (!Root) return nullptr;
-    const Leaf* l = LeafFor(key);
-    int i = LowerIn(l, key);
-    return (i < l->Count && l->Keys[i] == key) ? l->Vals[i] : nullptr;
+    if (const Leaf* h = Hint; h && h->Count) {
+      if (key >= KeyAt(h, 0)) {
+        if (key <= KeyAt(h, h->Count - 1)) return SearchIn(h, key);
+        const Leaf* n = h->Next;
+        if (!n || key < KeyAt(n, 0)) return nullptr;
+        if (key <= KeyAt(n, n->Count - 1)) {
+          Hint = const_cast<Leaf*>(n);
+          return SearchIn(n, key);
+        }
+      }
+    }
+    Leaf* l = LeafFor(key);
+    Hint = l;
+    return SearchIn(l, key);
   }
 
-  // Inserts the value when the key is free and returns nullptr; otherwise returns the stored value.
-  T* Insert(uint64_t key, T* val) {
+  // True when the key lies beyond every stored key (an append).
+  bool IsBeyondLast(uint64_t key) const {
+    return !Tail || Tail->Count == 0 || key > KeyAt(Tail, Tail->Count - 1);
+  }
+
+  // Inserts the record under its key when the key is free and returns nullptr; otherwise returns
+  // the stored record. The record's key must not change while it is stored.
+  T* Insert(T* val) {
+    const uint64_t key = KeyOfRec(val);
     if (!Root) {
       Leaf* l = new Leaf();
       Root = Head = Tail = l;
     }
     // Appends past the last key go straight into the last leaf.
-    if (Tail->Count > 0 && key > Tail->Keys[Tail->Count - 1] && Tail->Count < LeafCap) {
-      Tail->Keys[Tail->Count] = key;
+    if (Tail->Count > 0 && Tail->Count < LeafCap && key > KeyAt(Tail, Tail->Count - 1)) {
       Tail->Vals[Tail->Count] = val;
       ++Tail->Count;
       ++Count;
@@ -100,17 +120,16 @@ public:
     }
     Leaf* l = static_cast<Leaf*>(n);
     int i = LowerIn(l, key);
-    if (i < l->Count && l->Keys[i] == key) return l->Vals[i];
+    if (i < l->Count && KeyAt(l, i) == key) return l->Vals[i];
     ++Count;
     if (l->Count < LeafCap) {
-      InsertAt(l, i, key, val);
+      InsertAt(l, i, val);
       return nullptr;
     }
     // Split: an append at the very end keeps the full leaf and starts an empty one.
     Leaf* r = new Leaf();
     int keep = (i == LeafCap && l->Next == nullptr) ? LeafCap : LeafCap / 2;
     r->Count = static_cast<uint16_t>(LeafCap - keep);
-    std::copy(l->Keys + keep, l->Keys + LeafCap, r->Keys);
     std::copy(l->Vals + keep, l->Vals + LeafCap, r->Vals);
     l->Count = static_cast<uint16_t>(keep);
     r->Next = l->Next;
@@ -121,10 +140,10 @@ public:
       Tail = r;
     l->Next = r;
     if (i <= keep && keep < LeafCap)
-      InsertAt(l, i, key, val);
+      InsertAt(l, i, val);
     else
-      InsertAt(r, i - keep, key, val);
-    uint64_t sep = r->Keys[0];
+      InsertAt(r, i - keep, val);
+    uint64_t sep = KeyAt(r, 0);
     Node* right = r;
     // Carry the separator upwards.
     while (depth > 0) {
@@ -185,9 +204,8 @@ public:
     }
     Leaf* l = static_cast<Leaf*>(n);
     int i = LowerIn(l, key);
-    if (i >= l->Count || l->Keys[i] != key) return nullptr;
+    if (i >= l->Count || KeyAt(l, i) != key) return nullptr;
     T* v = l->Vals[i];
-    std::copy(l->Keys + i + 1, l->Keys + l->Count, l->Keys + i);
     std::copy(l->Vals + i + 1, l->Vals + l->Count, l->Vals + i);
     --l->Count;
     --Count;
@@ -201,6 +219,7 @@ public:
       l->Next->Prev = l->Prev;
     else
       Tail = l->Prev;
+    if (Hint == l) Hint = nullptr;
     delete l;
     while (depth > 0) {
       --depth;
@@ -210,7 +229,7 @@ public:
         if (depth == 0) {
           delete p;
           Root = nullptr;
-          Head = Tail = nullptr;
+          Head = Tail = Hint = nullptr;
           return v;
         }
         delete p;
@@ -233,7 +252,7 @@ public:
   void Clear() {
     if (Root) FreeNode(Root);
     Root = nullptr;
-    Head = Tail = nullptr;
+    Head = Tail = Hint = nullptr;
     Count = 0;
   }
 
@@ -260,14 +279,30 @@ public:
     if (!Root) return {};
     Leaf* l = LeafFor(key);
     int i = LowerIn(l, key);
-    if (i < l->Count && l->Keys[i] == key) return {l, i};
+    if (i < l->Count && KeyAt(l, i) == key) return {l, i};
     if (i > 0) return {l, i - 1};
     return l->Prev ? Pos{l->Prev, l->Prev->Count - 1} : Pos{};
   }
 
 private:
+  static uint64_t KeyOfRec(const T* r) {
+    return RowColKey(TsRowColKeyOf<T>::Row(*r), TsRowColKeyOf<T>::Col(*r));
+  }
+  static uint64_t KeyAt(const Leaf* l, int i) { return KeyOfRec(l->Vals[i]); }
+  static T* SearchIn(const Leaf* l, uint64_t key) {
+    int i = LowerIn(l, key);
+    return (i < l->Count && KeyAt(l, i) == key) ? l->Vals[i] : nullptr;
+  }
   static int LowerIn(const Leaf* l, uint64_t key) {
-    return static_cast<int>(std::lower_bound(l->Keys, l->Keys + l->Count, key) - l->Keys);
+    int lo = 0, hi = l->Count;
+    while (lo < hi) {
+      int mid = (lo + hi) >> 1;
+      if (KeyAt(l, mid) < key)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    return lo;
   }
   static int UpperIn(const Inner* in, uint64_t key) {
     return static_cast<int>(std::upper_bound(in->Keys, in->Keys + in->Count, key) - in->Keys);
@@ -280,10 +315,8 @@ private:
     }
     return static_cast<Leaf*>(n);
   }
-  static void InsertAt(Leaf* l, int i, uint64_t key, T* val) {
-    std::copy_backward(l->Keys + i, l->Keys + l->Count, l->Keys + l->Count + 1);
+  static void InsertAt(Leaf* l, int i, T* val) {
     std::copy_backward(l->Vals + i, l->Vals + l->Count, l->Vals + l->Count + 1);
-    l->Keys[i] = key;
     l->Vals[i] = val;
     ++l->Count;
   }
@@ -314,6 +347,7 @@ private:
   Node* Root = nullptr;
   Leaf* Head = nullptr;
   Leaf* Tail = nullptr;
+  mutable Leaf* Hint = nullptr;
   size_t Count = 0;
 };
 
@@ -421,12 +455,18 @@ public:
   virtual ~TsRowColAVLTree() = default; // derived destructors call Clear while FreeRecord still works
 
   // A new record at the position; an occupied position returns the record already there.
-  T* Add(uint32_t row, uint32_t col) {
+  // Appends beyond the last key skip the look-up.
+  T* Add(uint32_t row, uint32_t col, bool* created = nullptr) {
     uint64_t key = RowColKey(row, col);
-    if (T* old = Index.Find(key)) return old;
+    if (!Index.IsBeyondLast(key))
+      if (T* old = Index.Find(key)) {
+        if (created) *created = false;
+        return old;
+      }
     T* rec = NewRecord();
     KeyOf::Set(*rec, row, col);
-    Index.Insert(key, rec);
+    Index.Insert(rec);
+    if (created) *created = true;
     return rec;
   }
   T* Find(uint32_t row, uint32_t col) const { return Index.Find(RowColKey(row, col)); }
@@ -474,7 +514,7 @@ public:
           --col;
         MoveRecord(*r, row, col);
       }
-      Index.Insert(RowColKey(row, col), r);
+      Index.Insert(r);
     }
   }
   virtual void ExchangePositions(uint32_t row1, uint32_t col1, uint32_t row2, uint32_t col2) {
@@ -482,11 +522,11 @@ public:
     T* b = Index.Erase(RowColKey(row2, col2));
     if (a) {
       MoveRecord(*a, row2, col2);
-      Index.Insert(RowColKey(row2, col2), a);
+      Index.Insert(a);
     }
     if (b) {
       MoveRecord(*b, row1, col1);
-      Index.Insert(RowColKey(row1, col1), b);
+      Index.Insert(b);
     }
   }
 
@@ -510,7 +550,7 @@ protected:
       all.push_back(p.Value());
     return all;
   }
-  void InsertRecord(T* rec) { Index.Insert(RowColKey(KeyOf::Row(*rec), KeyOf::Col(*rec)), rec); }
+  void InsertRecord(T* rec) { Index.Insert(rec); }
   T* RemoveRecord(uint32_t row, uint32_t col) { return Index.Erase(RowColKey(row, col)); }
 
   bool OwnsData;

@@ -174,7 +174,6 @@ void TsWorksheet::SetName(const std::string& name) {
 // ---- cells and extent --------------------------------------------------------------------------
 
 TCell* TsWorksheet::GetCell(uint32_t row, uint32_t col) {
-  if (TCell* c = Cells.FindCell(row, col)) return c;
   return AddCell(row, col);
 }
 
@@ -187,8 +186,9 @@ void TsWorksheet::Extend(ExtentCache& c, uint32_t index, bool first, uint32_t (T
 }
 
 TCell* TsWorksheet::AddCell(uint32_t row, uint32_t col) {
-  if (TCell* old = Cells.FindCell(row, col)) return old;
-  TCell* cell = Cells.AddCell(row, col);
+  bool created = false;
+  TCell* cell = Cells.AddCell(row, col, &created);
+  if (!created) return cell;
   int fi = GetRowFormatIndex(row);
   if (fi == 0) fi = GetColFormatIndex(col);
   cell->FormatIndex = fi;

@@ -83,6 +83,11 @@ TEST(CellTree, GrowsDeepAndShrinksToEmpty) {
   for (size_t i = 0; i < all.size(); ++i) {
     cells.Delete(all[i].first, all[i].second);
     left.erase(all[i]);
+    if (i % 997 == 0) { // look-ups near the last one go through the remembered leaf
+      ASSERT_EQ(cells.FindCell(all[i].first, all[i].second), nullptr);
+      for (uint32_t c = 0; c < 10; ++c)
+        ASSERT_EQ(cells.FindCell(all[i].first, c) != nullptr, left.count({all[i].first, c}) == 1);
+    }
     if (i % 49999 == 0) {
       ASSERT_EQ(Walk(cells.GetEnumerator()), std::vector<Pos>(left.begin(), left.end()));
     }

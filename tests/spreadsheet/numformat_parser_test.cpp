@@ -175,4 +175,18 @@ TEST(NumFormatParser, RebuildsTheFormatText) {
   EXPECT_FALSE(IsDateTimeFormat("0.00"));
 }
 
+// A reader's dialect: its own rebuilt text takes part in the classification once the subclass
+// analyses again.
+class DialectParser : public TsNumFormatParser {
+public:
+  DialectParser(const std::string& f, const TFormatSettings& fs) : TsNumFormatParser(f, fs) { Analyze(); }
+  std::string GetFormatString() const override { return "0.00"; }
+};
+
+TEST(NumFormatParser, SubclassTextTakesPartInTheClassification) {
+  const TFormatSettings fs;
+  EXPECT_EQ(TsNumFormatParser("0.00 \"kg\"", fs).GetNumFormat(), nfCustom);
+  EXPECT_EQ(DialectParser("0.00 \"kg\"", fs).GetNumFormat(), nfFixed);
+}
+
 } // namespace
