@@ -38,14 +38,14 @@ std::unique_ptr<TTableStruct> TSourceOptions::CreateTableStruct() {
 }
 
 void TSourceOptions::SaveToFile(const std::string& FileName, const std::string& Section) {
-  std::vector<std::string> Columns, Names;
-  for (size_t I = 0; I < SelectedColumns.size(); ++I) {
-    Columns.push_back(std::to_string(ColumnIndexOf(SelectedColumns[I]) + 1));
-    Names.push_back(I < SelectedColumnNames.size() ? SelectedColumnNames[I] : std::string());
-  }
+  // Each list is written whole, so that lists of unequal length (which the names resolve when
+  // the source is read) come back as they were instead of being cut or padded.
+  std::vector<std::string> Columns;
+  for (const auto& Entry : SelectedColumns)
+    Columns.push_back(std::to_string(ColumnIndexOf(Entry) + 1));
   TSessionIni Ini(FileName);
   Ini.WriteString(Section, "Columns", JoinText(Columns, "|"));
-  Ini.WriteString(Section, "SelectedColumnNames", JoinText(Names, "|"));
+  Ini.WriteString(Section, "SelectedColumnNames", JoinText(SelectedColumnNames, "|"));
   Ini.WriteBool(Section, "MapColumns", MapColumns);
   Ini.UpdateFile();
 }

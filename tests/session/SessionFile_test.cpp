@@ -187,6 +187,27 @@ TEST_F(SessionFileTest, KindComesFromTheExtensionWhenTheFileLacksIt) {
   EXPECT_EQ(Session->GetItemCount(), 3);
 }
 
+TEST_F(SessionFileTest, SetSessionsCompareTheirChoiceAndKeepDefaultsOfOldFiles) {
+  // An N-to-1 file written before the column settings existed keeps the defaults.
+  std::string Text = ReadAll(Golden("golden.xln"));
+  auto Pos = Text.find("MapColumns=1\n");
+  std::string Path = Dir + "old.xln";
+  WriteAll(Path, Text.substr(0, Pos) + Text.substr(Pos + 13));
+  auto Old = Factory->NewConvertSession(Path);
+  auto& Source = *Old->SourceSetOptions->SourceOptions;
+  EXPECT_FALSE(Source.MapColumns);
+  EXPECT_TRUE(Source.SelectedColumnNames.empty());
+  EXPECT_TRUE(Source.SelectedColumns.empty());
+
+  // Sessions that differ only in their column selection are equal on the source set.
+  auto Golden1 = Factory->NewConvertSession(Golden("golden.xln"));
+  EXPECT_TRUE(Golden1->SourceSetOptions->IsEqual(*Old->SourceSetOptions));
+  auto& Choice = static_cast<TMemoryChoiceOptions&>(
+      *static_cast<TNItemSourceSetOptions&>(*Old->SourceSetOptions).ChoiceOptions);
+  Choice.Items.pop_back();
+  EXPECT_FALSE(Golden1->SourceSetOptions->IsEqual(*Old->SourceSetOptions));
+}
+
 TEST_F(SessionFileTest, NewSessionWithoutOperationIsSavedUnderConvert) {
   TConvertSession Session(*Factory, TConvertTypeOptions::CreateFromConvertType("MemoryToMemTable"));
   static_cast<TMemorySourceOptions&>(*Session.SourceSetOptions->SourceOptions).MemorySource = "orders";

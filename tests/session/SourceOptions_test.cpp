@@ -58,6 +58,16 @@ TEST_F(SourceOptionsTest, SelectionIsStoredOneBasedAndReadBack) {
   EXPECT_EQ(Loaded.SelectedColumnNames, (std::vector<std::string>{"A", "C", "F"}));
   EXPECT_TRUE(Loaded.IsEqual(Options));
 
+  // Lists of unequal length come back whole; the names decide which columns are read.
+  Options.SelectedColumns = {"0", "1", "2"};
+  Options.SelectedColumnNames = {"Extra", "Id"};
+  Options.SaveToFile(Path, "Load");
+  Loaded.LoadFromFile(Path, "Load");
+  Loaded.MemorySource = "t";
+  Loaded.EnsureObjects();
+  Loaded.AfterLoad();
+  EXPECT_EQ(ReadAllRows(Loaded.GetDataReader()).front(), "x,1");
+
   WriteAll(Path, "[Load]\nColumns=1|x\n");
   EXPECT_THROW(Loaded.LoadFromFile(Path, "Load"), EConvertError);
 }
