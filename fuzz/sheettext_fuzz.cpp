@@ -5,9 +5,11 @@
 #include <string>
 
 #include "spreadsheet/CellReference.h"
+#include "spreadsheet/HTMLAnalyzer.h"
 #include "spreadsheet/HTMLUtils.h"
 #include "spreadsheet/HeaderFooterParser.h"
 #include "spreadsheet/SpreadUtils.h"
+#include "spreadsheet/Workbook.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
@@ -42,6 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TsHeaderFooterFontList fonts;
     TsHeaderFooterParser p(text, &fonts, &def);
     TsHeaderFooterParser again(p.BuildHeaderFooter(), &fonts, &def);
+  } catch (const std::exception&) {
+  }
+  try {
+    TsWorkbook wb;
+    std::string plain;
+    TsRichTextParams runs;
+    HTMLToRichText(&wb, wb.GetDefaultFont(), text, plain, runs);
+    for (const auto& r : runs)
+      if (r.FirstIndex < 1 || static_cast<size_t>(r.FirstIndex) > plain.size() || !wb.GetFont(r.FontIndex))
+        __builtin_trap();
   } catch (const std::exception&) {
   }
   return 0;

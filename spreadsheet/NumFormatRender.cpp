@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -491,10 +492,16 @@ std::string RenderFraction(double v, const Step& st, const TsNumFormatElements& 
   return frac;
 }
 
-std::string Two(int64_t v, bool pad) {
-  std::string s = std::to_string(v);
-  if (pad && s.size() < 2) s.insert(0, 1, '0');
-  return s;
+// Appends a non-negative number, with a leading zero below 10 when pad is set.
+void AppendNum(std::string& out, int64_t v, bool pad) {
+  if (v >= 0 && v < 100) {
+    if (v >= 10 || pad) out += static_cast<char>('0' + v / 10);
+    out += static_cast<char>('0' + v % 10);
+    return;
+  }
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
 }
 
 struct DateParts {
@@ -546,9 +553,16 @@ std::string ConvertFloatToStr(double value, const TsNumFormatParams* params, con
     double ms = std::floor(value * MSecsPerDay + 0.5);
     if (cs.msStep > 1) ms = std::floor(ms / cs.msStep + 0.5) * cs.msStep;
     if (!std::isfinite(ms)) return {};
-    const double tod = std::fmod(ms, static_cast<double>(MSecsPerDay)); // exact, also for huge values
-    dp.wholeDays = (ms - tod) / MSecsPerDay;
-    int64_t t = static_cast<int64_t>(tod);
+    int64_t t;
+    if (ms < 0x1p62) {
+      const int64_t whole = static_cast<int64_t>(ms);
+      t = whole % MSecsPerDay;
+      dp.wholeDays = static_cast<double>(whole / MSecsPerDay);
+    } else {
+      const double tod = std::fmod(ms, static_cast<double>(MSecsPerDay)); // exact for any double
+      dp.wholeDays = (ms - tod) / MSecsPerDay;
+      t = static_cast<int64_t>(tod);
+    }
     dp.msec = static_cast<int>(t % 1000);
     t /= 1000;
     dp.sec = static_cast<int>(t % 60);
@@ -564,6 +578,7 @@ std::string ConvertFloatToStr(double value, const TsNumFormatParams* params, con
   }
 
   std::string out;
+  out.reserve(32);
   for (const Step& st : cs.steps) {
     switch (st.op) {
     case Op::Literal:
@@ -597,19 +612,19 @@ std::string ConvertFloatToStr(double value, const TsNumFormatParams* params, con
     }
     case Op::Year:
       if (st.n == 1 || st.n == 2)
-        out += Two(dp.year % 100, true);
+        AppendNum(out, dp.year % 100, true);
       else if (st.n == 4)
-        out += std::to_string(dp.year);
+        AppendNum(out, dp.year, false);
       break;
     case Op::Month:
       if (st.n == 1 || st.n == 2)
-        out += Two(dp.month, st.n == 2);
+        AppendNum(out, dp.month, st.n == 2);
       else if ((st.n == 3 || st.n == 4) && dp.month >= 1 && dp.month <= 12)
         out += st.n == 3 ? fs.ShortMonthNames[dp.month - 1] : fs.LongMonthNames[dp.month - 1];
       break;
     case Op::Day:
       if (st.n == 1 || st.n == 2)
-        out += Two(dp.day, st.n == 2);
+        AppendNum(out, dp.day, st.n == 2);
       else if (st.n == 3 || st.n == 4)
         out += st.n == 3 ? fs.ShortDayNames[dp.dow - 1] : fs.LongDayNames[dp.dow - 1];
       break;
@@ -623,7 +638,7 @@ std::string ConvertFloatToStr(double value, const TsNumFormatParams* params, con
           v %= 12;
           if (v == 0) v = 12;
         }
-        out += Two(v, pad);
+        AppendNum(out, v, pad);
       } else {
         double total = dp.wholeDays * 24 + dp.hour;
         if (st.op != Op::Hour) total = total * 60 + dp.min;
@@ -636,9 +651,9 @@ std::string ConvertFloatToStr(double value, const TsNumFormatParams* params, con
     }
     case Op::Millisecond:
       if (st.n == 1) {
-        out += std::to_string(dp.msec / 100);
+        AppendNum(out, dp.msec / 100, false);
       } else if (st.n == 2) {
-        out += Two(dp.msec / 10, true);
+        AppendNum(out, dp.msec / 10, true);
       } else if (st.n == 3) {
         std::string s = std::to_string(dp.msec);
         out += std::string(3 - s.size(), '0') + s;

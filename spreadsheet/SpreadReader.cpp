@@ -1,0 +1,138 @@
+#include "spreadsheet/SpreadReader.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/rtl/Stream.h"
+#include "spreadsheet/BufStream.h"
+#include "spreadsheet/SpreadUtils.h"
+#include "spreadsheet/SpreadsheetError.h"
+#include "spreadsheet/Workbook.h"
+#include "spreadsheet/Worksheet.h"
+
+namespace {
+
+// Equality of single-precision values within the default tolerance.
+bool SameSingle(float a, float b) {
+  float eps = std::max(1e-4f, 1e-4f * std::min(std::fabs(a), std::fabs(b)));
+  return std::fabs(a - b) <= eps;
+}
+
+bool CarriesNothing(int32_t formatIndex, TsColRowOptions options) {
+  return formatIndex == 0 && (options & (croHidden | croPageBreak)) == 0;
+}
+
+} // namespace
+
+TsCustomSpreadReader::TsCustomSpreadReader(TsBasicWorkbook* workbook) : TsBasicSpreadReader(workbook) {
+  auto* book = dynamic_cast<TsWorkbook*>(workbook);
+  FIsVirtualMode = workbook && (workbook->Options & boVirtualMode) && book && book->OnReadCellData;
+}
+
+TsCustomSpreadReader::~TsCustomSpreadReader() = default;
+
+bool TsCustomSpreadReader::CheckFileFormat(TStream& stream) {
+  return !HasZipHeader(stream) && StreamLooksLikeText(stream);
+}
+
+bool TsCustomSpreadReader::CheckContainerContent(TStream&) {
+  return true;
+}
+
+void TsCustomSpreadReader::ReadFromFile(const std::string& fileName, const std::string& password,
+                                        TsStreamParams params) {
+  TsWorkbookOptions options = FWorkbook ? FWorkbook->Options : 0;
+  std::unique_ptr<TStream> stream;
+  if (options & boFileStream) {
+    stream = std::make_unique<TFileStream>(fileName, fmOpenRead | fmShareDenyNone);
+  } else if (options & boBufStream) {
+    stream = TBufStream::CreateForFile(fileName, fmOpenRead | fmShareDenyNone, -1);
+  } else {
+    auto memory = std::make_unique<TMemoryStream>();
+    {
+      TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
+      int64_t size = file.GetSize();
+      if (size > 0) memory->CopyFrom(file, size);
+    }
+    memory->SetPosition(0);
+    stream = std::move(memory);
+  }
+  ReadFromStream(*stream, password, params);
+}
+
+void TsCustomSpreadReader::ReadFromStream(TStream& stream, const std::string&, TsStreamParams params) {
+  TMemoryStream text;
+  stream.SetPosition(0);
+  text.CopyFrom(stream, stream.GetSize());
+  platform::rtl::StringList lines;
+  lines.SetText(text.Bytes());
+  ReadFromStrings(lines, params);
+}
+
+void TsCustomSpreadReader::ReadFromStrings(const platform::rtl::StringList&, TsStreamParams) {
+  throw Exception("Tried to read a spreadsheet using an unsupported format");
+}
+
+void TsCustomSpreadReader::ReadBlank(TStream&) {
+  throw Exception("Abstract error: ReadBlank");
+}
+void TsCustomSpreadReader::ReadBool(TStream&) {
+  throw Exception("Abstract error: ReadBool");
+}
+void TsCustomSpreadReader::ReadFormula(TStream&) {
+  throw Exception("Abstract error: ReadFormula");
+}
+void TsCustomSpreadReader::ReadLabel(TStream&) {
+  throw Exception("Abstract error: ReadLabel");
+}
+void TsCustomSpreadReader::ReadNumber(TStream&) {
+  throw Exception("Abstract error: ReadNumber");
+}
+
+void TsCustomSpreadReader::FixRows(TsWorksheet* sheet) {
+  if (!sheet || sheet->Rows.size() < 2) return;
+  TsSizeUnits units = FWorkbook ? FWorkbook->Units : suMillimeters;
+  float h = sheet->Rows.begin()->second->Height;
+  for (const auto& [index, row] : sheet->Rows)
+    if (std::fabs(row->Height - h) > 0.001f) return;
+  uint32_t lastRecord = sheet->Rows.rbegin()->first;
+  if (lastRecord != sheet->GetLastRowIndex(false) &&
+      std::fabs(h - sheet->ReadDefaultRowHeight(units)) > 0.001f)
+    return;
+  sheet->WriteDefaultRowHeight(h, units);
+  std::vector<uint32_t> drop;
+  for (auto it = sheet->Rows.rbegin(); it != sheet->Rows.rend(); ++it)
+    if (CarriesNothing(it->second->FormatIndex, it->second->Options)) drop.push_back(it->first);
+  for (uint32_t r : drop)
+    sheet->RemoveRow(r);
+}
+
+void TsCustomSpreadReader::FixCols(TsWorksheet* sheet) {
+  if (!sheet || sheet->Cols.empty()) return;
+  TsSizeUnits units = FWorkbook ? FWorkbook->Units : suMillimeters;
+  if (sheet->Cols.size() == FLimitations.MaxColCount) {
+    float w = sheet->Cols.rbegin()->second->Width;
+    std::vector<uint32_t> trailing;
+    for (auto it = sheet->Cols.rbegin(); it != sheet->Cols.rend(); ++it) {
+      const TCol& c = *it->second;
+      if (std::fabs(c.Width - w) > 0.001f || sheet->FindNextCellInCol(0, c.Col) != nullptr || c.Options != 0)
+        break;
+      trailing.push_back(it->first);
+    }
+    for (uint32_t c : trailing)
+      sheet->RemoveCol(c);
+  }
+  if (sheet->Cols.size() < 2) return;
+  auto effective = [&](const TCol& c) {
+    return c.ColWidthType == cwtCustom ? c.Width : sheet->GetDefaultColWidth();
+  };
+  float w0 = effective(*sheet->Cols.begin()->second);
+  for (const auto& [index, col] : sheet->Cols)
+    if (!SameSingle(effective(*col), w0)) return;
+  sheet->WriteDefaultColWidth(w0, units);
+  std::vector<uint32_t> drop;
+  for (auto it = sheet->Cols.rbegin(); it != sheet->Cols.rend(); ++it)
+    if (CarriesNothing(it->second->FormatIndex, it->second->Options)) drop.push_back(it->first);
+  for (uint32_t c : drop)
+    sheet->RemoveCol(c);
+}

@@ -1,0 +1,187 @@
+#include "spreadsheet/WorkbookOpen.h"
+
+#include <algorithm>
+#include <new>
+
+#include "app/core/Log.h"
+#include "app/core/Logger.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Stream.h"
+#include "spreadsheet/SpreadReader.h"
+#include "spreadsheet/SpreadUtils.h"
+#include "spreadsheet/SpreadsheetError.h"
+#include "spreadsheet/Workbook.h"
+#include "spreadsheet/Worksheet.h"
+
+namespace {
+
+std::string LowerExtension(const std::string& fileName) {
+  size_t slash = fileName.find_last_of('/');
+  size_t start = slash == std::string::npos ? 0 : slash + 1;
+  size_t dot = fileName.find_last_of('.');
+  if (dot == std::string::npos || dot < start) return "";
+  std::string ext = fileName.substr(dot);
+  for (auto& c : ext)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return ext;
+}
+
+std::string FormatName(TsSpreadFormatID id) {
+  TsSpreadFormatData* d = SpreadFormatRegistry().FindFormatData(id);
+  return d ? d->Name : "format " + std::to_string(id);
+}
+
+// Binary content never goes to the readers that take any text: they would import the bytes.
+void DropTextReaders(TsSpreadFormatIDArray& list) {
+  list.erase(std::remove_if(list.begin(), list.end(),
+                            [](TsSpreadFormatID id) {
+                              TsSpreadReaderClass c = GetSpreadReaderClass(id);
+                              return c && c->TextContent;
+                            }),
+             list.end());
+}
+
+// A compound document may hold both the BIFF5 "Book" and the BIFF8 "Workbook" stream; BIFF8
+// keeps the Unicode texts, so it goes first even when both share the file's extension.
+void PreferBIFF8(TsSpreadFormatIDArray& list) {
+  auto biff8 = std::find(list.begin(), list.end(), sfExcel8);
+  auto biff5 = std::find(list.begin(), list.end(), sfExcel5);
+  if (biff8 == list.end() || biff5 == list.end() || biff5 > biff8) return;
+  list.erase(biff8);
+  list.insert(std::find(list.begin(), list.end(), sfExcel5), sfExcel8);
+}
+
+} // namespace
+
+TsSpreadFormatIDArray GetFormatFromFileHeader(TStream* stream) {
+  TsSpreadFormatIDArray result;
+  if (!stream) return result;
+  for (TsSpreadFormatID id : GetSpreadFormats(faRead, {sfExcel8})) {
+    TsSpreadReaderClass c = GetSpreadReaderClass(id);
+    if (c && c->CheckFileFormat && c->CheckFileFormat(*stream)) result.push_back(id);
+  }
+  return result;
+}
+
+TsSpreadFormatIDArray GetFormatFromFileHeader(const std::string& fileName) {
+  TFileStream stream(fileName, fmOpenRead | fmShareDenyNone);
+  return GetFormatFromFileHeader(&stream);
+}
+
+std::unique_ptr<TsCustomSpreadReader> CreateSpreadReader(TsWorkbook* workbook, TsSpreadFormatID formatID,
+                                                         uint32_t) {
+  TsSpreadReaderClass c = GetSpreadReaderClass(formatID);
+  std::unique_ptr<TsCustomSpreadReader> reader;
+  if (c && c->Create) reader = c->Create(workbook);
+  if (!reader) throw ESpreadsheetReader("Tried to read a spreadsheet using an unsupported format");
+  return reader;
+}
+
+void TsWorkbook::ReadFromFile(const std::string& fileName, const std::string& password,
+                              TsStreamParams params) {
+  if (!platform::rtl::FileExists(fileName)) throw ESpreadsheetReader("File \"" + fileName + "\" not found.");
+
+  TsSpreadFormatIDArray candidates;
+  bool text;
+  {
+    TFileStream stream(fileName, fmOpenRead | fmShareDenyNone);
+    candidates = GetFormatFromFileHeader(&stream);
+    text = StreamLooksLikeText(stream);
+  }
+  if (candidates.empty()) {
+    candidates = GetSpreadFormatsFromFileName(faRead, fileName);
+    if (!text) DropTextReaders(candidates);
+  }
+  if (candidates.empty()) {
+    candidates = GetSpreadFormats(faRead, {sfExcel8});
+    if (!text) DropTextReaders(candidates);
+  }
+
+  std::string ext = LowerExtension(fileName);
+  for (size_t i = 0; i < candidates.size(); ++i)
+    if (GetSpreadFormatExt(candidates[i]) == ext) std::swap(candidates[i], candidates[0]);
+  PreferBIFF8(candidates);
+
+  if (candidates.empty()) throw ESpreadsheetReader("Reader not found for file \"" + fileName + "\"");
+
+  TLogger* log = TLog::GetGlobalLogger();
+  for (TsSpreadFormatID id : candidates) {
+    try {
+      ReadFromFileFormat(fileName, id, password, params);
+      return;
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception& e) {
+      log->Info("Reading \"" + fileName + "\" as " + FormatName(id) + " failed: " + e.what());
+    } catch (...) {
+      log->Info("Reading \"" + fileName + "\" as " + FormatName(id) + " failed.");
+    }
+  }
+  throw ESpreadsheetReader("\"" + fileName + "\" is not a valid spreadsheet file");
+}
+
+void TsWorkbook::ReadFromFileFormat(const std::string& fileName, int32_t formatID,
+                                    const std::string& password, TsStreamParams params) {
+  if (!platform::rtl::FileExists(fileName)) throw ESpreadsheetReader("File \"" + fileName + "\" not found.");
+  if (formatID == sfidUnknown) {
+    ReadFromFile(fileName, password, params);
+    return;
+  }
+  std::unique_ptr<TsCustomSpreadReader> reader = CreateSpreadReader(this, formatID);
+  FileName = fileName;
+  PrepareBeforeReading();
+
+  int32_t oldLock = NotificationLock;
+  ReadingFlag = 1;
+  ++NotificationLock;
+  bool readerReturned = false;
+  // Restores the reading state whichever way the attempt ends.
+  struct Restore {
+    TsWorkbook* Book;
+    int32_t Lock;
+    ~Restore() {
+      Book->ReadingFlag = 0;
+      Book->NotificationLock = Lock;
+    }
+  };
+  {
+    Restore restore{this, oldLock};
+    try {
+      reader->ReadFromFile(fileName, password, params);
+      readerReturned = true;
+      PrepareAfterReading();
+      FormatID = formatID;
+    } catch (...) {
+      // The open event fires only for a read that returned, also when tidying up failed.
+      if (readerReturned) {
+        ReadingFlag = 0;
+        NotificationLock = oldLock;
+        if (OnOpenWorkbook) OnOpenWorkbook(this);
+      }
+      throw;
+    }
+  }
+  if (OnOpenWorkbook) OnOpenWorkbook(this);
+}
+
+void TsWorkbook::PrepareBeforeReading() {
+  ResetContents();
+  if ((Options & boVirtualMode) && !OnReadCellData)
+    throw ESpreadsheet(
+        "[TsWorkbook.PrepareBeforeReading] Event handler \"OnReadCellData\" required for virtual mode.");
+}
+
+void TsWorkbook::PrepareAfterReading() {
+  for (int i = 0; i < GetWorksheetCount(); ++i)
+    GetWorksheetByIndex(i)->UpdateCaches();
+}
+
+void TsWorkbook::ResetContents() {
+  InitFonts();
+  RemoveAllWorksheets();
+  RemoveAllCellFormats(true);
+  RemoveAllNumberFormats();
+  RemoveAllEmbeddedObj();
+  CryptoInfo = TsCryptoInfo{};
+  ErrorLog.clear();
+}

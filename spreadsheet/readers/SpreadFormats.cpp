@@ -1,0 +1,19 @@
+#include "spreadsheet/readers/SpreadFormats.h"
+
+#include "spreadsheet/SpreadFormatRegistry.h"
+
+void RegisterAllSpreadFormats() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  // In this order (each line becomes a call when its reader exists):
+  // BIFF2:            RegisterBIFF2Format()          (spreadsheet/biff)
+  // BIFF5:            RegisterBIFF5Format()          (spreadsheet/biff)
+  // BIFF8:            RegisterBIFF8Format()          (spreadsheet/biff)
+  // Office Open XML:  RegisterOOXMLFormat()
+  // Excel 2003 XML:   RegisterExcelXMLFormat()
+  // OpenDocument:     RegisterOpenDocFormat()
+  // CSV:              RegisterCSVFormat()
+  // HTML:             RegisterHTMLFormat()
+  // Wiki tables:      RegisterWikiTableFormats()     (pipes reader, then the WikiMedia writer row)
+}
