@@ -59,7 +59,11 @@ TRowvaneSessionObjectFactory::NewSourceSetChoiceOptions(const std::string& Sourc
 }
 
 std::unique_ptr<TDestOptions> TRowvaneSessionObjectFactory::NewDestOptions(const std::string& DestType) {
-  if (auto* Creator = Find<TDestOptionsCreator>(DestType)) return (*Creator)();
+  if (auto* Creator = Find<TDestOptionsCreator>(DestType)) {
+    auto Options = (*Creator)();
+    Options->CreateDataWriter();
+    return Options;
+  }
   RaiseKindError("NewDestOptions", DestType);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
+#include "session/ClassName.h"
 #include "session/CoreServices.h"
 #include "session/SessionIni.h"
 
@@ -31,6 +32,12 @@ std::string ListText(const std::vector<std::string>& List) {
 void TSourceOptions::EnsureObjects() {
   if (!TableStruct) TableStruct = CreateTableStruct();
   if (!DataReader) DataReader = CreateDataReader();
+}
+
+TDataReader& TSourceOptions::Reader() {
+  EnsureObjects();
+  if (!DataReader) throw Exception(ClassNameOf(*this) + " has no data reader");
+  return *DataReader;
 }
 
 std::unique_ptr<TTableStruct> TSourceOptions::CreateTableStruct() {
@@ -79,27 +86,27 @@ void TSourceOptions::AfterLoad() {
   ColumnNames.clear();
   SampleRows.clear();
   TableStruct->Clear();
+  TDataReader& Source = Reader();
   PrepareDataReader();
-  TDataReader& Reader = *DataReader;
-  Reader.OpenFirst(10);
+  Source.OpenFirst(10);
   try {
-    int R = Reader.GetRowCount();
-    int N = Reader.GetFieldCount();
+    int R = Source.GetRowCount();
+    int N = Source.GetFieldCount();
     for (int I = 0; I < N; ++I)
-      ColumnNames.push_back(Reader.GetFieldName(I));
-    for (int Row = 0; Row < std::min(R, 10) && Reader.HasNext(); ++Row) {
-      Reader.Next();
+      ColumnNames.push_back(Source.GetFieldName(I));
+    for (int Row = 0; Row < std::min(R, 10) && Source.HasNext(); ++Row) {
+      Source.Next();
       TSampleRow Values;
       Values.reserve(N);
       for (int I = 0; I < N; ++I)
-        Values.push_back(Reader.GetValue(I));
+        Values.push_back(Source.GetValue(I));
       SampleRows.push_back(std::move(Values));
     }
   } catch (...) {
-    Reader.Close();
+    Source.Close();
     throw;
   }
-  Reader.Close();
+  Source.Close();
 }
 
 void TSourceOptions::PrepareConvert() {
@@ -149,7 +156,7 @@ TDataReader& TSourceOptions::GetDataReader() {
     AllInOrder = Trim(ListText(ColumnNames)) == Trim(ListText(SelectedColumnNames));
   else
     AllInOrder = SelectedColumns.size() == ColumnNames.size();
-  if (AllInOrder) return *DataReader;
+  if (AllInOrder) return Reader();
   if (!SelectedColumnNames.empty()) ResolveSelectedColumnsByName();
   std::vector<int> Indexes;
   for (size_t I = 0; I < SelectedColumns.size(); ++I) {
@@ -161,7 +168,7 @@ TDataReader& TSourceOptions::GetDataReader() {
     }
     Indexes.push_back(Index);
   }
-  return ColumnAdapter.GetReader(*DataReader, Indexes, SelectedColumnNames);
+  return ColumnAdapter.GetReader(Reader(), Indexes, SelectedColumnNames);
 }
 
 void TSourceOptions::ResolveSelectedColumnsByName() {

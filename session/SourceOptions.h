@@ -29,6 +29,8 @@ public:
   // Makes the table structure and the data reader (idempotent); whoever creates source options
   // calls it once the object is complete (the factory does).
   void EnsureObjects();
+  // The data reader; raises when the subclass made none.
+  TDataReader& Reader();
 
   void SaveToFile(const std::string& FileName, const std::string& Section) override;
   void LoadFromFile(const std::string& FileName, const std::string& Section) override;

@@ -213,7 +213,7 @@ TEST_F(ConvertItemTest, LogFileMustNotBeAFileOfTheRun) {
     SCOPED_TRACE(C.What);
     auto S = OneToOne("ten");
     Source(*S).SourceFile = Dir + "data.csv";
-    Source(*S).Reader().BadFileName = Dir + "ten_bad.csv";
+    Source(*S).MemoryReader().BadFileName = Dir + "ten_bad.csv";
     Dest(*S).OutputFile = Dir + "out.sql";
     S->SaveToFile(SessionFile);
     S->MiscOptions->LogFile = C.LogFile;

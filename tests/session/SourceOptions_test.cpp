@@ -80,7 +80,8 @@ TEST_F(SourceOptionsTest, SampleHoldsAtMostTenRows) {
   Options.AfterLoad();
   ASSERT_EQ(Options.SampleRows.size(), 10u);
   EXPECT_EQ(Options.SampleRows[9], (std::vector<std::string>{"10", "n10", "x"}));
-  EXPECT_EQ(Options.Reader().CloseCount, Options.Reader().OpenCount) << "the sample leaves the reader closed";
+  EXPECT_EQ(Options.MemoryReader().CloseCount, Options.MemoryReader().OpenCount)
+      << "the sample leaves the reader closed";
 }
 
 TEST_F(SourceOptionsTest, ReaderFollowsTheSelection) {

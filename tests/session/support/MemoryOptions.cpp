@@ -37,8 +37,8 @@ bool TMemorySourceOptions::IsEqual(const TDataConvertModel& Other) const {
 }
 
 void TMemorySourceOptions::InitDataReader() {
-  Reader().TableName = MemorySource;
-  Reader().SetHasHeader(Header);
+  MemoryReader().TableName = MemorySource;
+  MemoryReader().SetHasHeader(Header);
 }
 
 void TMemoryChoiceOptions::SaveToFile(const std::string& FileName, const std::string& Section) {

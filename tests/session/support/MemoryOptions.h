@@ -20,7 +20,7 @@ public:
   std::string SourceFile;
   std::map<std::string, std::string> Properties;
 
-  TMemoryDataReader& Reader() { return static_cast<TMemoryDataReader&>(*DataReader); }
+  TMemoryDataReader& MemoryReader() { return static_cast<TMemoryDataReader&>(*DataReader); }
 
   void SaveToFile(const std::string& FileName, const std::string& Section) override;
   void LoadFromFile(const std::string& FileName, const std::string& Section) override;
