@@ -1,8 +1,10 @@
 #include "platform/xml/Parser.h"
 
+#include "platform/encoding/TextConverter.h"
 #include "platform/xml/XmlError.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 // The system expat is built with DTD support; this exposes its entity-amplification limits.
 #ifndef XML_DTD
@@ -29,6 +31,7 @@ public:
     XML_SetSkippedEntityHandler(parser_, &SkippedEntity);
     XML_SetExternalEntityRefHandler(parser_, &ExternalEntityRef);
     XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
+    XML_SetUnknownEncodingHandler(parser_, &UnknownEncoding, nullptr);
     XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser_, options_.maxAmplification);
     XML_SetBillionLaughsAttackProtectionActivationThreshold(parser_, options_.amplificationThreshold);
     options_.maxTextLength = std::min<std::size_t>(options_.maxTextLength, 0xffffffffu);
@@ -231,6 +234,22 @@ private:
     // and dropping the reference would silently lose text.
     Guard(ud,
           [&](ParserCore& p) { p.Raise(std::string("reference to undeclared entity \"") + name + "\""); });
+  }
+  // Expat itself reads UTF-8, UTF-16, ISO-8859-1 and US-ASCII; the single-byte code pages
+  // of the text-encoding layer (windows-1252, ...) are added here.
+  static int XMLCALL UnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
+    std::array<std::int32_t, 256> map;
+    try {
+      if (!platform::encoding::SingleByteCodePoints(name, map)) return XML_STATUS_ERROR;
+    } catch (const std::exception&) {
+      return XML_STATUS_ERROR;
+    }
+    for (int b = 0; b < 256; ++b)
+      info->map[b] = map[b];
+    info->data = nullptr;
+    info->convert = nullptr;
+    info->release = nullptr;
+    return XML_STATUS_OK;
   }
   static int XMLCALL ExternalEntityRef(XML_Parser, const XML_Char*, const XML_Char*, const XML_Char*,
                                        const XML_Char*) {

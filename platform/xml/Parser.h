@@ -5,7 +5,9 @@
 // text is kept, adjacent character data is merged into one text node, CDATA sections and
 // comments become their own nodes. No external entity or DTD is ever loaded; entity
 // expansion is bounded by expat's amplification limits and nesting by a depth limit. Text
-// that is not well-formed raises EXmlError with expat's message and position.
+// that is not well-formed raises EXmlError with expat's message and position. The text may
+// be in UTF-8, UTF-16, ISO-8859-1, US-ASCII or, as declared, any single-byte code page of
+// platform/encoding (windows-1252, ...); trees always hold UTF-8.
 //
 // Streaming: name container elements in ParseOptions::streamContainers and pass a
 // StreamHandler. Every direct child node of such a container (each row, shared-string item,

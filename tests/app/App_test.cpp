@@ -249,6 +249,10 @@ TEST_F(AppTest, HandleExceptionLogsReportsAndClearsTheErrorStatistics) {
   app->HandleException("Cannot open file \"a.xlsx\"");
   EXPECT_EQ(reports, (std::vector<std::string>{"Cannot open file \"a.xlsx\""}));
   EXPECT_FALSE(TExceptionStat::HasErrors()) << "a reported exception is not reported again";
+  TLog::GetGlobalLogger()->Error("Row 7: bad date");
+  TExceptionStat::ReportIfErrors("Import finished with errors");
+  EXPECT_EQ(reports.back(), "Import finished with errors")
+      << "the error statistics report through the dialog";
   std::string log = ReadFileText(tmp.ConfigDir() + "exception.log");
   EXPECT_NE(log.find("] [error]\tCannot open file \"a.xlsx\"\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("before the windows"), std::string::npos);

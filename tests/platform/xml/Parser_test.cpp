@@ -168,10 +168,22 @@ TEST(XmlParser, SafetyLimitsFail) {
   EXPECT_THROW(Parse("<a><!--12345--></a>", shortText), EXmlError);
 }
 
-TEST(XmlParser, ReadsUtf16AndLatin1Text) {
+TEST(XmlParser, ReadsTextInTheDeclaredEncoding) {
   // "<a>é</a>" as UTF-16 LE with a byte-order mark.
   const char utf16[] = "\xff\xfe<\0a\0>\0\xe9\0<\0/\0a\0>\0";
   EXPECT_EQ(Dump(Parse(std::string_view(utf16, sizeof utf16 - 1)).DocumentElement()), "<a>T[\xc3\xa9]</>");
-  EXPECT_EQ(Dump(Parse("<?xml version='1.0' encoding='ISO-8859-1'?><a>\xe9</a>").DocumentElement()),
-            "<a>T[\xc3\xa9]</>");
+  struct Case {
+    const char* xml;
+    const char* dump;
+  } cases[] = {
+      {"<?xml version='1.0' encoding='ISO-8859-1'?><a>\xe9</a>", "<a>T[\xc3\xa9]</>"},
+      {"<?xml version='1.0' encoding='windows-1252'?><a b='\x80'>\x93x\x94</a>",
+       "<a b='\xe2\x82\xac'>T[\xe2\x80\x9cx\xe2\x80\x9d]</>"},
+      {"<?xml version='1.0' encoding='CP1251'?><\xc0>\xe1</\xc0>", "<\xd0\x90>T[\xd0\xb1]</>"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Dump(Parse(c.xml).DocumentElement()), c.dump) << c.xml;
+  // A byte the code page leaves undefined, and an encoding nobody knows, are errors.
+  EXPECT_THROW(Parse("<?xml version='1.0' encoding='windows-1252'?><a>\x81</a>"), EXmlError);
+  EXPECT_THROW(Parse("<?xml version='1.0' encoding='x-no-such'?><a/>"), EXmlError);
 }

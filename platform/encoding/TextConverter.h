@@ -1,0 +1,70 @@
+#pragma once
+// Byte strings in the encodings that text files (CSV, HTML) come in, converted to UTF-8.
+//
+// Names (compared ignoring ASCII case): "utf8", "utf8bom", "ucs2le", "ucs2be", "cp1250" to
+// "cp1258", "cp866", "cp874", "iso88591", "iso88592", "iso885915", "koi8r", "macintosh",
+// and the usual spellings of the same encodings ("UTF-8", "windows-1252", "ISO-8859-2",
+// "KOI8-R", "UTF-16LE", ...; see EncodingCanonicalName).
+//
+// Conversion never fails and never cuts text: a byte that the code page does not define,
+// invalid UTF-8, an unpaired UTF-16 surrogate, or a trailing odd byte of two-byte text each
+// become U+FFFD, and the conversion reports that it replaced something, so the caller can
+// log one warning. Single-byte code pages map each byte on its own (through a 256-entry
+// table built once from glibc iconv).
+#include "platform/rtl/Exception.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform::encoding {
+
+// Raised only when the system cannot provide a known code page (missing iconv modules).
+class EEncodingError : public Exception {
+public:
+  using Exception::Exception;
+};
+
+// The canonical lower-case name ("cp1252", "utf8", ...) of a known encoding name, or empty
+// when the name is not known.
+std::string EncodingCanonicalName(std::string_view name);
+
+// Guesses the encoding of the first bytes of a file: empty for an empty sample; "utf8bom",
+// "ucs2le", "ucs2be" from a byte-order mark; the name written after a leading
+// "{%encoding "; "utf8" for a sample that is valid UTF-8 throughout (plain ASCII included;
+// a character cut off by the end of the sample does not count against it); otherwise
+// "cp1252", the code page of the Western Windows systems such files mostly come from
+// (a superset of ISO 8859-1 in its printable range).
+std::string GuessEncoding(std::string_view sample);
+
+// For a single-byte code page: the Unicode code point of each byte, -1 where the code page
+// defines none. False for other or unknown encodings.
+bool SingleByteCodePoints(std::string_view name, std::array<std::int32_t, 256>& map);
+
+class TextConverter {
+public:
+  // An unknown name converts as "utf8" (invalid sequences replaced); Known() tells.
+  explicit TextConverter(std::string_view encoding);
+
+  bool Known() const { return known_; }
+  // Canonical name; "utf8" for an unknown one.
+  const std::string& Name() const { return name_; }
+
+  // Appends the UTF-8 form of text to out; returns true when anything was replaced by
+  // U+FFFD. "utf8bom" drops a leading byte-order mark, "ucs2le"/"ucs2be" a leading U+FEFF.
+  bool AppendUtf8(std::string_view text, std::string& out) const;
+  std::string ToUtf8(std::string_view text, bool* replaced = nullptr) const;
+
+private:
+  enum class Kind { Utf8, Utf8Bom, Utf16Le, Utf16Be, SingleByte };
+  std::string name_;
+  Kind kind_ = Kind::Utf8;
+  bool known_ = false;
+  const struct ByteTable* table_ = nullptr;
+};
+
+// One-shot form of TextConverter(encoding).ToUtf8(text, replaced).
+std::string ConvertEncodingToUtf8(std::string_view text, std::string_view encoding, bool* replaced = nullptr);
+
+} // namespace platform::encoding

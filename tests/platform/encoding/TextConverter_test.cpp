@@ -1,0 +1,140 @@
+#include "platform/encoding/TextConverter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace platform::encoding;
+
+TEST(TextConverter, EveryNamedEncodingConvertsItsSample) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string utf8;
+  } cases[] = {
+      {"utf8", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+      {"utf8bom",
+       "\xEF\xBB\xBF"
+       "a\xC3\xA9",
+       "a\xC3\xA9"},
+      {"utf8bom", "no mark", "no mark"},
+      {"ucs2le",
+       std::string("\xFF\xFE"
+                   "A\0\xE9\0\xAC\x20\x3D\xD8\x00\xDE",
+                   12),
+       "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+      {"ucs2be", std::string("\xFE\xFF\0A\0\xE9\x20\xAC", 8), "A\xC3\xA9\xE2\x82\xAC"},
+      {"ucs2le", std::string("A\0", 2), "A"},
+      {"cp1250", "\x8A\xB9\xE8", "\xC5\xA0\xC4\x85\xC4\x8D"},                     // Š ą č
+      {"cp1251", "\xC0\xE1\xFF", "\xD0\x90\xD0\xB1\xD1\x8F"},                     // А б я
+      {"cp1252", "\x80\x93\xE9\x9F", "\xE2\x82\xAC\xE2\x80\x9C\xC3\xA9\xC5\xB8"}, // € “ é Ÿ
+      {"cp1253", "\xC1\xE1", "\xCE\x91\xCE\xB1"},                                 // Α α
+      {"cp1254", "\xD0\xFE", "\xC4\x9E\xC5\x9F"},                                 // Ğ ş
+      {"cp1255", "\xE0\xFA", "\xD7\x90\xD7\xAA"},                                 // א ת
+      {"cp1256", "\xC7\xE1", "\xD8\xA7\xD9\x84"},                                 // ا ل
+      {"cp1257", "\xC0\xFE", "\xC4\x84\xC5\xBE"},                                 // Ą ž
+      {"cp1258", "\xC3\xF5", "\xC4\x82\xC6\xA1"},                                 // Ă ơ
+      {"cp866", "\x80\xA0\xEF", "\xD0\x90\xD0\xB0\xD1\x8F"},                      // А а я
+      {"cp874", "\xA1\xE0", "\xE0\xB8\x81\xE0\xB9\x80"},                          // ก เ
+      {"iso88591", "\xE9\x80", "\xC3\xA9\xC2\x80"},                               // é, C1 control
+      {"iso88592", "\xA1\xE8", "\xC4\x84\xC4\x8D"},                               // Ą č
+      {"iso885915", "\xA4\xBD", "\xE2\x82\xAC\xC5\x93"},                          // € œ
+      {"koi8r", "\xC1\xE1", "\xD0\xB0\xD0\x90"},                                  // а А
+      {"macintosh", "\x8E\xA5\xDB", "\xC3\xA9\xE2\x80\xA2\xE2\x82\xAC"},          // é • €
+      // The same encodings under the names other programs write, in any case.
+      {"Windows-1252", "\x80", "\xE2\x82\xAC"},
+      {"CP1251", "\xC0", "\xD0\x90"},
+      {"UTF-8", "\xC3\xA9", "\xC3\xA9"},
+      {"KOI8-R", "\xC1", "\xD0\xB0"},
+      {"ISO-8859-15", "\xA4", "\xE2\x82\xAC"},
+      {"x-mac-roman", "\x8E", "\xC3\xA9"},
+      {"UTF-16LE", std::string("A\0", 2), "A"},
+  };
+  for (const Case& c : cases) {
+    TextConverter conv(c.name);
+    EXPECT_TRUE(conv.Known()) << c.name;
+    bool replaced = true;
+    EXPECT_EQ(conv.ToUtf8(c.bytes, &replaced), c.utf8) << c.name;
+    EXPECT_FALSE(replaced) << c.name;
+  }
+}
+
+TEST(TextConverter, UndefinedAndIllFormedInputBecomesReplacementCharacters) {
+  const std::string R = "\xEF\xBF\xBD";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string utf8;
+  } cases[] = {
+      {"cp1252",
+       "a\x81"
+       "b\x8D\x8F\x90\x9D",
+       "a" + R + "b" + R + R + R + R},
+      {"cp1253", "\xAA", R},
+      {"cp874", "\xDB", R},
+      {"ucs2le", std::string("A\0B", 3), "A" + R},        // odd trailing byte
+      {"ucs2be", std::string("\xD8\x3D\0A", 4), R + "A"}, // high surrogate alone
+      {"ucs2le", std::string("\x00\xDC", 2), R},          // low surrogate alone
+      {"utf8",
+       "a\xFF"
+       "b",
+       "a" + R + "b"},
+      {"utf8", "\xC0\xAF", R + R},         // overlong
+      {"utf8", "\xED\xA0\x80", R + R + R}, // encoded surrogate
+      {"utf8",
+       "\xE2\x82"
+       "x",
+       R + "x"},                                   // cut sequence: one mark
+      {"utf8", "\xF4\x90\x80\x80", R + R + R + R}, // beyond U+10FFFF
+      {"utf8", "ok\xE2\x82", "ok" + R},
+      {"utf8bom", "\xEF\xBB\xBF\xFF", R},
+      {"no-such-encoding", "x\xC3\xA9\xFF", "x\xC3\xA9" + R}, // unknown: read as UTF-8
+  };
+  for (const Case& c : cases) {
+    bool replaced = false;
+    EXPECT_EQ(ConvertEncodingToUtf8(c.bytes, c.name, &replaced), c.utf8) << c.name;
+    EXPECT_TRUE(replaced) << c.name;
+  }
+  EXPECT_FALSE(TextConverter("no-such-encoding").Known());
+  EXPECT_EQ(TextConverter("no-such-encoding").Name(), "utf8");
+  EXPECT_EQ(EncodingCanonicalName("Windows-1250"), "cp1250");
+  EXPECT_EQ(EncodingCanonicalName("latin9"), "");
+}
+
+TEST(TextConverter, GuessesFromMarksValidityAndAnEncodingLine) {
+  struct Case {
+    std::string sample;
+    const char* guess;
+  } cases[] = {
+      {"", ""},
+      {"\xEF\xBB\xBF"
+       "a;b",
+       "utf8bom"},
+      {"\xFF\xFE"
+       "a\0",
+       "ucs2le"},
+      {"\xFE\xFF\0a", "ucs2be"},
+      {"{%encoding \t cp1251}\r\n", "cp1251"},
+      {"{%encoding koi8r more", "koi8r"},
+      {"plain;ascii\r\n1;2", "utf8"},
+      {"caf\xC3\xA9;\xE2\x82\xAC", "utf8"},
+      {"cut at the end \xE2\x82", "utf8"}, // a sample may end inside a character
+      {"caf\xE9;na\xEFve", "cp1252"},
+      {"\xE2\x82"
+       "x",
+       "cp1252"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(GuessEncoding(c.sample), c.guess) << c.sample;
+}
+
+TEST(TextConverter, SingleByteTablesGiveCodePoints) {
+  std::array<std::int32_t, 256> map{};
+  ASSERT_TRUE(SingleByteCodePoints("windows-1252", map));
+  EXPECT_EQ(map['A'], 'A');
+  EXPECT_EQ(map[0x80], 0x20AC);
+  EXPECT_EQ(map[0x81], -1);
+  EXPECT_EQ(map[0xFF], 0xFF);
+  EXPECT_FALSE(SingleByteCodePoints("utf8", map));
+  EXPECT_FALSE(SingleByteCodePoints("unknown", map));
+}
