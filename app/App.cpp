@@ -126,6 +126,8 @@ int TApp::RunGUI() {
 void TApp::InitLogging() {
   AddExceptionLogAppender();
   TExceptionStat::Initialize();
+  // After an action with errors the window run shows the error report.
+  TExceptionStat::SetReportHandler(AppHooks().ShowExceptionReport);
 }
 
 void TApp::AddExceptionLogAppender() {
@@ -140,4 +142,5 @@ void TApp::DoneLogging() {
   if (!GUIMode && !ExceptionLogAppender) return;
   ExceptionLogAppender.reset();
   TExceptionStat::Finalize();
+  TExceptionStat::SetReportHandler(nullptr);
 }

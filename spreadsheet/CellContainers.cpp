@@ -1,6 +1,8 @@
 #include "spreadsheet/CellContainers.h"
 
 #include <algorithm>
+#include <new>
+#include <type_traits>
 
 namespace {
 constexpr size_t FirstBlock = 64;
@@ -20,14 +22,15 @@ TCell* TsCells::NewRecord() {
   } else {
     if (Blocks.empty() || BlockUsed == BlockSize) {
       size_t size = Blocks.empty() ? FirstBlock : std::min(BlockSize * 2, MaxBlock);
-      Blocks.push_back(std::unique_ptr<TCell[]>(new TCell[size]));
+      Blocks.push_back(
+          std::unique_ptr<TCell, BlockFree>(static_cast<TCell*>(::operator new(size * sizeof(TCell)))));
       BlockSize = size;
       BlockUsed = 0;
       ArenaCapacity += size;
     }
-    c = &Blocks.back()[BlockUsed++];
+    c = Blocks.back().get() + BlockUsed++;
   }
-  *c = TCell();
+  c = new (c) TCell();
   c->Worksheet = Worksheet;
   return c;
 }
@@ -125,3 +128,5 @@ TsFormula* TsFormulas::AddFormula(uint32_t row, uint32_t col, const std::string&
   f->EvalState = 0;
   return f;
 }
+
+static_assert(std::is_trivially_destructible_v<TCell>, "cells in the arena are never destroyed one by one");

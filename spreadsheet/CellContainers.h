@@ -55,7 +55,11 @@ protected:
 
 private:
   TsWorksheet* Worksheet;
-  std::vector<std::unique_ptr<TCell[]>> Blocks;
+  struct BlockFree {
+    void operator()(TCell* p) const { ::operator delete(p); }
+  };
+  // Raw storage: a cell is constructed when it is handed out, so a block is touched only once.
+  std::vector<std::unique_ptr<TCell, BlockFree>> Blocks;
   size_t BlockSize = 0;
   size_t BlockUsed = 0;
   size_t ArenaCapacity = 0;

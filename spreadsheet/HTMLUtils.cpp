@@ -1,6 +1,7 @@
 #include "spreadsheet/HTMLUtils.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include "platform/rtl/Exception.h"
 
@@ -23,10 +24,6 @@ std::string LowerAscii(std::string s) {
   for (auto& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return s;
-}
-
-bool StartsAt(const std::string& text, size_t pos, const std::string& what) {
-  return text.size() >= pos && text.compare(pos, what.size(), what) == 0;
 }
 
 } // namespace
@@ -386,9 +383,16 @@ bool FindHTMLEntity(const std::string& text, size_t pos, TsHTMLEntity& entity, s
     }
     return false;
   }
+  // Names are letters and digits: the run up to ";" must equal a name exactly.
+  size_t semi = pos;
+  while (semi < text.size() && semi - pos <= 8 &&
+         ((text[semi] >= 'a' && text[semi] <= 'z') || (text[semi] >= 'A' && text[semi] <= 'Z') ||
+          (text[semi] >= '0' && text[semi] <= '9')))
+    ++semi;
+  if (semi == pos || semi >= text.size() || text[semi] != ';') return false;
+  std::string_view name(text.data() + pos, semi - pos);
   for (const auto& ent : HTMLEntityTable()) {
-    std::string name = ent.Name;
-    if (StartsAt(text, pos, name) && pos + name.size() < text.size() && text[pos + name.size()] == ';') {
+    if (name == ent.Name) {
       entity = ent;
       length = name.size() + 1;
       return true;

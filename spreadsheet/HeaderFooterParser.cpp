@@ -131,6 +131,8 @@ void TsHeaderFooterParser::FlushText() {
 }
 
 void TsHeaderFooterParser::SetCurrSection(TsHeaderFooterSectionIndex section) {
+  if (section < hfsLeft || section > hfsRight)
+    throw ESpreadsheet("[TsHeaderFooterParser.SetCurrSection] Illegal index.");
   FlushText();
   if (!IgnoreFonts && DefaultFont) CopyFont(*FCurrFont, *DefaultFont);
   CurrSection = section;

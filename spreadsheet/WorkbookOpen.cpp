@@ -58,7 +58,17 @@ TsSpreadFormatIDArray GetFormatFromFileHeader(TStream* stream) {
   if (!stream) return result;
   for (TsSpreadFormatID id : GetSpreadFormats(faRead, {sfExcel8})) {
     TsSpreadReaderClass c = GetSpreadReaderClass(id);
-    if (c && c->CheckFileFormat && c->CheckFileFormat(*stream)) result.push_back(id);
+    if (!c || !c->CheckFileFormat) continue;
+    // A content check that trips over damaged content only means "not this format".
+    bool accepted = false;
+    try {
+      accepted = c->CheckFileFormat(*stream);
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception& e) {
+      TLog::GetGlobalLogger()->Info("Content check of " + FormatName(id) + " failed: " + e.what());
+    }
+    if (accepted) result.push_back(id);
   }
   return result;
 }

@@ -2,15 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/format/DateTime.h"
 #include "platform/format/FloatText.h"
+#include "spreadsheet/CellReference.h"
 #include "spreadsheet/Currency.h"
-#include "spreadsheet/HTMLUtils.h"
+#include "spreadsheet/HTMLAnalyzer.h"
 #include "spreadsheet/Images.h"
 #include "spreadsheet/NumFormatParser.h"
 #include "spreadsheet/NumFormatRender.h"
+#include "spreadsheet/PageLayout.h"
 #include "spreadsheet/SpreadNumUtils.h"
+#include "spreadsheet/SpreadRecords.h"
 #include "spreadsheet/Workbook.h"
 
 namespace {
@@ -66,71 +70,6 @@ bool StartsWithLowerFile(const std::string& s) {
   return head == "file:";
 }
 
-const char* ErrorText(TsErrorValue e) {
-  switch (e) {
-  case errOK:
-    return "";
-  case errEmptyIntersection:
-    return "#NULL!";
-  case errDivideByZero:
-    return "#DIV/0!";
-  case errWrongType:
-    return "#VALUE!";
-  case errIllegalRef:
-    return "#REF!";
-  case errWrongName:
-    return "#NAME?";
-  case errOverflow:
-    return "#NUM!";
-  case errArgError:
-    return "#N/A";
-  case errFormulaNotSupported:
-    return "<FMLA?>";
-  }
-  return "#UNKNWON!";
-}
-
-std::string CellName(uint32_t row, uint32_t col) {
-  std::string letters;
-  uint64_t n = static_cast<uint64_t>(col) + 1;
-  while (n > 0) {
-    uint64_t c = (n - 1) % 26;
-    letters.insert(letters.begin(), static_cast<char>('A' + c));
-    n = (n - c) / 26;
-  }
-  return letters + std::to_string(static_cast<uint64_t>(row) + 1);
-}
-
-// "B2:D4" (also with "$" marks) into its corners.
-bool ParseRange(const std::string& text, uint32_t& r1, uint32_t& c1, uint32_t& r2, uint32_t& c2) {
-  auto cell = [](const std::string& s, uint32_t& row, uint32_t& col) {
-    size_t i = 0;
-    if (i < s.size() && s[i] == '$') ++i;
-    uint64_t c = 0;
-    size_t start = i;
-    while (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i]))) {
-      c = c * 26 + static_cast<uint64_t>(std::toupper(static_cast<unsigned char>(s[i])) - 'A' + 1);
-      if (c > 65534) return false;
-      ++i;
-    }
-    if (i == start) return false;
-    if (i < s.size() && s[i] == '$') ++i;
-    uint64_t r = 0;
-    size_t ds = i;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
-      r = r * 10 + static_cast<uint64_t>(s[i] - '0');
-      if (r > 0xFFFFFFFFull) return false;
-      ++i;
-    }
-    if (i == ds || i != s.size() || r == 0) return false;
-    row = static_cast<uint32_t>(r - 1);
-    col = static_cast<uint32_t>(c - 1);
-    return true;
-  };
-  size_t colon = text.find(':');
-  if (colon == std::string::npos) return false;
-  return cell(text.substr(colon + 1), r2, c2) && cell(text.substr(0, colon), r1, c1);
-}
 } // namespace
 
 // ---- TCell -------------------------------------------------------------------------------------
@@ -147,7 +86,7 @@ const TsRichTextParams& TCell::RichTextParams() const {
 
 // ---- construction ------------------------------------------------------------------------------
 
-TsWorksheet::TsWorksheet() {
+TsWorksheet::TsWorksheet() : PageLayout(std::make_unique<TsPageLayout>(this)) {
   Options = soShowGridLines | soShowHeaders | soAutoDetectCellType;
   Protection = spDefault;
 }
@@ -156,8 +95,6 @@ TsWorksheet::~TsWorksheet() {
   RemoveAllImages();
   RemoveAllRows();
   RemoveAllCols();
-  // The page layout belongs to the page-layout unit, which frees it through its own hook.
-  PageLayout = nullptr;
 }
 
 void TsWorksheet::SetName(const std::string& name) {
@@ -657,7 +594,7 @@ std::string TsWorksheet::ReadAsTextUnchecked(const TCell* cell, const TFormatSet
     result = cell->BoolValue ? "TRUE" : "FALSE";
     break;
   case cctError:
-    result = ErrorText(cell->ErrorValue);
+    result = GetErrorValueStr(cell->ErrorValue);
     break;
   case cctEmpty:
   case cctFormula:
@@ -1090,7 +1027,9 @@ void TsWorksheet::MergeCells(uint32_t row1, uint32_t col1, uint32_t row2, uint32
   uint32_t cLo = std::min(col1, col2), cHi = std::max(col1, col2);
   // Creating every missing cell of the range is bounded by the workbook's cell budget: a range
   // like A1:XFD1048576 marks the cells that exist and the anchor, and says so in the error log.
-  uint64_t area = (static_cast<uint64_t>(rHi - rLo) + 1) * (static_cast<uint64_t>(cHi - cLo) + 1);
+  // The whole unsigned range in both directions is 2^64 cells: the area saturates.
+  uint64_t height = static_cast<uint64_t>(rHi - rLo) + 1, width = static_cast<uint64_t>(cHi - cLo) + 1;
+  uint64_t area = height > UINT64_MAX / width ? UINT64_MAX : height * width;
   uint64_t inside = 0;
   for (TCell* c : Cells.GetRangeEnumerator(rLo, cLo, rHi, cHi)) {
     (void)c;
@@ -1106,14 +1045,14 @@ void TsWorksheet::MergeCells(uint32_t row1, uint32_t col1, uint32_t row2, uint32
     for (TCell* c : Cells.GetRangeEnumerator(rLo, cLo, rHi, cHi))
       c->Flags |= cfMerged;
     Workbook->AddErrorMsgFmt("Merged range %s:%s exceeds the cell budget; its empty cells were not created.",
-                             CellName(row1, col1).c_str(), CellName(row2, col2).c_str());
+                             GetCellString(row1, col1).c_str(), GetCellString(row2, col2).c_str());
   }
   ChangedCell(row1, col1);
 }
 
 void TsWorksheet::MergeCellsFromString(const std::string& range) {
   uint32_t r1, c1, r2, c2;
-  if (ParseRange(range, r1, c1, r2, c2)) MergeCells(r1, c1, r2, c2);
+  if (ParseCellRangeString(range, r1, c1, r2, c2)) MergeCells(r1, c1, r2, c2);
 }
 
 bool TsWorksheet::FindMergedRange(const TCell* cell, uint32_t& row1, uint32_t& col1, uint32_t& row2,
@@ -1439,7 +1378,10 @@ void TsWorksheet::WriteCellValueAsString(TCell* cell, const std::string& text, c
     written = true;
   }
   if (!written) {
-    WriteText(cell, text);
+    std::string plain;
+    TsRichTextParams runs;
+    HTMLToRichText(Workbook, ReadCellFont(cell), text, plain, runs);
+    WriteText(cell, plain, runs);
     return;
   }
   if (autoDetect && textFormat) {

@@ -225,8 +225,7 @@ public:
   float DefaultRowHeight = 5.2916665f;
   TsBiDiMode BiDiMode = bdDefault;
   TsCryptoInfo CryptoInfo;
-  // Owned; made by the page-layout unit (nullptr until it is attached).
-  TsPageLayout* PageLayout = nullptr;
+  std::unique_ptr<TsPageLayout> PageLayout; // created with the sheet
   double ZoomFactor = 1.0;
   TsColor TabColor = scNotDefined;
 

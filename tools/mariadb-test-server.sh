@@ -4,6 +4,8 @@
 #   mariadb-test-server.sh stop <dir>
 # The server keeps everything (data, socket, pid, log) under <dir>; it listens on 127.0.0.1.
 # Test user: tabulon / tabulon_test, database: tabulon_test; root password: root_test.
+# The log is flushed once a second rather than at every commit: a throwaway server needs speed,
+# not durability.
 set -euo pipefail
 cmd=${1:?start|stop}
 dir=${2:?directory}
@@ -40,7 +42,8 @@ SQL
   fi
   mariadbd --no-defaults --user=root --datadir="$data" --socket="$dir/sock" --port="$port" \
     --bind-address=127.0.0.1 --character-set-server=utf8mb4 --skip-log-bin --local-infile=1 \
-    --pid-file="$dir/mariadbd.pid" --log-error="$dir/error.log" --max-allowed-packet=64M >/dev/null 2>&1 &
+    --pid-file="$dir/mariadbd.pid" --log-error="$dir/error.log" --max-allowed-packet=64M \
+    --innodb-flush-log-at-trx-commit=2 >/dev/null 2>&1 &
   echo $! > "$dir/server.pid"
   for _ in $(seq 1 300); do
     if mariadb-admin --no-defaults --socket="$dir/sock" -uroot -proot_test ping >/dev/null 2>&1; then

@@ -321,6 +321,47 @@ size_t ValueBytes(const Value& v) {
   }
 }
 
+// Bytes that the server's escaping changes.
+struct EscapeTable {
+  bool Bytes[256] = {};
+  EscapeTable() {
+    for (unsigned char c : {'\0', '\n', '\r', '\\', '\'', '"', '\x1a'})
+      Bytes[c] = true;
+  }
+  bool operator[](unsigned char c) const { return Bytes[c]; }
+};
+const EscapeTable kEscaped;
+
+void AppendDigits(std::string& out, int value, int width) {
+  char buf[8];
+  for (int i = width - 1; i >= 0; --i) {
+    buf[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  out.append(buf, static_cast<size_t>(width));
+}
+
+void AppendDateTime(std::string& out, double dayCount) {
+  const DateTimeParts p = DecodeDateTime(dayCount);
+  if (p.Year < 0 || p.Year > 9999)
+    throw EDatabaseError("A date-time parameter lies outside the years 0 to 9999");
+  AppendDigits(out, p.Year, 4);
+  out += '-';
+  AppendDigits(out, p.Month, 2);
+  out += '-';
+  AppendDigits(out, p.Day, 2);
+  out += ' ';
+  AppendDigits(out, p.Hour, 2);
+  out += ':';
+  AppendDigits(out, p.Minute, 2);
+  out += ':';
+  AppendDigits(out, p.Second, 2);
+  if (p.Microsecond) {
+    out += '.';
+    AppendDigits(out, p.Microsecond, 6);
+  }
+}
+
 class MysqlStatement : public Statement {
 public:
   MysqlStatement(MysqlDriver& d, ParsedSql sql) : FDriver(d), FSql(std::move(sql)) {}
@@ -612,9 +653,12 @@ private:
     case ValueKind::Null:
       out += "NULL";
       break;
-    case ValueKind::Integer:
-      out += std::to_string(v.Int);
+    case ValueKind::Integer: {
+      char buf[24];
+      auto r = std::to_chars(buf, buf + sizeof buf, v.Int);
+      out.append(buf, r.ptr);
       break;
+    }
     case ValueKind::Float: {
       if (!std::isfinite(v.Float)) throw EDatabaseError("A floating-point parameter is not a finite number");
       char buf[64];
@@ -624,16 +668,28 @@ private:
     }
     case ValueKind::DateTime:
       out += '\'';
-      out += DateTimeToSqlText(v.Float);
+      AppendDateTime(out, v.Float);
       out += '\'';
       break;
     case ValueKind::Text: {
       out += '\'';
-      const size_t at = out.size();
-      out.resize(at + v.Text.size() * 2 + 1);
-      const unsigned long n =
-          mysql_real_escape_string(FDriver.Handle(), out.data() + at, v.Text.data(), v.Text.size());
-      out.resize(at + n);
+      // A text without any byte that escaping touches is its own escaped form in every
+      // character set; the others go through the connection's escaping.
+      bool plain = true;
+      for (unsigned char ch : v.Text)
+        if (kEscaped[ch]) {
+          plain = false;
+          break;
+        }
+      if (plain) {
+        out += v.Text;
+      } else {
+        const size_t at = out.size();
+        out.resize(at + v.Text.size() * 2 + 1);
+        const unsigned long n =
+            mysql_real_escape_string(FDriver.Handle(), out.data() + at, v.Text.data(), v.Text.size());
+        out.resize(at + n);
+      }
       out += '\'';
       break;
     }
@@ -654,7 +710,11 @@ private:
     for (const auto* col : args.Columns)
       if (col->size() < args.Rows) throw EDatabaseError("Parameter array holds fewer elements than executed");
     int64_t total = 0;
-    std::string sql, row;
+    // The buffers live with the statement: large fresh allocations every execute would cost a
+    // page fault per page.
+    std::string& sql = FSqlBuffer;
+    std::string& row = FRowBuffer;
+    sql.clear();
     size_t rowsInSql = 0;
     auto flush = [&]() {
       sql += FTemplate.Suffix;
@@ -691,6 +751,7 @@ private:
   bool FTemplateChecked = false;
   InsertTemplate FTemplate;
   std::vector<std::string> FSegments;
+  std::string FSqlBuffer, FRowBuffer;
 };
 
 std::unique_ptr<Statement> MysqlDriver::Prepare(const ParsedSql& sql) {

@@ -16,7 +16,7 @@ const platform::db::Value& TParam::GetValue(size_t index) const {
 
 TParam* TParams::FindParam(const std::string& name) {
   for (auto& p : FItems)
-    if (strcasecmp(p.Name().c_str(), name.c_str()) == 0) return &p;
+    if (strcasecmp(p->Name().c_str(), name.c_str()) == 0) return p.get();
   return nullptr;
 }
 
@@ -27,17 +27,20 @@ TParam& TParams::ParamByName(const std::string& name) {
 
 void TParams::SetValueCount(size_t n) {
   for (auto& p : FItems)
-    p.SetValueCount(n);
+    p->SetValueCount(n);
 }
 
 void TParams::Rebuild(const std::vector<std::string>& names) {
-  std::vector<TParam> next;
+  std::vector<std::unique_ptr<TParam>> next;
   next.reserve(names.size());
   for (const auto& n : names) {
-    if (TParam* old = FindParam(n))
-      next.push_back(*old);
-    else
-      next.emplace_back(n);
+    std::unique_ptr<TParam> kept;
+    for (auto& p : FItems)
+      if (p && strcasecmp(p->Name().c_str(), n.c_str()) == 0) {
+        kept = std::move(p);
+        break;
+      }
+    next.push_back(kept ? std::move(kept) : std::make_unique<TParam>(n));
   }
   FItems = std::move(next);
 }

@@ -5,6 +5,7 @@
 #include "platform/db/Value.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,18 +42,19 @@ private:
 class TParams {
 public:
   size_t Count() const { return FItems.size(); }
-  TParam& operator[](size_t i) { return FItems.at(i); }
-  const TParam& operator[](size_t i) const { return FItems.at(i); }
+  TParam& operator[](size_t i) { return *FItems.at(i); }
+  const TParam& operator[](size_t i) const { return *FItems.at(i); }
   // Names are compared without regard to ASCII letter case.
   TParam* FindParam(const std::string& name);
   TParam& ParamByName(const std::string& name); // raises EDatabaseError when absent
   // Array size of every parameter (at least 1).
   void SetValueCount(size_t n);
-  size_t ValueCount() const { return FItems.empty() ? 1 : FItems[0].ValueCount(); }
+  size_t ValueCount() const { return FItems.empty() ? 1 : FItems[0]->ValueCount(); }
 
-  // Replaces the list by the given names, keeping the values of names that stay.
+  // Replaces the list by the given names. Parameters whose names stay keep their values, and
+  // references to them stay valid.
   void Rebuild(const std::vector<std::string>& names);
 
 private:
-  std::vector<TParam> FItems;
+  std::vector<std::unique_ptr<TParam>> FItems;
 };

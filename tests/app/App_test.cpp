@@ -215,9 +215,10 @@ TEST_F(AppTest, CommandLineRunOpensNoWindowAndMapsTheOutcomeToTheExitCode) {
     TDebugHelper::Clear();
     EXPECT_EQ(TTabulon::GetInstance()->Run(), c.code);
     EXPECT_EQ(AppInstance, nullptr);
-    if (c.code == 3)
+    if (c.code == 3) {
       EXPECT_NE(TDebugHelper::GetLogText().find("\t[debug]\tUnexpected end of file\n"), std::string::npos)
           << "the exception goes to the debug log only";
+    }
   }
 }
 
@@ -249,6 +250,10 @@ TEST_F(AppTest, HandleExceptionLogsReportsAndClearsTheErrorStatistics) {
   app->HandleException("Cannot open file \"a.xlsx\"");
   EXPECT_EQ(reports, (std::vector<std::string>{"Cannot open file \"a.xlsx\""}));
   EXPECT_FALSE(TExceptionStat::HasErrors()) << "a reported exception is not reported again";
+  TLog::GetGlobalLogger()->Error("Row 7: bad date");
+  TExceptionStat::ReportIfErrors("Import finished with errors");
+  EXPECT_EQ(reports.back(), "Import finished with errors")
+      << "the error statistics report through the dialog";
   std::string log = ReadFileText(tmp.ConfigDir() + "exception.log");
   EXPECT_NE(log.find("] [error]\tCannot open file \"a.xlsx\"\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("before the windows"), std::string::npos);

@@ -134,6 +134,21 @@ TEST(HeaderFooterParser, Failures) {
   } catch (const ESpreadsheet& e) {
     EXPECT_STREQ(e.what(), "[TsHeaderFooterParser.Create] DefaultFont must not be nil.");
   }
+  // Subclasses fill sections through the base operations; a section outside 0..2 is refused.
+  struct Filler : TsHeaderFooterParser {
+    void Fill() {
+      PendingText = "x";
+      SetCurrSection(hfsRight);
+      SetCurrSection(static_cast<TsHeaderFooterSectionIndex>(3));
+    }
+  } filler;
+  try {
+    filler.Fill();
+    FAIL();
+  } catch (const ESpreadsheet& e) {
+    EXPECT_STREQ(e.what(), "[TsHeaderFooterParser.SetCurrSection] Illegal index.");
+  }
+  EXPECT_EQ(filler.Sections()[1].size(), 1u);
   // A huge size is composed without overflow.
   TsHeaderFooterParser big("&99999999999999999999x", &fonts, &arial);
   EXPECT_EQ(big.BuildHeaderFooter(), "&C&2147483647x");

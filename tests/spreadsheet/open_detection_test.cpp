@@ -89,6 +89,7 @@ public:
     case sfOOXML:
       return StartsWith(s, "PK\x03\x04") && Holds(s, "xl/workbook.xml");
     default:
+      if (Holds(s, "explode")) throw ESpreadsheetReader("damaged package");
       return StartsWith(s, "PK\x03\x04") && Holds(s, "mimetypeapplication/vnd.oasis");
     }
   }
@@ -195,6 +196,8 @@ TEST_F(OpenTest, CandidateOrders) {
       {"junk.csv", Junk, {2, 0, 1, 4, 5}},
       {"junk", Junk, {2, 0, 1, 4, 5}},
       {"junk.xlsx", Junk, {4}},
+      // A content check that raises counts as a refusal.
+      {"boom.ods", std::string("PK\x03\x04explode", 11), {5}},
   };
   for (const auto& c : cases) {
     Seen = Observed();

@@ -141,6 +141,19 @@ TEST_F(CellValues, TypedTextBecomesTypedValues) {
   EXPECT_DOUBLE_EQ(ws->FindCell(2, 0)->NumberValue, 0.75);
 }
 
+TEST_F(CellValues, UnrecognisedTypedTextKeepsItsMarkupAsRuns) {
+  TCell* c = ws->GetCell(0, 0);
+  ws->WriteCellValueAsString(c, "<b>bold</b> rest");
+  EXPECT_EQ(c->ContentType, cctText);
+  EXPECT_EQ(ws->ReadAsText(c), "bold rest");
+  ASSERT_FALSE(c->RichTextParams().empty());
+  EXPECT_EQ(c->RichTextParams()[0].FirstIndex, 1);
+  EXPECT_TRUE(wb.GetFont(c->RichTextParams()[0].FontIndex)->Style & fssBold);
+  ws->WriteText(c, "plain"); // a later text without runs drops them
+  EXPECT_TRUE(c->RichTextParams().empty());
+  EXPECT_NE(ws->PageLayout, nullptr);
+}
+
 TEST_F(CellValues, TypedTextWithCurrencyAndWithoutAutoDetect) {
   TCell* money = ws->GetCell(0, 0);
   ws->WriteCellValueAsString(money, "$ 1234.50");

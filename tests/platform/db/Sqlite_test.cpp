@@ -106,3 +106,19 @@ TEST(SqliteConnection, ScriptMetadataAndLoader) {
   EXPECT_EQ(loader.LoadFromDataSet(m), 2);
   EXPECT_EQ(Count(c, "select count(*) from [o'dd t] where b = 'tab\tnew\nline' or b is null"), 1 + 1);
 }
+
+TEST(SqliteConnection, ParameterReferencesStayValidWhenTheStatementIsPrepared) {
+  testdb::SqliteFile db;
+  db.Connection.ExecSQL("create table t (a text, b integer)");
+  TUniQuery q;
+  q.SetSQL("insert into t (a, b) values (:a, :b)");
+  TParam& a = q.ParamByName("a");
+  TParam& b = q.ParamByName("B");
+  a.SetAsString("kept");
+  q.SetConnection(&db.Connection); // the text is read again with this connection's rules
+  b.SetAsInteger(4);
+  q.ExecSQL();
+  a.SetAsString("second");
+  q.ExecSQL();
+  EXPECT_EQ(Count(db.Connection, "select count(*) from t where b = 4 and a in ('kept', 'second')"), 2);
+}
