@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/format/DateTime.h"
 #include "platform/format/FloatText.h"
@@ -1026,7 +1027,9 @@ void TsWorksheet::MergeCells(uint32_t row1, uint32_t col1, uint32_t row2, uint32
   uint32_t cLo = std::min(col1, col2), cHi = std::max(col1, col2);
   // Creating every missing cell of the range is bounded by the workbook's cell budget: a range
   // like A1:XFD1048576 marks the cells that exist and the anchor, and says so in the error log.
-  uint64_t area = (static_cast<uint64_t>(rHi - rLo) + 1) * (static_cast<uint64_t>(cHi - cLo) + 1);
+  // The whole unsigned range in both directions is 2^64 cells: the area saturates.
+  uint64_t height = static_cast<uint64_t>(rHi - rLo) + 1, width = static_cast<uint64_t>(cHi - cLo) + 1;
+  uint64_t area = height > UINT64_MAX / width ? UINT64_MAX : height * width;
   uint64_t inside = 0;
   for (TCell* c : Cells.GetRangeEnumerator(rLo, cLo, rHi, cHi)) {
     (void)c;

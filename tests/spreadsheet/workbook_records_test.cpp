@@ -71,6 +71,8 @@ TEST_F(WorksheetRecords, HugeMergeStaysWithinTheCellBudget) {
   EXPECT_EQ(r2, 1048575u);
   EXPECT_EQ(c2, 16383u);
 
+  ws->MergeCells(0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu); // 2^64 cells: the count must not wrap to 0
+  EXPECT_EQ(ws->Cells.Count(), 2u);
   wb.SetCellBudget(10);
   ws->MergeCells(10, 0, 12, 3); // 12 cells: over the budget
   EXPECT_EQ(ws->Cells.Count(), 3u);
