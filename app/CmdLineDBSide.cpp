@@ -5,23 +5,21 @@
 #include "platform/db/Script.h"
 #include "platform/rtl/Exception.h"
 #include "session/ConvertSessionObjectFactory.h"
+#include "target/DBLogon.h"
 #include "target/DBObjectFactory.h"
 
-TCmdLineDBSide::TLogonMakers& TCmdLineDBSide::Logons() {
-  static TLogonMakers Makers;
-  return Makers;
-}
-
 bool TCmdLineDBSide::LogonViaCmd(const platform::rtl::StringList& Params) {
-  if (!Logons().LogonViaCmd)
+  TDBLogon* Logon = Factory->GetLogon();
+  if (!Logon)
     throw Exception("Can not via cmd login database " + Factory->GetDBType() + ": no logon in this build");
-  return Logons().LogonViaCmd(Factory, Params);
+  return Logon->LogonViaCmd(Params);
 }
 
 bool TCmdLineDBSide::LogonViaIni(const std::string& FileName, const std::string& Section) {
-  if (!Logons().LogonViaIni)
+  TDBLogon* Logon = Factory->GetLogon();
+  if (!Logon)
     throw Exception("Can not via ini login database " + Factory->GetDBType() + ": no logon in this build");
-  return Logons().LogonViaIni(Factory, FileName, Section);
+  return Logon->LogonViaIni(FileName, Section);
 }
 
 int TCmdLineDBSide::StatementCount(const std::string& Text) {

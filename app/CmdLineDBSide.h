@@ -1,9 +1,9 @@
 #pragma once
 // One database side of the application as the command-line run uses it: the logon of its
-// factory and a script runner on the factory's connection.
+// factory and a script runner on the factory's connection. A factory without a logon (the
+// logon makers not registered) fails every logon with the logon's own message texts.
 #include "session/CmdLineProcessor.h"
 
-#include <functional>
 #include <string>
 
 class TDBObjectFactory;
@@ -17,14 +17,6 @@ public:
   bool LogonViaIni(const std::string& FileName, const std::string& Section) override;
   int StatementCount(const std::string& Text) override;
   void ExecuteScript(const std::string& Text) override;
-
-  // The logon of a factory (TDBLogon.LogonViaCmd / LogonViaIni), installed by the logon code;
-  // while they are empty a logon fails with the logon's own message texts.
-  struct TLogonMakers {
-    std::function<bool(TDBObjectFactory*, const platform::rtl::StringList&)> LogonViaCmd;
-    std::function<bool(TDBObjectFactory*, const std::string&, const std::string&)> LogonViaIni;
-  };
-  static TLogonMakers& Logons();
 };
 
 // Runs the command-line processor for the application's factories; returns the exit code.
