@@ -209,6 +209,15 @@ TEST_F(WorksheetRecords, PicturesAndEmbeddedObjects) {
   EXPECT_EQ(row, 1u);
   EXPECT_NEAR(sx, 0.5, 1e-9);
   EXPECT_NEAR(sy, 0.5, 1e-9);
+  // A narrow column record is stepped over; far positions are reached without a long walk.
+  ws->WriteColWidth(0, 0, suMillimeters);
+  ws->CalcImageCell(idx, 30, 6, 12.7, 6.35, row, col, ro, co, sx, sy);
+  EXPECT_EQ(col, 2u);
+  EXPECT_NEAR(co, 30 - 25.4, 1e-4);
+  ws->CalcImageCell(idx, 25.4 * 1000 + 1, 1e300, 1, 1, row, col, ro, co, sx, sy);
+  EXPECT_EQ(col, 1001u);
+  EXPECT_NEAR(co, 1, 1e-3);
+  EXPECT_EQ(row, 0xFFFFFFFFu);
 }
 
 TEST_F(WorksheetRecords, SheetSettingsNotifyTheWorkbook) {
