@@ -8,17 +8,9 @@
 set -euo pipefail
 cmd=${1:?start|stop}
 dir=${2:?directory}
-mkdir -p "$dir"
-dir=$(cd "$dir" && pwd)
-
-free_port() {
-  local p
-  for _ in $(seq 1 100); do
-    p=$((20000 + RANDOM % 40000))
-    if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then echo "$p"; return; fi
-  done
-  echo "no free port found" >&2; return 1
-}
+# shellcheck source=tools/lib-test-server.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib-test-server.sh"
+dir=$(server_dir "$dir")
 
 case "$cmd" in
 start)
@@ -54,7 +46,7 @@ LogLevel VERBOSE
 CONF
   /usr/sbin/sshd -f "$dir/sshd_config" -E "$dir/sshd.log"
   for _ in $(seq 1 100); do
-    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+    if port_open "$port"; then
       cat <<ENV
 export TABULON_TEST_SSH_HOST=127.0.0.1
 export TABULON_TEST_SSH_PORT=$port
