@@ -4,29 +4,18 @@
 #include <cmath>
 
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/StrUtils.h"
 #include "spreadsheet/SpreadUtils.h"
 #include "spreadsheet/SpreadsheetError.h"
 #include "spreadsheet/Workbook.h"
 
 namespace {
 
+using platform::rtl::Trim;
+using platform::rtl::UpperCase;
+
 bool IsAsciiLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-std::string UpperAscii(std::string s) {
-  for (auto& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-    ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-    --e;
-  return s.substr(b, e - b);
 }
 
 size_t CodePointCount(const std::string& s) {
@@ -113,7 +102,7 @@ void THTMLParser::Exec() {
     }
     if (lt > chunkStart) FoundText(t.substr(chunkStart, lt - chunkStart));
     std::string tag = t.substr(lt, gt - lt + 1);
-    FoundTag(UpperAscii(tag), tag);
+    FoundTag(UpperCase(tag), tag);
     i = gt + 1;
     chunkStart = i;
   }

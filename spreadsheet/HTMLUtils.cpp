@@ -4,26 +4,15 @@
 #include <string_view>
 
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/StrUtils.h"
 
 namespace {
 
+using platform::rtl::LowerCase;
+using platform::rtl::Trim;
+
 bool IsHTMLSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-    ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-    --e;
-  return s.substr(b, e - b);
-}
-
-std::string LowerAscii(std::string s) {
-  for (auto& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
 }
 
 } // namespace
@@ -33,7 +22,7 @@ void TsHTMLAttrList::Add(std::string name, std::string value) {
 }
 
 int TsHTMLAttrList::IndexOfName(const std::string& name) const {
-  std::string n = LowerAscii(name);
+  std::string n = LowerCase(name);
   for (size_t i = 0; i < Items.size(); ++i)
     if (Items[i]->Name == n) return static_cast<int>(i);
   return -1;
@@ -71,7 +60,7 @@ void TsHTMLAttrList::Parse(const std::string& tagText) {
       value = tagText.substr(i, e - i);
       i = e;
     }
-    Add(LowerAscii(Trim(name)), Trim(value));
+    Add(LowerCase(Trim(name)), Trim(value));
     name.clear();
     ++i;
   }
@@ -96,7 +85,7 @@ void TsHTMLAttrList::Parse(const std::string& tagText) {
     if (value.size() >= 2 &&
         ((value.front() == '"' && value.back() == '"') || (value.front() == '\'' && value.back() == '\'')))
       value = value.substr(1, value.size() - 2);
-    Add(LowerAscii(Trim(declName)), value);
+    Add(LowerCase(Trim(declName)), value);
     p = semi;
     while (p < m && (style[p] == ' ' || style[p] == ';'))
       ++p;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/StrUtils.h"
 #include "spreadsheet/Font.h"
 #include "spreadsheet/SpreadUtils.h"
 #include "spreadsheet/SpreadsheetError.h"
@@ -15,17 +16,6 @@ const char StyleLetters[] = "BIUESHOYX";
 
 std::unique_ptr<TsHeaderFooterFont> NewHeaderFooterFont() {
   return std::make_unique<TsHeaderFooterFont>();
-}
-
-bool SameTextAscii(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
 }
 
 // Equality within the default tolerance of double comparisons.
@@ -98,8 +88,9 @@ int TsHeaderFooterParser::FindCurrentFont() const {
   if (!FontList) return -1;
   for (size_t i = 0; i < FontList->size(); ++i) {
     const auto& f = *(*FontList)[i];
-    if (SameTextAscii(f.FontName, FCurrFont->FontName) && SameDouble(f.FontSize, FCurrFont->FontSize) &&
-        f.Style == FCurrFont->Style && f.Color == FCurrFont->Color)
+    if (platform::rtl::SameText(f.FontName, FCurrFont->FontName) &&
+        SameDouble(f.FontSize, FCurrFont->FontSize) && f.Style == FCurrFont->Style &&
+        f.Color == FCurrFont->Color)
       return static_cast<int>(i);
   }
   return -1;
@@ -251,7 +242,7 @@ std::string TsHeaderFooterParser::BuildHeaderFooter() {
       if (FontList && e.FontIndex >= 0 && static_cast<size_t>(e.FontIndex) < FontList->size()) {
         TsHeaderFooterFont& f = *(*FontList)[static_cast<size_t>(e.FontIndex)];
         if (f.FontName.empty() && DefaultFont) f.FontName = DefaultFont->FontName;
-        if (!SameTextAscii(f.FontName, inEffect.FontName)) result += "&\"" + f.FontName + "\"";
+        if (!platform::rtl::SameText(f.FontName, inEffect.FontName)) result += "&\"" + f.FontName + "\"";
         if (std::fabs(f.FontSize - inEffect.FontSize) > 0.01) {
           // Sizes are written as whole points; absurd sizes are clamped rather than overflowing.
           double r = f.FontSize > 0 ? std::trunc(f.FontSize + 0.5) : std::trunc(f.FontSize - 0.5);

@@ -1,6 +1,7 @@
 #include "spreadsheet/SpreadFormatRegistry.h"
 
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/StrUtils.h"
 
 namespace {
 
@@ -15,19 +16,13 @@ bool Matches(const TsSpreadFormatData& item, TsSpreadFormatAccess access) {
   }
 }
 
-std::string LowerAscii(std::string s) {
-  for (auto& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 // The extension of the file-name part, dot included, in lower case; empty without a dot.
 std::string LowerExtension(const std::string& fileName) {
   size_t slash = fileName.find_last_of('/');
   size_t start = slash == std::string::npos ? 0 : slash + 1;
   size_t dot = fileName.find_last_of('.');
   if (dot == std::string::npos || dot < start) return "";
-  return LowerAscii(fileName.substr(dot));
+  return platform::rtl::LowerCase(fileName.substr(dot));
 }
 
 TsSpreadFormatRegistry* CurrentRegistry = nullptr;
@@ -93,7 +88,7 @@ TsSpreadFormatIDArray TsSpreadFormatRegistry::GetFormatArrayFromFileName(TsSprea
   for (const auto& item : Items) {
     if (!Matches(*item, access)) continue;
     for (const auto& e : item->FileExtensions)
-      if (LowerAscii(e) == ext) result.push_back(item->FormatID);
+      if (platform::rtl::LowerCase(e) == ext) result.push_back(item->FormatID);
   }
   if (p > 0) std::swap(Items[0], Items[static_cast<size_t>(p)]);
   return result;

@@ -2,21 +2,12 @@
 
 #include <cmath>
 
+#include "platform/rtl/StrUtils.h"
+
 namespace {
 
 const char* const ErrorTexts[] = {"",       "#NULL!", "#DIV/0!", "#VALUE!", "#REF!",
                                   "#NAME?", "#NUM!",  "#N/A",    "<FMLA?>"};
-
-bool SameTextAscii(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 } // namespace
 
@@ -81,7 +72,7 @@ bool HasFormula(const TCell* cell) {
 bool SameFont(const TsFont* font, const std::string& name, float size, TsFontStyles style, TsColor color,
               TsFontPosition position) {
   if (!font) return false;
-  return SameTextAscii(font->FontName, name) && std::fabs(font->Size - size) <= 0.001f &&
+  return platform::rtl::SameText(font->FontName, name) && std::fabs(font->Size - size) <= 0.001f &&
          font->Style == style && font->Color == color && font->Position == position;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/rtl/Stream.h"
 #include "spreadsheet/SpreadsheetError.h"
 
@@ -15,12 +16,6 @@ constexpr uint32_t ColorNotDefined = 0x40000000;
 
 int64_t RoundAway(double x) {
   return x > 0 ? static_cast<int64_t>(std::trunc(x + 0.5)) : static_cast<int64_t>(std::trunc(x - 0.5));
-}
-
-std::string LowerAscii(std::string s) {
-  for (auto& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
 }
 
 // Locale-independent float conversion of a whole text ("." decimal point).
@@ -120,7 +115,7 @@ double HTMLLengthStrToPts(const std::string& text, const std::string& defaultUni
   if (text.size() >= 2) {
     char last = text.back();
     if ((last >= 'a' && last <= 'z') || (last >= 'A' && last <= 'Z')) {
-      units = LowerAscii(text.substr(text.size() - 2));
+      units = platform::rtl::LowerCase(text.substr(text.size() - 2));
       number = text.substr(0, text.size() - 2);
     }
   }
@@ -153,7 +148,7 @@ uint32_t HTMLColorStrToColor(const std::string& text) {
                {"yellow", 0x00FFFF}, {"lime", 0x00FF00}, {"white", 0xFFFFFF},  {"black", 0x000000},
                {"gray", 0x808080},   {"grey", 0x808080}, {"silver", 0xC0C0C0}, {"maroon", 0x000080},
                {"green", 0x008000},  {"olive", 0x008080}};
-  std::string lower = LowerAscii(text);
+  std::string lower = platform::rtl::LowerCase(text);
   for (const auto& n : names)
     if (lower == n.Name) return n.Color;
   if (TryHexToUInt32(text, v)) return SwapRGBToBGR(v);

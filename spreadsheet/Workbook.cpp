@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <locale>
 
+#include "platform/rtl/StrUtils.h"
 #include "spreadsheet/Images.h"
 #include "spreadsheet/Worksheet.h"
 
@@ -67,29 +68,6 @@ std::u32string FoldCase(const std::string& s) {
   return out;
 }
 
-bool SameTextAscii(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
-std::string Format1(const char* pattern, const std::string& arg) {
-  std::string out;
-  for (const char* p = pattern; *p; ++p) {
-    if (p[0] == '%' && p[1] == 's') {
-      out += arg;
-      ++p;
-    } else {
-      out += *p;
-    }
-  }
-  return out;
-}
 } // namespace
 
 TFormatSettings InitUTF8FormatSettings() {
@@ -157,7 +135,7 @@ int TsWorkbook::GetWorksheetIndex(const TsWorksheet* sheet) const {
 
 int TsWorkbook::GetWorksheetIndex(const std::string& name) const {
   for (size_t i = 0; i < Worksheets.size(); ++i)
-    if (SameTextAscii(Worksheets[i]->Name, name)) return static_cast<int>(i);
+    if (platform::rtl::SameText(Worksheets[i]->Name, name)) return static_cast<int>(i);
   return -1;
 }
 
@@ -178,10 +156,10 @@ bool TsWorkbook::ValidWorksheetName(std::string& name, bool makeUnique) const {
 
 TsWorksheet* TsWorkbook::AddWorksheet(const std::string& name, bool makeUnique) {
   if (!makeUnique && GetWorksheetByName(name))
-    throw ESpreadsheet(Format1("Duplicate worksheet \"%s\".", name));
+    throw ESpreadsheet(platform::rtl::Format1("Duplicate worksheet \"%s\".", name));
   std::string n = name;
   if (!ValidWorksheetName(n, makeUnique))
-    throw ESpreadsheet(Format1("\"%s\" is not a valid worksheet name.", n));
+    throw ESpreadsheet(platform::rtl::Format1("\"%s\" is not a valid worksheet name.", n));
   auto owned = std::make_unique<TsWorksheet>();
   TsWorksheet* ws = owned.get();
   Worksheets.push_back(std::move(owned));

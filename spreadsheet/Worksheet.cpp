@@ -6,6 +6,7 @@
 
 #include "platform/format/DateTime.h"
 #include "platform/format/FloatText.h"
+#include "platform/rtl/StrUtils.h"
 #include "spreadsheet/CellReference.h"
 #include "spreadsheet/Currency.h"
 #include "spreadsheet/HTMLAnalyzer.h"
@@ -19,19 +20,6 @@
 
 namespace {
 const TsRichTextParams NoRuns;
-
-std::string Format1(const char* pattern, const std::string& arg) {
-  std::string out;
-  for (const char* p = pattern; *p; ++p) {
-    if (p[0] == '%' && p[1] == 's') {
-      out += arg;
-      ++p;
-    } else {
-      out += *p;
-    }
-  }
-  return out;
-}
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -345,7 +333,7 @@ void TsWorksheet::WriteNumberWithFormatString(TCell* cell, double value, TsNumbe
   cell->NumberValue = value;
   TsNumFormatParser parser(formatString, Workbook->FormatSettings);
   if (parser.Status() != nfpOk)
-    throw ESpreadsheet(Format1("No valid number format string (%s).", formatString));
+    throw ESpreadsheet(platform::rtl::Format1("No valid number format string (%s).", formatString));
   if (parser.IsDateTimeFormat()) throw ESpreadsheet("Trying to use an incompatible number format.");
   TsCellFormat fmt = CellFormatOf(cell);
   if (nf != nfGeneral)
@@ -447,9 +435,10 @@ void TsWorksheet::WriteDateTimeWithFormat(TCell* cell, double value, TsNumberFor
     f = AddIntervalBrackets(f);
   if (!f.empty()) {
     TsNumFormatParser parser(f, Workbook->FormatSettings);
-    if (parser.Status() != nfpOk) throw ESpreadsheet(Format1("No valid number format string (%s).", f));
+    if (parser.Status() != nfpOk)
+      throw ESpreadsheet(platform::rtl::Format1("No valid number format string (%s).", f));
     if (!parser.IsDateTimeFormat())
-      throw ESpreadsheet(Format1("Trying to use an incompatible date/time format (%s).", f));
+      throw ESpreadsheet(platform::rtl::Format1("Trying to use an incompatible date/time format (%s).", f));
     if (nf == nfCustom) nf = parser.GetNumFormat();
   }
   TsCellFormat fmt = CellFormatOf(cell);

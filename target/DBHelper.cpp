@@ -1,22 +1,14 @@
 #include "target/DBHelper.h"
 
 #include "platform/rtl/Exception.h"
-
-#include <cctype>
+#include "platform/rtl/StrUtils.h"
 
 std::string TrimText(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-    ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-    --e;
-  return s.substr(b, e - b);
+  return platform::rtl::Trim(s);
 }
 
 std::string LowerText(std::string s) {
-  for (char& c : s)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
+  return platform::rtl::LowerCase(s);
 }
 
 std::string TDBHelper::GetQualifiedName(const std::string& schema, const std::string& name) const {
@@ -90,13 +82,7 @@ std::string TDBHelper::QuoteWith(const std::string& name, char open, char close)
     }
     if (complete) return name;
   }
-  std::string out(1, open);
-  for (char c : name) {
-    out += c;
-    if (c == close) out += close;
-  }
-  out += close;
-  return out;
+  return platform::rtl::EncloseText(name, open, close);
 }
 
 std::string TDBHelper::ValueList(const std::vector<std::string>& values) {

@@ -1,18 +1,7 @@
 #include "platform/db/Loader.h"
 
 #include "platform/db/DBError.h"
-
-namespace {
-std::string QuoteIdent(const std::string& name, char open, char close) {
-  std::string out(1, open);
-  for (char c : name) {
-    out += c;
-    if (c == close) out += close;
-  }
-  out += close;
-  return out;
-}
-} // namespace
+#include "platform/rtl/StrUtils.h"
 
 int64_t TUniLoader::LoadFromDataSet(const TMemTable& table) {
   if (!Connection) throw EDatabaseError("Loader has no connection");
@@ -21,10 +10,11 @@ int64_t TUniLoader::LoadFromDataSet(const TMemTable& table) {
   const bool mysql = Connection->ProviderName() == "MySQL";
   const char open = mysql ? '`' : '"', close = mysql ? '`' : '"';
   platform::db::LoadTable lt;
-  lt.QualifiedTable = QuoteIdent(TableName, open, close);
-  if (mysql && !Schema.empty()) lt.QualifiedTable = QuoteIdent(Schema, open, close) + "." + lt.QualifiedTable;
+  lt.QualifiedTable = platform::rtl::EncloseText(TableName, open, close);
+  if (mysql && !Schema.empty())
+    lt.QualifiedTable = platform::rtl::EncloseText(Schema, open, close) + "." + lt.QualifiedTable;
   for (const auto& f : table.FieldNames)
-    lt.QuotedColumns.push_back(QuoteIdent(f, open, close));
+    lt.QuotedColumns.push_back(platform::rtl::EncloseText(f, open, close));
   for (size_t r = 0; r < table.Rows.size(); ++r)
     if (table.Rows[r].size() != table.FieldNames.size())
       throw EDatabaseError("Loader: row " + std::to_string(r + 1) + " does not have one value per column");

@@ -3,24 +3,18 @@
 // element leaves nothing of the block behind.
 #include "platform/db/DBError.h"
 #include "platform/db/Driver.h"
+#include "platform/rtl/StrUtils.h"
 
-#include <cctype>
 #include <new>
 #include <sqlite3.h>
 
 namespace platform::db {
 namespace {
 
-std::string LowerAscii(std::string s) {
-  for (char& c : s)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // Declared column types by SQLite's affinity rules, with the date names its users write.
 TFieldType SqliteDeclTypeToFieldType(const char* decl) {
   if (!decl) return ftString;
-  const std::string t = LowerAscii(decl);
+  const std::string t = platform::rtl::LowerCase(decl);
   if (t.find("int") != std::string::npos) return ftLargeint;
   if (t.find("datetime") != std::string::npos || t.find("timestamp") != std::string::npos) return ftDateTime;
   if (t.find("date") != std::string::npos) return ftDate;

@@ -88,6 +88,21 @@ std::string Trim(std::string_view s) {
   return std::string(s.substr(b, e - b));
 }
 
+std::string Format1(std::string_view pattern, std::string_view arg) {
+  return ReplaceAll(pattern, "%s", arg);
+}
+
+std::string EncloseText(std::string_view s, char open, char close) {
+  std::string out(1, open);
+  out.reserve(s.size() + 2);
+  for (char c : s) {
+    out += c;
+    if (c == close) out += close;
+  }
+  out += close;
+  return out;
+}
+
 std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to, bool ignoreCase) {
   if (from.empty()) return std::string(s);
   std::string r;

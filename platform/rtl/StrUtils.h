@@ -27,6 +27,12 @@ std::string Trim(std::string_view s);
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
 
+// Pattern with every "%s" replaced by Arg: a message with one inserted text.
+std::string Format1(std::string_view pattern, std::string_view arg);
+
+// Encloses S in Open and Close, doubling every Close inside (SQL identifier and string quoting).
+std::string EncloseText(std::string_view s, char open, char close);
+
 // Replaces every occurrence of From by To (From empty: S unchanged). IgnoreCase folds ASCII case.
 std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to,
                        bool ignoreCase = false);

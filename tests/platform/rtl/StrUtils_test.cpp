@@ -58,6 +58,18 @@ TEST(StrUtils, CaseFoldingIsAsciiOnly) {
   EXPECT_EQ(Trim("\t a b \r\n"), "a b");
 }
 
+TEST(StrUtils, EncloseTextDoublesTheClosingCharacter) {
+  EXPECT_EQ(EncloseText("a`b", '`', '`'), "`a``b`");
+  EXPECT_EQ(EncloseText("x]y[z", '[', ']'), "[x]]y[z]");
+  EXPECT_EQ(EncloseText("", '"', '"'), "\"\"");
+}
+
+TEST(StrUtils, Format1InsertsTheTextAtEveryPlaceholder) {
+  EXPECT_EQ(Format1("Duplicate worksheet \"%s\".", "A"), "Duplicate worksheet \"A\".");
+  EXPECT_EQ(Format1("%s and %s", "x"), "x and x");
+  EXPECT_EQ(Format1("100% sure", "x"), "100% sure");
+}
+
 TEST(StrUtils, Utf8ValidityAndCharacterStarts) {
   EXPECT_TRUE(IsValidUtf8("plain \xE2\x82\xAC \xF0\x9F\x98\x80"));
   EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));     // overlong
