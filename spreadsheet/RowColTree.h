@@ -109,16 +109,7 @@ public:
     Inner* path[64];
     int slot[64];
     int depth = 0;
-    Node* n = Root;
-    while (!n->IsLeaf) {
-      Inner* in = static_cast<Inner*>(n);
-      int ci = UpperIn(in, key);
-      path[depth] = in;
-      slot[depth] = ci;
-      ++depth;
-      n = in->Child[ci];
-    }
-    Leaf* l = static_cast<Leaf*>(n);
+    Leaf* l = LeafFor(key, path, slot, depth);
     int i = LowerIn(l, key);
     if (i < l->Count && KeyAt(l, i) == key) return l->Vals[i];
     ++Count;
@@ -193,16 +184,7 @@ public:
     Inner* path[64];
     int slot[64];
     int depth = 0;
-    Node* n = Root;
-    while (!n->IsLeaf) {
-      Inner* in = static_cast<Inner*>(n);
-      int ci = UpperIn(in, key);
-      path[depth] = in;
-      slot[depth] = ci;
-      ++depth;
-      n = in->Child[ci];
-    }
-    Leaf* l = static_cast<Leaf*>(n);
+    Leaf* l = LeafFor(key, path, slot, depth);
     int i = LowerIn(l, key);
     if (i >= l->Count || KeyAt(l, i) != key) return nullptr;
     T* v = l->Vals[i];
@@ -312,6 +294,19 @@ private:
     while (!n->IsLeaf) {
       const Inner* in = static_cast<const Inner*>(n);
       n = in->Child[UpperIn(in, key)];
+    }
+    return static_cast<Leaf*>(n);
+  }
+  // As above, recording each inner node passed and the child taken from it (depth counts them).
+  Leaf* LeafFor(uint64_t key, Inner** path, int* slot, int& depth) const {
+    Node* n = Root;
+    while (!n->IsLeaf) {
+      Inner* in = static_cast<Inner*>(n);
+      int ci = UpperIn(in, key);
+      path[depth] = in;
+      slot[depth] = ci;
+      ++depth;
+      n = in->Child[ci];
     }
     return static_cast<Leaf*>(n);
   }
