@@ -5,17 +5,9 @@
 
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
+#include "tests/spreadsheet/ErrorOf.h"
 
 namespace {
-
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const ESpreadsheet& e) {
-    return e.what();
-  }
-  return "no error";
-}
 
 TEST(WorkbookSheets, NamesAreCheckedAndMadeUnique) {
   TsWorkbook wb;

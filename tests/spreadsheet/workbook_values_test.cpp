@@ -7,17 +7,9 @@
 #include "spreadsheet/NumFormatParams.h"
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
+#include "tests/spreadsheet/ErrorOf.h"
 
 namespace {
-
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const ESpreadsheet& e) {
-    return e.what();
-  }
-  return "no error";
-}
 
 class CellValues : public ::testing::Test {
 protected:

@@ -53,21 +53,6 @@ int FreeRun(int n) {
   return 0;
 }
 
-std::string ListeningAddress(int port) {
-  std::ifstream in("/proc/net/tcp");
-  std::string line;
-  std::getline(in, line);
-  while (std::getline(in, line)) {
-    std::istringstream f(line);
-    std::string slot, local, remote, state;
-    f >> slot >> local >> remote >> state;
-    size_t colon = local.find(':');
-    if (state == "0A" && std::stoi(local.substr(colon + 1), nullptr, 16) == port)
-      return local.substr(0, colon);
-  }
-  return "";
-}
-
 // The first bytes the destination sends to a new connection through the tunnel's local port.
 std::string Greeting(int port) {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -153,7 +138,7 @@ TEST_F(SshTunnelTest, SkipsBusyPortsListensOnLoopbackAndCarriesTheDestinationsBy
   t.Open();
   EXPECT_TRUE(t.IsActive());
   EXPECT_EQ(t.LocalPort, base + 2);
-  EXPECT_EQ(ListeningAddress(base + 2), "0100007F") << "the local end listens on 127.0.0.1 only";
+  EXPECT_EQ(test_env::ListeningAddress(base + 2), "0100007F") << "the local end listens on 127.0.0.1 only";
   // The server's greeting: protocol 10, then its version text.
   std::string hello = Greeting(t.LocalPort);
   ASSERT_GT(hello.size(), 5u);

@@ -2,57 +2,27 @@
 // Test servers and a private per-user folder for the logon tests.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
+#include "tests/support/TestEnv.h"
+
 namespace logon_test {
 
-inline bool InCI() {
-  const char* ci = std::getenv("CI");
-  return ci && std::string(ci) == "true";
-}
-
-inline std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
-
-struct SshServer {
-  std::string Host, User, Password;
-  int Port = 0;
-};
+using test_env::MysqlServer;
+using test_env::SshServer;
 
 // False (and a failure in CI) when the test sshd is not configured.
 inline bool GetSshServer(SshServer& s) {
-  s.Host = Env("TABULON_TEST_SSH_HOST");
-  if (s.Host.empty()) {
-    if (InCI()) ADD_FAILURE() << "TABULON_TEST_SSH_* must be set in CI";
-    return false;
-  }
-  s.Port = std::atoi(Env("TABULON_TEST_SSH_PORT").c_str());
-  s.User = Env("TABULON_TEST_SSH_USER");
-  s.Password = Env("TABULON_TEST_SSH_PASSWORD");
-  return true;
+  s = test_env::ReadSshServer();
+  return test_env::ServerConfigured(!s.Host.empty(), "TABULON_TEST_SSH_*");
 }
 
-struct MysqlServer {
-  std::string Host, User, Password, Database;
-  int Port = 0;
-};
-
 inline bool GetMysqlServer(MysqlServer& m) {
-  m.Host = Env("TABULON_TEST_MYSQL_HOST");
-  if (m.Host.empty()) {
-    if (InCI()) ADD_FAILURE() << "TABULON_TEST_MYSQL_* must be set in CI";
-    return false;
-  }
-  m.Port = std::atoi(Env("TABULON_TEST_MYSQL_PORT").c_str());
-  m.User = Env("TABULON_TEST_MYSQL_USER");
-  m.Password = Env("TABULON_TEST_MYSQL_PASSWORD");
-  m.Database = Env("TABULON_TEST_MYSQL_DATABASE");
-  return true;
+  m = test_env::ReadMysqlServer();
+  return test_env::ServerConfigured(!m.Host.empty(), "TABULON_TEST_MYSQL_*");
 }
 
 // Points the per-user folder ($XDG_CONFIG_HOME) at a fresh folder for one test.
@@ -64,21 +34,14 @@ protected:
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(base_);
     std::filesystem::create_directories(base_);
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    hadOld_ = old != nullptr;
-    if (old) old_ = old;
-    ::setenv("XDG_CONFIG_HOME", base_.c_str(), 1);
+    configHome_.emplace("XDG_CONFIG_HOME", base_.string());
   }
   void TearDown() override {
-    if (hadOld_)
-      ::setenv("XDG_CONFIG_HOME", old_.c_str(), 1);
-    else
-      ::unsetenv("XDG_CONFIG_HOME");
+    configHome_.reset();
     std::filesystem::remove_all(base_);
   }
   std::filesystem::path base_;
-  std::string old_;
-  bool hadOld_ = false;
+  std::optional<test_env::ScopedEnv> configHome_;
 };
 
 } // namespace logon_test

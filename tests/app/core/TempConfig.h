@@ -4,21 +4,12 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/TestEnv.h"
+
 class TempConfig {
 public:
-  TempConfig() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tabulon-core-XXXXXX").string();
-    root_ = ::mkdtemp(tmpl.data());
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    ::setenv("XDG_CONFIG_HOME", (root_ + "/cfg").c_str(), 1);
-  }
+  TempConfig() : root_(MakeRoot()), configHome_("XDG_CONFIG_HOME", root_ + "/cfg") {}
   ~TempConfig() {
-    if (had_)
-      ::setenv("XDG_CONFIG_HOME", old_.c_str(), 1);
-    else
-      ::unsetenv("XDG_CONFIG_HOME");
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
   }
@@ -27,6 +18,11 @@ public:
   std::string ConfigDir() const { return root_ + "/cfg/tabulon/"; }
 
 private:
-  std::string root_, old_;
-  bool had_ = false;
+  static std::string MakeRoot() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "tabulon-core-XXXXXX").string();
+    return ::mkdtemp(tmpl.data());
+  }
+
+  std::string root_;
+  test_env::ScopedEnv configHome_;
 };

@@ -2,6 +2,7 @@
 // Connections for the database tests: MariaDB from the TABULON_TEST_MYSQL_* variables (skipped
 // with a message when they are unset outside CI), SQLite in a temporary file.
 #include "platform/db/Connection.h"
+#include "tests/support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -12,25 +13,19 @@
 
 namespace testdb {
 
-inline std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
-
 // Null (and the test skipped) when no server is configured outside CI.
 inline std::unique_ptr<TUniConnection> MysqlOrSkip(bool bulk = true) {
-  if (Env("TABULON_TEST_MYSQL_HOST").empty() && Env("TABULON_TEST_MYSQL_SOCKET").empty()) {
-    if (Env("CI") == "true") ADD_FAILURE() << "TABULON_TEST_MYSQL_* must be set in CI";
+  const test_env::MysqlServer m = test_env::ReadMysqlServer();
+  if (!test_env::ServerConfigured(!m.Host.empty() || !m.Socket.empty(), "TABULON_TEST_MYSQL_*"))
     return nullptr;
-  }
   auto c = std::make_unique<TUniConnection>();
   c->SetProviderName("MySQL");
-  c->SetServer(Env("TABULON_TEST_MYSQL_HOST"));
-  c->SetPort(std::atoi(Env("TABULON_TEST_MYSQL_PORT").c_str()));
-  c->SetUsername(Env("TABULON_TEST_MYSQL_USER"));
-  c->SetPassword(Env("TABULON_TEST_MYSQL_PASSWORD"));
-  c->SetDatabase(Env("TABULON_TEST_MYSQL_DATABASE"));
-  if (c->Server().empty()) c->SpecificOptions["UnixSocket"] = Env("TABULON_TEST_MYSQL_SOCKET");
+  c->SetServer(m.Host);
+  c->SetPort(m.Port);
+  c->SetUsername(m.User);
+  c->SetPassword(m.Password);
+  c->SetDatabase(m.Database);
+  if (c->Server().empty()) c->SpecificOptions["UnixSocket"] = m.Socket;
   c->SpecificOptions["UseUnicode"] = "True";
   c->SpecificOptions["UseBulkBinding"] = bulk ? "True" : "False";
   c->Connect();

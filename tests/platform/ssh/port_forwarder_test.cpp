@@ -14,6 +14,7 @@
 
 #include "platform/ssh/Client.h"
 #include "platform/ssh/SshError.h"
+#include "tests/support/TestEnv.h"
 
 using namespace platform::ssh;
 
@@ -21,16 +22,12 @@ namespace {
 
 // The sshd of tools/sshd-test-server.sh, or nothing when it is not running outside CI.
 bool SshServer(ConnectOptions& o) {
-  const char* host = std::getenv("TABULON_TEST_SSH_HOST");
-  if (!host || !*host) {
-    const char* ci = std::getenv("CI");
-    if (ci && std::string(ci) == "true") ADD_FAILURE() << "TABULON_TEST_SSH_* must be set in CI";
-    return false;
-  }
-  o.Host = host;
-  o.Port = std::atoi(std::getenv("TABULON_TEST_SSH_PORT"));
-  o.User = std::getenv("TABULON_TEST_SSH_USER");
-  o.Password = std::getenv("TABULON_TEST_SSH_PASSWORD");
+  const test_env::SshServer s = test_env::ReadSshServer();
+  if (!test_env::ServerConfigured(!s.Host.empty(), "TABULON_TEST_SSH_*")) return false;
+  o.Host = s.Host;
+  o.Port = s.Port;
+  o.User = s.User;
+  o.Password = s.Password;
   return true;
 }
 
@@ -95,22 +92,6 @@ private:
   std::vector<std::thread> workers_;
 };
 
-// The address that /proc/net/tcp shows for the listening socket on port, as hex.
-std::string ListeningAddress(int port) {
-  std::ifstream in("/proc/net/tcp");
-  std::string line;
-  std::getline(in, line);
-  while (std::getline(in, line)) {
-    std::istringstream f(line);
-    std::string slot, local, remote, state;
-    f >> slot >> local >> remote >> state;
-    if (state != "0A") continue;
-    size_t colon = local.find(':');
-    if (std::stoi(local.substr(colon + 1), nullptr, 16) == port) return local.substr(0, colon);
-  }
-  return "";
-}
-
 int FreePort() {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
@@ -147,7 +128,7 @@ TEST(PortForwarderTest, ListensOnLoopbackOnlyAndReportsABusyPort) {
   int port = FreePort();
   PortForwarder a;
   ASSERT_TRUE(a.Listen(port)) << a.LastError();
-  EXPECT_EQ(ListeningAddress(port), "0100007F"); // 127.0.0.1, not 0.0.0.0
+  EXPECT_EQ(test_env::ListeningAddress(port), "0100007F"); // 127.0.0.1, not 0.0.0.0
   PortForwarder b;
   EXPECT_FALSE(b.Listen(port));
   EXPECT_FALSE(b.LastError().empty());
