@@ -173,7 +173,8 @@ std::vector<std::string> MakeParamNames(const std::vector<std::string>& columnNa
     if (taken[i]) continue;
     std::string body = ParamBody(columnNames[i]);
     for (unsigned k = 1;; ++k) {
-      std::string suffix = "_" + std::to_string(k);
+      std::string suffix = "_";
+      suffix += std::to_string(k);
       std::string candidate = CutUtf8(body, kMaxBody + 2 - suffix.size()) + suffix;
       if (used.insert(LowerCase(candidate)).second) {
         names[i] = candidate;

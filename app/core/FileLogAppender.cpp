@@ -12,7 +12,11 @@ void TFileLogAppender::Append(const std::string& msg) {
 }
 
 bool AppendLogLineToFile(const std::string& fileName, const std::string& msg) {
-  std::string line = "[" + LogTimeStamp('.', '.') + "] " + msg + "\n";
+  std::string line(1, '[');
+  line += LogTimeStamp('.', '.');
+  line += "] ";
+  line += msg;
+  line += '\n';
   int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {
     TLogger::ReportFailureOnce("file:" + fileName,

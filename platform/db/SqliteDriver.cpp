@@ -310,7 +310,9 @@ int64_t SqliteDriver::BulkLoad(const LoadTable& table) {
   ParsedSql parsed;
   parsed.Text = sql;
   for (size_t i = 0; i < table.QuotedColumns.size(); ++i) {
-    parsed.Names.push_back("c" + std::to_string(i));
+    std::string name = "c";
+    name += std::to_string(i);
+    parsed.Names.push_back(std::move(name));
     parsed.Placeholders.push_back(i);
   }
   SqliteStatement st(*this, parsed);

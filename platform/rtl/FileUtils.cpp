@@ -188,8 +188,10 @@ std::string ExpandFileName(std::string_view path) {
     i = j + 1;
   }
   std::string r;
-  for (const auto& p : parts)
-    r += "/" + p;
+  for (const auto& p : parts) {
+    r += '/';
+    r += p;
+  }
   if (r.empty())
     r = "/";
   else if (!full.empty() && full.back() == '/')
