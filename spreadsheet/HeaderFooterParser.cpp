@@ -181,7 +181,11 @@ void TsHeaderFooterParser::Parse() {
       size_t e = i + 1;
       while (e < n && ((t[e] >= '0' && t[e] <= '9') || (t[e] >= 'A' && t[e] <= 'F')))
         ++e;
-      if (!IgnoreFonts) FCurrFont->Color = HTMLColorStrToColor("#" + t.substr(i + 1, e - i - 1));
+      if (!IgnoreFonts) {
+        std::string color = "#";
+        color.append(t, i + 1, e - i - 1);
+        FCurrFont->Color = HTMLColorStrToColor(color);
+      }
       i = e;
       continue;
     }
@@ -247,7 +251,8 @@ std::string TsHeaderFooterParser::BuildHeaderFooter() {
           // Sizes are written as whole points; absurd sizes are clamped rather than overflowing.
           double r = f.FontSize > 0 ? std::trunc(f.FontSize + 0.5) : std::trunc(f.FontSize - 0.5);
           r = std::max(-2147483648.0, std::min(r, 2147483647.0));
-          result += "&" + std::to_string(static_cast<long long>(r));
+          result += '&';
+          result += std::to_string(static_cast<long long>(r));
         }
         for (int bit = 0; bit < 9; ++bit)
           if (((f.Style ^ inEffect.Style) >> bit) & 1u) {
