@@ -192,10 +192,8 @@ std::string ExpandFileName(std::string_view path) {
     r += '/';
     r += p;
   }
-  if (r.empty())
-    r = "/";
-  else if (!full.empty() && full.back() == '/')
-    r += '/';
+  // The root stays "/"; a trailing delimiter of the input is kept.
+  if (r.empty() || full.back() == '/') r += '/';
   return r;
 }
 
