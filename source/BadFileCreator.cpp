@@ -69,8 +69,10 @@ void TBadFileCreator::OpenFile() {
 void TBadFileCreator::WriteBadRow() {
   OpenFile();
   std::string Line;
-  for (int I = 0; I < FieldCount; ++I)
-    Line += (I ? "," : "") + QuoteBadValue(Reader->GetValue(I));
+  for (int I = 0; I < FieldCount; ++I) {
+    if (I) Line += ',';
+    Line += QuoteBadValue(Reader->GetValue(I));
+  }
   Put(Line + "\r\n");
   HasBadRows = true;
 }
