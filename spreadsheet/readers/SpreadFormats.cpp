@@ -1,6 +1,7 @@
 #include "spreadsheet/readers/SpreadFormats.h"
 
 #include "spreadsheet/SpreadFormatRegistry.h"
+#include "spreadsheet/readers/OOXMLReader.h"
 
 void RegisterAllSpreadFormats() {
   static bool done = false;
@@ -10,7 +11,8 @@ void RegisterAllSpreadFormats() {
   // BIFF2:            RegisterBIFF2Format()          (spreadsheet/biff)
   // BIFF5:            RegisterBIFF5Format()          (spreadsheet/biff)
   // BIFF8:            RegisterBIFF8Format()          (spreadsheet/biff)
-  // Office Open XML:  RegisterOOXMLFormat()
+  // Office Open XML:
+  RegisterOOXMLFormat();
   // Excel 2003 XML:   RegisterExcelXMLFormat()
   // OpenDocument:     RegisterOpenDocFormat()
   // CSV:              RegisterCSVFormat()
