@@ -64,31 +64,50 @@ uint64_t TsCellFormatList::HashFormat(const TsCellFormat& f) {
   return h.H;
 }
 
-void TsCellFormatList::Rebuild() const {
+void TsCellFormatList::Rebuild() {
   ByHash.clear();
-  for (size_t i = 0; i < List.size(); ++i)
-    ByHash[HashFormat(*List[i])].push_back(static_cast<int>(i));
-  Stale = false;
+  ChangeableIndexes.clear();
+  Changeable.resize(List.size());
+  for (size_t i = 0; i < List.size(); ++i) {
+    if (Changeable[i])
+      ChangeableIndexes.push_back(static_cast<int>(i));
+    else
+      ByHash[HashFormat(*List[i])].push_back(static_cast<int>(i));
+  }
+}
+
+void TsCellFormatList::Unhash(int index) {
+  auto it = ByHash.find(HashFormat(*List[static_cast<size_t>(index)]));
+  if (it == ByHash.end()) return;
+  auto& v = it->second;
+  v.erase(std::remove(v.begin(), v.end(), index), v.end());
+  if (v.empty()) ByHash.erase(it);
 }
 
 int TsCellFormatList::IndexOf(const TsCellFormat& format) const {
-  if (Stale) Rebuild();
+  int found = -1;
   auto it = ByHash.find(HashFormat(format));
-  if (it == ByHash.end()) return -1;
-  for (int i : it->second)
-    if (SameFormat(format, *List[i])) return i;
-  return -1;
+  if (it != ByHash.end())
+    for (int i : it->second)
+      if (SameFormat(format, *List[static_cast<size_t>(i)])) {
+        found = i;
+        break;
+      }
+  for (int i : ChangeableIndexes) {
+    if (found >= 0 && i > found) break;
+    if (SameFormat(format, *List[static_cast<size_t>(i)])) return i;
+  }
+  return found;
 }
 
 int TsCellFormatList::Add(const TsCellFormat& format) {
   if (!AllowDuplicates) {
     int i = IndexOf(format);
     if (i >= 0) return i;
-  } else if (Stale) {
-    Rebuild();
   }
   int index = static_cast<int>(List.size());
   List.push_back(std::make_unique<TsCellFormat>(format));
+  Changeable.push_back(false);
   ByHash[HashFormat(format)].push_back(index);
   return index;
 }
@@ -96,14 +115,20 @@ int TsCellFormatList::Add(const TsCellFormat& format) {
 TsCellFormat* TsCellFormatList::Items(int index) {
   if (index < 0 || index >= Count())
     throw EListError("List index (" + std::to_string(index) + ") out of bounds");
-  Stale = true;
-  return List[index].get();
+  // The caller may change the item in place: from now on it is compared directly, not by hash.
+  if (!Changeable[static_cast<size_t>(index)]) {
+    Unhash(index);
+    Changeable[static_cast<size_t>(index)] = true;
+    ChangeableIndexes.insert(std::upper_bound(ChangeableIndexes.begin(), ChangeableIndexes.end(), index),
+                             index);
+  }
+  return List[static_cast<size_t>(index)].get();
 }
 
 const TsCellFormat* TsCellFormatList::Items(int index) const {
   if (index < 0 || index >= Count())
     throw EListError("List index (" + std::to_string(index) + ") out of bounds");
-  return List[index].get();
+  return List[static_cast<size_t>(index)].get();
 }
 
 int TsCellFormatList::FindIndexOfID(int32_t id) const {
@@ -121,12 +146,20 @@ int TsCellFormatList::FindIndexOfName(const std::string& name) const {
 void TsCellFormatList::Delete(int index) {
   if (index < 0 || index >= Count())
     throw EListError("List index (" + std::to_string(index) + ") out of bounds");
+  bool last = index == Count() - 1;
+  if (last && !Changeable[static_cast<size_t>(index)]) Unhash(index);
   List.erase(List.begin() + index);
-  Stale = true;
+  Changeable.erase(Changeable.begin() + index);
+  if (last) {
+    if (!ChangeableIndexes.empty() && ChangeableIndexes.back() == index) ChangeableIndexes.pop_back();
+  } else {
+    Rebuild(); // later indexes moved down
+  }
 }
 
 void TsCellFormatList::Clear() {
   List.clear();
   ByHash.clear();
-  Stale = false;
+  Changeable.clear();
+  ChangeableIndexes.clear();
 }

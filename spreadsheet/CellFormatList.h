@@ -36,11 +36,14 @@ public:
   static uint64_t HashFormat(const TsCellFormat& f);
 
 private:
-  void Rebuild() const;
+  void Rebuild();
+  void Unhash(int index);
 
   bool AllowDuplicates;
   std::vector<std::unique_ptr<TsCellFormat>> List;
-  // hash -> indices in ascending order; rebuilt when an item may have been changed in place
-  mutable std::unordered_map<uint64_t, std::vector<int>> ByHash;
-  mutable bool Stale = false;
+  // hash -> indices in ascending order, for the items nobody can have changed in place
+  std::unordered_map<uint64_t, std::vector<int>> ByHash;
+  // Items handed out for change: compared one by one on every look-up, in index order.
+  std::vector<bool> Changeable;
+  std::vector<int> ChangeableIndexes;
 };

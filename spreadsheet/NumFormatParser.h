@@ -49,7 +49,6 @@ protected:
 private:
   void Parse();
   void AnalyzeSection(int index);
-  void ClassifySection(int index);
   // Scanners; each leaves pos_ on the last byte it consumed.
   char Cur() const { return pos_ < text_.size() ? text_[pos_] : '\0'; }
   char Peek(size_t ahead = 1) const { return pos_ + ahead < text_.size() ? text_[pos_ + ahead] : '\0'; }

@@ -48,7 +48,6 @@ struct Step {
   int32_t n = 0;    // element IntValue (date/time), decimals (fixed), z (exponent), d (fraction)
   std::string text; // literal text; AM/PM marker text
   bool twelveHour = false;
-  bool startsWithInt = false; // a number part that starts at an integer digit (sign rule)
   // Number parts.
   Run intRun, decRun, numRun, denRun;
   Run sep1, sep2, sep3;
@@ -233,7 +232,6 @@ TsCompiledNumFormat::Section CompileSection(const TsNumFormatSection& sec) {
     case ntkIntZeroDigit:
     case ntkIntSpaceDigit:
     case ntkIntThousands:
-      st.startsWithInt = true;
       if (MatchExponent(els, i, st))
         next = st.denRun.end;
       else if (MatchFraction(els, i, st))

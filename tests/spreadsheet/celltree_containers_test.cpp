@@ -261,6 +261,15 @@ TEST(CellFormatList, FirstEqualEntryWinsAfterInPlaceChangesAndDuplicates) {
   EXPECT_EQ(list.IndexOf(Bold(1)), 2);
   EXPECT_EQ(list.Add(Bold(7)), 1);
   EXPECT_THROW(list.Items(3), EListError);
+  // A pointer kept from Items and changed after later adds still takes part in look-ups.
+  TsCellFormat* held = list.Items(0);
+  EXPECT_EQ(list.Add(Bold(9)), 3);
+  *held = Bold(9);
+  EXPECT_EQ(list.IndexOf(Bold(9)), 0);
+  list.Delete(0); // indexes move down
+  EXPECT_EQ(list.IndexOf(Bold(9)), 2);
+  EXPECT_EQ(list.IndexOf(Bold(7)), 0);
+  EXPECT_EQ(list.IndexOf(Bold(1)), 1);
   list.Items(0)->Name = "Default";
   EXPECT_EQ(list.FindIndexOfName("Default"), 0);
   EXPECT_EQ(list.FindIndexOfName("default"), -1);

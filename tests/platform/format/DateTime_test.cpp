@@ -120,7 +120,9 @@ TEST(DateTime, TextToDateTimeFollowsTheSettings) {
   for (const auto& c : cases) {
     double v = -1;
     EXPECT_EQ(TryStrToDateTime(c.text, v, *c.fs), c.ok) << c.text;
-    if (c.ok) EXPECT_NEAR(v, c.v, 1e-9) << c.text;
+    if (c.ok) {
+      EXPECT_NEAR(v, c.v, 1e-9) << c.text;
+    }
   }
   double v = 0;
   EXPECT_FALSE(TryStrToDate("18:00", v, us));

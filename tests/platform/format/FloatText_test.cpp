@@ -122,7 +122,9 @@ TEST(FloatText, TextToFloatIsStrictAboutTheWholeText) {
   for (const auto& c : cases) {
     double v = -99;
     EXPECT_EQ(TryStrToFloat(c.text, v, dot), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(v, c.v) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.v) << c.text;
+    }
   }
   double v = 0;
   EXPECT_TRUE(TryStrToFloat("1234,5", v, Comma()));
