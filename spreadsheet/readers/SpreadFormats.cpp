@@ -1,6 +1,7 @@
 #include "spreadsheet/readers/SpreadFormats.h"
 
 #include "spreadsheet/SpreadFormatRegistry.h"
+#include "spreadsheet/readers/ExcelXMLReader.h"
 
 void RegisterAllSpreadFormats() {
   static bool done = false;
@@ -11,7 +12,7 @@ void RegisterAllSpreadFormats() {
   // BIFF5:            RegisterBIFF5Format()          (spreadsheet/biff)
   // BIFF8:            RegisterBIFF8Format()          (spreadsheet/biff)
   // Office Open XML:  RegisterOOXMLFormat()
-  // Excel 2003 XML:   RegisterExcelXMLFormat()
+  RegisterExcelXMLFormat();
   // OpenDocument:     RegisterOpenDocFormat()
   // CSV:              RegisterCSVFormat()
   // HTML:             RegisterHTMLFormat()
