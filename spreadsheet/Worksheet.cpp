@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/format/DateTime.h"
 #include "platform/format/FloatText.h"
@@ -1026,7 +1027,9 @@ void TsWorksheet::MergeCells(uint32_t row1, uint32_t col1, uint32_t row2, uint32
   uint32_t cLo = std::min(col1, col2), cHi = std::max(col1, col2);
   // Creating every missing cell of the range is bounded by the workbook's cell budget: a range
   // like A1:XFD1048576 marks the cells that exist and the anchor, and says so in the error log.
-  uint64_t area = (static_cast<uint64_t>(rHi - rLo) + 1) * (static_cast<uint64_t>(cHi - cLo) + 1);
+  // The whole unsigned range in both directions is 2^64 cells: the area saturates.
+  uint64_t height = static_cast<uint64_t>(rHi - rLo) + 1, width = static_cast<uint64_t>(cHi - cLo) + 1;
+  uint64_t area = height > UINT64_MAX / width ? UINT64_MAX : height * width;
   uint64_t inside = 0;
   for (TCell* c : Cells.GetRangeEnumerator(rLo, cLo, rHi, cHi)) {
     (void)c;
@@ -1213,28 +1216,44 @@ void TsWorksheet::RemoveAllImages() {
     RemoveImage(i);
 }
 
+namespace {
+// Steps over rows or columns from 0 while the position lies beyond the next one. Only the first
+// `special` entries can differ from the default size; beyond them the walk is one division, so a
+// hostile position cannot keep it going for billions of steps.
+template <class SizeOf>
+void WalkTo(double pos, int64_t lastSpecial, SizeOf sizeOf, double defaultSize, uint32_t& index,
+            double& offset) {
+  double sum = 0;
+  int64_t i = 0;
+  for (; i <= lastSpecial; ++i) {
+    double sz = sizeOf(static_cast<uint32_t>(i));
+    if (!(pos > sum + sz)) break;
+    sum += sz;
+  }
+  if (i > lastSpecial && defaultSize > 0 && pos > sum + defaultSize) {
+    double k = std::ceil((pos - sum) / defaultSize) - 1;
+    k = std::min(k, static_cast<double>(0xFFFFFFFFll - i));
+    sum += k * defaultSize;
+    i += static_cast<int64_t>(k);
+  }
+  index = static_cast<uint32_t>(std::min<int64_t>(i, 0xFFFFFFFFll));
+  offset = pos - sum;
+}
+} // namespace
+
 void TsWorksheet::CalcImageCell(int embeddedObjIndex, double x, double y, double width, double height,
                                 uint32_t& row, uint32_t& col, double& rowOffset, double& colOffset,
                                 double& scaleX, double& scaleY) const {
-  double sum = 0;
-  col = 0;
-  // Zero-width columns or rows would never advance; a bounded walk keeps hostile sizes finite.
-  while (col < 0xFFFFFFFFu) {
-    double w = GetColWidth(col, Workbook->Units);
-    if (!(x > sum + w) || w <= 0) break;
-    sum += w;
-    ++col;
-  }
-  colOffset = x - sum;
-  sum = 0;
-  row = 0;
-  while (row < 0xFFFFFFFFu) {
-    double h = GetEffectiveRowHeight(row);
-    if (!(y > sum + h) || h <= 0) break;
-    sum += h;
-    ++row;
-  }
-  rowOffset = y - sum;
+  const TsSizeUnits u = Workbook->Units;
+  int64_t lastCol = Cols.empty() ? -1 : static_cast<int64_t>(Cols.rbegin()->first);
+  WalkTo(
+      x, lastCol, [&](uint32_t c) { return static_cast<double>(GetColWidth(c, u)); },
+      Workbook->ConvertUnits(DefaultColWidth, u, u), col, colOffset);
+  int64_t lastRow = Rows.empty() ? -1 : static_cast<int64_t>(Rows.rbegin()->first);
+  if (const TCell* last = Cells.GetLastCell()) lastRow = std::max<int64_t>(lastRow, last->Row);
+  WalkTo(
+      y, lastRow, [&](uint32_t r) { return static_cast<double>(GetEffectiveRowHeight(r)); },
+      static_cast<double>(DefaultRowHeight), row, rowOffset);
   const TsEmbeddedObj* obj = Workbook->GetEmbeddedObj(embeddedObjIndex);
   scaleX = obj && obj->ImageWidth != 0 ? width / obj->ImageWidth : 1.0;
   scaleY = obj && obj->ImageHeight != 0 ? height / obj->ImageHeight : 1.0;

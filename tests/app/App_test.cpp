@@ -215,9 +215,10 @@ TEST_F(AppTest, CommandLineRunOpensNoWindowAndMapsTheOutcomeToTheExitCode) {
     TDebugHelper::Clear();
     EXPECT_EQ(TTabulon::GetInstance()->Run(), c.code);
     EXPECT_EQ(AppInstance, nullptr);
-    if (c.code == 3)
+    if (c.code == 3) {
       EXPECT_NE(TDebugHelper::GetLogText().find("\t[debug]\tUnexpected end of file\n"), std::string::npos)
           << "the exception goes to the debug log only";
+    }
   }
 }
 

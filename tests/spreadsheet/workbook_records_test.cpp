@@ -71,6 +71,8 @@ TEST_F(WorksheetRecords, HugeMergeStaysWithinTheCellBudget) {
   EXPECT_EQ(r2, 1048575u);
   EXPECT_EQ(c2, 16383u);
 
+  ws->MergeCells(0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu); // 2^64 cells: the count must not wrap to 0
+  EXPECT_EQ(ws->Cells.Count(), 2u);
   wb.SetCellBudget(10);
   ws->MergeCells(10, 0, 12, 3); // 12 cells: over the budget
   EXPECT_EQ(ws->Cells.Count(), 3u);
@@ -207,6 +209,15 @@ TEST_F(WorksheetRecords, PicturesAndEmbeddedObjects) {
   EXPECT_EQ(row, 1u);
   EXPECT_NEAR(sx, 0.5, 1e-9);
   EXPECT_NEAR(sy, 0.5, 1e-9);
+  // A narrow column record is stepped over; far positions are reached without a long walk.
+  ws->WriteColWidth(0, 0, suMillimeters);
+  ws->CalcImageCell(idx, 30, 6, 12.7, 6.35, row, col, ro, co, sx, sy);
+  EXPECT_EQ(col, 2u);
+  EXPECT_NEAR(co, 30 - 25.4, 1e-4);
+  ws->CalcImageCell(idx, 25.4 * 1000 + 1, 1e300, 1, 1, row, col, ro, co, sx, sy);
+  EXPECT_EQ(col, 1001u);
+  EXPECT_NEAR(co, 1, 1e-3);
+  EXPECT_EQ(row, 0xFFFFFFFFu);
 }
 
 TEST_F(WorksheetRecords, SheetSettingsNotifyTheWorkbook) {

@@ -16,7 +16,9 @@ TEST(StrUtils, TextToBooleanAcceptsWordsAndNumbersOnly) {
   for (const auto& c : cases) {
     bool v = !c.value;
     EXPECT_EQ(TryStrToBool(c.text, v), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
   }
   EXPECT_EQ(BoolToStr(true), "-1");
   EXPECT_EQ(BoolToStr(false), "0");
@@ -37,7 +39,9 @@ TEST(StrUtils, IntegerConversionIsWholeTextAndRangeChecked) {
   for (const auto& c : cases) {
     int v = 0;
     EXPECT_EQ(TryStrToInt(c.text, v), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
   }
   std::int64_t big = 0;
   EXPECT_FALSE(TryStrToInt64("9223372036854775808", big));

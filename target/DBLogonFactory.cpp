@@ -1,0 +1,32 @@
+#include "target/DBLogonFactory.h"
+
+#include "platform/db/Connection.h"
+#include "target/DBLogon.h"
+#include "target/DBLogonForm.h"
+#include "target/DBObjectFactory.h"
+#include "target/MysqlDBLogonOption.h"
+
+std::unique_ptr<TDBLogonForm> TDBLogonFactory::NewLogonForm(const std::string& dbType) {
+  if (dbType != "MySQL") return nullptr;
+  return TDBLogonForm::Make(dbType);
+}
+
+std::unique_ptr<TDBLogonOption> TDBLogonFactory::NewLogonOption(const std::string& dbType) {
+  if (dbType == "MySQL") return std::make_unique<TMysqlDBLogonOption>();
+  return nullptr;
+}
+
+std::unique_ptr<TDBLogon> TDBLogonFactory::NewLogon(const std::string& dbType) {
+  return std::make_unique<TDBLogon>(dbType);
+}
+
+void RegisterDBLogonMakers() {
+  TDBObjectFactory::TMakers& makers = TDBObjectFactory::Makers();
+  makers.NewLogon = [](const std::string& dbType) { return TDBLogonFactory::NewLogon(dbType).release(); };
+  makers.FreeLogon = [](TDBLogon* logon) { delete logon; };
+  makers.LogonConnection = [](TDBLogon* logon) { return logon->Connection.get(); };
+  makers.NewLogonOption = [](const std::string& dbType) -> TLogonOption* {
+    return TDBLogonFactory::NewLogonOption(dbType).release();
+  };
+  makers.FreeLogonOption = [](TLogonOption* option) { delete option; };
+}

@@ -1,0 +1,37 @@
+#include "target/DBLogonForm.h"
+
+#include "platform/db/Connection.h"
+#include "target/DBLogonOption.h"
+#include "target/DBLogonTunnel.h"
+
+namespace {
+
+TDBLogonForm::Maker& FormMaker() {
+  static TDBLogonForm::Maker maker;
+  return maker;
+}
+
+} // namespace
+
+void TDBLogonForm::SetSSHConnection(TSSHConnection* tunnel) {
+  SSHConnection = tunnel;
+  if (tunnel) tunnel->SetHostKeyPrompt(this);
+}
+
+void TDBLogonForm::SetConnection(TUniConnection& connection) {
+  Connection = &connection;
+  InitControls(connection);
+}
+
+void TDBLogonForm::DoConnect() {
+  if (LogonOption && LogonOption->UseSSH && SSHConnection) OpenTunnelInFront(*Connection, *SSHConnection);
+  Connection->Open();
+}
+
+void TDBLogonForm::SetMaker(Maker maker) {
+  FormMaker() = std::move(maker);
+}
+
+std::unique_ptr<TDBLogonForm> TDBLogonForm::Make(const std::string& dbType) {
+  return FormMaker() ? FormMaker()(dbType) : nullptr;
+}

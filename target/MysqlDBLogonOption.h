@@ -1,0 +1,29 @@
+#pragma once
+#include <string>
+
+#include "target/DBLogonOption.h"
+
+class TMysqlDBLogonOption : public TDBLogonOption {
+public:
+  static constexpr long long MaxAllowedPacket = 524288000; // 500 MiB
+
+  std::string Username;
+  std::string Server;
+  std::string Database;
+  std::string Port = "3306";
+
+  bool Validate() override;
+  void LoadFromIni(const std::string& fileName, const std::string& section) override;
+  void SaveToIni(const std::string& fileName, const std::string& section) override;
+  void LoadFromCmdLineParams(const platform::rtl::StringList& params) override;
+  std::string GetCmdLineParams() override;
+  void AssignFromConnection(TUniConnection& connection) override;
+  void AssignToConnection(TUniConnection& connection) override;
+  std::string GetDBType() override;
+  void AssignFromLogon(TUniConnection& connection, TSSHConnection& tunnel) override;
+  void AfterConnect(TUniConnection& connection) override;
+  std::string GetConnectionDescription(TUniConnection& connection) override;
+
+  // Port as a number: 3306 when the text is no number.
+  int PortNumber() const;
+};
