@@ -387,3 +387,34 @@ TEST(MysqlConnection, MultiRowTextsFollowTheSessionsQuotingRules) {
     }
   }
 }
+
+TEST(MysqlConnection, LongValuesReadWholeBufferedOrRowByRow) {
+  TABULON_MYSQL_OR_SKIP(c);
+  const std::string t = UniqueName("long");
+  DropTable drop(*c, t);
+  c->ExecSQL("create table `" + t + "` (id int, body longtext)");
+  const size_t sizes[] = {10, 70000, 5, 300000};
+  TUniQuery ins(c.get());
+  ins.SetSQL("insert into `" + t + "` values (:id, repeat(:ch, :n))");
+  for (size_t i = 0; i < std::size(sizes); ++i) {
+    ins.ParamByName("id").SetAsInteger(static_cast<int64_t>(i));
+    ins.ParamByName("ch").SetAsString(std::string(1, static_cast<char>('a' + i)));
+    ins.ParamByName("n").SetAsInteger(static_cast<int64_t>(sizes[i]));
+    ins.ExecSQL();
+  }
+  for (bool streaming : {false, true})
+    for (const char* where : {"", " where id >= :lo"}) {
+      SCOPED_TRACE(std::string(streaming ? "row by row" : "buffered") + where);
+      TUniQuery q(c.get());
+      q.UniDirectional = streaming;
+      q.SetSQL("select id, body from `" + t + "`" + where + " order by id");
+      if (q.Params().Count()) q.ParamByName("lo").SetAsInteger(0);
+      q.Open();
+      EXPECT_EQ(q.RecordCount(), streaming ? -1 : 4);
+      for (size_t i = 0; i < std::size(sizes); ++i, q.Next()) {
+        ASSERT_FALSE(q.Eof());
+        EXPECT_EQ(q.FieldByName("body").AsString(), std::string(sizes[i], static_cast<char>('a' + i)));
+      }
+      EXPECT_TRUE(q.Eof());
+    }
+}
