@@ -159,6 +159,13 @@ bool TGridDataConverter::IsNTo1() const {
 }
 
 void TGridDataConverter::Init() {
+  // When no earlier item of an N-to-1 run got as far as opening the load (the first items
+  // failed), this item prepares and opens it as the first one would; otherwise every later item
+  // would fail for want of a writer and all their rows would be lost.
+  if (IsNTo1() && !OpenWriter && !ConvertItem->DestOptions->IsFirstItem) {
+    LogGlobalDebug("TGridDataConverter.Init first item of the load");
+    ConvertItem->DestOptions->IsFirstItem = true;
+  }
   LogGlobalDebug("TGridDataConverter.Init ConvertItem.Prepare");
   ConvertItem->Prepare();
   LogGlobalDebug("TGridDataConverter.Init DataReader");

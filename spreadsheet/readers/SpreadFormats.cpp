@@ -1,6 +1,8 @@
 #include "spreadsheet/readers/SpreadFormats.h"
 
 #include "spreadsheet/SpreadFormatRegistry.h"
+#include "spreadsheet/readers/ExcelXMLReader.h"
+#include "spreadsheet/readers/OOXMLReader.h"
 
 void RegisterAllSpreadFormats() {
   static bool done = false;
@@ -10,8 +12,8 @@ void RegisterAllSpreadFormats() {
   // BIFF2:            RegisterBIFF2Format()          (spreadsheet/biff)
   // BIFF5:            RegisterBIFF5Format()          (spreadsheet/biff)
   // BIFF8:            RegisterBIFF8Format()          (spreadsheet/biff)
-  // Office Open XML:  RegisterOOXMLFormat()
-  // Excel 2003 XML:   RegisterExcelXMLFormat()
+  RegisterOOXMLFormat();
+  RegisterExcelXMLFormat();
   // OpenDocument:     RegisterOpenDocFormat()
   // CSV:              RegisterCSVFormat()
   // HTML:             RegisterHTMLFormat()

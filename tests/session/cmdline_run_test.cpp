@@ -148,7 +148,9 @@ TEST_F(CmdLineRunTest, WorkspaceRunsEveryLineAndSurvivesBadOnes) {
     if (Args.front().rfind("logfile=", 0) != 0) Args.push_back("logfile=" + Log);
     EXPECT_EQ(Run(Args), C.Code);
     std::string Text = platform::rtl::FileExists(Log) ? ReadAll(Log) : ReadAll(Dir + "other.log");
-    if (C.Logged) EXPECT_NE(Text.find(C.Logged), std::string::npos) << Text;
+    if (C.Logged) {
+      EXPECT_NE(Text.find(C.Logged), std::string::npos) << Text;
+    }
   }
 }
 
@@ -257,7 +259,9 @@ TEST_F(CmdLineRunTest, SqlScriptsRunOnTheirSideAndAreLoggedByNameOnly) {
     std::string Text = ReadAll(Log);
     EXPECT_NE(Text.find(C.Logged), std::string::npos) << Text;
     EXPECT_EQ(Text.find("Hidden-42"), std::string::npos) << "the script's text never reaches the log";
-    if (!Ran.empty()) EXPECT_NE(Text.find("end execute sql."), std::string::npos);
+    if (!Ran.empty()) {
+      EXPECT_NE(Text.find("end execute sql."), std::string::npos);
+    }
   }
 }
 

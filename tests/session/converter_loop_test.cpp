@@ -1,6 +1,7 @@
 // The converter loop run through the session executor: counters, error limit, row window, stop
 // flag, bad rows, batch failures, empty sources, and the single open load of an N-to-1 run.
 #include "session/ConvertSession.h"
+#include "session/CoreServices.h"
 #include "session/IterativeConverter.h"
 #include "session/SessionExecutor.h"
 #include "tests/session/support/CmdLineTestEdition.h"
@@ -259,6 +260,9 @@ TEST_F(ConverterLoopTest, NToOneOpensAndFinishesTheTargetOnce) {
       {{"jan", "missing", "feb"},
        {"1", "2", "3"},
        {"Failed (partly) 1 files", "Failed (partly) files:", "Item on index: 1"}},
+      {{"missing", "jan", "feb"},
+       {"1", "2", "3"},
+       {"Failed (partly) 1 files", "Failed (partly) files:", "Item on index: 0"}},
       {{"jan", "feb", "missing"},
        {"1", "2", "3"},
        {"Failed (partly) 1 files", "Failed (partly) files:", "Item on index: 2"}},
@@ -297,6 +301,24 @@ TEST_F(ConverterLoopTest, EmptySourceOpensTheTargetOnlyWhenEmptyExportsAreWanted
         }));
     EXPECT_EQ(Events, NotCreateEmpty ? 0 : 1);
   }
+}
+
+TEST_F(ConverterLoopTest, WindowRunKeepsACopyOfTheSessionAndLogsToItsLogFile) {
+  FailingWriteRows().clear();
+  auto S = OneItem("ten");
+  S->DefaultExt = "xlf";
+  std::string Dir = NewScratchDir();
+  S->MiscOptions->LogFile = Dir + "page.log";
+  Executor = std::make_unique<TConvertSessionExecutor>();
+  Executor->SetSession(S.get());
+  TLogConvertOutputer Log; // writes to the file the session names
+  Executor->SetOutputer(&Log);
+  ASSERT_TRUE(Executor->Execute());
+  std::string Copy = ReadAll(AppDataDir() + "recent.xlf");
+  EXPECT_NE(Copy.find("MemorySource=ten"), std::string::npos) << Copy;
+  std::string Text = ReadAll(Dir + "page.log");
+  EXPECT_NE(Text.find("] Converting...\n"), std::string::npos) << Text;
+  EXPECT_NE(Text.find("] Total Convert Records: 10\n"), std::string::npos) << Text;
 }
 
 } // namespace
