@@ -21,9 +21,15 @@ inline void Dump(const platform::xml::Node& n, std::string& out) {
   default:
     break;
   }
-  out += "<" + std::string(n.Name());
-  for (const auto& a : n.Attributes())
-    out += " " + std::string(a.name) + "='" + std::string(a.value) + "'";
+  out += '<';
+  out += n.Name();
+  for (const auto& a : n.Attributes()) {
+    out += ' ';
+    out += a.name;
+    out += "='";
+    out += a.value;
+    out += '\'';
+  }
   out += ">";
   for (const platform::xml::Node* c = n.FirstChild(); c; c = c->NextSibling())
     Dump(*c, out);

@@ -19,7 +19,7 @@ struct Recorder : StreamHandler {
   void OnContainerStart(const Node& c) override {
     std::string path;
     for (const Node* n = &c; n && n->IsElement(); n = n->Parent())
-      path = "/" + std::string(n->Name()) + path;
+      path = std::string(1, '/').append(n->Name()).append(path);
     events.push_back("start " + path + " " + std::string(c.AttributeValue("table:name")));
   }
   void OnItem(const Node& c, const Node& item, std::size_t index) override {
@@ -53,9 +53,15 @@ void Expected(const Node* n, const std::vector<std::string>& containers, std::ve
 std::string Outer(const Node* n, const std::vector<std::string>& containers) {
   std::string out;
   if (!n->IsElement()) return Dump(n);
-  out += "<" + std::string(n->Name());
-  for (const auto& a : n->Attributes())
-    out += " " + std::string(a.name) + "='" + std::string(a.value) + "'";
+  out += '<';
+  out += n->Name();
+  for (const auto& a : n->Attributes()) {
+    out += ' ';
+    out += a.name;
+    out += "='";
+    out += a.value;
+    out += '\'';
+  }
   out += ">";
   bool isContainer = false;
   for (const std::string& c : containers)
