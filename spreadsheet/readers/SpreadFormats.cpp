@@ -2,6 +2,7 @@
 
 #include "spreadsheet/SpreadFormatRegistry.h"
 #include "spreadsheet/readers/ExcelXMLReader.h"
+#include "spreadsheet/readers/ODSReader.h"
 
 void RegisterAllSpreadFormats() {
   static bool done = false;
@@ -13,7 +14,7 @@ void RegisterAllSpreadFormats() {
   // BIFF8:            RegisterBIFF8Format()          (spreadsheet/biff)
   // Office Open XML:  RegisterOOXMLFormat()
   RegisterExcelXMLFormat();
-  // OpenDocument:     RegisterOpenDocFormat()
+  RegisterOpenDocFormat();
   // CSV:              RegisterCSVFormat()
   // HTML:             RegisterHTMLFormat()
   // Wiki tables:      RegisterWikiTableFormats()     (pipes reader, then the WikiMedia writer row)
