@@ -3,6 +3,7 @@
 #include "spreadsheet/SpreadFormatRegistry.h"
 #include "spreadsheet/readers/ExcelXMLReader.h"
 #include "spreadsheet/readers/ODSReader.h"
+#include "spreadsheet/readers/OOXMLReader.h"
 
 void RegisterAllSpreadFormats() {
   static bool done = false;
@@ -12,7 +13,7 @@ void RegisterAllSpreadFormats() {
   // BIFF2:            RegisterBIFF2Format()          (spreadsheet/biff)
   // BIFF5:            RegisterBIFF5Format()          (spreadsheet/biff)
   // BIFF8:            RegisterBIFF8Format()          (spreadsheet/biff)
-  // Office Open XML:  RegisterOOXMLFormat()
+  RegisterOOXMLFormat();
   RegisterExcelXMLFormat();
   RegisterOpenDocFormat();
   // CSV:              RegisterCSVFormat()
