@@ -1,6 +1,7 @@
 #include "spreadsheet/readers/SpreadFormats.h"
 
 #include "spreadsheet/SpreadFormatRegistry.h"
+#include "spreadsheet/readers/CSVReader.h"
 
 void RegisterAllSpreadFormats() {
   static bool done = false;
@@ -13,7 +14,7 @@ void RegisterAllSpreadFormats() {
   // Office Open XML:  RegisterOOXMLFormat()
   // Excel 2003 XML:   RegisterExcelXMLFormat()
   // OpenDocument:     RegisterOpenDocFormat()
-  // CSV:              RegisterCSVFormat()
+  RegisterCSVFormat();
   // HTML:             RegisterHTMLFormat()
   // Wiki tables:      RegisterWikiTableFormats()     (pipes reader, then the WikiMedia writer row)
 }
