@@ -82,8 +82,10 @@ TFieldType MysqlColumnTypeToFieldType(const std::string& columnType) {
   int fraction = 0;
   if (e < t.size() && t[e] == '(') {
     size_t p = e + 1;
-    while (p < t.size() && std::isdigit(static_cast<unsigned char>(t[p])))
-      fraction = fraction * 10 + (t[p++] - '0');
+    while (p < t.size() && std::isdigit(static_cast<unsigned char>(t[p]))) {
+      if (fraction < 1000) fraction = fraction * 10 + (t[p] - '0'); // beyond any real size: no overflow
+      ++p;
+    }
   }
   if (base == "tinyint" || base == "bool" || base == "boolean") return ftSmallint;
   if (base == "smallint") return isUnsigned ? ftWord : ftSmallint;

@@ -165,10 +165,12 @@ std::size_t EntryReader::Read(char* buffer, std::size_t size) {
   const ZipLimits& limits = archive_.limits_;
   // Never ask for more than one byte past the tightest budget, so that passing it is
   // noticed after at most one piece.
-  std::uint64_t entryRoom = limits.maxEntryBytes - std::min(limits.maxEntryBytes, produced_);
-  std::uint64_t archiveRoom = limits.maxArchiveBytes - std::min(limits.maxArchiveBytes, archive_.produced_);
-  std::size_t want =
-      static_cast<std::size_t>(std::min<std::uint64_t>({size, entryRoom + 1, archiveRoom + 1}));
+  auto room = [](std::uint64_t limit, std::uint64_t used) {
+    std::uint64_t left = limit - std::min(limit, used);
+    return left == UINT64_MAX ? left : left + 1; // a limit may be "no limit"
+  };
+  std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(
+      {size, room(limits.maxEntryBytes, produced_), room(limits.maxArchiveBytes, archive_.produced_)}));
   std::size_t n = inflater_ ? ReadInflated(buffer, want) : ReadThroughLibrary(buffer, want);
   if (n == 0) {
     ended_ = true;

@@ -1,5 +1,7 @@
 #include "platform/db/DBError.h"
 #include "platform/db/Query.h"
+#include "target/DBLogon.h"
+#include "target/DBLogonFactory.h"
 #include "target/DBObjectFactory.h"
 #include "target/MysqlDBDictionary.h"
 #include "target/UniSqlExecutor.h"
@@ -150,4 +152,21 @@ TEST(DBObjectFactory, MysqlFactoryHoldsItsObjectsOnOneConnection) {
   EXPECT_EQ(TDBObjectFactory::NewConnection("Azure SQL")->ProviderName(), "SQL Server");
   EXPECT_EQ(TDBObjectFactory::NewConnection("MySQL")->ProviderName(), "MySQL");
   EXPECT_FALSE(TDBObjectFactory::NewConnection("MySQL")->LoginPrompt);
+}
+
+TEST(DBObjectFactory, WithRegisteredLogonMakersEverythingSharesTheLogonsConnection) {
+  RegisterDBLogonMakers();
+  {
+    TDBObjectFactory f("MySQL");
+    ASSERT_NE(f.GetLogon(), nullptr);
+    EXPECT_EQ(f.GetLogon()->DBType, "MySQL");
+    ASSERT_NE(f.GetLogon()->Connection, nullptr);
+    EXPECT_EQ(f.GetConnection(), f.GetLogon()->Connection.get());
+    EXPECT_EQ(f.GetDictionary()->Connection, f.GetConnection());
+    EXPECT_EQ(dynamic_cast<TUniSqlExecutor&>(*f.GetSqlExecutor()).Connection, f.GetConnection());
+    EXPECT_NE(f.GetLogon()->GetLogonOption(), nullptr);
+    EXPECT_NE(TDBObjectFactory::NewLogonOption("MySQL"), nullptr);
+    EXPECT_EQ(TDBObjectFactory::NewLogonOption("SQLite"), nullptr);
+  }
+  TDBObjectFactory::Makers() = TDBObjectFactory::TMakers{};
 }

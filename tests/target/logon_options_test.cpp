@@ -77,7 +77,9 @@ TEST_F(LogonOptionTest, SavedPasswordsAreEncipheredOnlyWhenAskedForAndFilesWithO
     const std::string text = ReadAll(file);
     EXPECT_EQ(text.find("db pw"), std::string::npos) << "no clear password in\n" << text;
     EXPECT_EQ(text.find("ssh:pw"), std::string::npos) << "no clear password in\n" << text;
-    if (c.savePassword || c.sshSavePassword) EXPECT_EQ(Mode(file), 0600u);
+    if (c.savePassword || c.sshSavePassword) {
+      EXPECT_EQ(Mode(file), 0600u);
+    }
 
     TMysqlDBLogonOption back;
     back.LoadFromIni(file, "TargetDB");

@@ -351,3 +351,70 @@ TEST(DatabaseKinds, UnsupportedKindsFailClearly) {
     EXPECT_FALSE(c.Connected());
   }
 }
+
+TEST(MysqlConnection, MultiRowTextsFollowTheSessionsQuotingRules) {
+  for (const char* mode : {"", "NO_BACKSLASH_ESCAPES"}) {
+    SCOPED_TRACE(mode);
+    TABULON_MYSQL_OR_SKIP(c, false);
+    c->ExecSQL(std::string("SET SESSION sql_mode = '") + mode + "'");
+    const std::string t = UniqueName("esc");
+    DropTable drop(*c, t);
+    c->ExecSQL("create table `" + t + "` (id int, v varchar(100), b varbinary(10))");
+    const std::string texts[] = {"plain",
+                                 "it's",
+                                 "back\\slash",
+                                 "\\'); drop table x; -- ",
+                                 std::string("nul\0z", 5),
+                                 "quote\"d\r\n\x1a",
+                                 "ü'ß"};
+    TUniQuery q(c.get());
+    q.SetSQL("insert into `" + t + "` (id, v, b) values (:id, :v, :b)");
+    q.Params().SetValueCount(std::size(texts));
+    for (size_t i = 0; i < std::size(texts); ++i) {
+      q.ParamByName("id").SetValue(i, platform::db::Value::FromInt(static_cast<int64_t>(i)));
+      q.ParamByName("v").SetValue(i, platform::db::Value::FromText(texts[i]));
+      q.ParamByName("b").SetValue(i, platform::db::Value::FromBlob(std::string("\0'\\", 3)));
+    }
+    q.Execute(std::size(texts));
+    TUniQuery r(c.get());
+    r.SetSQL("select v, b from `" + t + "` order by id");
+    r.Open();
+    for (const auto& text : texts) {
+      ASSERT_FALSE(r.Eof());
+      EXPECT_EQ(r.Fields(0).AsString(), text);
+      EXPECT_EQ(r.Fields(1).AsString(), std::string("\0'\\", 3));
+      r.Next();
+    }
+  }
+}
+
+TEST(MysqlConnection, LongValuesReadWholeBufferedOrRowByRow) {
+  TABULON_MYSQL_OR_SKIP(c);
+  const std::string t = UniqueName("long");
+  DropTable drop(*c, t);
+  c->ExecSQL("create table `" + t + "` (id int, body longtext)");
+  const size_t sizes[] = {10, 70000, 5, 300000};
+  TUniQuery ins(c.get());
+  ins.SetSQL("insert into `" + t + "` values (:id, repeat(:ch, :n))");
+  for (size_t i = 0; i < std::size(sizes); ++i) {
+    ins.ParamByName("id").SetAsInteger(static_cast<int64_t>(i));
+    ins.ParamByName("ch").SetAsString(std::string(1, static_cast<char>('a' + i)));
+    ins.ParamByName("n").SetAsInteger(static_cast<int64_t>(sizes[i]));
+    ins.ExecSQL();
+  }
+  for (bool streaming : {false, true})
+    for (const char* where : {"", " where id >= :lo"}) {
+      SCOPED_TRACE(std::string(streaming ? "row by row" : "buffered") + where);
+      TUniQuery q(c.get());
+      q.UniDirectional = streaming;
+      q.SetSQL("select id, body from `" + t + "`" + where + " order by id");
+      if (q.Params().Count()) q.ParamByName("lo").SetAsInteger(0);
+      q.Open();
+      EXPECT_EQ(q.RecordCount(), streaming ? -1 : 4);
+      for (size_t i = 0; i < std::size(sizes); ++i, q.Next()) {
+        ASSERT_FALSE(q.Eof());
+        EXPECT_EQ(q.FieldByName("body").AsString(), std::string(sizes[i], static_cast<char>('a' + i)));
+      }
+      EXPECT_TRUE(q.Eof());
+    }
+}

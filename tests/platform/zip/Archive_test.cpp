@@ -78,6 +78,14 @@ TEST(ZipArchive, ReadsAnEntryInPieces) {
   EXPECT_EQ(got, big);
   EXPECT_EQ(reader->Position(), big.size());
   EXPECT_EQ(reader->Read(piece, sizeof piece), 0u);
+
+  // Limits set to "none" read the same.
+  ZipLimits none;
+  none.maxEntryBytes = none.maxArchiveBytes = none.maxRatio = UINT64_MAX;
+  Archive unlimited(package, none);
+  std::string whole;
+  EXPECT_TRUE(unlimited.Extract("sheet.xml", whole));
+  EXPECT_EQ(whole, big);
 }
 
 TEST(ZipArchive, CorruptPackagesAndEntriesRaise) {

@@ -1,0 +1,3 @@
+select 1; -- x;
+/* ; */ select ':x' # c
+; select [a:b], 'it''s', `q``;`
