@@ -2,6 +2,8 @@
 
 #include "spreadsheet/SpreadFormatRegistry.h"
 #include "spreadsheet/readers/CSVReader.h"
+#include "spreadsheet/readers/HTMLReader.h"
+#include "spreadsheet/readers/WikiTableReader.h"
 
 void RegisterAllSpreadFormats() {
   static bool done = false;
@@ -15,6 +17,6 @@ void RegisterAllSpreadFormats() {
   // Excel 2003 XML:   RegisterExcelXMLFormat()
   // OpenDocument:     RegisterOpenDocFormat()
   RegisterCSVFormat();
-  // HTML:             RegisterHTMLFormat()
-  // Wiki tables:      RegisterWikiTableFormats()     (pipes reader, then the WikiMedia writer row)
+  RegisterHTMLFormat();
+  RegisterWikiTableFormats();
 }
