@@ -1,16 +1,17 @@
 #include "app/AppHooks.h"
+#include "app/CmdLineDBSide.h"
 #include "app/DBConvertObjectFactory.h"
 #include "platform/db/Connection.h"
 #include "platform/rtl/Exception.h"
 #include "session/RowvaneSessionObjectFactory.h"
 #include "session/SessionManager.h"
+#include "source/BadFileCreator.h"
 #include "target/DBObjectFactory.h"
 
 // Where the session layer, the database side and the windows are connected to the application
 // object. Makers of layers that are not part of the build yet stay empty:
 //   NewLogonBatchFileCreator / FreeBatchFileCreator (batch files),
 //   DBObjectFactoryLogonOption (the logon of the database side),
-//   RunCmdLineProcessor (the command-line processor),
 //   ShowExceptionReport (the error-report dialog), NewLoadOptionDlg (the load-option dialog),
 //   and TDBConvertObjectFactory::Makers().NewDBReader / NewDBWriter / NewDateFormatParser.
 void InstallAppHooks() {
@@ -49,6 +50,10 @@ void InstallAppHooks() {
     SourceDBObjectFactory = source;
     DestDBObjectFactory = dest;
   };
+
+  SetBadFileCreatorCreator([] { return std::make_unique<TBadFileCreator>(); });
+
+  h.RunCmdLineProcessor = [](TDBConvertApp& app) { return RunDBConvertCmdLine(app); };
 
   TDBConvertObjectFactory::Makers().ProviderName = [](TUniConnection* c) { return c->ProviderName(); };
 }

@@ -1,4 +1,6 @@
 #include "session/ConvertSessionObjectFactory.h"
+#include "session/Outputer.h"
+#include "session/SessionExecutor.h"
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FileUtils.h"
@@ -106,4 +108,16 @@ TConvertSessionObjectFactory::NewDestSetOptions(const TConvertTypeOptions& Optio
     return std::make_unique<TNItemDestSetOptions>(*this, RemoveSetSuffix(Options.DestType));
   throw Exception("TConvertSessionObjectFactory.NewDestSetOptions Error ConvertTypeOptions: " +
                   Options.GetInfoText());
+}
+
+std::unique_ptr<TSessionExecutor> TConvertSessionObjectFactory::NewExecutor(const std::string& /*FileName*/) {
+  return std::make_unique<TConvertSessionExecutor>();
+}
+
+std::unique_ptr<TOutputer> TConvertSessionObjectFactory::NewOutputer(const std::string& /*SessionFileName*/,
+                                                                     const std::string& LogFileName) {
+  auto Outputer = std::make_unique<TLogConvertOutputer>();
+  Outputer->SetLogFile(LogFileName);
+  Outputer->ToStdErrWithoutLogFile = true;
+  return Outputer;
 }

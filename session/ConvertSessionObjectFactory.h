@@ -25,6 +25,12 @@ public:
 
   bool IsSessionFile(const std::string& FileName) override;
   std::unique_ptr<TTaskSession> NewSession(const std::string& FileName) override;
+  // A convert-session executor; the file name is not used.
+  std::unique_ptr<TSessionExecutor> NewExecutor(const std::string& FileName) override;
+  // A log outputer on LogFileName (standard error when it is empty); the session file name is
+  // not used.
+  std::unique_ptr<TOutputer> NewOutputer(const std::string& SessionFileName,
+                                         const std::string& LogFileName) override;
   // The same, typed.
   std::unique_ptr<TConvertSession> NewConvertSession(const std::string& FileName);
 

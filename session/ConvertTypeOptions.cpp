@@ -102,3 +102,5 @@ std::string TConvertTypeOptions::GetInfoText() const {
   return "ConvertType: " + ConvertType + ", SourceType: " + SourceType + ", DestType: " + DestType +
          ", SourceStoreType: " + SourceStoreType;
 }
+
+TConvertTypeOptions* CurrentConvertTypeOptions = nullptr;

@@ -42,3 +42,7 @@ std::string RemoveSetSuffix(const std::string& Name);
 // The plural word for the items of a set: "tables", "collections" or "files".
 std::string GetSetItemKind(const std::string& Name);
 bool IsFileSetType(const std::string& Name);
+
+// The convert-type options of the session being edited or run (set by the wizard and by the
+// command-line run); not owned.
+extern TConvertTypeOptions* CurrentConvertTypeOptions;

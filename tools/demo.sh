@@ -15,8 +15,10 @@ eval "$(bash tools/mariadb-test-server.sh start "$demo/mariadb")"
 
 log="$demo/sample.log"
 rm -f "$log"
+# The session names its workbook by absolute path, as the wizard saves it.
+sed "s|@SAMPLES@|$root/samples|g" samples/sample.xlf.in > "$demo/sample.xlf"
 set +e
-build/release/app/tabulon session="$root/samples/sample.xlf" logfile="$log" \
+build/release/app/tabulon session="$demo/sample.xlf" logfile="$log" \
   mysql_server="$TABULON_TEST_MYSQL_HOST" mysql_port="$TABULON_TEST_MYSQL_PORT" \
   mysql_username="$TABULON_TEST_MYSQL_USER" mysql_password="$TABULON_TEST_MYSQL_PASSWORD" \
   mysql_database="$TABULON_TEST_MYSQL_DATABASE"

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <new>
@@ -39,7 +40,28 @@ private:
 
 } // namespace
 
+namespace {
+
+// Qt aborts the process when it finds no display; say why and end like any run that could not
+// start instead.
+bool HasDisplay() {
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
+} // namespace
+
 int RunGUI(int& argc, char** argv, const TGuiRunOptions& options) {
+  if (!HasDisplay()) {
+    std::fprintf(stderr,
+                 "%s: no display to open the window on (DISPLAY is not set); "
+                 "give parameters such as session=<file> for a command-line run.\n",
+                 options.Title.c_str());
+    return 2;
+  }
   TGuiApplication app(argc, argv, options.OnException);
   QApplication::setApplicationDisplayName(QString::fromStdString(options.Title));
   TPlaceholderMainWindow window(QString::fromStdString(options.Title));

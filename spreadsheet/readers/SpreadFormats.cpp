@@ -2,7 +2,9 @@
 
 #include "spreadsheet/SpreadFormatRegistry.h"
 #include "spreadsheet/readers/CSVReader.h"
+#include "spreadsheet/readers/ExcelXMLReader.h"
 #include "spreadsheet/readers/HTMLReader.h"
+#include "spreadsheet/readers/OOXMLReader.h"
 #include "spreadsheet/readers/WikiTableReader.h"
 
 void RegisterAllSpreadFormats() {
@@ -13,8 +15,8 @@ void RegisterAllSpreadFormats() {
   // BIFF2:            RegisterBIFF2Format()          (spreadsheet/biff)
   // BIFF5:            RegisterBIFF5Format()          (spreadsheet/biff)
   // BIFF8:            RegisterBIFF8Format()          (spreadsheet/biff)
-  // Office Open XML:  RegisterOOXMLFormat()
-  // Excel 2003 XML:   RegisterExcelXMLFormat()
+  RegisterOOXMLFormat();
+  RegisterExcelXMLFormat();
   // OpenDocument:     RegisterOpenDocFormat()
   RegisterCSVFormat();
   RegisterHTMLFormat();

@@ -1,0 +1,52 @@
+#include "app/CmdLineDBSide.h"
+
+#include "app/App.h"
+#include "app/DBConvertApp.h"
+#include "platform/db/Script.h"
+#include "platform/rtl/Exception.h"
+#include "session/ConvertSessionObjectFactory.h"
+#include "target/DBLogon.h"
+#include "target/DBObjectFactory.h"
+
+bool TCmdLineDBSide::LogonViaCmd(const platform::rtl::StringList& Params) {
+  TDBLogon* Logon = Factory->GetLogon();
+  if (!Logon)
+    throw Exception("Can not via cmd login database " + Factory->GetDBType() + ": no logon in this build");
+  return Logon->LogonViaCmd(Params);
+}
+
+bool TCmdLineDBSide::LogonViaIni(const std::string& FileName, const std::string& Section) {
+  TDBLogon* Logon = Factory->GetLogon();
+  if (!Logon)
+    throw Exception("Can not via ini login database " + Factory->GetDBType() + ": no logon in this build");
+  return Logon->LogonViaIni(FileName, Section);
+}
+
+int TCmdLineDBSide::StatementCount(const std::string& Text) {
+  TUniScript Script;
+  Script.SQL = Text;
+  return static_cast<int>(Script.Statements().size());
+}
+
+void TCmdLineDBSide::ExecuteScript(const std::string& Text) {
+  // Straight to the script runner: the text may hold passwords and must not reach any log.
+  TUniScript Script(Factory->GetConnection());
+  Script.SQL = Text;
+  Script.Execute();
+}
+
+int RunDBConvertCmdLine(TDBConvertApp& App) {
+  std::unique_ptr<TCmdLineDBSide> Source, Dest;
+  if (App.SourceDBObjectFactory) Source = std::make_unique<TCmdLineDBSide>(App.SourceDBObjectFactory);
+  if (App.DestDBObjectFactory) {
+    if (App.DestDBObjectFactory == App.SourceDBObjectFactory)
+      Dest.reset();
+    else
+      Dest = std::make_unique<TCmdLineDBSide>(App.DestDBObjectFactory);
+  }
+  ICmdLineDBSide* DestSide = Dest ? Dest.get() : (App.DestDBObjectFactory ? Source.get() : nullptr);
+  TDBConvertCmdLineProcessor Processor(GetCommandLineParams(), App.SessionObjectFactory, Source.get(),
+                                       DestSide);
+  Processor.Run();
+  return Processor.ExitCode;
+}

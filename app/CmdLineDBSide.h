@@ -1,0 +1,24 @@
+#pragma once
+// One database side of the application as the command-line run uses it: the logon of its
+// factory and a script runner on the factory's connection. A factory without a logon (the
+// logon makers not registered) fails every logon with the logon's own message texts.
+#include "session/CmdLineProcessor.h"
+
+#include <string>
+
+class TDBObjectFactory;
+
+class TCmdLineDBSide : public ICmdLineDBSide {
+public:
+  explicit TCmdLineDBSide(TDBObjectFactory* AFactory) : Factory(AFactory) {}
+  TDBObjectFactory* Factory; // not owned
+
+  bool LogonViaCmd(const platform::rtl::StringList& Params) override;
+  bool LogonViaIni(const std::string& FileName, const std::string& Section) override;
+  int StatementCount(const std::string& Text) override;
+  void ExecuteScript(const std::string& Text) override;
+};
+
+// Runs the command-line processor for the application's factories; returns the exit code.
+class TDBConvertApp;
+int RunDBConvertCmdLine(TDBConvertApp& App);

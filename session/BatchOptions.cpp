@@ -1,0 +1,75 @@
+#include "session/BatchOptions.h"
+
+#include "app/core/LogonOption.h"
+#include "platform/rtl/FileUtils.h"
+
+std::string ShellQuote(const std::string& Text) {
+  std::string Q = "'";
+  for (char C : Text) {
+    if (C == '\'')
+      Q += "'\\''";
+    else
+      Q += C;
+  }
+  return Q + "'";
+}
+
+void DeriveBatchFileNames(const std::string& SessionFile, std::string& LogFile, std::string& BatchFile) {
+  std::string Ext = platform::rtl::ExtractFileExt(SessionFile);
+  auto Replace = [&](const std::string& NewExt) {
+    if (Ext.empty()) return SessionFile + NewExt;
+    std::string S = SessionFile;
+    S.replace(S.find(Ext), Ext.size(), NewExt);
+    return S;
+  };
+  LogFile = Replace(".log");
+  BatchFile = Replace(".sh");
+}
+
+bool TBatchOptions::Validate() {
+  if (SessionFile.empty()) {
+    ErrorMessage = "Please enter sessoin file name.";
+    return false;
+  }
+  if (LogFile.empty()) {
+    ErrorMessage = "Please enter log file name.";
+    return false;
+  }
+  if (BatchFile.empty()) {
+    ErrorMessage = std::string("Please enter ") + "batch" + " file name.";
+    return false;
+  }
+  return true;
+}
+
+std::string TBatchOptions::BuildBatchText() const {
+  std::string Program = ProgramPath.empty() ? platform::rtl::GetExecutablePath() : ProgramPath;
+  std::string Folder = platform::rtl::ExtractFilePath(Program);
+  if (Folder.empty()) Folder = "./";
+  return "#!/bin/sh\n"
+         "cd " +
+         ShellQuote(Folder) + "\n" + ShellQuote(Program) + " " + Key + "=" + ShellQuote(SessionFile) +
+         " logfile=" + ShellQuote(LogFile) + "\n";
+}
+
+void TBatchOptions::WriteBatchFile() {
+  platform::rtl::WriteFileAtomic(BatchFile, BuildBatchText(), 0755);
+}
+
+bool TLogonBatchOptions::Validate() {
+  if (SourceLogon && !SourceLogon->Validate()) {
+    ErrorMessage = SourceLogon->ErrorMessage;
+    return false;
+  }
+  if (TargetLogon && !TargetLogon->Validate()) {
+    ErrorMessage = TargetLogon->ErrorMessage;
+    return false;
+  }
+  return TBatchOptions::Validate();
+}
+
+void TLogonBatchOptions::WriteBatchFile() {
+  if (SourceLogon) SourceLogon->SaveToIni(SessionFile, "SourceDB");
+  if (TargetLogon) TargetLogon->SaveToIni(SessionFile, "TargetDB");
+  TBatchOptions::WriteBatchFile();
+}

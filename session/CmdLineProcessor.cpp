@@ -1,0 +1,268 @@
+#include "session/CmdLineProcessor.h"
+
+#include "app/core/FileLogAppender.h"
+#include "app/core/Log.h"
+#include "app/core/StdErrLogAppender.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/rtl/StrUtils.h"
+#include "session/ConvertSession.h"
+#include "session/ConvertTypeOptions.h"
+#include "session/Outputer.h"
+#include "session/SessionExecutor.h"
+#include "session/SessionObjectFactory.h"
+
+#include <new>
+
+using platform::rtl::FileExists;
+using platform::rtl::Trim;
+
+// ---------------------------------------------------------------- TCmdLineProcessor
+
+TCmdLineProcessor::TCmdLineProcessor(std::vector<std::string> AArgs, TSessionObjectFactory* Factory)
+    : SessionObjectFactory(Factory), Args(std::move(AArgs)) {}
+
+TCmdLineProcessor::~TCmdLineProcessor() = default;
+
+std::string TCmdLineProcessor::ParamValue(const std::string& Name) const {
+  return Trim(Params.Values(Name));
+}
+
+bool TCmdLineProcessor::Run() {
+  bool Result = false;
+  try {
+    if (Args.empty()) {
+      ExitCode = 2;
+      return false;
+    }
+    for (const auto& A : Args)
+      Params.Add(A);
+    LogFile = ParamValue("logfile");
+    // Without a log file the run's messages go to standard error rather than nowhere.
+    if (LogFile.empty())
+      LogAppender = std::make_unique<TStdErrLogAppender>();
+    else
+      LogAppender = std::make_unique<TFileLogAppender>(LogFile);
+    LogAppender->SetInfoLevel();
+    Logger = TLog::GetLogger("cmdline");
+    Logger->AddAppender(LogAppender.get());
+    Result = Process();
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& E) {
+    if (Logger)
+      Logger->Error(E.what());
+    else
+      TLog::GetGlobalLogger()->Error(E.what());
+    ExitCode = 3;
+    Result = false;
+  }
+  return Result;
+}
+
+// ---------------------------------------------------------------- TDBConvertCmdLineProcessor
+
+TDBConvertCmdLineProcessor::TDBConvertCmdLineProcessor(std::vector<std::string> AArgs,
+                                                       TSessionObjectFactory* Factory, ICmdLineDBSide* Source,
+                                                       ICmdLineDBSide* Dest)
+    : TCmdLineProcessor(std::move(AArgs), Factory), SourceSide(Source), DestSide(Dest) {}
+
+bool TDBConvertCmdLineProcessor::Process() {
+  Ran = 0;
+  Failed = false;
+  SessionFile = ParamValue("session");
+  if (!Logon()) {
+    ExitCode = 2;
+    return false;
+  }
+  WorkspaceFile = ParamValue("workspace");
+  bool Missing = false;
+  if (!WorkspaceFile.empty()) {
+    RunWorkspace();
+  } else if (!SessionFile.empty()) {
+    RunSession();
+  } else {
+    SqlFile = ParamValue("source_sql");
+    SqlTarget = "source";
+    if (SqlFile.empty()) {
+      SqlFile = ParamValue("dest_sql");
+      SqlTarget = "dest";
+    }
+    if (SqlFile.empty()) {
+      SqlFile = ParamValue("sql");
+      SqlTarget = "check";
+    }
+    if (SqlFile.empty()) {
+      Missing = true;
+      Logger->Error("nothing to run: give session, workspace, sql, source_sql or dest_sql.");
+    } else {
+      RunSqlScript();
+    }
+  }
+  if (Missing || Ran == 0)
+    ExitCode = 2;
+  else
+    ExitCode = Failed ? 1 : 0;
+  return true;
+}
+
+bool TDBConvertCmdLineProcessor::HasSection(const std::string& Name) {
+  if (SessionFile.empty()) return false;
+  platform::rtl::IniFile Ini(SessionFile);
+  platform::rtl::StringList Sections;
+  Ini.ReadSections(Sections);
+  return Sections.IndexOf(Name) >= 0;
+}
+
+bool TDBConvertCmdLineProcessor::Logon() {
+  if (!SourceSide && !DestSide) return true;
+  try {
+    bool FromParams = false;
+    for (int I = 0; I < Params.Count(); ++I) {
+      const std::string& P = Params.Get(I);
+      size_t Eq = P.find('=');
+      std::string Name = platform::rtl::LowerCase(Eq == std::string::npos ? std::string() : P.substr(0, Eq));
+      if (Name.find("database") != std::string::npos || Name.find("server") != std::string::npos)
+        FromParams = true;
+    }
+    if (SourceSide) {
+      BeforeSourceLogon();
+      bool Ok = false;
+      if (FromParams) {
+        Ok = SourceSide->LogonViaCmd(Params);
+      } else if (HasSection("SourceDB")) {
+        Ok = SourceSide->LogonViaIni(SessionFile, "SourceDB");
+      } else if (DestSide != SourceSide || !HasSection("TargetDB")) {
+        Logger->Error("Can not logon Source DB, no cmd params, no ini values.");
+        return false;
+      } else {
+        Ok = SourceSide->LogonViaIni(SessionFile, "TargetDB");
+      }
+      if (!Ok) {
+        // A logon that answers "not connected" without an error still must not pass unnoticed.
+        Logger->Error("Can not logon Source DB.");
+        return false;
+      }
+    }
+    if (!DestSide) return true;
+    BeforeDestLogon();
+    bool Ok = false;
+    if (FromParams) {
+      Ok = DestSide->LogonViaCmd(Params);
+    } else if (HasSection("TargetDB")) {
+      Ok = DestSide->LogonViaIni(SessionFile, "TargetDB");
+    } else {
+      Logger->Error("Can not logon Target DB, no cmd params, no ini values.");
+      return false;
+    }
+    if (!Ok) Logger->Error("Can not logon Target DB.");
+    return Ok;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& E) {
+    Logger->Error(E.what());
+    return false;
+  }
+}
+
+void TDBConvertCmdLineProcessor::RunWorkspace() {
+  if (!FileExists(WorkspaceFile)) {
+    Logger->Error("workspace file: " + WorkspaceFile + " not exists.");
+    Failed = true;
+    return;
+  }
+  Logger->Info(WorkspaceFile);
+  std::string Text = platform::rtl::ReadFileText(WorkspaceFile);
+  // Every line as it is (not trimmed, empty lines included); CR LF, LF or CR end a line.
+  std::vector<std::string> Lines;
+  std::string Line;
+  for (size_t I = 0; I < Text.size(); ++I) {
+    char C = Text[I];
+    if (C == '\r' || C == '\n') {
+      Lines.push_back(Line);
+      Line.clear();
+      if (C == '\r' && I + 1 < Text.size() && Text[I + 1] == '\n') ++I;
+    } else {
+      Line += C;
+    }
+  }
+  if (!Line.empty()) Lines.push_back(Line);
+  for (const auto& L : Lines) {
+    SessionFile = L;
+    RunSession();
+  }
+}
+
+void TDBConvertCmdLineProcessor::RunSession() {
+  if (!FileExists(SessionFile)) {
+    Logger->Error("session file: " + SessionFile + " not exists.");
+    Failed = true;
+    return;
+  }
+  Logger->Info(SessionFile);
+  if (!SessionObjectFactory || !SessionObjectFactory->IsSessionFile(SessionFile)) {
+    Logger->Error("invalid session file: " + SessionFile);
+    Failed = true;
+    return;
+  }
+  // A session that cannot even be loaded is logged and does not keep the rest of a workspace
+  // from running.
+  try {
+    TConvertSessionCmdHandler Handler(SessionObjectFactory);
+    ++Ran;
+    if (!Handler.Run(SessionFile, LogFile)) Failed = true;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& E) {
+    Logger->Error(E.what());
+    Failed = true;
+  }
+}
+
+void TDBConvertCmdLineProcessor::RunSqlScript() {
+  ICmdLineDBSide* Side = nullptr;
+  if (SqlTarget == "source" || (SqlTarget != "dest" && SourceSide))
+    Side = SourceSide;
+  else
+    Side = DestSide;
+  if (!Side) {
+    Logger->Error("can not execute sql file, check your parameter sql/source_sql/dest_sql.");
+    Failed = true;
+    return;
+  }
+  Logger->Info("start execute sql.");
+  ++Ran;
+  try {
+    std::string Text = platform::rtl::ReadFileText(SqlFile);
+    // The script may hold passwords: its name and size reach the log, never its text.
+    Logger->Info("sql file: " + SqlFile + ", statements: " + std::to_string(Side->StatementCount(Text)));
+    Side->ExecuteScript(Text);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& E) {
+    Logger->Error(std::string("exception: ") + E.what());
+    Failed = true;
+  }
+  Logger->Info("end execute sql.");
+}
+
+// ---------------------------------------------------------------- TConvertSessionCmdHandler
+
+bool TConvertSessionCmdHandler::Run(const std::string& SessionFileName, const std::string& LogFileName) {
+  std::unique_ptr<TTaskSession> Session = SessionObjectFactory->NewSession(SessionFileName);
+  std::unique_ptr<TOutputer> Outputer = SessionObjectFactory->NewOutputer(SessionFileName, LogFileName);
+  std::unique_ptr<TSessionExecutor> Executor = SessionObjectFactory->NewExecutor(SessionFileName);
+  if (auto* Convert = dynamic_cast<TConvertSession*>(Session.get()))
+    CurrentConvertTypeOptions = Convert->ConvertTypeOptions;
+  Executor->SetSession(Session.get());
+  Executor->SetOutputer(Outputer.get());
+  Executor->SetCommandLineMode(true);
+  bool Ok = Executor->Execute();
+  bool Clean = Ok && !Executor->HadFailures();
+  CurrentConvertTypeOptions = nullptr;
+  Executor.reset();
+  Outputer.reset();
+  Session.reset();
+  return Clean;
+}

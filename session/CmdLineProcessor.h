@@ -1,0 +1,88 @@
+#pragma once
+// The command-line run: name=value parameters, a log file, one logon, then one session file,
+// every session file of a workspace, or an SQL script, without any window.
+//
+// Exit code of a run: 0 when everything ran to its end without an error, 1 when something ran
+// but rows, items, sessions or statements failed, 2 when nothing could run (bad parameters,
+// missing file, failed logon), 3 on an unexpected exception.
+#include "platform/rtl/StringList.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class TLogger;
+class TLogAppender;
+class TSessionObjectFactory;
+
+// One database side as the command-line run needs it: its logon and its script runner.
+class ICmdLineDBSide {
+public:
+  virtual ~ICmdLineDBSide() = default;
+  // Logs on from the command line's name=value list; false or an exception when it fails.
+  virtual bool LogonViaCmd(const platform::rtl::StringList& Params) = 0;
+  // Logs on from a section of an INI file; false or an exception when it fails.
+  virtual bool LogonViaIni(const std::string& FileName, const std::string& Section) = 0;
+  // The number of statements that ExecuteScript would run.
+  virtual int StatementCount(const std::string& Text) = 0;
+  // Runs the text as a script; raises with the server's message when a statement fails.
+  virtual void ExecuteScript(const std::string& Text) = 0;
+};
+
+class TCmdLineProcessor {
+public:
+  // Args: the process's parameters without the program name.
+  TCmdLineProcessor(std::vector<std::string> Args, TSessionObjectFactory* Factory);
+  TCmdLineProcessor(const TCmdLineProcessor&) = delete;
+  TCmdLineProcessor& operator=(const TCmdLineProcessor&) = delete;
+  virtual ~TCmdLineProcessor();
+
+  platform::rtl::StringList Params;
+  std::string LogFile;
+  TSessionObjectFactory* SessionObjectFactory; // not owned
+  TLogger* Logger = nullptr;
+  std::unique_ptr<TLogAppender> LogAppender;
+  int ExitCode = 2;
+
+  bool Run();
+  virtual bool Process() { return false; }
+  // The trimmed value of the first parameter of that name (letter case ignored).
+  std::string ParamValue(const std::string& Name) const;
+
+protected:
+  std::vector<std::string> Args;
+};
+
+class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
+public:
+  TDBConvertCmdLineProcessor(std::vector<std::string> Args, TSessionObjectFactory* Factory,
+                             ICmdLineDBSide* SourceSide, ICmdLineDBSide* DestSide);
+
+  std::string WorkspaceFile;
+  std::string SessionFile;
+  std::string SqlFile;
+  std::string SqlTarget;      // "source", "dest" or "check"
+  ICmdLineDBSide* SourceSide; // not owned, may be absent
+  ICmdLineDBSide* DestSide;   // not owned, may be absent
+
+  bool Process() override;
+  virtual void BeforeSourceLogon() {}
+  virtual void BeforeDestLogon() {}
+  bool Logon();
+  bool HasSection(const std::string& Name);
+  void RunWorkspace();
+  void RunSession();
+  void RunSqlScript();
+
+private:
+  int Ran = 0;         // sessions and scripts that ran
+  bool Failed = false; // something failed or could not run
+};
+
+class TConvertSessionCmdHandler {
+public:
+  explicit TConvertSessionCmdHandler(TSessionObjectFactory* Factory) : SessionObjectFactory(Factory) {}
+  TSessionObjectFactory* SessionObjectFactory;
+  // Runs the session; true when it ran to its end without losing rows or items.
+  bool Run(const std::string& SessionFileName, const std::string& LogFileName);
+};

@@ -1,0 +1,25 @@
+#include "session/ConvertStatus.h"
+
+#include "session/TimeTexts.h"
+
+void TConvertStatus::Start() {
+  ConvertedCount = 0;
+  ErrorCount = 0;
+  Message.clear();
+  ErrorMessage.clear();
+  StartTick = TickMs();
+  Fire(OnStart);
+}
+
+void TConvertStatus::Finish() {
+  EndTick = TickMs();
+  Fire(OnFinish);
+}
+
+double TConvertStatus::GetElapsedMs() const {
+  return TickMs() - StartTick;
+}
+
+void TConvertStatus::FixTotalRows() {
+  if ((TotalRows != ConvertedCount && ErrorCount == 0) || TotalRowsUnknown) TotalRows = ConvertedCount;
+}

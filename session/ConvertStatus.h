@@ -1,0 +1,31 @@
+#pragma once
+// The counters of one item's conversion and the events that displays and logs follow.
+#include <functional>
+#include <string>
+
+class TConvertStatus;
+using TConvertStatusEvent = std::function<void(TConvertStatus&)>;
+
+class TConvertStatus {
+public:
+  TConvertStatusEvent OnStart, OnFinish, OnError, OnMessage, OnProgress;
+  bool TotalRowsUnknown = false;
+  int TotalRows = -1; // -1: unknown
+  int ConvertedCount = 0;
+  int ErrorCount = 0;
+  double StartTick = 0;
+  double EndTick = 0;
+  std::string Message;      // the last run message
+  std::string ErrorMessage; // the text of the last error
+  std::string SourceDesc;
+  std::string DestDesc;
+
+  void Start();
+  void Finish();
+  double GetElapsedMs() const;
+  // A clean or estimated run ends with the count really converted as its total.
+  void FixTotalRows();
+  void Fire(const TConvertStatusEvent& Event) {
+    if (Event) Event(*this);
+  }
+};

@@ -1,0 +1,328 @@
+#include "session/IterativeConverter.h"
+
+#include "app/core/AppSettings.h"
+#include "app/core/Log.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/IniFile.h"
+#include "session/ConvertItem.h"
+#include "session/CoreServices.h"
+#include "session/MessagePump.h"
+#include "session/TimeTexts.h"
+
+#include <new>
+#include <optional>
+
+namespace {
+
+std::optional<bool>& NotCreateEmpty() {
+  static std::optional<bool> Value;
+  return Value;
+}
+
+TLogger* Global() {
+  return TLog::GetGlobalLogger();
+}
+
+// Leading and trailing blanks and control characters removed.
+std::string TrimControl(const std::string& S) {
+  size_t B = 0, E = S.size();
+  while (B < E && static_cast<unsigned char>(S[B]) <= ' ')
+    ++B;
+  while (E > B && static_cast<unsigned char>(S[E - 1]) <= ' ')
+    --E;
+  return S.substr(B, E - B);
+}
+
+} // namespace
+
+bool NotCreateEmptyExportFile() {
+  auto& V = NotCreateEmpty();
+  if (!V) {
+    bool Flag = false;
+    std::string Name = GetConfigIniFileName();
+    if (platform::rtl::FileExists(Name)) {
+      platform::rtl::IniFile Ini(Name);
+      Flag = Ini.ReadBool("DBExport", "NotCreateEmptyExportFile", false);
+    }
+    V = Flag;
+  }
+  return *V;
+}
+
+void SetNotCreateEmptyExportFile(bool Value) {
+  NotCreateEmpty() = Value;
+}
+
+// ---------------------------------------------------------------- TIterativeConverter
+
+void TIterativeConverter::StartConvert() {
+  Stopped = false;
+  LoggedErrorCount = 0;
+  CalcTotalRows();
+  Status.Start();
+}
+
+void TIterativeConverter::EndConvert() {
+  if (!Stopped) Status.FixTotalRows();
+  Status.Finish();
+}
+
+bool TIterativeConverter::Execute() {
+  try {
+    Init();
+    if (!IsNothingToConvert()) {
+      StartConvert();
+      DoConvert();
+      EndConvert();
+    }
+  } catch (...) {
+    CleanUp();
+    throw;
+  }
+  CleanUp();
+  return true;
+}
+
+void TIterativeConverter::DoConvert() {
+  Count = 0;
+  LastRefreshTick = TickMs();
+  Step = "HasNext";
+  while (HasNext() && !NeedStop()) {
+    Step = "Next";
+    Next();
+    Step = "ConvertOneRecord";
+    ConvertOneRecord();
+    Step = "DoAfterConvertSome";
+    DoAfterConvertSome(false);
+    ++Count;
+    Step = "HasNext";
+  }
+  Step = "FinishConvertLoop";
+  FinishConvertLoop();
+  Step.clear();
+}
+
+bool TIterativeConverter::NeedStop() {
+  return Stopped || IsErrorLimitExceeded() || IsRowLimitReached();
+}
+
+bool TIterativeConverter::IsErrorLimitExceeded() {
+  if (ErrorsToAllow > 0 && Status.ErrorCount > ErrorsToAllow) {
+    Status.Message = "Maxinum error count (" + std::to_string(ErrorsToAllow) + ") exceeded. ";
+    Global()->Info(Status.Message);
+    Status.Fire(Status.OnMessage);
+    return true;
+  }
+  return false;
+}
+
+bool TIterativeConverter::IsRowLimitReached() {
+  if (IsTotalRowsUnknown()) return false;
+  return Count >= Status.TotalRows;
+}
+
+void TIterativeConverter::DoAfterConvertSome(bool Final) {
+  UpdateConvertedCount(Final);
+  Status.Fire(Status.OnProgress);
+  double Now = TickMs();
+  if (Now - LastRefreshTick > 1000) {
+    GetMessagePump().ProcessMessages();
+    LastRefreshTick = TickMs();
+  }
+}
+
+void TIterativeConverter::UpdateConvertedCount(bool Final) {
+  int C = Count - Status.ErrorCount + (Final ? 0 : 1);
+  Status.ConvertedCount = C < 0 ? 0 : C;
+}
+
+void TIterativeConverter::ReportError(const std::exception& E) {
+  Status.ErrorMessage = "On record index " + std::to_string(Count) + ", " + E.what();
+  Status.Fire(Status.OnError);
+  Global()->Error(E.what());
+}
+
+void TIterativeConverter::AddErrorMessage(const std::string& Text, const std::exception& E) {
+  Status.ErrorMessage = Text + "\r\n" + E.what();
+  Status.Fire(Status.OnError);
+  if (LoggedErrorCount < 5) {
+    Global()->Error(E.what());
+    ++LoggedErrorCount;
+  }
+}
+
+// ---------------------------------------------------------------- TGridDataConverter
+
+bool TGridDataConverter::IsNTo1() const {
+  return ConvertItem && ConvertItem->DestOptions && ConvertItem->DestOptions->IsNTo1;
+}
+
+void TGridDataConverter::Init() {
+  // When no earlier item of an N-to-1 run got as far as opening the load (the first items
+  // failed), this item prepares and opens it as the first one would; otherwise every later item
+  // would fail for want of a writer and all their rows would be lost.
+  if (IsNTo1() && !OpenWriter && !ConvertItem->DestOptions->IsFirstItem) {
+    LogGlobalDebug("TGridDataConverter.Init first item of the load");
+    ConvertItem->DestOptions->IsFirstItem = true;
+  }
+  LogGlobalDebug("TGridDataConverter.Init ConvertItem.Prepare");
+  ConvertItem->Prepare();
+  LogGlobalDebug("TGridDataConverter.Init DataReader");
+  DataReader = ConvertItem->DataReader;
+  LogGlobalDebug("TGridDataConverter.Init DataWriter");
+  DataWriter = ConvertItem->DataWriter;
+  LogGlobalDebug("TGridDataConverter.Init BadFileCreator");
+  BadFileCreator = ConvertItem->BadFileCreator.get();
+  ErrorsToAllow = ConvertItem->GetErrorsToAllow();
+  Status.SourceDesc = DataReader->GetSourceDesc();
+  Status.DestDesc = DataWriter->GetDestDesc();
+  LogGlobalDebug("TGridDataConverter.SetupNeedDebugOnRecordLevel: -1");
+  LogGlobalDebug("TGridDataConverter.Init DataReader.Open");
+  DataReader->Open();
+  LogGlobalDebug("TGridDataConverter.Init ConvertItem.DoAfterDataReaderOpen");
+  ConvertItem->DoAfterDataReaderOpen();
+  LogGlobalDebug("TGridDataConverter.Init BadFileCreator.StartCreate");
+  if (BadFileCreator) BadFileCreator->StartCreate();
+  FieldCount = DataReader->GetFieldCount();
+}
+
+void TGridDataConverter::StartConvert() {
+  TIterativeConverter::StartConvert();
+  TDestOptions* Dest = ConvertItem->DestOptions;
+  // A writer left open by an earlier item of another load is finished before a new load opens.
+  if (OpenWriter && OpenWriter != DataWriter) FinishOpenLoad();
+  // An N-to-1 run whose first item failed before its writer was opened opens it now.
+  if (!IsNTo1() || Dest->IsFirstItem || !OpenWriter) {
+    LogGlobalDebug("TGridDataConverter.StartConvert DataWriter.BeforeWork");
+    OpenWriter = DataWriter;
+    DataWriter->BeforeWork();
+  }
+  LogGlobalDebug("TGridDataConverter.StartConvert DataReader.GotoIndex");
+  if (DataReader->GetRowCount() > 0) DataReader->GotoIndex(0);
+  LogGlobalDebug("TGridDataConverter.StartConvert Done");
+}
+
+void TGridDataConverter::FinishConvertLoop() {
+  if (DataWriter->IsBatchMode()) {
+    DataWriter->FlushBatch();
+    DoAfterConvertSome(true);
+  }
+}
+
+void TGridDataConverter::EndConvert() {
+  if (!IsNTo1() || ConvertItem->DestOptions->IsLastItem) {
+    LogGlobalDebug("TGridDataConverter.EndConvert DataWriter.AfterWork");
+    OpenWriter = nullptr;
+    DataWriter->AfterWork();
+  }
+  LogGlobalDebug("TGridDataConverter.EndConvert Done");
+  if (BadFileCreator && BadFileCreator->HasRows())
+    ReportError(Exception("Please see the Bad File: " + BadFileCreator->GetFileName() + "."));
+  TIterativeConverter::EndConvert();
+}
+
+void TGridDataConverter::FinishOpenLoad() {
+  if (!OpenWriter) return;
+  TDataWriter* W = OpenWriter;
+  OpenWriter = nullptr;
+  LogGlobalDebug("TGridDataConverter.FinishOpenLoad DataWriter.AfterWork");
+  W->AfterWork();
+}
+
+void TGridDataConverter::CleanUp() {
+  if (BadFileCreator) BadFileCreator->EndCreate();
+  if (DataReader) DataReader->Close();
+}
+
+bool TGridDataConverter::IsNothingToConvert() {
+  return DataReader->GetRowCount() == 0 && NotCreateEmptyExportFile();
+}
+
+bool TGridDataConverter::HasNext() {
+  return DataReader->HasNext();
+}
+
+void TGridDataConverter::Next() {
+  DataReader->Next();
+}
+
+bool TGridDataConverter::IsTotalRowsUnknown() {
+  return DataReader->IsRowCountUnknown() || TIterativeConverter::IsTotalRowsUnknown();
+}
+
+void TGridDataConverter::CalcTotalRows() {
+  Status.TotalRows = DataReader->GetRowCount();
+  Status.TotalRowsUnknown = DataReader->IsRowCountUnknown();
+  LogGlobalDebug("CalcTotalRows: " + std::to_string(Status.TotalRows));
+}
+
+void TGridDataConverter::ConvertOneRecord() {
+  DataWriter->BeginRow();
+  for (int I = 0; I < FieldCount; ++I) {
+    std::string Value;
+    try {
+      Value = DataReader->FilteredValue(I);
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception& E) {
+      LogGlobalDebug("TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(" + std::to_string(I) +
+                     ")");
+      HandleReadError(E);
+      return;
+    }
+    try {
+      DataWriter->SetValue(I, Value);
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception& E) {
+      LogGlobalDebug("TGridDataConverter.ConvertOneRecord DataWriter.SetValue(" + std::to_string(I) + ")");
+      HandleSetValueError(E, I, Value);
+      return;
+    }
+  }
+  try {
+    DataWriter->Write();
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& E) {
+    if (Status.ErrorCount < 20)
+      LogGlobalDebug("TGridDataConverter.ConvertOneRecord DataWriter.Write " + DataReader->GetPositionText() +
+                     ": " + E.what());
+    else if (Status.ErrorCount == 20)
+      LogGlobalDebug("TGridDataConverter.ConvertOneRecord DataWriter.Write Error Count>20");
+    HandleWriteError(E);
+  }
+}
+
+void TGridDataConverter::HandleReadError(const std::exception& E) {
+  ++Status.ErrorCount;
+  AddErrorMessage("Read Data Error, at: " + DataReader->GetPositionText(), E);
+}
+
+void TGridDataConverter::HandleSetValueError(const std::exception& E, int I, const std::string& Value) {
+  ++Status.ErrorCount;
+  std::string Text = "Set Value Error, at " + DataReader->GetPositionText() + ", Col: " + std::to_string(I) +
+                     " [" + DataReader->GetFieldName(I) + "]" + ", Value: " + Value;
+  if (BadFileCreator) BadFileCreator->WriteBadRow();
+  AddErrorMessage(Text, E);
+}
+
+void TGridDataConverter::HandleWriteError(const std::exception& E) {
+  std::string Text;
+  if (DataWriter->IsBatchMode()) {
+    Status.ErrorCount += DataWriter->GetBatchErrorCount();
+    Text = DataWriter->GetBatchErrorText();
+    if (BadFileCreator) BadFileCreator->WriteBadText(DataWriter->GetBatchBadRowsText());
+  } else {
+    ++Status.ErrorCount;
+    Text = "Write Data Error, at: " + DataReader->GetPositionText() + "\r\n";
+    for (int I = 0; I < FieldCount; ++I) {
+      std::string V = TrimControl(DataReader->GetValue(I));
+      Text +=
+          "Col: " + std::to_string(I) + "  Value: " + V + "  Length: " + std::to_string(V.size()) + "\r\n";
+    }
+    if (BadFileCreator) BadFileCreator->WriteBadRow();
+  }
+  AddErrorMessage(Text, E);
+}

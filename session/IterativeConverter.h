@@ -1,0 +1,93 @@
+#pragma once
+// Moves the rows of one prepared item from its reader to its writer, one record at a time,
+// keeping the counters of the run and deciding when it stops (user stop, error limit, row
+// limit). Failing records become counted errors; their rows go to the bad-row file.
+#include "session/ConvertStatus.h"
+
+#include <exception>
+#include <string>
+
+class TConvertItem;
+class TDataReader;
+class TDataWriter;
+class IBadFileCreator;
+
+class TIterativeConverter {
+public:
+  TIterativeConverter() = default;
+  TIterativeConverter(const TIterativeConverter&) = delete;
+  TIterativeConverter& operator=(const TIterativeConverter&) = delete;
+  virtual ~TIterativeConverter() = default;
+
+  double LastRefreshTick = 0;
+  bool Stopped = false;
+  int ErrorsToAllow = 0; // 0: no limit
+  TConvertStatus Status;
+  int LoggedErrorCount = 0;
+  int Count = 0;    // records taken from the reader in the current loop
+  std::string Step; // the loop step in progress
+
+  virtual void Init() {}
+  virtual void StartConvert();
+  virtual void FinishConvertLoop() {}
+  virtual void EndConvert();
+  virtual void CleanUp() {}
+  virtual bool IsNothingToConvert() { return false; }
+  virtual bool HasNext() = 0;
+  virtual void Next() = 0;
+  virtual void ConvertOneRecord() = 0;
+  virtual bool IsTotalRowsUnknown() { return Status.TotalRows == -1; }
+  virtual void CalcTotalRows() = 0;
+
+  // One item; errors of the set-up and finishing steps reach the caller after CleanUp.
+  bool Execute();
+  void DoConvert();
+  bool NeedStop();
+  void Stop() { Stopped = true; }
+  bool GetStopped() const { return Stopped; }
+  void DoAfterConvertSome(bool Final);
+  void UpdateConvertedCount(bool Final);
+  bool IsErrorLimitExceeded();
+  bool IsRowLimitReached();
+  void ReportError(const std::exception& E);
+  void AddErrorMessage(const std::string& Text, const std::exception& E);
+};
+
+class TGridDataConverter : public TIterativeConverter {
+public:
+  TConvertItem* ConvertItem = nullptr;
+  int FieldCount = 0;
+  TDataReader* DataReader = nullptr;
+  TDataWriter* DataWriter = nullptr;
+  IBadFileCreator* BadFileCreator = nullptr;
+
+  void Init() override;
+  void StartConvert() override;
+  void FinishConvertLoop() override;
+  void EndConvert() override;
+  void CleanUp() override;
+  bool IsNothingToConvert() override;
+  bool HasNext() override;
+  void Next() override;
+  void ConvertOneRecord() override;
+  bool IsTotalRowsUnknown() override;
+  void CalcTotalRows() override;
+
+  void HandleReadError(const std::exception& E);
+  void HandleSetValueError(const std::exception& E, int I, const std::string& Value);
+  void HandleWriteError(const std::exception& E);
+
+  // The writer that was opened (BeforeWork) and not yet finished (AfterWork). An N-to-1 run
+  // keeps one open over its items; whoever runs the items calls FinishOpenLoad once at the end,
+  // so that a run whose last item failed or was stopped still finishes its load exactly once.
+  TDataWriter* OpenWriter = nullptr;
+  void FinishOpenLoad();
+
+private:
+  bool IsNTo1() const;
+};
+
+// From "config.ini", section "DBExport", key NotCreateEmptyExportFile; read on first use.
+bool NotCreateEmptyExportFile();
+// Tests and the start-up may set it directly.
+void SetNotCreateEmptyExportFile(bool Value);

@@ -1,0 +1,192 @@
+#include "session/SessionExecutor.h"
+
+#include "app/core/ExceptionStat.h"
+#include "app/core/Log.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/StrUtils.h"
+#include "session/ConvertSession.h"
+#include "session/CoreServices.h"
+
+#include <cstdio>
+#include <new>
+
+namespace {
+
+// Creates the file, or empties an existing one; the error text, empty on success.
+std::string TryCreateFile(const std::string& Name) {
+  std::FILE* F = std::fopen(Name.c_str(), "wb");
+  if (!F) return "Cannot create file \"" + Name + "\"";
+  std::fclose(F);
+  return "";
+}
+
+} // namespace
+
+void TConvertSessionExecutor::SetSession(TTaskSession* ASession) {
+  TSessionExecutor::SetSession(ASession);
+  ConvertSession = dynamic_cast<TConvertSession*>(ASession);
+  Converter.ConvertItem = ConvertSession ? ConvertSession->ConvertItem.get() : nullptr;
+}
+
+void TConvertSessionExecutor::WriteMessage(const std::string& Msg) {
+  if (Outputer) Outputer->WriteMessage(Msg);
+  LogGlobalDebug(Msg);
+}
+
+void TConvertSessionExecutor::Stop() {
+  Stopped = true;
+  Converter.Stop();
+  if (Outputer) Outputer->WriteMessage("Stopped");
+}
+
+// A copy of the session being run, for the window run's "recent" entry.
+void TConvertSessionExecutor::CopyTemplate() {
+  std::string Name = AppDataDir() + "recent." + Session->DefaultExt;
+  std::string Error = TryCreateFile(Name);
+  if (!Error.empty()) {
+    LogGlobalDebug("Cannot create template session file \"" + Name + "\": " + Error);
+    return;
+  }
+  Session->SaveModels(Name);
+  LogGlobalDebug(platform::rtl::ReadFileText(Name));
+}
+
+bool TConvertSessionExecutor::Execute() {
+  bool Result = false;
+  FailedItems.clear();
+  SucceededItems.clear();
+  ErrorRows = 0;
+  EndedNormally = false;
+  try {
+    if (!ConvertSession) throw Exception("TConvertSessionExecutor.Execute: no convert session");
+    if (!CommandLineMode) CopyTemplate();
+    ItemCount = ConvertSession->GetItemCount();
+    if (BatchOutputer) {
+      BatchOutputer->StartBatch(this);
+      BatchOutputer->SetTotalItems(ItemCount);
+    }
+    ConvertOutputer = dynamic_cast<TConvertOutputer*>(Outputer);
+    if (!ConvertOutputer)
+      throw Exception("TConvertSessionExecutor.Execute: the outputer is not a convert outputer");
+    if (!CommandLineMode) ConvertOutputer->LogFile = ConvertSession->MiscOptions->LogFile;
+    ConvertOutputer->Refresh();
+    ConvertOutputer->WriteMessage("Converting...");
+    ConvertOutputer->SetConvertStatus(&Converter.Status);
+    ConvertOutputer->AttachStatus();
+    Convert();
+    Result = true;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& E) {
+    Result = false;
+    if (Outputer) Outputer->WriteMessage(E.what());
+    TLog::GetGlobalLogger()->Error(std::string("In TConvertSessionExecutor.Execute, ") + E.what());
+  }
+  EndedNormally = Result;
+  TExceptionStat::ReportIfErrors("Convert Has Exception.");
+  return Result;
+}
+
+void TConvertSessionExecutor::Convert() {
+  std::string Kind = GetSetItemKind(ConvertSession->ConvertTypeOptions->SourceType);
+  TotalConverted = 0;
+  int Attempted = 0;
+  WriteMessage("Start Convert");
+  for (int Index = 0; Index < ItemCount; ++Index) {
+    if (Stopped) break;
+    ++Attempted;
+    std::string ItemName;
+    try {
+      ConvertSession->ConfigOne(Index);
+      ItemName = ConvertSession->SourceSetOptions->SourceOptions->GetSourceDesc();
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception& E) {
+      HandleConvertException(E, "ConvertSession.ConfigOne(" + std::to_string(Index) + ")");
+      if (ItemName.empty()) ItemName = "Item on index: " + std::to_string(Index);
+      FailedItems.push_back(ItemName);
+      continue;
+    }
+    if (ConvertSession->NeedConvertData()) {
+      try {
+        Converter.Execute();
+      } catch (const std::bad_alloc&) {
+        throw;
+      } catch (const std::exception& E) {
+        std::string Reason = Converter.Step.empty() ? std::string(E.what()) : Converter.Step;
+        char Buf[64];
+        std::snprintf(Buf, sizeof Buf, ", DataIndex: %d. ", Converter.Count);
+        LogGlobalDebug("MaybeExceptReason: " + Reason + " " + Buf);
+        HandleConvertException(E, "GridDataConverter.Execute");
+        FailedItems.push_back(ItemName);
+        continue;
+      }
+    }
+    try {
+      ConvertSession->AfterConvertOne(Index);
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception& E) {
+      LogGlobalDebug("ConvertSession.AfterConvertOne(" + std::to_string(Index) + "): " + E.what());
+    }
+    TotalConverted += Converter.Status.ConvertedCount;
+    ErrorRows += Converter.Status.ErrorCount;
+    std::string Result;
+    if (Converter.GetStopped() || Converter.Status.ErrorCount > 0) {
+      Result = "Partly";
+      FailedItems.push_back(ItemName);
+    } else {
+      Result = "Success";
+      SucceededItems.push_back(ItemName);
+    }
+    OutputItemResult(Result);
+  }
+  // The load of an N-to-1 run stays open over its items; its last item may have failed or the
+  // run may have stopped before it, so the load is finished here, once.
+  try {
+    Converter.FinishOpenLoad();
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& E) {
+    HandleConvertException(E, "GridDataConverter.FinishOpenLoad");
+    ErrorRows += 1;
+  }
+  Stopped = false;
+  WriteMessage("Total Convert Records: " + std::to_string(TotalConverted));
+  WriteMessage("End Convert");
+  if (ItemCount > 1) {
+    int F = static_cast<int>(FailedItems.size());
+    WriteMessage("Total " + std::to_string(ItemCount) + " " + Kind);
+    WriteMessage("Converted " + std::to_string(Attempted) + " " + Kind);
+    WriteMessage("Succeeded " + std::to_string(Attempted - F) + " " + Kind);
+    WriteMessage("Failed (partly) " + std::to_string(F) + " " + Kind);
+    if (F > 0) {
+      WriteMessage("Failed (partly) " + Kind + ":");
+      for (const auto& Name : FailedItems)
+        WriteMessage(Name);
+    }
+  }
+  if (BatchOutputer) BatchOutputer->ShowTotalRecords(TotalConverted);
+  ConvertSession->SourceSetOptions->AfterConvertItems(SucceededItems);
+}
+
+void TConvertSessionExecutor::HandleConvertException(const std::exception& E, const std::string& Where) {
+  Outputer->WriteMessage("Convert Failed");
+  Outputer->WriteMessage("ConvertSessionExecutor.Convert " + Where + " Exception");
+  Outputer->WriteMessage(E.what());
+  if (platform::rtl::Trim(E.what()) == "I/O error 32")
+    Outputer->WriteMessage("Please close data file if it is opened in other application.");
+  OutputItemResult("Failed");
+  TLog::GetGlobalLogger()->Error("In " + Where + ", " + E.what());
+}
+
+void TConvertSessionExecutor::OutputItemResult(const std::string& Result) {
+  if (!BatchOutputer) return;
+  BatchOutputer->BeginItem(ConvertSession->SourceSetOptions->SourceOptions->GetSourceName());
+  BatchOutputer->SetItemStatus(Result);
+  if (Result != "Failed") {
+    BatchOutputer->SetItemRecordCount(Converter.Status.ConvertedCount);
+    BatchOutputer->SetTargetItem(ConvertSession->DestSetOptions->DestOptions->GetTargetName());
+  }
+}

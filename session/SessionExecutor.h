@@ -1,0 +1,66 @@
+#pragma once
+// Runs a whole session: its items one after another with one converter, each item's result
+// ("Success", "Partly", "Failed"), the totals, and the run's messages to an outputer. The same
+// executor serves the output pages and the command line.
+#include "session/IterativeConverter.h"
+#include "session/Outputer.h"
+
+#include <exception>
+#include <string>
+#include <vector>
+
+class TTaskSession;
+class TConvertSession;
+
+class TSessionExecutor {
+public:
+  TSessionExecutor() = default;
+  TSessionExecutor(const TSessionExecutor&) = delete;
+  TSessionExecutor& operator=(const TSessionExecutor&) = delete;
+  virtual ~TSessionExecutor() = default;
+
+  TTaskSession* Session = nullptr; // not owned
+  TOutputer* Outputer = nullptr;   // not owned
+  bool CommandLineMode = false;
+
+  virtual void SetSession(TTaskSession* ASession) { Session = ASession; }
+  // True when the run ended normally.
+  virtual bool Execute() = 0;
+  virtual void Stop() = 0;
+  void SetOutputer(TOutputer* AOutputer) { Outputer = AOutputer; }
+  void SetCommandLineMode(bool Flag) { CommandLineMode = Flag; }
+  // True when the last run lost rows or items (or did not end normally).
+  virtual bool HadFailures() const = 0;
+};
+
+class TConvertSessionExecutor : public TSessionExecutor {
+public:
+  TConvertSessionExecutor() = default;
+  bool Stopped = false;
+  int ItemCount = 0;
+  int TotalConverted = 0;
+  TConvertSession* ConvertSession = nullptr;
+  TGridDataConverter Converter;
+  TConvertOutputer* ConvertOutputer = nullptr;
+  TBatchOutputer* BatchOutputer = nullptr; // not owned, optional
+
+  // Results of the last run.
+  std::vector<std::string> FailedItems;
+  std::vector<std::string> SucceededItems;
+  bool EndedNormally = false;
+  int ErrorRows = 0;
+
+  void SetSession(TTaskSession* ASession) override;
+  bool Execute() override;
+  void Stop() override;
+  bool HadFailures() const override { return !EndedNormally || !FailedItems.empty() || ErrorRows > 0; }
+  virtual void Convert();
+  void SetBatchOutputer(TBatchOutputer* Outputer) { BatchOutputer = Outputer; }
+  // To the outputer and the global log (debug).
+  void WriteMessage(const std::string& Msg);
+
+private:
+  void HandleConvertException(const std::exception& E, const std::string& Where);
+  void OutputItemResult(const std::string& Result);
+  void CopyTemplate();
+};

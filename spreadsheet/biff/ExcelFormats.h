@@ -1,0 +1,16 @@
+#pragma once
+// Pieces of the Excel file family shared by the binary and the XML readers: the date serial
+// conversion and the list of Excel's built-in number formats, which files refer to by index
+// without storing them.
+#include <cstdint>
+
+#include "platform/format/FormatSettings.h"
+#include "platform/rtl/StringList.h"
+
+// Date system 0 is the 1900 system, 1 the 1904 system. A serial in [0, 1) is a time of day
+// and is returned unchanged. Any other date system raises ESpreadsheet.
+double ConvertExcelDateTimeToDateTime(double serial, int32_t dateMode);
+
+// Clears list and fills it with the built-in formats of ids 0 to lastIndex (empty text =
+// General or unused id); the currency and date/time entries follow the format settings.
+void AddBuiltinBiffFormats(platform::rtl::StringList& list, const TFormatSettings& fs, int lastIndex);

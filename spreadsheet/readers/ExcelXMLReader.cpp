@@ -1,0 +1,692 @@
+#include "spreadsheet/readers/ExcelXMLReader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/format/DateTime.h"
+#include "platform/format/FloatText.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/Stream.h"
+#include "platform/xml/Parser.h"
+#include "spreadsheet/CellReference.h"
+#include "spreadsheet/HTMLAnalyzer.h"
+#include "spreadsheet/NumFormatList.h"
+#include "spreadsheet/NumFormatParams.h"
+#include "spreadsheet/NumFormatRender.h"
+#include "spreadsheet/PageLayout.h"
+#include "spreadsheet/SpreadFormatRegistry.h"
+#include "spreadsheet/SpreadRecords.h"
+#include "spreadsheet/SpreadUtils.h"
+#include "spreadsheet/Workbook.h"
+#include "spreadsheet/Worksheet.h"
+
+using platform::xml::Node;
+
+int32_t sfidExcelXML = sfidUnknown;
+
+namespace {
+
+std::string_view LocalName(std::string_view name) {
+  size_t p = name.find(':');
+  return p == std::string_view::npos ? name : name.substr(p + 1);
+}
+
+bool Is(const Node* node, std::string_view local) {
+  return node && node->IsElement() && LocalName(node->Name()) == local;
+}
+
+// Attribute by local name: "ss:Index", "x:Index" and "Index" are the same attribute.
+std::string Attr(const Node* node, std::string_view local) {
+  if (!node) return {};
+  for (const auto& a : node->Attributes())
+    if (LocalName(a.name) == local) return std::string(a.value);
+  return {};
+}
+
+bool HasAttr(const Node* node, std::string_view local) {
+  if (!node) return false;
+  for (const auto& a : node->Attributes())
+    if (LocalName(a.name) == local) return true;
+  return false;
+}
+
+const Node* Child(const Node* node, std::string_view local) {
+  if (!node) return nullptr;
+  for (const Node* c = node->FirstChild(); c; c = c->NextSibling())
+    if (Is(c, local)) return c;
+  return nullptr;
+}
+
+int StrToIntOrRaise(const std::string& text) {
+  int v = 0;
+  if (!platform::rtl::TryStrToInt(text, v)) throw EConvertError("\"" + text + "\" is an invalid integer");
+  return v;
+}
+
+int IntOr(const std::string& text, int def) {
+  int v = 0;
+  return platform::rtl::TryStrToInt(text, v) ? v : def;
+}
+
+bool FloatOf(const std::string& text, double& v, const TFormatSettings& fs) {
+  return !text.empty() && TryStrToFloat(text, v, fs) && std::isfinite(v);
+}
+
+// A 1-based index attribute as a 0-based position, raising on a non-integer; positions below 0
+// stay at 0 so that later arithmetic never wraps.
+uint32_t IndexAttr(const std::string& text) {
+  int v = StrToIntOrRaise(text);
+  return v < 1 ? 0u : static_cast<uint32_t>(v - 1);
+}
+
+void SetBorder(TsCellFormat& fmt, const Node* border) {
+  static const char* const positions[] = {"Top", "Left", "Right", "Bottom", "DiagonalRight", "DiagonalLeft"};
+  std::string pos = Attr(border, "Position");
+  int b = -1;
+  for (int i = 0; i < 6; ++i)
+    if (pos == positions[i]) b = i;
+  if (b < 0) return; // no known side: nothing to draw
+  fmt.Include(uffBorder);
+  fmt.Border |= Bit(static_cast<uint32_t>(b));
+  std::string color = Attr(border, "Color");
+  fmt.BorderStyles[b].Color = color.empty() ? 0 : HTMLColorStrToColor(color);
+  std::string ls = Attr(border, "LineStyle");
+  std::string w = Attr(border, "Weight");
+  TsLineStyle& style = fmt.BorderStyles[b].LineStyle;
+  if (ls == "Continuous") {
+    if (w == "1")
+      style = lsThin;
+    else if (w == "2")
+      style = lsMedium;
+    else if (w == "3")
+      style = lsThick;
+    else if (w.empty())
+      style = lsHair;
+  } else if (ls == "Double")
+    style = lsDouble;
+  else if (ls == "Dot")
+    style = lsDotted;
+  else if (ls == "Dash")
+    style = w == "2" ? lsMediumDash : lsDashed;
+  else if (ls == "DashDot")
+    style = w == "2" ? lsMediumDashDot : lsDashDot;
+  else if (ls == "DashDotDot")
+    style = w == "2" ? lsMediumDashDotDot : lsDashDotDot;
+  else if (ls == "SlantDashDot")
+    style = lsSlantDashDot;
+}
+
+void SetFill(TsCellFormat& fmt, const Node* interior) {
+  if (!HasAttr(interior, "Pattern")) return;
+  static const char* const patterns[] = {"",
+                                         "Solid",
+                                         "Gray75",
+                                         "Gray50",
+                                         "Gray25",
+                                         "Gray125",
+                                         "Gray0625",
+                                         "HorzStripe",
+                                         "VertStripe",
+                                         "DiagStripe",
+                                         "ReverseDiagStripe",
+                                         "ThinHorzStripe",
+                                         "ThinVertStripe",
+                                         "ThinDiagStripe",
+                                         "ThinReverseDiagStripe",
+                                         "DiagCross",
+                                         "ThinDiagCross",
+                                         "ThickDiagCross",
+                                         "ThinHorzCross"};
+  std::string name = Attr(interior, "Pattern");
+  int found = -1;
+  for (int i = 0; i < 19; ++i)
+    if (name == patterns[i]) found = i;
+  if (found < 0) return;
+  bool hasFg = HasAttr(interior, "PatternColor"), hasBg = HasAttr(interior, "Color");
+  fmt.Background.Style = static_cast<TsFillStyle>(found);
+  fmt.Background.FgColor = hasFg ? HTMLColorStrToColor(Attr(interior, "PatternColor")) : 0;
+  fmt.Background.BgColor = hasBg ? HTMLColorStrToColor(Attr(interior, "Color")) : 0xFFFFFF;
+  if (found == fsSolidFill) {
+    if (hasFg)
+      fmt.Background.BgColor = fmt.Background.FgColor;
+    else if (hasBg)
+      fmt.Background.FgColor = fmt.Background.BgColor;
+  }
+  fmt.Include(uffBackground);
+}
+
+// The element and everything after it at its level, written back as markup for the rich-text
+// parser.
+void RebuildHTML(const Node* node, std::string& out) {
+  for (; node; node = node->NextSibling()) {
+    if (node->Type() == platform::xml::NodeType::Text) {
+      out += node->Value();
+    } else if (node->IsElement()) {
+      out += '<';
+      out += node->Name();
+      for (const auto& a : node->Attributes()) {
+        out += ' ';
+        out += a.name;
+        out += "=\"";
+        out += a.value;
+        out += '"';
+      }
+      out += '>';
+      if (node->FirstChild()) {
+        RebuildHTML(node->FirstChild(), out);
+        out += "</";
+        out += node->Name();
+        out += '>';
+      }
+    }
+  }
+}
+
+} // namespace
+
+TsSpreadExcelXMLReader::TsSpreadExcelXMLReader(TsBasicWorkbook* workbook) : TsCustomSpreadReader(workbook) {
+  FPointSettings = DefaultFormatSettings();
+  FPointSettings.DecimalSeparator = '.';
+  FPointSettings.ThousandSeparator = ',';
+  FLimitations.MaxRowCount = 65536;
+  FLimitations.MaxColCount = 256;
+}
+
+TsWorkbook* TsSpreadExcelXMLReader::Book() const {
+  return static_cast<TsWorkbook*>(FWorkbook);
+}
+
+void TsSpreadExcelXMLReader::AddBuiltinNumFormats() {
+  // The cells of this format use the workbook's number-format list; the reader's own list only
+  // reserves the built-in slots so that file formats would start at 164.
+  NumFormatList.Clear();
+  for (int i = 0; i < 164; ++i)
+    NumFormatList.Add("");
+}
+
+void TsSpreadExcelXMLReader::ReadFromStream(TStream& stream, const std::string&, TsStreamParams) {
+  std::string text;
+  stream.SetPosition(0);
+  char buf[65536];
+  for (;;) {
+    int64_t n = stream.Read(buf, sizeof buf);
+    if (n <= 0) break;
+    text.append(buf, static_cast<size_t>(n));
+  }
+  platform::xml::Document doc = platform::xml::Parse(text);
+  const Node* root = doc.DocumentElement();
+  if (!root) return;
+  ReadStyles(Child(root, "Styles"));
+  ReadWorksheets(Child(root, "Worksheet"));
+  ReadExcelWorkbook(Child(root, "ExcelWorkbook"));
+}
+
+void TsSpreadExcelXMLReader::ReadStyles(const Node* styles) {
+  if (!styles) return;
+  TsWorkbook* book = Book();
+  for (const Node* s = styles->FirstChild(); s; s = s->NextSibling()) {
+    if (!Is(s, "Style")) continue;
+    TsCellFormat fmt;
+    InitFormatRecord(fmt);
+    int parent = HasAttr(s, "Parent") ? FStyles.FindIndexOfName(Attr(s, "Parent")) : -1;
+    if (parent >= 0) fmt = *FStyles.Items(parent);
+    fmt.Name = Attr(s, "ID");
+    for (const Node* e = s->FirstChild(); e; e = e->NextSibling()) {
+      if (!e->IsElement()) continue;
+      std::string_view n = LocalName(e->Name());
+      if (n == "Alignment") {
+        std::string v = Attr(e, "Vertical");
+        if (v == "Top" || v == "Center" || v == "Bottom") {
+          fmt.VertAlignment = v == "Top" ? vaTop : v == "Center" ? vaCenter : vaBottom;
+          fmt.Include(uffVertAlign);
+        } else if (!v.empty()) {
+          fmt.Exclude(uffVertAlign);
+        }
+        std::string h = Attr(e, "Horizontal");
+        if (h == "Left" || h == "Center" || h == "Right") {
+          fmt.HorAlignment = h == "Left" ? haLeft : h == "Center" ? haCenter : haRight;
+          fmt.Include(uffHorAlign);
+        } else if (!h.empty()) {
+          fmt.Exclude(uffHorAlign);
+        }
+        std::string r = Attr(e, "Rotate");
+        if (r == "90" || r == "-90") {
+          fmt.TextRotation = r == "90" ? rt90DegreeCounterClockwiseRotation : rt90DegreeClockwiseRotation;
+          fmt.Include(uffTextRotation);
+        }
+        if (HasAttr(e, "VerticalText")) {
+          fmt.TextRotation = rtStacked;
+          fmt.Include(uffTextRotation);
+        }
+        if (Attr(e, "WrapText") == "1") fmt.Include(uffWordWrap);
+        if (HasAttr(e, "ReadingOrder")) {
+          std::string ro = Attr(e, "ReadingOrder");
+          if (ro == "RightToLeft")
+            fmt.BiDiMode = bdRTL;
+          else if (ro == "LeftToRight")
+            fmt.BiDiMode = bdLTR;
+          fmt.Include(uffBiDi);
+        }
+      } else if (n == "Borders") {
+        for (const Node* b = e->FirstChild(); b; b = b->NextSibling())
+          if (Is(b, "Border")) SetBorder(fmt, b);
+      } else if (n == "Interior") {
+        SetFill(fmt, e);
+      } else if (n == "Font") {
+        const TsFont* def = book->GetDefaultFont();
+        std::string name = HasAttr(e, "FontName") ? Attr(e, "FontName") : def->FontName;
+        double size = def->Size;
+        double v = 0;
+        if (FloatOf(Attr(e, "Size"), v, FPointSettings) && v > 0 && v < 1e4) size = v;
+        TsColor color = HasAttr(e, "Color") ? HTMLColorStrToColor(Attr(e, "Color")) : def->Color;
+        TsFontStyles st = 0;
+        if (Attr(e, "Bold") == "1") st |= fssBold;
+        if (Attr(e, "Italic") == "1") st |= fssItalic;
+        if (Attr(e, "StrikeThrough") == "1") st |= fssStrikeOut;
+        if (HasAttr(e, "Underline")) st |= fssUnderline;
+        fmt.FontIndex = book->AddFont(name, static_cast<float>(size), st, color, fpNormal);
+        fmt.Include(uffFont);
+      } else if (n == "NumberFormat") {
+        std::string f = Attr(e, "Format");
+        if (f.empty() || f == "General") continue;
+        std::string str;
+        TsNumberFormat kind = nfGeneral;
+        if (f == "Standard")
+          kind = nfFixedTh, str = BuildNumberFormatString(kind, book->FormatSettings, 2);
+        else if (f == "Fixed")
+          kind = nfFixed, str = BuildNumberFormatString(kind, book->FormatSettings, 2);
+        else if (f == "Percent")
+          kind = nfPercentage, str = BuildNumberFormatString(kind, book->FormatSettings, 2);
+        else if (f == "Scientific")
+          kind = nfExp, str = BuildNumberFormatString(kind, book->FormatSettings, -1);
+        else if (f == "Short Date")
+          kind = nfShortDate, str = BuildDateTimeFormatString(kind, book->FormatSettings);
+        else if (f == "Short Time")
+          kind = nfShortTime, str = BuildDateTimeFormatString(kind, book->FormatSettings);
+        else
+          str = f;
+        if (str.empty()) continue;
+        fmt.NumberFormatIndex = book->AddNumberFormat(str);
+        fmt.NumberFormatStr = str;
+        fmt.NumberFormat = kind;
+        fmt.Include(uffNumberFormat);
+      } else if (n == "Protection") {
+        if (Attr(e, "Protected") == "0") fmt.Protection &= ~Bit(cpLockCell);
+        if (Attr(e, "HideFormula") == "1") fmt.Protection |= Bit(cpHideFormulas);
+        if (fmt.Protection != Bit(cpLockCell)) fmt.Include(uffProtection);
+      }
+    }
+    FStyles.Add(fmt);
+  }
+}
+
+void TsSpreadExcelXMLReader::ReadWorksheets(const Node* first) {
+  TsWorkbook* book = Book();
+  for (const Node* w = first; w; w = w->NextSibling()) {
+    if (!Is(w, "Worksheet")) continue;
+    std::string name = Attr(w, "Name");
+    if (!name.empty()) book->AddWorksheet(name, false);
+  }
+  for (const Node* w = first; w; w = w->NextSibling()) {
+    if (!Is(w, "Worksheet")) continue;
+    std::string name = Attr(w, "Name");
+    if (name.empty()) continue; // no sheet to fill
+    TsWorksheet* sheet = book->GetWorksheetByName(name);
+    if (!sheet) continue;
+    FWorksheet = sheet;
+    if (Attr(w, "Protected") == "1") sheet->Protect(true);
+    for (const Node* c = w->FirstChild(); c; c = c->NextSibling()) {
+      if (!c->IsElement()) continue;
+      std::string_view n = LocalName(c->Name());
+      if (n == "Table")
+        ReadTable(c, sheet);
+      else if (n == "WorksheetOptions")
+        ReadWorksheetOptions(c, sheet);
+      else if (n == "Names")
+        ReadNames(c, sheet);
+      else if (n == "PageBreaks")
+        ReadPageBreaks(c, sheet);
+    }
+  }
+}
+
+void TsSpreadExcelXMLReader::ReadTable(const Node* table, TsWorksheet* sheet) {
+  TsWorkbook* book = Book();
+  const uint32_t maxRow = FLimitations.MaxRowCount, maxCol = FLimitations.MaxColCount;
+  uint64_t row = 0, col = 0;
+  double v = 0;
+  bool loggedOutside = false;
+  auto outside = [&](uint64_t r, uint64_t c) {
+    if (r < maxRow && c < maxCol) return false;
+    if (!loggedOutside) book->AddErrorMsg("Cells beyond the format's row or column limit were skipped.");
+    loggedOutside = true;
+    return true;
+  };
+  for (const Node* e = table->FirstChild(); e; e = e->NextSibling()) {
+    if (Is(e, "Column")) {
+      if (FloatOf(Attr(e, "DefaultColumnWidth"), v, FPointSettings) && v >= 0 && v < 1e5)
+        sheet->WriteDefaultColWidth(static_cast<float>(v), suPoints);
+      int idx = 0;
+      if (platform::rtl::TryStrToInt(Attr(e, "Index"), idx))
+        col = idx < 1 ? 0 : static_cast<uint64_t>(idx - 1);
+      if (col < maxCol) {
+        uint32_t c32 = static_cast<uint32_t>(col);
+        if (FloatOf(Attr(e, "Width"), v, FPointSettings) && v >= 0 && v < 1e5)
+          sheet->WriteColWidth(c32, static_cast<float>(v), suPoints, cwtCustom);
+        int st = FStyles.FindIndexOfName(Attr(e, "StyleID"));
+        if (HasAttr(e, "StyleID") && st >= 0)
+          sheet->WriteColFormatIndex(c32, book->AddCellFormat(*FStyles.Items(st)));
+        if (Attr(e, "Hidden") == "1") sheet->HideCol(c32);
+      }
+      ++col;
+    } else if (Is(e, "Row")) {
+      if (FloatOf(Attr(e, "DefaultRowHeight"), v, FPointSettings) && v >= 0 && v < 1e5)
+        sheet->WriteDefaultRowHeight(static_cast<float>(v), suPoints);
+      if (HasAttr(e, "Index")) row = IndexAttr(Attr(e, "Index"));
+      bool rowInside = row < maxRow;
+      if (rowInside) {
+        uint32_t r32 = static_cast<uint32_t>(row);
+        if (FloatOf(Attr(e, "Height"), v, FPointSettings) && v >= 0 && v < 1e5)
+          sheet->WriteRowHeight(r32, static_cast<float>(v), suPoints,
+                                Attr(e, "AutoFitHeight") == "1" ? rhtAuto : rhtCustom);
+        if (Attr(e, "Hidden") == "1") sheet->HideRow(r32);
+        int st = FStyles.FindIndexOfName(Attr(e, "StyleID"));
+        if (HasAttr(e, "StyleID") && st >= 0)
+          sheet->WriteRowFormatIndex(r32, book->AddCellFormat(*FStyles.Items(st)));
+      }
+      col = 0;
+      for (const Node* c = e->FirstChild(); c; c = c->NextSibling()) {
+        if (!Is(c, "Cell")) continue;
+        if (HasAttr(c, "Index")) col = IndexAttr(Attr(c, "Index"));
+        if (!outside(row, col)) ReadCell(c, sheet, static_cast<uint32_t>(row), static_cast<uint32_t>(col));
+        // The next cell follows a merged range, not its first column.
+        int across = IntOr(Attr(c, "MergeAcross"), 0);
+        col += 1 + static_cast<uint64_t>(std::max(across, 0));
+      }
+      ++row;
+    }
+  }
+}
+
+double TsSpreadExcelXMLReader::ConvertDateTime(const std::string& text, int formatIndex) const {
+  TsWorkbook* book = Book();
+  double value = ScanDateTime("yyyy-mm-dd", text.substr(0, 10), DefaultFormatSettings());
+  if (text.size() > 11) value += ScanDateTime("hh:nn:ss.zzz", text.substr(11), DefaultFormatSettings());
+  if (formatIndex >= 1) {
+    const TsCellFormat* fmt = book->GetPointerToCellFormat(formatIndex);
+    const TsNumFormatParams* params =
+        fmt->NumberFormatIndex >= 0 ? book->GetNumberFormat(fmt->NumberFormatIndex) : nullptr;
+    // The 1900 system's phantom 29 February: Excel's serial 61 is 1 March, ours 60.
+    if (!IsTimeIntervalParams(params) && value == 61.0) value = 60.0;
+  }
+  return value;
+}
+
+void TsSpreadExcelXMLReader::ReadCell(const Node* node, TsWorksheet* sheet, uint32_t row, uint32_t col) {
+  if (!Is(node, "Cell")) throw ESpreadsheetReader("[ReadCell] \"Cell\" node expected.");
+  TsWorkbook* book = Book();
+  TCell* cell;
+  if (FIsVirtualMode) {
+    if (!book->OnReadCellData) return;
+    InitCell(sheet, row, col, VirtualCell);
+    cell = &VirtualCell;
+  } else {
+    cell = sheet->AddCell(row, col);
+  }
+  const TsFont* font = book->GetDefaultFont();
+  if (!HasAttr(node, "StyleID")) {
+    cell->FormatIndex = 0;
+  } else {
+    int st = FStyles.FindIndexOfName(Attr(node, "StyleID"));
+    if (st >= 0) {
+      cell->FormatIndex = book->AddCellFormat(*FStyles.Items(st));
+      if (FStyles.Items(st)->Uses(uffFont)) font = book->GetFont(FStyles.Items(st)->FontIndex);
+    }
+  }
+  int across = std::max(IntOr(Attr(node, "MergeAcross"), 0), 0);
+  int down = std::max(IntOr(Attr(node, "MergeDown"), 0), 0);
+  if ((across >= 1 || down >= 1) && !FIsVirtualMode) {
+    uint64_t r2 = std::min<uint64_t>(uint64_t(row) + uint64_t(down), FLimitations.MaxRowCount - 1);
+    uint64_t c2 = std::min<uint64_t>(uint64_t(col) + uint64_t(across), FLimitations.MaxColCount - 1);
+    sheet->MergeCells(row, col, static_cast<uint32_t>(r2), static_cast<uint32_t>(c2));
+  }
+  if (HasAttr(node, "Formula")) {
+    try {
+      sheet->WriteFormula(cell, Attr(node, "Formula"), false, true);
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const Exception& ex) {
+      book->AddErrorMsg(ex.what());
+    }
+  }
+  if (HasAttr(node, "HRef") && !FIsVirtualMode)
+    sheet->WriteHyperlink(cell, Attr(node, "HRef"), Attr(node, "HRefScreenTip"));
+  if (!node->FirstChild()) {
+    sheet->WriteBlank(cell);
+  } else {
+    book->LockFormulas();
+    try {
+      for (const Node* d = node->FirstChild(); d; d = d->NextSibling()) {
+        if (!d->IsElement()) continue;
+        std::string_view n = LocalName(d->Name());
+        if (n == "Data") {
+          std::string value = d->TextContent();
+          std::string type = Attr(d, "Type");
+          if (type == "String") {
+            sheet->WriteText(cell, value);
+          } else if (type == "Number") {
+            sheet->WriteNumber(cell, StrToFloat(value, FPointSettings));
+          } else if (type == "DateTime") {
+            sheet->WriteDateTime(cell, ConvertDateTime(value, cell->FormatIndex));
+          } else if (type == "Boolean") {
+            if (value == "1")
+              sheet->WriteBoolValue(cell, true);
+            else if (value == "0")
+              sheet->WriteBoolValue(cell, false);
+          } else if (type == "Error") {
+            TsErrorValue err{};
+            if (!value.empty() && TryStrToErrorValue(value, err)) sheet->WriteErrorValue(cell, err);
+          }
+          // Formatted text: the data element holds html: markup.
+          if (d->Name() == "ss:Data" && type == "String" && d->FirstChild() &&
+              (d->FirstChild()->IsElement() || d->FirstChild()->NextSibling())) {
+            std::string html, plain;
+            RebuildHTML(d, html);
+            TsRichTextParams runs;
+            HTMLToRichText(book, font, html, plain, runs, "html:");
+            if (!runs.empty()) sheet->WriteText(cell, value, runs);
+          }
+        } else if (n == "Comment" && !FIsVirtualMode) {
+          sheet->WriteComment(cell, d->TextContent());
+        }
+      }
+    } catch (...) {
+      book->UnlockFormulas();
+      throw;
+    }
+    book->UnlockFormulas();
+  }
+  if (FIsVirtualMode) book->OnReadCellData(book, row, col, cell);
+}
+
+void TsSpreadExcelXMLReader::ReadWorksheetOptions(const Node* node, TsWorksheet* sheet) {
+  TsWorkbook* book = Book();
+  TsPageLayout* pl = sheet->PageLayout.get();
+  bool fit = false;
+  double v = 0;
+  for (const Node* e = node->FirstChild(); e; e = e->NextSibling()) {
+    if (!e->IsElement()) continue;
+    std::string_view n = LocalName(e->Name());
+    std::string text = e->TextContent();
+    if (n == "PageSetup" && pl) {
+      for (const Node* p = e->FirstChild(); p; p = p->NextSibling()) {
+        if (Is(p, "Layout")) {
+          if (Attr(p, "Orientation") == "Landscape") pl->Orientation = spoLandscape;
+          int start = 0;
+          if (platform::rtl::TryStrToInt(Attr(p, "StartPageNumber"), start)) pl->SetStartPageNumber(start);
+        } else if (Is(p, "Header") || Is(p, "Footer")) {
+          bool header = Is(p, "Header");
+          if (FloatOf(Attr(p, "Margin"), v, FPointSettings))
+            (header ? pl->HeaderMargin : pl->FooterMargin) = v * 25.4;
+          std::string data = Attr(p, "Data");
+          for (int i = 0; i < 3; ++i)
+            header ? pl->SetHeaders(i, data) : pl->SetFooters(i, data);
+        } else if (Is(p, "PageMargins")) {
+          if (FloatOf(Attr(p, "Bottom"), v, FPointSettings)) pl->BottomMargin = v * 25.4;
+          if (FloatOf(Attr(p, "Top"), v, FPointSettings)) pl->TopMargin = v * 25.4;
+          if (FloatOf(Attr(p, "Left"), v, FPointSettings)) pl->LeftMargin = v * 25.4;
+          if (FloatOf(Attr(p, "Right"), v, FPointSettings)) pl->RightMargin = v * 25.4;
+        }
+      }
+    } else if (n == "FitToPage" && pl) {
+      fit = true;
+      pl->Options |= 1u << poFitPages;
+    } else if (n == "Print" && pl) {
+      for (const Node* p = e->FirstChild(); p; p = p->NextSibling()) {
+        int iv = 0;
+        bool isInt = p->IsElement() && platform::rtl::TryStrToInt(p->TextContent(), iv);
+        if (Is(p, "FitHeight") && isInt)
+          pl->FitHeightToPages = iv;
+        else if (Is(p, "FitWidth") && isInt)
+          pl->FitWidthToPages = iv;
+        else if (Is(p, "Scale") && isInt)
+          pl->ScalingFactor = iv;
+      }
+    } else if (n == "Selected") {
+      book->SelectSheet(sheet);
+    } else if (n == "Panes") {
+      uint32_t r = sheet->ActiveCellRow == 0xFFFFFFFFu ? 0 : sheet->ActiveCellRow;
+      uint32_t c = sheet->ActiveCellCol == 0xFFFFFFFFu ? 0 : sheet->ActiveCellCol;
+      for (const Node* p = e->FirstChild(); p; p = p->NextSibling()) {
+        if (!Is(p, "Pane")) continue;
+        int iv = 0;
+        if (platform::rtl::TryStrToInt(Child(p, "ActiveRow") ? Child(p, "ActiveRow")->TextContent() : "",
+                                       iv) &&
+            iv >= 0)
+          r = static_cast<uint32_t>(iv);
+        if (platform::rtl::TryStrToInt(Child(p, "ActiveCol") ? Child(p, "ActiveCol")->TextContent() : "",
+                                       iv) &&
+            iv >= 0)
+          c = static_cast<uint32_t>(iv);
+      }
+      sheet->SelectCell(r, c);
+    } else if (n == "FreezePanes") {
+      sheet->Options |= soHasFrozenPanes;
+    } else if (n == "TopRowBottomPane" || n == "LeftColumnRightPane") {
+      int iv = 0;
+      if (platform::rtl::TryStrToInt(text, iv) && iv >= 0)
+        (n == "TopRowBottomPane" ? sheet->TopPaneHeight : sheet->LeftPaneWidth) = static_cast<uint32_t>(iv);
+    } else if (n == "DoNotDisplayGridlines") {
+      sheet->Options &= ~soShowGridLines;
+    } else if (n == "DoNotDisplayHeadings") {
+      sheet->Options &= ~soShowHeaders;
+    } else if (n == "Zoom") {
+      if (FloatOf(text, v, FPointSettings) && v > 0) sheet->SetZoomFactor(v / 100.0);
+    } else if (n == "Visible") {
+      if (text == "SheetHidden") sheet->Options |= soHidden;
+    }
+  }
+  if (fit && pl) {
+    pl->ScalingFactor = 100;
+    pl->Options |= 1u << poFitPages;
+    if (pl->FitWidthToPages == 0) pl->FitWidthToPages = 1;
+    if (pl->FitHeightToPages == 0) pl->FitHeightToPages = 1;
+  }
+}
+
+void TsSpreadExcelXMLReader::ReadNames(const Node* node, TsWorksheet* sheet) {
+  TsPageLayout* pl = sheet->PageLayout.get();
+  if (!pl) return;
+  for (const Node* e = node->FirstChild(); e; e = e->NextSibling()) {
+    if (!Is(e, "NamedRange")) continue;
+    std::string name = Attr(e, "Name"), refers = Attr(e, "RefersTo");
+    if (name == "Print_Area") {
+      size_t start = 0;
+      while (start <= refers.size()) {
+        size_t comma = refers.find(',', start);
+        std::string part =
+            refers.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (!part.empty() && part[0] == '=') part.erase(0, 1);
+        std::string sheet1, sheet2;
+        uint32_t r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+        TsRelFlags flags = 0;
+        size_t bang = part.rfind('!');
+        std::string local = bang == std::string::npos ? part : part.substr(bang + 1);
+        // Excel writes these ranges in R1C1 notation; A1 is accepted as well.
+        if (!ParseSheetCellRangeString_R1C1(part, 0, 0, sheet1, sheet2, r1, c1, r2, c2, flags) &&
+            !ParseCellRangeString(local, r1, c1, r2, c2)) {
+          Book()->AddErrorMsg("Invalid print range.");
+          break;
+        }
+        pl->AddPrintRange(r1, c1, r2, c2);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+      }
+    } else if (name == "Print_Titles") {
+      size_t comma = refers.find(',');
+      std::string parts[2] = {refers.substr(0, comma),
+                              comma == std::string::npos ? "" : refers.substr(comma + 1)};
+      for (std::string part : parts) {
+        size_t bang = part.rfind('!');
+        if (bang != std::string::npos) part.erase(0, bang + 1);
+        if (part.empty() || (part[0] != 'R' && part[0] != 'C')) continue;
+        char kind = part[0];
+        size_t colon = part.find(':');
+        std::string a = part.substr(1, colon == std::string::npos ? std::string::npos : colon - 1);
+        std::string b = a;
+        if (colon != std::string::npos && colon + 1 < part.size() && part[colon + 1] == kind)
+          b = part.substr(colon + 2);
+        int first = 0, last = 0;
+        if (!platform::rtl::TryStrToInt(a, first) || !platform::rtl::TryStrToInt(b, last) || first < 1 ||
+            last < 1)
+          continue;
+        if (kind == 'R')
+          pl->SetRepeatedRows(uint32_t(first - 1), uint32_t(last - 1));
+        else
+          pl->SetRepeatedCols(uint32_t(first - 1), uint32_t(last - 1));
+      }
+    }
+  }
+}
+
+void TsSpreadExcelXMLReader::ReadPageBreaks(const Node* node, TsWorksheet* sheet) {
+  for (const Node* group = node->FirstChild(); group; group = group->NextSibling()) {
+    bool rows = Is(group, "RowBreaks");
+    if (!rows && !Is(group, "ColBreaks")) continue;
+    for (const Node* br = group->FirstChild(); br; br = br->NextSibling()) {
+      if (!Is(br, rows ? "RowBreak" : "ColBreak")) continue;
+      const Node* at = Child(br, rows ? "Row" : "Column");
+      int n = 0;
+      if (!at || !platform::rtl::TryStrToInt(at->TextContent(), n) || n < 0) continue;
+      if (rows && uint32_t(n) < FLimitations.MaxRowCount) sheet->AddPageBreakToRow(uint32_t(n));
+      if (!rows && uint32_t(n) < FLimitations.MaxColCount) sheet->AddPageBreakToCol(uint32_t(n));
+    }
+  }
+}
+
+void TsSpreadExcelXMLReader::ReadExcelWorkbook(const Node* node) {
+  if (!node) return;
+  TsWorkbook* book = Book();
+  for (const Node* e = node->FirstChild(); e; e = e->NextSibling()) {
+    if (!e->IsElement()) continue;
+    std::string_view n = LocalName(e->Name());
+    std::string text = e->TextContent();
+    int iv = 0;
+    if (n == "ActiveSheet" && platform::rtl::TryStrToInt(text, iv)) {
+      book->SelectSheet(book->GetWorksheetByIndex(iv));
+    } else if (n == "ProtectStructure" && text == "True") {
+      book->Protection |= 1u << 1;
+    } else if (n == "ProtectWindows" && text == "True") {
+      book->Protection |= 1u << 2;
+    }
+  }
+}
+
+void RegisterExcelXMLFormat() {
+  static const TsSpreadWriterClassInfo writer{"TsSpreadExcelXMLWriter"};
+  sfidExcelXML =
+      RegisterSpreadFormat(sfExcelXML, SpreadReaderClass<TsSpreadExcelXMLReader>("TsSpreadExcelXMLReader"),
+                           &writer, "Excel XP/2003 XML", "ExcelXML", {".xml"});
+}

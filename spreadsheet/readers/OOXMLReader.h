@@ -1,0 +1,172 @@
+#pragma once
+// Reader of Excel 2007+ workbooks (.xlsx, .xlsm): a zip package of XML parts. Small parts are
+// parsed whole; the rows of a sheet and the shared-string items are handed over one at a time
+// so that memory does not grow with the size of a sheet.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/format/FormatSettings.h"
+#include "platform/xml/Node.h"
+#include "spreadsheet/SpreadFormatRegistry.h"
+#include "spreadsheet/biff/Palette.h"
+#include "spreadsheet/readers/SpreadXMLReader.h"
+
+namespace platform::zip {
+class Archive;
+}
+class TsWorkbook;
+class TsNumFormatParams;
+
+struct TSheetData {
+  std::string Name;
+  bool Hidden = false;
+  std::string RelId; // r:id of the sheet element
+};
+
+struct TFillListData {
+  std::string PatternType;
+  TsColor FgColor = 0xFFFFFF;
+  TsColor BgColor = 0;
+};
+
+struct TBorderListData {
+  TsCellBorders Borders = 0;
+  TsCellBorderStyle BorderStyles[6];
+};
+
+struct THyperlinkListData {
+  std::string ID;
+  std::string CellRef;
+  std::string Target;
+  std::string TextMark;
+  std::string Display;
+  std::string ToolTip;
+  TsWorksheet* Worksheet = nullptr;
+};
+
+// Registers the format (kind sfOOXML) and keeps its id in sfidOOXML.
+void RegisterOOXMLFormat();
+extern TsSpreadFormatID sfidOOXML;
+
+class TsSpreadOOXMLReader : public TsSpreadXMLReader {
+public:
+  explicit TsSpreadOOXMLReader(TsBasicWorkbook* workbook);
+  ~TsSpreadOOXMLReader() override;
+
+  static bool CheckFileFormat(TStream& stream);
+  void ReadFromStream(TStream& stream, const std::string& password, TsStreamParams params) override;
+  void AddBuiltinNumFormats() override;
+
+  // Bounds on values from the file that would otherwise size lists or loops.
+  static constexpr int kMaxNumFmtId = 65535;
+  static constexpr uint32_t kMaxRows = 1048576;
+  static constexpr uint32_t kMaxCols = 16384;
+  static constexpr int kMaxRuns = 65535;
+
+  // Reading from a package held in memory (ReadFromStream loads the stream and calls this).
+  void ReadFromPackage(std::string_view package);
+
+  // The pieces below are public so that tests can drive them on hand-made elements.
+  TsColor ReadColor(const platform::xml::Node* node);
+  int ReadFont(const platform::xml::Node* node);
+  void ReadPalette(const platform::xml::Node* node);
+  void ReadFonts(const platform::xml::Node* node);
+  void ReadFills(const platform::xml::Node* node);
+  void ReadBorders(const platform::xml::Node* node);
+  void ReadNumFormats(const platform::xml::Node* node);
+  void ReadCellXfs(const platform::xml::Node* node);
+  void ReadThemeElements(const platform::xml::Node* node);
+  void ReadThemeColors(const platform::xml::Node* node);
+
+  const platform::rtl::StringList& NumFormats() const { return NumFormatList; }
+  const TsPalette& Palette() const { return FPalette; }
+  const std::vector<TsColor>& ThemeColors() const { return FThemeColors; }
+  int DateMode() const { return FDateMode; }
+
+private:
+  struct SharedString {
+    std::string Text;
+    TsRichTextParams Runs;
+  };
+  // Per cell format of the styles part, derived once on first use.
+  struct XfCache {
+    int FormatIndex = -1; // workbook cell format
+    const TsNumFormatParams* Params = nullptr;
+    int Kind = 0; // 0 number, 1 date/time, 2 time interval, 3 text
+  };
+  class SheetStreamer;
+  class StringStreamer;
+
+  // package and workbook
+  bool ReadPart(std::string_view name, platform::xml::Document& doc);
+  const platform::xml::Node* FindRootChild(const platform::xml::Document& doc, std::string_view name) const;
+  void ReadWorkbookRels();
+  void ReadDateMode(const platform::xml::Node* node);
+  void ReadWorkbookProtection(const platform::xml::Node* node);
+  void ReadSheetList(const platform::xml::Node* node);
+  int ReadActiveSheet(const platform::xml::Node* node);
+  std::string ReadCommentsFileName(const platform::xml::Node* node);
+  void ReadDefinedNames(const platform::xml::Node* node);
+  void ReadSharedStringsPart();
+  void ReadSharedString(const platform::xml::Node* si);
+  void ReadSheet(int index);
+
+  // styles
+  bool ReadBorderStyle(const platform::xml::Node* node, TsCellBorderStyle& style);
+  const XfCache& XfInfo(int xfIndex);
+  int WorkbookFormatOfXf(int xfIndex);
+
+  // cells, rows, columns
+  void ReadDimension(const platform::xml::Node* node);
+  void ReadSheetFormatPr(const platform::xml::Node* node);
+  void ReadCols(const platform::xml::Node* node);
+  void ReadRow(const platform::xml::Node* node);
+  void ReadCell(const platform::xml::Node* node);
+  void ReadMergedCells(const platform::xml::Node* node);
+  void BeginSheetData();
+  void EndSheetData();
+
+  // views, protection, page setup, hyperlinks, comments
+  void ReadSheetPr(const platform::xml::Node* node);
+  void ReadSheetViews(const platform::xml::Node* node);
+  void ReadSheetProtection(const platform::xml::Node* node);
+  void ReadHyperlinks(const platform::xml::Node* node);
+  void ApplyHyperlinks();
+  void ReadPrintOptions(const platform::xml::Node* node);
+  void ReadPageMargins(const platform::xml::Node* node);
+  void ReadPageSetup(const platform::xml::Node* node);
+  void ReadColRowBreaks(const platform::xml::Node* node);
+  void ReadHeaderFooter(const platform::xml::Node* node);
+  void ReadComments(const platform::xml::Node* node);
+
+  TsWorkbook* Book() const;
+
+  platform::zip::Archive* FArchive = nullptr;
+  int32_t FDateMode = 0;
+  TFormatSettings FPointFormatSettings;
+  std::vector<SharedString> FSharedStrings;
+  std::vector<TSheetData> FSheetList;
+  std::unordered_map<std::string, std::string> FSheetTargets; // relationship id -> part name
+  std::vector<TFillListData> FFillList;
+  std::vector<TBorderListData> FBorderList;
+  std::vector<THyperlinkListData> FHyperlinkList;
+  TsPalette FPalette;
+  std::vector<TsColor> FThemeColors;
+  uint32_t FLastRow = 2147483647;
+  uint32_t FLastCol = 2147483647;
+  int FFirstNumFormatIndexInFile = 164;
+  std::vector<XfCache> FXfCache;
+  std::vector<int> FFontToWorkbook; // font list entry -> workbook font, -1 not looked up yet
+
+  // state of the sheetData being read
+  uint32_t FRowCounter = 0;
+  uint32_t FCurrentRow = 0;
+  uint32_t FColCounter = 0;
+  uint64_t FSkippedCells = 0;
+  std::string FValueText;
+};

@@ -1,0 +1,577 @@
+// Shared strings, rows, columns and cells of the Office Open XML reader. The rows of a sheet
+// and the items of the shared-string table are streamed: each arrives as one small subtree.
+#include <charconv>
+#include <cmath>
+
+#include "platform/format/DateTime.h"
+#include "platform/format/FloatText.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/xml/Parser.h"
+#include "platform/zip/Archive.h"
+#include "spreadsheet/CellReference.h"
+#include "spreadsheet/NumFormatParams.h"
+#include "spreadsheet/Workbook.h"
+#include "spreadsheet/Worksheet.h"
+#include "spreadsheet/biff/ExcelFormats.h"
+#include "spreadsheet/readers/OOXMLCommon.h"
+#include "spreadsheet/readers/OOXMLReader.h"
+
+using platform::xml::Node;
+
+namespace {
+
+// Text of the element's first child when that is a text node (GetNodeValue without a copy).
+std::string_view NodeText(const Node* node) {
+  const Node* c = node ? node->FirstChild() : nullptr;
+  if (c && c->Type() == platform::xml::NodeType::Text) return c->Value();
+  return {};
+}
+
+size_t Utf8Length(std::string_view s) {
+  size_t n = 0;
+  for (unsigned char c : s)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+// "B12" or "$B$12" into 0-based row and column; false when the text is no cell reference.
+bool ParseA1(std::string_view s, uint32_t& row, uint32_t& col) {
+  size_t i = 0;
+  if (i < s.size() && s[i] == '$') ++i;
+  uint64_t c = 0;
+  size_t letters = 0;
+  while (i < s.size()) {
+    char ch = s[i];
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+    if (ch < 'A' || ch > 'Z') break;
+    c = c * 26 + static_cast<uint64_t>(ch - 'A' + 1);
+    if (++letters > 4) return false;
+    ++i;
+  }
+  if (letters == 0) return false;
+  if (i < s.size() && s[i] == '$') ++i;
+  uint64_t r = 0;
+  size_t digits = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    r = r * 10 + static_cast<uint64_t>(s[i] - '0');
+    if (++digits > 10) return false;
+  }
+  if (digits == 0 || r == 0 || r > 0xFFFFFFFFull) return false;
+  row = static_cast<uint32_t>(r - 1);
+  col = static_cast<uint32_t>(c - 1);
+  return true;
+}
+
+bool FastInt(std::string_view s, int& v) {
+  auto res = std::from_chars(s.data(), s.data() + s.size(), v);
+  return res.ec == std::errc() && res.ptr == s.data() + s.size() && !s.empty();
+}
+
+int ToIntFast(std::string_view s) {
+  int v = 0;
+  if (FastInt(s, v)) return v;
+  return ooxml::ToInt(s);
+}
+
+// ISO 8601 "2024-03-01", "2024-03-01T13:45:10.5", "13:45:00" (time only); a trailing "Z" or
+// zone offset is accepted and ignored.
+bool ParseIsoDateTime(std::string_view s, double& value) {
+  auto num = [&](size_t& i, size_t count, int& out) {
+    if (i + count > s.size()) return false;
+    out = 0;
+    for (size_t k = 0; k < count; ++k) {
+      char ch = s[i + k];
+      if (ch < '0' || ch > '9') return false;
+      out = out * 10 + (ch - '0');
+    }
+    i += count;
+    return true;
+  };
+  size_t i = 0;
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+  double frac = 0;
+  bool hasDate = s.size() >= 10 && s[4] == '-';
+  double date = 0;
+  if (hasDate) {
+    if (!num(i, 4, y) || s[i++] != '-' || !num(i, 2, mo) || i >= s.size() || s[i++] != '-' || !num(i, 2, d))
+      return false;
+    TDateTime dt;
+    if (!TryEncodeDate(y, mo, d, dt)) return false;
+    date = dt;
+    if (i == s.size()) {
+      value = date;
+      return true;
+    }
+    if (s[i] != 'T' && s[i] != ' ') return false;
+    ++i;
+  }
+  if (!num(i, 2, h) || i >= s.size() || s[i++] != ':' || !num(i, 2, mi)) return false;
+  if (i < s.size() && s[i] == ':') {
+    ++i;
+    if (!num(i, 2, sec)) return false;
+    if (i < s.size() && s[i] == '.') {
+      size_t start = i;
+      ++i;
+      while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+        ++i;
+      double f = 0;
+      std::from_chars(s.data() + start, s.data() + i, f);
+      frac = f;
+    }
+  }
+  if (i < s.size() && s[i] == 'Z')
+    ++i;
+  else if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+    i = s.size();
+  if (i != s.size() || h > 24 || mi > 59 || sec > 59) return false;
+  value = date + (h * 3600.0 + mi * 60.0 + sec + frac) / 86400.0;
+  return true;
+}
+
+} // namespace
+
+// ---- shared strings -----------------------------------------------------------------------------
+
+class TsSpreadOOXMLReader::StringStreamer : public platform::xml::StreamHandler {
+public:
+  explicit StringStreamer(TsSpreadOOXMLReader& reader) : reader_(reader) {}
+  void OnItem(const Node& container, const Node& item, std::size_t) override {
+    const Node* parent = container.Parent();
+    if (parent && parent->Type() == platform::xml::NodeType::Document && ooxml::Is(&item, "si"))
+      reader_.ReadSharedString(&item);
+  }
+
+private:
+  TsSpreadOOXMLReader& reader_;
+};
+
+void TsSpreadOOXMLReader::ReadSharedStringsPart() {
+  auto entry = FArchive->Open("xl/sharedStrings.xml");
+  if (!entry) return;
+  platform::xml::ParseOptions options;
+  options.streamContainers = {"sst", "x:sst"};
+  StringStreamer streamer(*this);
+  platform::xml::Parser parser(options, &streamer);
+  char buffer[65536];
+  while (size_t n = entry->Read(buffer, sizeof buffer))
+    parser.Feed(std::string_view(buffer, n));
+  platform::xml::Document doc = parser.Finish();
+  // A document element of another name was built whole: its items are read here.
+  if (const Node* root = doc.DocumentElement())
+    for (const Node* c = root->FirstChild(); c; c = c->NextSibling())
+      if (ooxml::Is(c, "si")) ReadSharedString(c);
+}
+
+void TsSpreadOOXMLReader::ReadSharedString(const Node* si) {
+  SharedString entry;
+  for (const Node* c = si->FirstChild(); c; c = c->NextSibling()) {
+    if (ooxml::Is(c, "t")) {
+      entry.Text = std::string(NodeText(c));
+    } else if (ooxml::Is(c, "r")) {
+      for (const Node* rc = c->FirstChild(); rc; rc = rc->NextSibling()) {
+        if (ooxml::Is(rc, "t")) {
+          entry.Text += NodeText(rc);
+        } else if (ooxml::Is(rc, "rPr")) {
+          if (static_cast<int>(entry.Runs.size()) >= kMaxRuns) continue;
+          int fi = ReadFont(rc);
+          const TsFont& f = *FontList[static_cast<size_t>(fi)];
+          TsWorkbook* book = Book();
+          int wb = book->FindFont(f.FontName, f.Size, f.Style, f.Color, f.Position);
+          if (wb < 0) wb = book->AddFont(f.FontName, f.Size, f.Style, f.Color, f.Position);
+          TsRichTextParam run;
+          run.FirstIndex = static_cast<int32_t>(Utf8Length(entry.Text) + 1);
+          run.FontIndex = wb;
+          run.AuxIndex = -1;
+          entry.Runs.push_back(run);
+        }
+      }
+    }
+  }
+  FSharedStrings.push_back(std::move(entry));
+}
+
+// ---- sheet part ---------------------------------------------------------------------------------
+
+class TsSpreadOOXMLReader::SheetStreamer : public platform::xml::StreamHandler {
+public:
+  explicit SheetStreamer(TsSpreadOOXMLReader& reader) : reader_(reader) {}
+  void OnContainerStart(const Node& container) override {
+    const Node* parent = container.Parent();
+    if (sheetData || !parent || !parent->Parent() ||
+        parent->Parent()->Type() != platform::xml::NodeType::Document)
+      return;
+    sheetData = &container;
+    // What the rows need (the used range, default sizes, column records) comes before the
+    // rows in every file we know; where it comes later the part is read again whole.
+    dimension = ooxml::Child(parent, "dimension");
+    formatPr = ooxml::Child(parent, "sheetFormatPr");
+    cols = ooxml::Child(parent, "cols");
+    reader_.ReadDimension(dimension);
+    reader_.ReadSheetFormatPr(formatPr);
+    reader_.ReadCols(cols);
+    reader_.BeginSheetData();
+  }
+  void OnItem(const Node& container, const Node& item, std::size_t) override {
+    if (&container != sheetData || !ooxml::Is(&item, "row")) return;
+    reader_.ReadRow(&item);
+  }
+
+  const Node* sheetData = nullptr;
+  const Node* dimension = nullptr;
+  const Node* formatPr = nullptr;
+  const Node* cols = nullptr;
+
+private:
+  TsSpreadOOXMLReader& reader_;
+};
+
+void TsSpreadOOXMLReader::ReadSheet(int index) {
+  TsWorkbook* book = Book();
+  TsWorksheet* sheet = FWorksheet;
+  std::string partName;
+  const TSheetData& data = FSheetList[static_cast<size_t>(index)];
+  auto target = FSheetTargets.find(data.RelId);
+  if (target != FSheetTargets.end() && FArchive->Find(target->second)) partName = target->second;
+  if (partName.empty()) partName = "xl/worksheets/sheet" + std::to_string(index + 1) + ".xml";
+
+  FLastRow = FLastCol = 2147483647;
+  size_t errorCount = book->ErrorLog.size();
+  const float defaultColWidth = sheet->DefaultColWidth;
+  const float defaultRowHeight = sheet->DefaultRowHeight;
+  const uint64_t budget = book->CellBudgetLeft();
+
+  platform::xml::Document doc;
+  {
+    auto entry = FArchive->Open(partName);
+    if (!entry) return;
+    platform::xml::ParseOptions options;
+    options.streamContainers = {"sheetData", "x:sheetData"};
+    SheetStreamer streamer(*this);
+    platform::xml::Parser parser(options, &streamer);
+    char buffer[65536];
+    while (size_t n = entry->Read(buffer, sizeof buffer))
+      parser.Feed(std::string_view(buffer, n));
+    doc = parser.Finish();
+    const Node* root = doc.DocumentElement();
+    bool inOrder = streamer.sheetData == ooxml::Child(root, "sheetData") &&
+                   streamer.dimension == ooxml::Child(root, "dimension") &&
+                   streamer.formatPr == ooxml::Child(root, "sheetFormatPr") &&
+                   streamer.cols == ooxml::Child(root, "cols");
+    if (!streamer.sheetData && inOrder) {
+      // No rows at all: the sizes are still read and the records tidied.
+      ReadDimension(ooxml::Child(root, "dimension"));
+      ReadSheetFormatPr(ooxml::Child(root, "sheetFormatPr"));
+      ReadCols(ooxml::Child(root, "cols"));
+    } else if (!inOrder) {
+      // Unusual element order: forget what the streamed rows gave and read the part whole.
+      sheet->Cells.Clear();
+      sheet->RemoveAllRows();
+      sheet->RemoveAllCols();
+      sheet->DefaultColWidth = defaultColWidth;
+      sheet->DefaultRowHeight = defaultRowHeight;
+      book->ErrorLog.resize(errorCount);
+      book->SetCellBudget(budget);
+      FLastRow = FLastCol = 2147483647;
+      ReadPart(partName, doc);
+      root = doc.DocumentElement();
+      ReadDimension(ooxml::Child(root, "dimension"));
+      ReadSheetFormatPr(ooxml::Child(root, "sheetFormatPr"));
+      ReadCols(ooxml::Child(root, "cols"));
+      BeginSheetData();
+      if (const Node* sd = ooxml::Child(root, "sheetData"))
+        for (const Node* row = sd->FirstChild(); row; row = row->NextSibling())
+          if (ooxml::Is(row, "row")) ReadRow(row);
+    }
+    EndSheetData();
+  }
+  const Node* root = doc.DocumentElement();
+  ReadSheetPr(ooxml::Child(root, "sheetPr"));
+  ReadSheetViews(ooxml::Child(root, "sheetViews"));
+  ReadSheetProtection(ooxml::Child(root, "sheetProtection"));
+  ReadMergedCells(ooxml::Child(root, "mergeCells"));
+  ReadHyperlinks(ooxml::Child(root, "hyperlinks"));
+  ReadPrintOptions(ooxml::Child(root, "printOptions"));
+  ReadPageMargins(ooxml::Child(root, "pageMargins"));
+  ReadPageSetup(ooxml::Child(root, "pageSetup"));
+  ReadColRowBreaks(ooxml::Child(root, "rowBreaks"));
+  ReadColRowBreaks(ooxml::Child(root, "colBreaks"));
+  ReadHeaderFooter(ooxml::Child(root, "headerFooter"));
+
+  // The sheet's relationships: comments and hyperlink targets.
+  std::string commentsName;
+  size_t slash = partName.find_last_of('/');
+  std::string folder = slash == std::string::npos ? "" : partName.substr(0, slash + 1);
+  std::string relsName =
+      folder + "_rels/" + partName.substr(slash == std::string::npos ? 0 : slash + 1) + ".rels";
+  platform::xml::Document rels;
+  std::string commentsPart;
+  if (ReadPart(relsName, rels) && rels.DocumentElement()) {
+    const Node* first = ooxml::Child(rels.DocumentElement(), "Relationship");
+    for (const Node* n = first; n; n = n->NextSibling())
+      if (ooxml::Is(n, "Relationship") &&
+          ooxml::EndsWith(GetAttrValue(n, "Type"), "/relationships/comments")) {
+        commentsPart = ooxml::ResolvePartName(folder, GetAttrValue(n, "Target"));
+        break;
+      }
+    commentsName = ReadCommentsFileName(first);
+    ReadHyperlinks(first);
+  } else if (FSheetList.size() == 1) {
+    commentsName = "comments1.xml";
+  }
+  if (!commentsName.empty()) {
+    platform::xml::Document comments;
+    if ((!commentsPart.empty() && ReadPart(commentsPart, comments)) ||
+        ReadPart("xl/" + commentsName, comments))
+      ReadComments(ooxml::Child(comments.DocumentElement(), "commentList"));
+  }
+  ApplyHyperlinks();
+}
+
+void TsSpreadOOXMLReader::ReadDimension(const Node* node) {
+  FLastRow = FLastCol = 2147483647;
+  if (!node || !node->FindAttribute("ref")) return;
+  std::string ref = GetAttrValue(node, "ref");
+  uint32_t r1, c1, r2, c2;
+  if (ParseCellRangeString(ref, r1, c1, r2, c2) || ParseCellString(ref, r2, c2)) {
+    FLastRow = r2;
+    FLastCol = c2;
+  }
+}
+
+void TsSpreadOOXMLReader::ReadSheetFormatPr(const Node* node) {
+  if (!node) return;
+  double v;
+  if (TryStrToFloat(GetAttrValue(node, "defaultColWidth"), v, FPointFormatSettings) && v >= 0 && v < 1e6)
+    FWorksheet->WriteDefaultColWidth(static_cast<float>(v), suChars);
+  if (TryStrToFloat(GetAttrValue(node, "defaultRowHeight"), v, FPointFormatSettings) && v >= 0 && v < 1e6)
+    FWorksheet->WriteDefaultRowHeight(static_cast<float>(v), suPoints);
+}
+
+void TsSpreadOOXMLReader::ReadCols(const Node* node) {
+  if (!node) return;
+  TsWorkbook* book = Book();
+  // Each col element writes at most kMaxCols records; all of them together a bounded number.
+  uint64_t writesLeft = uint64_t(kMaxCols) * 64;
+  for (const Node* c = node->FirstChild(); c; c = c->NextSibling()) {
+    if (!ooxml::Is(c, "col")) continue;
+    int64_t first = c->FindAttribute("min") ? int64_t(ooxml::ToInt(GetAttrValue(c, "min"))) - 1 : 0;
+    int64_t last = c->FindAttribute("max") ? int64_t(ooxml::ToInt(GetAttrValue(c, "max"))) - 1 : first;
+    TCol col;
+    double w = 0;
+    if (ooxml::StrIsTrue(GetAttrValue(c, "customWidth")) &&
+        TryStrToFloat(GetAttrValue(c, "width"), w, FPointFormatSettings) && w >= 0 && w < 1e6) {
+      col.ColWidthType =
+          std::fabs(w - FWorksheet->ReadDefaultColWidth(suChars)) <= 0.001 ? cwtDefault : cwtCustom;
+      col.Width = static_cast<float>(book->ConvertUnits(w, suChars, book->Units));
+    } else {
+      col.ColWidthType = cwtDefault;
+      col.Width = FWorksheet->ReadDefaultColWidth(book->Units);
+    }
+    col.FormatIndex =
+        c->FindAttribute("style") ? WorkbookFormatOfXf(ooxml::ToInt(GetAttrValue(c, "style"))) : 0;
+    if (ooxml::StrIsTrue(GetAttrValue(c, "hidden"))) col.Options |= croHidden;
+    if (col.ColWidthType != cwtCustom && col.FormatIndex <= 0 && col.Options == 0) continue;
+    if (first < 0) first = 0;
+    last = std::min<int64_t>({last, int64_t(FLastCol), int64_t(kMaxCols) - 1});
+    for (int64_t i = first; i <= last; ++i) {
+      if (writesLeft == 0) {
+        book->AddErrorMsg("Too many column records; the rest were ignored.");
+        return;
+      }
+      --writesLeft;
+      col.Col = static_cast<uint32_t>(i);
+      FWorksheet->WriteColInfo(static_cast<uint32_t>(i), col);
+    }
+  }
+}
+
+void TsSpreadOOXMLReader::BeginSheetData() {
+  FRowCounter = 0;
+  FSkippedCells = 0;
+}
+
+void TsSpreadOOXMLReader::EndSheetData() {
+  if (FSkippedCells > 0)
+    Book()->AddErrorMsg(std::to_string(FSkippedCells) + " cells of sheet \"" + FWorksheet->Name +
+                        "\" lie beyond the format's limits and were skipped.");
+  FixCols(FWorksheet);
+  FixRows(FWorksheet);
+}
+
+void TsSpreadOOXMLReader::ReadRow(const Node* node) {
+  TsWorkbook* book = Book();
+  // Cells without a reference go to the row that the row's own "r" names.
+  uint32_t rowIndex = FRowCounter;
+  if (const auto* r = node->FindAttribute("r")) {
+    int v = ToIntFast(r->value);
+    if (v < 1) throw ESpreadsheetReader("Invalid row number \"" + std::string(r->value) + "\".");
+    rowIndex = static_cast<uint32_t>(v - 1);
+  }
+  FCurrentRow = rowIndex;
+  FRowCounter = rowIndex + 1;
+  FColCounter = 0;
+
+  if (rowIndex < kMaxRows && (node->FindAttribute("ht") || node->FindAttribute("customFormat") ||
+                              node->FindAttribute("hidden") || node->FindAttribute("customHeight"))) {
+    TRow row;
+    row.RowHeightType = ooxml::StrIsTrue(GetAttrValue(node, "customHeight")) ? rhtCustom : rhtAuto;
+    if (const auto* ht = node->FindAttribute("ht")) {
+      row.Height = static_cast<float>(
+          book->ConvertUnits(ooxml::ToFloat(ht->value, FPointFormatSettings), suPoints, book->Units));
+    } else {
+      row.Height = FWorksheet->ReadDefaultRowHeight(book->Units);
+      row.RowHeightType = rhtDefault;
+    }
+    if (ooxml::StrIsTrue(GetAttrValue(node, "customFormat")) && node->FindAttribute("s"))
+      row.FormatIndex = WorkbookFormatOfXf(ToIntFast(node->AttributeValue("s")));
+    if (ooxml::StrIsTrue(GetAttrValue(node, "hidden"))) row.Options |= croHidden;
+    if (row.RowHeightType != rhtDefault || row.FormatIndex != 0 || row.Options != 0) {
+      row.Row = rowIndex;
+      FWorksheet->WriteRowInfo(rowIndex, row);
+    }
+  }
+  for (const Node* c = node->FirstChild(); c; c = c->NextSibling())
+    if (ooxml::Is(c, "c")) ReadCell(c);
+}
+
+void TsSpreadOOXMLReader::ReadCell(const Node* node) {
+  TsWorkbook* book = Book();
+  uint32_t row = FCurrentRow, col = FColCounter;
+  std::string_view ref;
+  std::string_view type;
+  std::string_view style;
+  bool hasStyle = false;
+  for (const auto& a : node->Attributes()) {
+    if (a.name == "r")
+      ref = a.value;
+    else if (a.name == "t")
+      type = a.value;
+    else if (a.name == "s") {
+      style = a.value;
+      hasStyle = true;
+    }
+  }
+  if (!ref.empty() && !ParseA1(ref, row, col))
+    throw ESpreadsheetReader("Invalid cell reference \"" + std::string(ref) + "\".");
+  FColCounter = col + 1;
+  if (row >= kMaxRows || col >= kMaxCols) {
+    ++FSkippedCells;
+    return;
+  }
+
+  // Value text: the "v" child, or the "t" children of an inline string.
+  FValueText.clear();
+  std::string_view value;
+  bool composed = false;
+  for (const Node* c = node->FirstChild(); c; c = c->NextSibling()) {
+    if (!c->IsElement()) continue;
+    if (ooxml::Is(c, "v")) {
+      value = NodeText(c);
+      composed = false;
+    } else if (ooxml::Is(c, "is")) {
+      if (!composed) FValueText.assign(value);
+      composed = true;
+      for (const Node* t = c->FirstChild(); t; t = t->NextSibling())
+        if (ooxml::Is(t, "t")) FValueText += NodeText(t);
+    }
+  }
+  if (composed) value = FValueText;
+
+  TCell* cell = FWorksheet->AddCell(row, col);
+  const XfCache* xf = nullptr;
+  if (hasStyle) {
+    xf = &XfInfo(ToIntFast(style));
+    cell->FormatIndex = xf->FormatIndex;
+  } else {
+    cell->FormatIndex = 0;
+  }
+
+  book->LockFormulas();
+  struct Unlock {
+    TsWorkbook* b;
+    ~Unlock() { b->UnlockFormulas(); }
+  } unlock{book};
+
+  if (type.empty() || type == "n") {
+    if (type.empty() && value.empty()) {
+      FWorksheet->WriteBlank(cell, true);
+      return;
+    }
+    double number = 0;
+    auto res = std::from_chars(value.data(), value.data() + value.size(), number);
+    bool ok = !value.empty() && res.ec == std::errc() && res.ptr == value.data() + value.size();
+    if (!ok) ok = TryStrToFloat(value, number, FPointFormatSettings);
+    if (!ok) {
+      book->AddErrorMsg("Error reading cell " + GetCellString(row, col) + ": Failure to convert \"" +
+                        std::string(value) + "\" to number.");
+      return;
+    }
+    int kind = xf ? xf->Kind : 0;
+    if (kind == 1)
+      FWorksheet->WriteDateTime(cell, ConvertExcelDateTimeToDateTime(number, FDateMode));
+    else if (kind == 2)
+      FWorksheet->WriteDateTime(cell, number);
+    else if (kind == 3)
+      FWorksheet->WriteText(cell, value);
+    else
+      FWorksheet->WriteNumber(cell, number);
+  } else if (type == "s") {
+    int index = 0;
+    if (!FastInt(value, index)) {
+      book->AddErrorMsg("Error readind cell " + GetCellString(row, col) +
+                        ": Failure to extract SST index from value \"" + std::string(value) + "\"");
+      return;
+    }
+    if (index < 0 || static_cast<size_t>(index) >= FSharedStrings.size())
+      throw ESpreadsheetReader("List index (" + std::to_string(index) + ") out of bounds");
+    const SharedString& s = FSharedStrings[static_cast<size_t>(index)];
+    FWorksheet->WriteText(cell, s.Text, s.Runs);
+  } else if (type == "str" || type == "inlineStr") {
+    FWorksheet->WriteText(cell, value);
+  } else if (type == "b") {
+    FWorksheet->WriteBoolValue(cell, value == "1");
+  } else if (type == "e") {
+    static constexpr std::string_view errors[] = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!",
+                                                  "#NAME?", "#NUM!",   "#N/A"};
+    if (value.empty()) {
+      FWorksheet->WriteBlank(cell, false);
+      return;
+    }
+    for (int i = 0; i < 7; ++i)
+      if (value == errors[i]) {
+        FWorksheet->WriteErrorValue(cell, static_cast<TsErrorValue>(i + 1));
+        return;
+      }
+    throw ESpreadsheetReader("Unknown error type.");
+  } else if (type == "d") {
+    // ISO 8601 date cells (written by some programs instead of serial numbers).
+    double dt = 0;
+    if (ParseIsoDateTime(value, dt))
+      FWorksheet->WriteDateTime(cell, dt);
+    else
+      book->AddErrorMsg("Error reading cell " + GetCellString(row, col) + ": Failure to convert \"" +
+                        std::string(value) + "\" to date/time.");
+  } else {
+    throw ESpreadsheetReader("Unknown data type.");
+  }
+}
+
+void TsSpreadOOXMLReader::ReadMergedCells(const Node* node) {
+  if (!node) return;
+  for (const Node* c = node->FirstChild(); c; c = c->NextSibling()) {
+    if (!ooxml::Is(c, "mergeCell")) continue;
+    std::string ref = GetAttrValue(c, "ref");
+    if (ref.empty()) continue;
+    uint32_t r1, c1, r2, c2;
+    if (!ParseCellRangeString(ref, r1, c1, r2, c2)) {
+      if (!ParseCellString(ref, r1, c1)) throw ESpreadsheetReader("Invalid cell range \"" + ref + "\".");
+      continue;
+    }
+    if (std::max(r1, r2) >= kMaxRows || std::max(c1, c2) >= kMaxCols) {
+      Book()->AddErrorMsg("Merged range " + ref + " lies beyond the format's limits; ignored.");
+      continue;
+    }
+    FWorksheet->MergeCells(r1, c1, r2, c2);
+  }
+}

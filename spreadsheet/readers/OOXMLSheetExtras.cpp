@@ -1,0 +1,316 @@
+// Sheet views, protection, page setup, hyperlinks and comments of the Office Open XML reader.
+#include <cmath>
+
+#include "platform/format/FloatText.h"
+#include "platform/rtl/StrUtils.h"
+#include "spreadsheet/CellReference.h"
+#include "spreadsheet/PageLayout.h"
+#include "spreadsheet/SpreadNumUtils.h"
+#include "spreadsheet/SpreadUtils.h"
+#include "spreadsheet/Workbook.h"
+#include "spreadsheet/Worksheet.h"
+#include "spreadsheet/readers/OOXMLCommon.h"
+#include "spreadsheet/readers/OOXMLReader.h"
+
+using platform::xml::Node;
+
+namespace {
+
+std::string CrLf(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\n' && (i == 0 || s[i - 1] != '\r')) out += '\r';
+    out += s[i];
+  }
+  return out;
+}
+
+struct PaperSize {
+  double w, h;
+  bool inches;
+};
+
+// Page sizes of the paperSize codes 0 to 90; 0 x 0 where the code names no fixed size.
+constexpr PaperSize kPaper[91] = {
+    {0, 0, false},      {8.5, 11, true},     {8.5, 11, true},    {11, 17, true},     {17, 11, true},
+    {8.5, 14, true},    {5.5, 8.5, true},    {7.25, 10.5, true}, {297, 420, false},  {210, 297, false},
+    {210, 297, false},  {148, 210, false},   {257, 364, false},  {182, 257, false},  {8.5, 13, true},
+    {215, 275, false},  {10, 14, true},      {11, 17, true},     {8.5, 11, true},    {3.875, 8.875, true},
+    {4.125, 9.5, true}, {4.5, 10.375, true}, {4.75, 11, true},   {5, 11.5, true},    {17, 22, true},
+    {22, 34, true},     {34, 44, true},      {110, 220, false},  {162, 229, false},  {324, 458, false},
+    {229, 324, false},  {114, 162, false},   {114, 229, false},  {250, 353, false},  {176, 250, false},
+    {176, 125, false},  {110, 230, false},   {3.875, 7.5, true}, {3.625, 6.5, true}, {14.875, 11, true},
+    {8.5, 12, true},    {8.5, 13, true},     {250, 353, false},  {100, 148, false},  {9, 11, true},
+    {10, 11, true},     {15, 11, true},      {220, 220, false},  {0, 0, false},      {0, 0, false},
+    {9.5, 12, true},    {9.5, 15, true},     {11.69, 18, true},  {236, 322, false},  {8.5, 11, true},
+    {210, 297, false},  {9.5, 12, true},     {227, 356, false},  {305, 487, false},  {8.5, 12.69, true},
+    {210, 330, false},  {148, 210, false},   {182, 257, false},  {322, 445, false},  {174, 235, false},
+    {201, 276, false},  {420, 594, false},   {297, 420, false},  {322, 445, false},  {200, 148, false},
+    {105, 148, false},  {0, 0, false},       {0, 0, false},      {0, 0, false},      {0, 0, false},
+    {11, 8.5, true},    {420, 297, false},   {297, 210, false},  {210, 148, false},  {364, 257, false},
+    {257, 182, false},  {148, 100, false},   {148, 200, false},  {148, 105, false},  {0, 0, false},
+    {0, 0, false},      {0, 0, false},       {0, 0, false},      {128, 182, false},  {182, 128, false},
+    {12, 11, true}};
+
+} // namespace
+
+void TsSpreadOOXMLReader::ReadSheetPr(const Node* node) {
+  if (!node) return;
+  for (const Node* c = node->FirstChild(); c; c = c->NextSibling())
+    if (c->Name() == "tabColor") FWorksheet->SetTabColor(ReadColor(c));
+}
+
+void TsSpreadOOXMLReader::ReadSheetViews(const Node* node) {
+  if (!node) return;
+  for (const Node* v = node->FirstChild(); v; v = v->NextSibling()) {
+    if (!ooxml::Is(v, "sheetView")) continue;
+    if (ooxml::StrIsFalse(GetAttrValue(v, "showGridLines"))) FWorksheet->Options &= ~soShowGridLines;
+    if (ooxml::StrIsFalse(GetAttrValue(v, "showRowColHeaders"))) FWorksheet->Options &= ~soShowHeaders;
+    if (ooxml::StrIsTrue(GetAttrValue(v, "tabSelected"))) Book()->SelectSheet(FWorksheet);
+    if (ooxml::StrIsTrue(GetAttrValue(v, "windowProtection"))) FWorksheet->Options |= soPanesProtection;
+    if (v->FindAttribute("zoomScale"))
+      FWorksheet->SetZoomFactor(ooxml::ToFloat(GetAttrValue(v, "zoomScale"), FPointFormatSettings) * 0.01);
+    std::string rtl = GetAttrValue(v, "rightToLeft");
+    if (!v->FindAttribute("rightToLeft") || ooxml::StrIsFalse(rtl))
+      FWorksheet->SetBiDiMode(bdLTR);
+    else if (ooxml::StrIsTrue(rtl))
+      FWorksheet->SetBiDiMode(bdRTL);
+    for (const Node* c = v->FirstChild(); c; c = c->NextSibling()) {
+      if (ooxml::Is(c, "pane")) {
+        if (GetAttrValue(c, "state") != "frozen") continue;
+        FWorksheet->Options |= soHasFrozenPanes;
+        auto split = [&](const char* name, uint32_t& out) {
+          if (!c->FindAttribute(name)) return;
+          double x = ooxml::ToFloat(GetAttrValue(c, name), FPointFormatSettings);
+          int64_t n = RoundHalfAwayFromZero(std::clamp(x, 0.0, double(kMaxRows)));
+          out = static_cast<uint32_t>(n);
+        };
+        split("xSplit", FWorksheet->LeftPaneWidth);
+        split("ySplit", FWorksheet->TopPaneHeight);
+      } else if (ooxml::Is(c, "selection")) {
+        std::string cell = GetAttrValue(c, "activeCell");
+        uint32_t r, col;
+        if (!cell.empty() && ParseCellString(cell, r, col)) FWorksheet->SelectCell(r, col);
+      }
+    }
+  }
+}
+
+void TsSpreadOOXMLReader::ReadSheetProtection(const Node* node) {
+  if (!node) return;
+  TsCryptoInfo info;
+  if (node->FindAttribute("password")) {
+    info.PasswordHash = GetAttrValue(node, "password");
+    info.Algorithm = 1;
+  } else if (node->FindAttribute("hashValue")) {
+    info.PasswordHash = GetAttrValue(node, "hashValue");
+    std::string alg = GetAttrValue(node, "algorithmName");
+    info.Algorithm = StrToAlgorithm(alg);
+    if (info.Algorithm == 0)
+      Book()->AddErrorMsg("Found unknown encryption algorithm \"" + alg + "\" for worksheet protection");
+    info.SaltValue = GetAttrValue(node, "saltValue");
+    info.SpinCount = platform::rtl::StrToIntDef(GetAttrValue(node, "spinCount"), 0);
+  }
+  FWorksheet->CryptoInfo = info;
+  uint32_t p = 2047;
+  // Bits set only by "true"...
+  for (auto [name, bit] :
+       {std::pair{"sheet", 8}, {"selectLockedCells", 11}, {"selectUnlockedCells", 12}, {"objects", 10}}) {
+    std::string v = GetAttrValue(node, name);
+    if (ooxml::StrIsTrue(v))
+      p |= 1u << bit;
+    else if (!node->FindAttribute(name) || ooxml::StrIsFalse(v))
+      p &= ~(1u << bit);
+  }
+  // ... and bits cleared only by "false".
+  for (auto [name, bit] : {std::pair{"deleteColumns", 3},
+                           {"deleteRows", 4},
+                           {"formatCells", 0},
+                           {"formatColumns", 1},
+                           {"formatRows", 2},
+                           {"insertColumns", 5},
+                           {"insertHyperlinks", 7},
+                           {"insertRows", 6},
+                           {"sort", 9}}) {
+    std::string v = GetAttrValue(node, name);
+    if (ooxml::StrIsFalse(v))
+      p &= ~(1u << bit);
+    else if (!node->FindAttribute(name) || ooxml::StrIsTrue(v))
+      p |= 1u << bit;
+  }
+  FWorksheet->Protection = p;
+  FWorksheet->Protect(true);
+}
+
+void TsSpreadOOXMLReader::ReadHyperlinks(const Node* node) {
+  if (!node) return;
+  if (ooxml::Is(node, "hyperlinks")) {
+    for (const Node* c = node->FirstChild(); c; c = c->NextSibling()) {
+      if (!ooxml::Is(c, "hyperlink")) continue;
+      THyperlinkListData data;
+      data.ID = GetAttrValue(c, "r:id");
+      data.CellRef = GetAttrValue(c, "ref");
+      data.TextMark = GetAttrValue(c, "location");
+      data.Display = GetAttrValue(c, "display");
+      data.ToolTip = GetAttrValue(c, "tooltip");
+      data.Worksheet = FWorksheet;
+      FHyperlinkList.push_back(std::move(data));
+    }
+  } else if (ooxml::Is(node, "Relationship")) {
+    for (const Node* r = node; r; r = r->NextSibling()) {
+      if (!ooxml::Is(r, "Relationship")) continue;
+      if (!ooxml::EndsWith(GetAttrValue(r, "Type"), "/relationships/hyperlink")) continue;
+      std::string id = GetAttrValue(r, "Id");
+      if (id.empty()) continue;
+      for (THyperlinkListData& h : FHyperlinkList) {
+        if (h.Worksheet != FWorksheet || h.ID != id) continue;
+        std::string target = GetAttrValue(r, "Target");
+        if (!target.empty()) h.Target = target;
+        if (GetAttrValue(r, "TargetMode") != "External") {
+          h.Target.clear();
+          h.TextMark.clear();
+        }
+        break;
+      }
+    }
+  }
+}
+
+void TsSpreadOOXMLReader::ApplyHyperlinks() {
+  TsWorkbook* book = Book();
+  for (const THyperlinkListData& h : FHyperlinkList) {
+    if (h.Worksheet != FWorksheet) continue;
+    uint32_t r1, c1, r2, c2;
+    bool ok = h.CellRef.find(':') != std::string::npos
+                  ? ParseCellRangeString(h.CellRef, r1, c1, r2, c2)
+                  : (ParseCellString(h.CellRef, r1, c1) && ((r2 = r1), (c2 = c1), true));
+    if (!ok) throw ESpreadsheetReader("Invalid hyperlink range \"" + h.CellRef + "\".");
+    if (r1 > r2) std::swap(r1, r2);
+    if (c1 > c2) std::swap(c1, c2);
+    if (r2 >= kMaxRows || c2 >= kMaxCols) {
+      book->AddErrorMsg("Hyperlink range " + h.CellRef + " lies beyond the format's limits; ignored.");
+      continue;
+    }
+    uint64_t count = uint64_t(r2 - r1 + 1) * (c2 - c1 + 1);
+    if (count > 1 && !book->TakeCellBudget(count)) {
+      book->AddErrorMsg("Hyperlink range " + h.CellRef + " exceeds the cell budget; ignored.");
+      continue;
+    }
+    std::string link;
+    if (h.Target.empty())
+      link = "#" + h.TextMark;
+    else if (!h.TextMark.empty())
+      link = h.Target + "#" + h.TextMark;
+    else
+      link = h.Target;
+    for (uint32_t r = r1; r <= r2; ++r)
+      for (uint32_t c = c1; c <= c2; ++c)
+        FWorksheet->WriteHyperlinkAt(r, c, link, h.ToolTip);
+  }
+}
+
+void TsSpreadOOXMLReader::ReadPrintOptions(const Node* node) {
+  if (!node) return;
+  if (ooxml::StrIsTrue(GetAttrValue(node, "headings"))) FWorksheet->PageLayout->Options |= 1u << 1;
+  if (ooxml::StrIsTrue(GetAttrValue(node, "gridLines"))) FWorksheet->PageLayout->Options |= 1u << 0;
+}
+
+void TsSpreadOOXMLReader::ReadPageMargins(const Node* node) {
+  if (!node) return;
+  TsPageLayout& pl = *FWorksheet->PageLayout;
+  auto margin = [&](const char* name, double& out) {
+    if (node->FindAttribute(name)) out = HTMLLengthStrToPts(GetAttrValue(node, name), "in") * 25.4 / 72;
+  };
+  margin("left", pl.LeftMargin);
+  margin("right", pl.RightMargin);
+  margin("top", pl.TopMargin);
+  margin("bottom", pl.BottomMargin);
+  margin("header", pl.HeaderMargin);
+  margin("footer", pl.FooterMargin);
+}
+
+void TsSpreadOOXMLReader::ReadPageSetup(const Node* node) {
+  if (!node) return;
+  TsPageLayout& pl = *FWorksheet->PageLayout;
+  if (node->FindAttribute("paperSize")) {
+    int code = ooxml::ToInt(GetAttrValue(node, "paperSize"));
+    if (code >= 0 && code <= 90) {
+      const PaperSize& p = kPaper[code];
+      pl.PageWidth = p.inches ? p.w * 25.4 : p.w;
+      pl.PageHeight = p.inches ? p.h * 25.4 : p.h;
+    }
+  }
+  std::string o = GetAttrValue(node, "orientation");
+  if (o == "portrait") pl.Orientation = spoPortrait;
+  if (o == "landscape") pl.Orientation = spoLandscape;
+  if (node->FindAttribute("scale")) pl.SetScalingFactor(ooxml::ToInt(GetAttrValue(node, "scale")));
+  if (node->FindAttribute("fitToHeight"))
+    pl.SetFitHeightToPages(ooxml::ToInt(GetAttrValue(node, "fitToHeight")));
+  if (node->FindAttribute("fitToWidth"))
+    pl.SetFitWidthToPages(ooxml::ToInt(GetAttrValue(node, "fitToWidth")));
+  if (node->FindAttribute("firstPageNumber"))
+    pl.SetStartPageNumber(ooxml::ToInt(GetAttrValue(node, "firstPageNumber")));
+  if (ooxml::StrIsTrue(GetAttrValue(node, "useFirstPageNumber")))
+    pl.Options |= 1u << poUseStartPageNumber;
+  else
+    pl.Options &= ~(1u << poUseStartPageNumber);
+  if (GetAttrValue(node, "pageOrder") == "overThenDown") pl.Options |= 1u << 2;
+  if (ooxml::StrIsTrue(GetAttrValue(node, "blackAndWhite"))) pl.Options |= 1u << 3;
+  if (ooxml::StrIsTrue(GetAttrValue(node, "draft"))) pl.Options |= 1u << 4;
+}
+
+void TsSpreadOOXMLReader::ReadColRowBreaks(const Node* node) {
+  if (!node) return;
+  bool cols = node->Name() == "colBreaks";
+  for (const Node* c = node->FirstChild(); c; c = c->NextSibling()) {
+    if (c->Name() != "brk") continue;
+    int id = 0;
+    if (!platform::rtl::TryStrToInt(GetAttrValue(c, "id"), id) || GetAttrValue(c, "man") != "1") continue;
+    if (id < 0 || static_cast<uint32_t>(id) >= (cols ? kMaxCols : kMaxRows)) continue;
+    if (cols)
+      FWorksheet->AddPageBreakToCol(static_cast<uint32_t>(id));
+    else
+      FWorksheet->AddPageBreakToRow(static_cast<uint32_t>(id));
+  }
+}
+
+void TsSpreadOOXMLReader::ReadHeaderFooter(const Node* node) {
+  if (!node) return;
+  TsPageLayout& pl = *FWorksheet->PageLayout;
+  if (ooxml::StrIsTrue(GetAttrValue(node, "differentOddEven"))) pl.Options |= 1u << 11;
+  if (ooxml::StrIsTrue(GetAttrValue(node, "differentFirst"))) pl.Options |= 1u << 12;
+  static constexpr std::string_view headers[] = {"firstHeader", "oddHeader", "evenHeader"};
+  static constexpr std::string_view footers[] = {"firstFooter", "oddFooter", "evenFooter"};
+  for (const Node* c = node->FirstChild(); c; c = c->NextSibling()) {
+    std::string_view name = c->Name();
+    if (name.substr(0, 2) == "x:") name = name.substr(2);
+    for (int i = 0; i < 3; ++i) {
+      if (name == headers[i]) pl.SetHeaders(i, CrLf(GetNodeValue(c)));
+      if (name == footers[i]) pl.SetFooters(i, CrLf(GetNodeValue(c)));
+    }
+  }
+}
+
+void TsSpreadOOXMLReader::ReadComments(const Node* node) {
+  if (!node) return;
+  for (const Node* comment = node->FirstChild(); comment; comment = comment->NextSibling()) {
+    if (!comment->IsElement() || !comment->FindAttribute("ref")) continue;
+    std::string ref = GetAttrValue(comment, "ref");
+    std::string text;
+    for (const Node* t = comment->FirstChild(); t; t = t->NextSibling()) {
+      for (const Node* run = t->FirstChild(); run; run = run->NextSibling()) {
+        // Plain comments hold their text in a t element of the text element itself.
+        if (ooxml::Is(run, "t")) {
+          text += GetNodeValue(run);
+          continue;
+        }
+        for (const Node* leaf = run->FirstChild(); leaf; leaf = leaf->NextSibling())
+          if (ooxml::Is(leaf, "t")) text += GetNodeValue(leaf);
+      }
+      uint32_t r, c;
+      if (!text.empty() && ParseCellString(ref, r, c) && r < kMaxRows && c < kMaxCols)
+        FWorksheet->WriteCommentAt(r, c, CrLf(text));
+    }
+  }
+}

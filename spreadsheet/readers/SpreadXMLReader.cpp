@@ -1,0 +1,25 @@
+#include "spreadsheet/readers/SpreadXMLReader.h"
+
+#include "platform/rtl/Stream.h"
+#include "platform/xml/Parser.h"
+
+void TsSpreadXMLReader::ReadXMLStream(platform::xml::Document& doc, TStream& stream) {
+  platform::xml::Parser parser;
+  char buffer[65536];
+  for (;;) {
+    int64_t n = stream.Read(buffer, sizeof buffer);
+    if (n <= 0) break;
+    parser.Feed(std::string_view(buffer, static_cast<size_t>(n)));
+  }
+  doc = parser.Finish();
+}
+
+int StrToAlgorithm(std::string_view name) {
+  static constexpr std::string_view names[] = {"MD2",   "MD4",     "MD5",     "RIPEMD-128", "RIPEMD-160",
+                                               "SHA-1", "SHA-256", "SHA-384", "SHA-512",    "WHIRLPOOL"};
+  for (int i = 0; i < 10; ++i)
+    if (name == names[i]) return i + 2;
+  if (name.find("sha1") != std::string_view::npos) return 7;
+  if (name.find("sha256") != std::string_view::npos) return 8;
+  return 0;
+}

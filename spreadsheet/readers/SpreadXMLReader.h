@@ -1,0 +1,23 @@
+#pragma once
+// The common base of the XML-based spreadsheet readers, and the small helpers they share.
+#include <string>
+#include <string_view>
+
+#include "platform/xml/Document.h"
+#include "platform/xml/DomAccess.h"
+#include "spreadsheet/SpreadReader.h"
+
+class TStream;
+
+class TsSpreadXMLReader : public TsCustomSpreadReader {
+public:
+  using TsCustomSpreadReader::TsCustomSpreadReader;
+  // Parses the stream from its current position to its end into a new document, white space
+  // kept. Text that is not well-formed raises platform::xml::EXmlError.
+  static void ReadXMLStream(platform::xml::Document& doc, TStream& stream);
+};
+
+// Code of a protection hash algorithm name: 2 MD2, 3 MD4, 4 MD5, 5 RIPEMD-128, 6 RIPEMD-160,
+// 7 SHA-1, 8 SHA-256, 9 SHA-384, 10 SHA-512, 11 WHIRLPOOL (exact names); otherwise 7 for a name
+// containing "sha1", 8 for one containing "sha256", else 0. Code 1 is the legacy password hash.
+int StrToAlgorithm(std::string_view name);

@@ -1,0 +1,324 @@
+// The converter loop run through the session executor: counters, error limit, row window, stop
+// flag, bad rows, batch failures, empty sources, and the single open load of an N-to-1 run.
+#include "session/ConvertSession.h"
+#include "session/CoreServices.h"
+#include "session/IterativeConverter.h"
+#include "session/SessionExecutor.h"
+#include "tests/session/support/CmdLineTestEdition.h"
+#include "tests/session/support/MemoryBadFileCreator.h"
+#include "tests/session/support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Keeps every message of a run; can act on progress (to press Stop in the middle of a run).
+class TRecordingOutputer : public TLogConvertOutputer {
+public:
+  std::vector<std::string> Messages;
+  std::function<void(TConvertStatus&)> OnProgress;
+  void WriteMessage(const std::string& Msg) override { Messages.push_back(Msg); }
+  void OnStatusProgress() override {
+    if (OnProgress) OnProgress(*Status);
+  }
+  bool Has(const std::string& Msg) const {
+    return std::find(Messages.begin(), Messages.end(), Msg) != Messages.end();
+  }
+};
+
+class ConverterLoopTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    MemoryTables().clear();
+    FailingWriteRows().clear();
+    PreparedWriters().clear();
+    AddTenRowTable();
+    Factory = NewSessionObjectFactory<TCmdLineTestFactory>();
+    SetNotCreateEmptyExportFile(false);
+  }
+  void TearDown() override { SetNotCreateEmptyExportFile(false); }
+
+  std::unique_ptr<TConvertSession> OneItem(const std::string& Table) {
+    auto S = Factory->NewSessionByType(TConvertTypeOptions::CreateFromConvertType("MemoryToMemTable"));
+    static_cast<TMemorySourceOptions&>(*S->SourceSetOptions->SourceOptions).MemorySource = Table;
+    Dest(*S).TableName = "target";
+    Dest(*S).FieldNames = {"Id", "Name"};
+    return S;
+  }
+
+  std::unique_ptr<TConvertSession> NItems(std::vector<std::string> Items) {
+    auto S = Factory->NewSessionByType(TConvertTypeOptions::CreateFromConvertType("MemorySetToMemTable"));
+    auto& Set = static_cast<TNItemSourceSetOptions&>(*S->SourceSetOptions);
+    static_cast<TMemoryChoiceOptions&>(*Set.ChoiceOptions).Items = std::move(Items);
+    Dest(*S).TableName = "target";
+    Dest(*S).FieldNames = {"Id", "Name"};
+    return S;
+  }
+
+  static TMemoryDestOptions& Dest(TConvertSession& S) {
+    return static_cast<TMemoryDestOptions&>(*S.DestSetOptions->DestOptions);
+  }
+
+  bool Run(TConvertSession& S) {
+    Executor = std::make_unique<TConvertSessionExecutor>();
+    Executor->SetSession(&S);
+    Executor->SetOutputer(&Out);
+    Executor->SetCommandLineMode(true);
+    return Executor->Execute();
+  }
+
+  std::unique_ptr<TCmdLineTestFactory> Factory;
+  std::unique_ptr<TConvertSessionExecutor> Executor;
+  TRecordingOutputer Out;
+  TMemoryBadFileCreatorScope BadRows;
+};
+
+std::vector<std::string> Ids(const std::vector<std::vector<std::string>>& Rows) {
+  std::vector<std::string> R;
+  for (const auto& Row : Rows)
+    R.push_back(Row.at(0));
+  return R;
+}
+
+TEST_F(ConverterLoopTest, OneItemCountsLimitsAndBadRows) {
+  struct Case {
+    const char* Name;
+    std::set<int> FailWrite;
+    std::set<int> FailValue; // source rows whose values cannot be read
+    int ErrorsToAllow;
+    int Skip, Load; // a row window when Load > 0
+    int BatchSize;  // batch mode when > 0
+    std::vector<std::string> Written;
+    int Converted, Errors;
+    std::vector<std::string> BadRows;
+    const char* Message;
+  } Cases[] = {
+      {"two write errors",
+       {3, 7},
+       {},
+       0,
+       0,
+       0,
+       0,
+       {"1", "2", "4", "5", "6", "8", "9", "10", "11", "12"},
+       10,
+       2,
+       {"3,n3", "7,n7"},
+       ""},
+      {"error limit 1 stops after the second error",
+       {3, 7},
+       {},
+       1,
+       0,
+       0,
+       0,
+       {"1", "2", "4", "5", "6"},
+       5,
+       2,
+       {"3,n3", "7,n7"},
+       "Maxinum error count (1) exceeded. "},
+      {"limit not reached",
+       {3, 7},
+       {},
+       2,
+       0,
+       0,
+       0,
+       {"1", "2", "4", "5", "6", "8", "9", "10", "11", "12"},
+       10,
+       2,
+       {"3,n3", "7,n7"},
+       ""},
+      {"read errors skip the row, no bad row",
+       {},
+       {11},
+       0,
+       0,
+       0,
+       0,
+       {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "12"},
+       11,
+       1,
+       {},
+       ""},
+      {"row window skip 2 load 5", {}, {}, 0, 2, 5, 0, {"3", "4", "5", "6", "7"}, 5, 0, {}, ""},
+      {"row window past the end", {}, {}, 0, 9, 5, 0, {"10", "11", "12"}, 3, 0, {}, ""},
+      {"a failing batch counts all its rows",
+       {6},
+       {},
+       0,
+       0,
+       0,
+       4,
+       {"1", "2", "3", "4", "9", "10", "11", "12"},
+       8,
+       4,
+       {"5,n5\r\n6,n6\r\n7,n7\r\n8,n8\r\n"},
+       ""},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    // Two rows more than the sample of the first ten, so that a value can fail in the loop only.
+    AddTenRowTable();
+    MemoryTables()["ten"].Rows.push_back({"11", "n11"});
+    MemoryTables()["ten"].Rows.push_back({"12", "n12"});
+    MemoryTables()["ten"].FailValueAtRows = C.FailValue;
+    FailingWriteRows() = C.FailWrite;
+    auto S = OneItem("ten");
+    S->MiscOptions->ErrorsToAllow = C.ErrorsToAllow;
+    if (C.Load > 0) {
+      S->RowsSelectOptions->LoadRowsType = "Part";
+      S->RowsSelectOptions->SkipRows = C.Skip;
+      S->RowsSelectOptions->LoadRows = C.Load;
+    }
+    auto& W = Dest(*S).MemoryWriter();
+    W.BatchMode = C.BatchSize > 0;
+    W.BatchSize = C.BatchSize;
+    Out.Messages.clear();
+    ASSERT_TRUE(Run(*S));
+    const TConvertStatus& St = Executor->Converter.Status;
+    EXPECT_EQ(Ids(W.Written), C.Written);
+    EXPECT_EQ(St.ConvertedCount, C.Converted);
+    EXPECT_EQ(St.ErrorCount, C.Errors);
+    EXPECT_EQ(St.Message, C.Message);
+    EXPECT_EQ(TMemoryBadFileCreatorScope::Last->Lines, C.BadRows);
+    EXPECT_EQ(W.BeforeWorkCount, 1);
+    EXPECT_EQ(W.AfterWorkCount, 1);
+    EXPECT_EQ(Out.Has("Total Convert Records: " + std::to_string(C.Converted)), true);
+    EXPECT_EQ(Executor->HadFailures(), C.Errors > 0);
+    if (C.Errors == 0) {
+      EXPECT_EQ(St.TotalRows, C.Converted) << "a clean run ends with the converted count as its total";
+    }
+  }
+  MemoryTables()["ten"].FailValueAtRows.clear();
+}
+
+TEST_F(ConverterLoopTest, FailingRowsAreDescribedAndOnlyFiveReachTheErrorLog) {
+  FailingWriteRows() = {1, 2, 3, 4, 5, 6, 7, 8};
+  auto S = OneItem("ten");
+  ASSERT_TRUE(Run(*S));
+  auto Third = std::find_if(Out.Messages.begin(), Out.Messages.end(), [](const std::string& M) {
+    return M.find("Injected write failure at row 3") != std::string::npos;
+  });
+  ASSERT_NE(Third, Out.Messages.end());
+  EXPECT_EQ(Third->substr(0, 22), "Write Data Error, at: ");
+  EXPECT_NE(Third->find("\r\nCol: 0  Value: 3  Length: 1\r\nCol: 1  Value: n3  Length: 2\r\n\r\nInjected"),
+            std::string::npos);
+  EXPECT_EQ(Executor->Converter.LoggedErrorCount, 5);
+  EXPECT_TRUE(Out.Has("On record index 10, Please see the Bad File: ten_bad.csv."));
+  auto Finish = std::find_if(Out.Messages.begin(), Out.Messages.end(),
+                             [](const std::string& M) { return M.rfind("2 records    Elapsed: ", 0) == 0; });
+  ASSERT_NE(Finish, Out.Messages.end());
+  EXPECT_EQ(Finish->substr(Finish->size() - 26), ".  8 rows can not convert.");
+}
+
+TEST_F(ConverterLoopTest, StopEndsTheItemAndTheRunButKeepsTheTotal) {
+  struct Case {
+    bool NToOne;
+  } Cases[] = {{false}, {true}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.NToOne ? "N to 1" : "1 to 1");
+    AddMemoryTable("jan", {"Id", "Name"}, {{"1", "a"}, {"2", "b"}, {"3", "c"}, {"4", "d"}});
+    AddMemoryTable("feb", {"Id", "Name"}, {{"5", "e"}});
+    auto S = C.NToOne ? NItems({"ten", "jan", "feb"}) : OneItem("ten");
+    Out.Messages.clear();
+    Out.OnProgress = [this](TConvertStatus& St) {
+      if (St.ConvertedCount == 3) Executor->Stop();
+    };
+    ASSERT_TRUE(Run(*S));
+    Out.OnProgress = nullptr;
+    const TConvertStatus& St = Executor->Converter.Status;
+    EXPECT_EQ(St.ConvertedCount, 3);
+    EXPECT_EQ(St.TotalRows, 10) << "a stopped run keeps the reader's count";
+    EXPECT_TRUE(Out.Has("Stopped"));
+    EXPECT_EQ(Executor->FailedItems.size(), 1u) << "the stopped item ends partly";
+    auto& W = *PreparedWriters().back();
+    EXPECT_EQ(W.Written.size(), 3u);
+    EXPECT_EQ(W.BeforeWorkCount, 1);
+    EXPECT_EQ(W.AfterWorkCount, 1) << "the open load is finished once, also when stopped";
+    if (C.NToOne) {
+      EXPECT_TRUE(Out.Has("Converted 1 files"));
+      EXPECT_TRUE(Out.Has("Failed (partly) 1 files"));
+    }
+  }
+}
+
+TEST_F(ConverterLoopTest, NToOneOpensAndFinishesTheTargetOnce) {
+  AddMemoryTable("jan", {"Id", "Name"}, {{"1", "a"}, {"2", "b"}});
+  AddMemoryTable("feb", {"Id", "Name"}, {{"3", "c"}});
+  struct Case {
+    std::vector<std::string> Items;
+    std::vector<std::string> Written;
+    std::vector<std::string> Tail; // the last messages of the run
+  } Cases[] = {
+      {{"jan", "feb", "jan"},
+       {"1", "2", "3", "1", "2"},
+       {"Total Convert Records: 5", "End Convert", "Total 3 files", "Converted 3 files", "Succeeded 3 files",
+        "Failed (partly) 0 files"}},
+      {{"jan", "missing", "feb"},
+       {"1", "2", "3"},
+       {"Failed (partly) 1 files", "Failed (partly) files:", "Item on index: 1"}},
+      {{"missing", "jan", "feb"},
+       {"1", "2", "3"},
+       {"Failed (partly) 1 files", "Failed (partly) files:", "Item on index: 0"}},
+      {{"jan", "feb", "missing"},
+       {"1", "2", "3"},
+       {"Failed (partly) 1 files", "Failed (partly) files:", "Item on index: 2"}},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Items.back());
+    PreparedWriters().clear();
+    auto S = NItems(C.Items);
+    Out.Messages.clear();
+    ASSERT_TRUE(Run(*S));
+    auto& W = Dest(*S).MemoryWriter();
+    EXPECT_EQ(Ids(W.Written), C.Written);
+    EXPECT_EQ(W.BeforeWorkCount, 1) << "Replace empties the target once";
+    EXPECT_EQ(W.AfterWorkCount, 1) << "the load ends once, also when its last item fails";
+    ASSERT_GE(Out.Messages.size(), C.Tail.size());
+    std::vector<std::string> Tail(Out.Messages.end() - static_cast<long>(C.Tail.size()), Out.Messages.end());
+    EXPECT_EQ(Tail, C.Tail);
+  }
+}
+
+TEST_F(ConverterLoopTest, EmptySourceOpensTheTargetOnlyWhenEmptyExportsAreWanted) {
+  AddMemoryTable("none", {"Id", "Name"}, {});
+  for (bool NotCreateEmpty : {false, true}) {
+    SetNotCreateEmptyExportFile(NotCreateEmpty);
+    auto S = OneItem("none");
+    int Events = 0;
+    Out.OnProgress = nullptr;
+    Out.Messages.clear();
+    ASSERT_TRUE(Run(*S));
+    auto& W = Dest(*S).MemoryWriter();
+    EXPECT_EQ(W.BeforeWorkCount, NotCreateEmpty ? 0 : 1);
+    EXPECT_EQ(W.AfterWorkCount, NotCreateEmpty ? 0 : 1);
+    Events =
+        static_cast<int>(std::count_if(Out.Messages.begin(), Out.Messages.end(), [](const std::string& M) {
+          return M.find(" records    Elapsed: ") != std::string::npos;
+        }));
+    EXPECT_EQ(Events, NotCreateEmpty ? 0 : 1);
+  }
+}
+
+TEST_F(ConverterLoopTest, WindowRunKeepsACopyOfTheSessionAndLogsToItsLogFile) {
+  FailingWriteRows().clear();
+  auto S = OneItem("ten");
+  S->DefaultExt = "xlf";
+  std::string Dir = NewScratchDir();
+  S->MiscOptions->LogFile = Dir + "page.log";
+  Executor = std::make_unique<TConvertSessionExecutor>();
+  Executor->SetSession(S.get());
+  TLogConvertOutputer Log; // writes to the file the session names
+  Executor->SetOutputer(&Log);
+  ASSERT_TRUE(Executor->Execute());
+  std::string Copy = ReadAll(AppDataDir() + "recent.xlf");
+  EXPECT_NE(Copy.find("MemorySource=ten"), std::string::npos) << Copy;
+  std::string Text = ReadAll(Dir + "page.log");
+  EXPECT_NE(Text.find("] Converting...\n"), std::string::npos) << Text;
+  EXPECT_NE(Text.find("] Total Convert Records: 10\n"), std::string::npos) << Text;
+}
+
+} // namespace

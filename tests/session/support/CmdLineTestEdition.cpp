@@ -1,0 +1,71 @@
+#include "tests/session/support/CmdLineTestEdition.h"
+
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/IniFile.h"
+#include "session/ConvertSession.h"
+
+std::set<int>& FailingWriteRows() {
+  static std::set<int> Rows;
+  return Rows;
+}
+
+std::vector<TMemoryDataWriter*>& PreparedWriters() {
+  static std::vector<TMemoryDataWriter*> Writers;
+  return Writers;
+}
+
+void TFailingDestOptions::PrepareDataWriter() {
+  TMemoryDestOptions::PrepareDataWriter();
+  MemoryWriter().FailWriteAtRows = FailingWriteRows();
+  PreparedWriters().push_back(&MemoryWriter());
+}
+
+std::unique_ptr<TDestOptions> TCmdLineTestFactory::NewDestOptions(const std::string& DestType) {
+  if (DestType != "MemTable") RaiseKindError("NewDestOptions", DestType);
+  auto Options = std::make_unique<TFailingDestOptions>();
+  Options->CreateDataWriter();
+  return Options;
+}
+
+void AddTenRowTable() {
+  std::vector<std::vector<std::string>> Rows;
+  for (int I = 1; I <= 10; ++I)
+    Rows.push_back({std::to_string(I), "n" + std::to_string(I)});
+  AddMemoryTable("ten", {"Id", "Name"}, Rows);
+}
+
+void WriteOneItemSession(const std::string& FileName, const std::string& Table, int ErrorsToAllow) {
+  TCmdLineTestFactory Factory;
+  Factory.AfterConstruction();
+  auto S = Factory.NewSessionByType(TConvertTypeOptions::CreateFromConvertType("MemoryToMemTable"));
+  static_cast<TMemorySourceOptions&>(*S->SourceSetOptions->SourceOptions).MemorySource = Table;
+  auto& Dest = static_cast<TMemoryDestOptions&>(*S->DestSetOptions->DestOptions);
+  Dest.TableName = "target";
+  Dest.FieldNames = {"Id", "Name"};
+  S->MiscOptions->ErrorsToAllow = ErrorsToAllow;
+  S->SaveToFile(FileName);
+}
+
+bool TFakeDBSide::LogonViaCmd(const platform::rtl::StringList&) {
+  Calls.push_back("cmd");
+  if (!LogonError.empty()) throw Exception(LogonError);
+  return LogonResult;
+}
+
+bool TFakeDBSide::LogonViaIni(const std::string& FileName, const std::string& Section) {
+  Calls.push_back("ini:" + FileName + ":" + Section);
+  if (!LogonError.empty()) throw Exception(LogonError);
+  return LogonResult;
+}
+
+int TFakeDBSide::StatementCount(const std::string& Text) {
+  int N = 0;
+  for (char C : Text)
+    if (C == ';') ++N;
+  return N;
+}
+
+void TFakeDBSide::ExecuteScript(const std::string&) {
+  Calls.push_back("script");
+  if (!ScriptError.empty()) throw Exception(ScriptError);
+}

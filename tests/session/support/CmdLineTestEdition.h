@@ -1,0 +1,43 @@
+#pragma once
+// The test edition as the command-line run sees it: a factory whose destinations fail to
+// write chosen rows, a ten-row table, and a database side that records its logons and scripts.
+#include "session/CmdLineProcessor.h"
+#include "tests/session/support/MemoryOptions.h"
+#include "tests/session/support/TestSessionObjectFactory.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+// Rows (1-based, as given to Write) at which every destination made by the factory fails.
+std::set<int>& FailingWriteRows();
+// Every destination writer the factory prepared, in order (for checks after a run).
+std::vector<TMemoryDataWriter*>& PreparedWriters();
+
+class TFailingDestOptions : public TMemoryDestOptions {
+public:
+  void PrepareDataWriter() override;
+};
+
+class TCmdLineTestFactory : public TTestSessionObjectFactory {
+public:
+  std::unique_ptr<TDestOptions> NewDestOptions(const std::string& DestType) override;
+};
+
+// The table "ten": columns Id and Name, rows 1..10 ("n1".."n10").
+void AddTenRowTable();
+
+// Writes a one-item session file that reads the memory table into "target".
+void WriteOneItemSession(const std::string& FileName, const std::string& Table, int ErrorsToAllow);
+
+class TFakeDBSide : public ICmdLineDBSide {
+public:
+  bool LogonResult = true;
+  std::string LogonError;         // raised by a logon when not empty
+  std::vector<std::string> Calls; // "cmd", "ini:<file>:<section>", "script"
+  std::string ScriptError;        // raised by ExecuteScript when not empty
+  bool LogonViaCmd(const platform::rtl::StringList& Params) override;
+  bool LogonViaIni(const std::string& FileName, const std::string& Section) override;
+  int StatementCount(const std::string& Text) override;
+  void ExecuteScript(const std::string& Text) override;
+};

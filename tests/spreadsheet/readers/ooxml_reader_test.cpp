@@ -1,0 +1,336 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "platform/format/DateTime.h"
+#include "platform/rtl/Stream.h"
+#include "spreadsheet/CellReference.h"
+#include "spreadsheet/PageLayout.h"
+#include "spreadsheet/Workbook.h"
+#include "spreadsheet/Worksheet.h"
+#include "spreadsheet/readers/OOXMLReader.h"
+#include "spreadsheet/readers/SpreadFormats.h"
+
+namespace {
+
+std::string DataPath(const std::string& name) {
+  return std::string(TABULON_TEST_DATA_DIR) + "/ooxml/" + name;
+}
+
+std::string Unescape(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size()) {
+      char c = s[++i];
+      out += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+std::vector<std::vector<std::string>> ReadExpected(const std::string& name) {
+  std::ifstream in(DataPath(name));
+  std::vector<std::vector<std::string>> lines;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string> fields;
+    std::stringstream ss(line);
+    std::string f;
+    while (std::getline(ss, f, '\t'))
+      fields.push_back(Unescape(f));
+    if (!line.empty() && line.back() == '\t') fields.push_back("");
+    lines.push_back(fields);
+  }
+  return lines;
+}
+
+std::unique_ptr<TsWorkbook> Open(const std::string& name) {
+  RegisterAllSpreadFormats();
+  auto book = std::make_unique<TsWorkbook>();
+  book->ReadFromFile(DataPath(name));
+  return book;
+}
+
+std::string DateText(double dt) {
+  int y, m, d, h, mi, s, ms;
+  DecodeDate(dt, y, m, d);
+  DecodeTime(dt, h, mi, s, ms);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d, h, mi, s + (ms >= 500 ? 1 : 0));
+  return buf;
+}
+
+// What ReadAsText shows for the formats the fixtures use, computed from the dump's value.
+std::string ExpectedText(const std::string& type, const std::string& value, const std::string& format) {
+  char buf[64];
+  if (type == "s" || type == "e") return value;
+  if (type == "b") return value == "1" ? "TRUE" : "FALSE";
+  if (type == "d") {
+    if (format.find("hh") != std::string::npos) return value;
+    return value.substr(0, 10);
+  }
+  double v = std::stod(value);
+  if (format == "0.00") {
+    // Halves round away from zero, as spreadsheet programs show them (123456789.125 gives
+    // .13 where C's printf would give .12).
+    std::snprintf(buf, sizeof buf, "%.2f", std::round(v * 100) / 100);
+  } else if (format == "0%") {
+    std::snprintf(buf, sizeof buf, "%.0f%%", std::round(v * 100));
+  } else {
+    std::snprintf(buf, sizeof buf, "%.15g", v);
+  }
+  return buf;
+}
+
+class ProducerFixture : public ::testing::TestWithParam<const char*> {};
+
+// Every fact of openpyxl's reading of the file must hold for ours. Deliberate differences:
+// - numbers with decimals: halves round away from zero (see ExpectedText);
+// - comments: line feeds come as CR LF (the reader's line-ending rule);
+// - date formats written by LibreOffice with escapes ("yyyy\-mm\-dd") are kept as written,
+//   as openpyxl does, and render with the plain separators.
+TEST_P(ProducerFixture, MatchesOpenpyxlDump) {
+  std::string name = GetParam();
+  auto book = Open(name + ".xlsx");
+  auto expected = ReadExpected(name + ".expected");
+  std::map<std::string, int> cellCount;
+  int sheetIndex = 0;
+  for (const auto& f : expected) {
+    SCOPED_TRACE(name + ": " + f[0] + " " + (f.size() > 2 ? f[2] : ""));
+    TsWorksheet* sheet = book->GetWorksheetByName(f[1]);
+    ASSERT_NE(sheet, nullptr) << f[1];
+    if (f[0] == "sheet") {
+      EXPECT_EQ(book->GetWorksheetIndex(sheet), sheetIndex++);
+      EXPECT_EQ((sheet->Options & soHidden) != 0, f[2] == "hidden");
+      continue;
+    }
+    if (f[0] == "merge") {
+      uint32_t r1, c1, r2, c2, m1, n1, m2, n2;
+      ASSERT_TRUE(ParseCellRangeString(f[2], r1, c1, r2, c2));
+      ASSERT_TRUE(sheet->FindMergedRange(sheet->FindCell(r1, c1), m1, n1, m2, n2));
+      EXPECT_EQ(std::vector<uint32_t>({m1, n1, m2, n2}), std::vector<uint32_t>({r1, c1, r2, c2}));
+      continue;
+    }
+    uint32_t row = 0, col = 0;
+    ASSERT_TRUE(ParseCellString(f[2], row, col));
+    TCell* cell = sheet->FindCell(row, col);
+    if (f[0] == "cell") {
+      ASSERT_NE(cell, nullptr);
+      ++cellCount[f[1]];
+      const std::string& type = f[3];
+      const std::string& value = f[4];
+      const std::string& format = f[5];
+      if (type == "s") {
+        EXPECT_EQ(cell->ContentType, cctText);
+        EXPECT_EQ(std::string(cell->TextValue()), value);
+      } else if (type == "n") {
+        ASSERT_EQ(cell->ContentType, cctNumber);
+        EXPECT_DOUBLE_EQ(cell->NumberValue, std::stod(value));
+      } else if (type == "d") {
+        ASSERT_EQ(cell->ContentType, cctDateTime);
+        EXPECT_EQ(DateText(cell->DateTimeValue), value);
+      } else if (type == "b") {
+        ASSERT_EQ(cell->ContentType, cctBool);
+        EXPECT_EQ(cell->BoolValue, value == "1");
+      } else if (type == "e") {
+        ASSERT_EQ(cell->ContentType, cctError);
+        EXPECT_EQ(cell->ErrorValue, errArgError);
+      }
+      EXPECT_EQ(sheet->ReadCellFormat(cell).NumberFormatStr, format);
+      std::string plainFormat = format;
+      for (size_t p; (p = plainFormat.find('\\')) != std::string::npos;)
+        plainFormat.erase(p, 1);
+      EXPECT_EQ(sheet->ReadAsText(cell), ExpectedText(type, value, plainFormat));
+    } else if (f[0] == "link") {
+      ASSERT_TRUE(sheet->HasHyperlink(cell));
+      EXPECT_EQ(sheet->ReadHyperlink(cell).Target, f[3]);
+    } else if (f[0] == "comment") {
+      std::string text;
+      for (char c : f[3])
+        text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+      EXPECT_EQ(sheet->ReadComment(cell), text);
+    }
+  }
+  EXPECT_EQ(sheetIndex, book->GetWorksheetCount());
+  // No value that openpyxl does not see either.
+  for (auto& sheet : book->Worksheets) {
+    int values = 0;
+    for (uint32_t r = 0; r <= sheet->GetLastRowIndex(); ++r)
+      for (uint32_t c = 0; c <= sheet->GetLastColIndex(); ++c)
+        if (TCell* cell = sheet->FindCell(r, c); cell && cell->ContentType != cctEmpty) ++values;
+    EXPECT_EQ(values, cellCount[sheet->Name]) << name << " " << sheet->Name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Producers, ProducerFixture, ::testing::Values("basic", "lo", "gnumeric"));
+
+// Cells, formats, column records and merges in one comparable text.
+std::string DumpSheet(TsWorkbook& book) {
+  std::ostringstream out;
+  for (auto& sheet : book.Worksheets) {
+    out << "sheet " << sheet->Name << "\n";
+    for (uint32_t r = 0; r <= sheet->GetLastRowIndex(); ++r)
+      for (uint32_t c = 0; c <= sheet->GetLastColIndex(); ++c)
+        if (TCell* cell = sheet->FindCell(r, c)) {
+          out << GetCellString(r, c) << " " << int(cell->ContentType) << " [" << sheet->ReadAsText(cell)
+              << "] [" << sheet->ReadCellFormat(cell).NumberFormatStr << "] runs "
+              << sheet->GetRichTextParams(cell).size();
+          if (sheet->IsMerged(cell)) out << " merged";
+          out << "\n";
+        }
+    for (auto& [index, col] : sheet->Cols)
+      out << "col " << index << " " << col->Width << " " << int(col->ColWidthType) << "\n";
+  }
+  return out.str();
+}
+
+TEST(OOXMLReaderForms, PrefixedPrettyAndReorderedReadAsPlain) {
+  auto plain = Open("form-plain.xlsx");
+  std::string expected = DumpSheet(*plain);
+  TsWorksheet* s = plain->GetWorksheetByIndex(0);
+  EXPECT_EQ(s->ReadAsTextAt(0, 0), "alpha");
+  EXPECT_EQ(s->ReadAsTextAt(0, 1), "1.500");
+  EXPECT_EQ(s->FindCell(0, 2)->ContentType, cctDateTime);
+  EXPECT_EQ(DateText(s->FindCell(0, 2)->DateTimeValue), "2023-03-15 00:00:00");
+  EXPECT_EQ(s->ReadAsTextAt(1, 0), "beta");
+  EXPECT_EQ(s->GetRichTextParams(s->FindCell(1, 0)).size(), 1u);
+  EXPECT_EQ(s->GetRichTextParams(s->FindCell(1, 0))[0].FirstIndex, 3);
+  EXPECT_EQ(s->ReadAsTextAt(1, 1), "TRUE");
+  EXPECT_EQ(s->ReadAsTextAt(2, 0), "gamma");
+  ASSERT_NE(s->FindCol(1), nullptr);
+  EXPECT_EQ(s->FindCol(1)->ColWidthType, cwtCustom);
+  for (const char* name : {"form-prefixed.xlsx", "form-pretty.xlsx", "form-reordered.xlsx"}) {
+    auto book = Open(name);
+    EXPECT_EQ(DumpSheet(*book), expected) << name;
+  }
+}
+
+TEST(OOXMLReaderCases, RelationshipsRowsTypesLinksAndComments) {
+  auto book = Open("cases.xlsx");
+  ASSERT_EQ(book->GetWorksheetCount(), 2);
+  // Parts are found through the relationships: "First" lives in sheet2.xml.
+  TsWorksheet* first = book->GetWorksheetByName("First");
+  TsWorksheet* second = book->GetWorksheetByName("Second");
+  EXPECT_EQ(first->ReadAsTextAt(9, 0), "1");     // row r="10", cell without r
+  EXPECT_EQ(first->ReadAsTextAt(9, 1), "alpha"); // next column
+  // The row without r follows row 10; its cells have no reference either.
+  TCell* iso = first->FindCell(10, 0);
+  ASSERT_NE(iso, nullptr);
+  EXPECT_EQ(iso->ContentType, cctDateTime);
+  EXPECT_EQ(DateText(iso->DateTimeValue), "2024-03-01 12:00:00");
+  EXPECT_EQ(first->FindCell(10, 1)->ContentType, cctText); // "@" keeps the value text
+  EXPECT_EQ(first->ReadAsTextAt(10, 1), "007");
+  EXPECT_EQ(first->FindCell(10, 2)->ContentType, cctDateTime); // interval: unconverted
+  EXPECT_DOUBLE_EQ(first->FindCell(10, 2)->DateTimeValue, 1.5);
+  EXPECT_EQ(DateText(first->FindCell(10, 3)->DateTimeValue), "2023-03-15 00:00:00");
+  EXPECT_EQ(first->FindCell(19, 0)->ErrorValue, errArgError);
+  EXPECT_EQ(first->FindCell(19, 1)->ContentType, cctEmpty);
+  EXPECT_EQ(first->FindCell(19, 2)->ContentType, cctEmpty);
+  EXPECT_EQ(first->FindCell(19, 3)->ContentType, cctEmpty);
+  EXPECT_EQ(first->ReadAsTextAt(19, 4), "42");
+  EXPECT_EQ(first->FindCell(19, 4)->Flags & cfHasFormula, 0u);
+  EXPECT_EQ(first->ReadAsTextAt(19, 5), "FALSE"); // only "1" is true
+  EXPECT_EQ(first->ReadAsTextAt(19, 6), "s");
+  EXPECT_EQ(book->ErrorLog.size(), 2u); // "t=n" without value, Print_Titles with a bad sheet id
+  EXPECT_NE(book->ErrorLog[0].find("Error reading cell C20: Failure to convert \"\" to number."),
+            std::string::npos);
+  // Hyperlinks: each sheet's own rId1.
+  EXPECT_EQ(first->ReadHyperlink(first->FindCell(9, 0)).Target, "https://first.example/");
+  for (auto [r, c] : {std::pair{9u, 1u}, {9u, 2u}, {10u, 1u}, {10u, 2u}})
+    EXPECT_EQ(first->ReadHyperlink(first->FindCell(r, c)).Target, "https://first.example/#Second!A1");
+  EXPECT_EQ(first->ReadHyperlink(first->FindCell(19, 0)).Target, "#Second!B2");
+  EXPECT_EQ(first->ReadHyperlink(first->FindCell(19, 0)).Tooltip, "tip");
+  EXPECT_EQ(second->ReadHyperlink(second->FindCell(0, 0)).Target, "https://second.example/");
+  // Comments from the part the relationships name.
+  EXPECT_EQ(first->ReadComment(first->FindCell(9, 0)), "me:\r\nnote");
+  EXPECT_EQ(first->ReadComment(first->FindCell(9, 1)), "plain");
+  // Views, state, active sheet, print ranges and titles.
+  EXPECT_EQ(second->Options & soHidden, 0u); // veryHidden is not "hidden"
+  EXPECT_EQ(book->GetActiveWorksheet(), second);
+  EXPECT_TRUE(second->Options & soHasFrozenPanes);
+  EXPECT_EQ(second->LeftPaneWidth, 2u);
+  EXPECT_EQ(second->TopPaneHeight, 2u);
+  EXPECT_EQ(first->PageLayout->NumPrintRanges(), 2);
+  EXPECT_EQ(second->PageLayout->RepeatedCols[0], 0u);
+  EXPECT_EQ(second->PageLayout->RepeatedCols[1], 1u);
+}
+
+std::string ReadBytes(const std::string& name) {
+  std::ifstream in(DataPath(name), std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// Hostile packages fail with a reader error saying why, or stay bounded.
+TEST(OOXMLReaderHostile, FailOrStayBounded) {
+  struct Case {
+    const char* file;
+    const char* error; // nullptr: the file reads, bounded
+  } cases[] = {
+      {"hostile-zipbomb.xlsx", "inflates"},
+      {"hostile-lyingsize.xlsx", "size"},
+      {"hostile-laughs.xlsx", "amplification"},
+      {"hostile-deep.xlsx", "nested deeper"},
+      {"hostile-badref.xlsx", "Invalid cell reference \"1B\"."},
+      {"hostile-numfmtid.xlsx", "List index (164) out of bounds"}, // the xf names the ignored id
+      {"hostile-mergeall.xlsx", nullptr},
+      {"hostile-colsmax.xlsx", nullptr},
+  };
+  RegisterAllSpreadFormats();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    TsWorkbook book;
+    if (c.error) {
+      TsSpreadOOXMLReader reader(&book);
+      reader.AddBuiltinNumFormats();
+      try {
+        reader.ReadFromPackage(ReadBytes(c.file));
+        ADD_FAILURE() << "read without error";
+      } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+      }
+      // Through the workbook, the failure is the reader error naming the file.
+      EXPECT_THROW(book.ReadFromFile(DataPath(c.file)), ESpreadsheetReader);
+      continue;
+    }
+    ASSERT_NO_THROW(book.ReadFromFile(DataPath(c.file)));
+    TsWorksheet* s = book.GetWorksheetByIndex(0);
+    EXPECT_LE(s->Cols.size(), 16384u);
+    EXPECT_LE(uint64_t(s->Cells.Count()), TsWorkbook::DefaultCellBudget + 100);
+    EXPECT_EQ(s->ReadAsTextAt(0, 0), "alpha");
+  }
+}
+
+TEST(OOXMLReaderDetection, ZipSignatureAndRegistration) {
+  RegisterAllSpreadFormats();
+  EXPECT_NE(sfidOOXML, sfidUnknown);
+  std::ifstream in(DataPath("form-plain.xlsx"), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  TMemoryStream zip(bytes);
+  zip.SetPosition(0);
+  EXPECT_TRUE(TsSpreadOOXMLReader::CheckFileFormat(zip));
+  EXPECT_EQ(zip.GetPosition(), 0);
+  TMemoryStream text(std::string("<?xml version=\"1.0\"?><a/>"));
+  EXPECT_FALSE(TsSpreadOOXMLReader::CheckFileFormat(text));
+  // A zip without the workbook part is no workbook.
+  TsWorkbook book;
+  TsSpreadOOXMLReader reader(&book);
+  reader.AddBuiltinNumFormats();
+  std::string noWorkbook = bytes;
+  size_t pos;
+  while ((pos = noWorkbook.find("xl/workbook.xml")) != std::string::npos)
+    noWorkbook[pos + 3] = 'W' + 1;
+  try {
+    reader.ReadFromPackage(noWorkbook);
+    FAIL() << "read without workbook part";
+  } catch (const ESpreadsheetReader& e) {
+    EXPECT_STREQ(e.what(), "Defective internal structure of xlsx file.");
+  }
+}
+
+} // namespace
