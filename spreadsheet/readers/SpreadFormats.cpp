@@ -4,6 +4,7 @@
 #include "spreadsheet/readers/CSVReader.h"
 #include "spreadsheet/readers/ExcelXMLReader.h"
 #include "spreadsheet/readers/HTMLReader.h"
+#include "spreadsheet/readers/ODSReader.h"
 #include "spreadsheet/readers/OOXMLReader.h"
 #include "spreadsheet/readers/WikiTableReader.h"
 
@@ -17,7 +18,7 @@ void RegisterAllSpreadFormats() {
   // BIFF8:            RegisterBIFF8Format()          (spreadsheet/biff)
   RegisterOOXMLFormat();
   RegisterExcelXMLFormat();
-  // OpenDocument:     RegisterOpenDocFormat()
+  RegisterOpenDocFormat();
   RegisterCSVFormat();
   RegisterHTMLFormat();
   RegisterWikiTableFormats();
