@@ -1,9 +1,12 @@
 #include "spreadsheet/readers/SpreadFormats.h"
 
 #include "spreadsheet/SpreadFormatRegistry.h"
+#include "spreadsheet/readers/CSVReader.h"
 #include "spreadsheet/readers/ExcelXMLReader.h"
+#include "spreadsheet/readers/HTMLReader.h"
 #include "spreadsheet/readers/ODSReader.h"
 #include "spreadsheet/readers/OOXMLReader.h"
+#include "spreadsheet/readers/WikiTableReader.h"
 
 void RegisterAllSpreadFormats() {
   static bool done = false;
@@ -16,7 +19,7 @@ void RegisterAllSpreadFormats() {
   RegisterOOXMLFormat();
   RegisterExcelXMLFormat();
   RegisterOpenDocFormat();
-  // CSV:              RegisterCSVFormat()
-  // HTML:             RegisterHTMLFormat()
-  // Wiki tables:      RegisterWikiTableFormats()     (pipes reader, then the WikiMedia writer row)
+  RegisterCSVFormat();
+  RegisterHTMLFormat();
+  RegisterWikiTableFormats();
 }
