@@ -430,7 +430,10 @@ void TsSpreadOpenDocReader::ReadFromStream(TStream& stream, const std::string&, 
     platform::xml::ParseOptions options;
     options.streamContainers = {"table:table"};
     platform::xml::Parser parser(options, &handler);
-    parser.Feed(content);
+    // Fed in pieces: the parser's buffer then stays small however large the part is.
+    constexpr size_t piece = 1 << 16;
+    for (size_t at = 0; at < content.size(); at += piece)
+      parser.Feed(std::string_view(content).substr(at, piece));
     std::string().swap(content);
     platform::xml::Document doc = parser.Finish();
     const Node* root = doc.DocumentElement();
