@@ -101,11 +101,14 @@ public:
     std::string name(table.AttributeValue("table:name"));
     if (name.empty()) return;
     R.FWorksheet = R.Book()->AddWorksheet(name, true);
+    R.FWorksheet->Protect(table.AttributeValue("table:protected") == "true");
     R.FRow = 0;
     R.FLoggedOutside = false;
   }
 
   void OnItem(const Node&, const Node& item, std::size_t) override {
+    // A table linked from another document keeps its sheet but none of its cached rows.
+    if (item.Name() == "table:table-source") R.FWorksheet = nullptr;
     if (R.FWorksheet) Rows(&item);
   }
 

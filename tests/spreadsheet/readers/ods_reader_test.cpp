@@ -272,6 +272,19 @@ TEST(ODSReader, PackageDateModeAndSettings) {
       "<config:config-item config:name=\"ShowGrid\">false</config:config-item>"
       "</config:config-item-map-entry></config:config-item-map-indexed></config:config-item-set>"
       "</office:settings></office:document-settings>";
+  TsWorkbook linked;
+  const std::string row =
+      "<table:table-row><table:table-cell office:value-type=\"float\" office:value=\"1\"/>"
+      "</table:table-row>";
+  ReadContent(linked,
+              "<table:table table:name=\"A\" table:protected=\"true\">" + row +
+                  "</table:table><table:table table:name=\"L\"><table:table-source xlink:href=\"x.ods\"/>" +
+                  row + "</table:table><table:table table:name=\"C\">" + row + "</table:table>");
+  ASSERT_EQ(linked.GetWorksheetCount(), 3);
+  EXPECT_TRUE(linked.GetWorksheetByName("A")->Options & soProtected);
+  EXPECT_EQ(linked.GetWorksheetByName("L")->Cells.Count(), 0u);
+  EXPECT_NE(linked.GetWorksheetByName("C")->FindCell(0, 0), nullptr);
+
   TsWorkbook book;
   ReadContent(book, table, settings);
   EXPECT_EQ(book.GetActiveWorksheet(), book.GetWorksheetByName("B"));
