@@ -194,3 +194,19 @@ TEST_F(CSVReaderTest, ConvertsFromTheGuessedEncoding) {
 }
 
 } // namespace
+
+namespace {
+
+// Bytes that are not text never reach the readers that take any text, whatever the extension.
+TEST(TextReaders, DeclineBinaryContent) {
+  RegisterAllSpreadFormats();
+  const std::string binary("\x01\x02\x00\x00\xFF\x00\x10\x00\x00\x00\x07\x00", 12);
+  for (const char* name : {"bin.csv", "bin.html", "bin.wikitable_pipes"}) {
+    std::string path = ::testing::TempDir() + name;
+    std::ofstream(path, std::ios::binary) << binary;
+    TsWorkbook wb;
+    EXPECT_THROW(wb.ReadFromFile(path), Exception) << name;
+  }
+}
+
+} // namespace
