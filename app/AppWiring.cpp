@@ -6,12 +6,14 @@
 #include "session/RowvaneSessionObjectFactory.h"
 #include "session/SessionManager.h"
 #include "source/BadFileCreator.h"
+#include "target/DBLogon.h"
+#include "target/DBLogonFactory.h"
+#include "target/DBLogonOption.h"
 #include "target/DBObjectFactory.h"
 
 // Where the session layer, the database side and the windows are connected to the application
 // object. Makers of layers that are not part of the build yet stay empty:
 //   NewLogonBatchFileCreator / FreeBatchFileCreator (batch files),
-//   DBObjectFactoryLogonOption (the logon of the database side),
 //   ShowExceptionReport (the error-report dialog), NewLoadOptionDlg (the load-option dialog),
 //   and TDBConvertObjectFactory::Makers().NewDBReader / NewDBWriter / NewDateFormatParser.
 void InstallAppHooks() {
@@ -34,7 +36,14 @@ void InstallAppHooks() {
   };
   h.FreeSessionManager = [](TSessionManager* m) { delete m; };
 
+  // Logons must be known before the first database object factory is made: a factory made
+  // without them keeps a bare connection that nothing can log on.
+  RegisterDBLogonMakers();
   h.NewDBObjectFactory = [](const std::string& dbType) { return new TDBObjectFactory(dbType); };
+  h.DBObjectFactoryLogonOption = [](TDBObjectFactory* f) -> TLogonOption* {
+    TDBLogon* logon = f->GetLogon();
+    return logon ? logon->GetLogonOption() : nullptr;
+  };
   h.FreeDBObjectFactory = [](TDBObjectFactory* f) { delete f; };
   h.DBObjectFactoryConnection = [](TDBObjectFactory* f) { return f->GetConnection(); };
   h.ConnectedServerVersion = [](TDBObjectFactory* f) -> std::string {

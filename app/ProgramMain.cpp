@@ -3,6 +3,7 @@
 #include "app/AppHooks.h"
 #include "app/Tabulon.h"
 #include "app/core/Log.h"
+#include "spreadsheet/readers/SpreadFormats.h"
 
 #include <cstdio>
 #include <exception>
@@ -11,6 +12,9 @@
 int ProgramMain(int argc, char** argv) {
   SetProcessArgs(argc, argv);
   try {
+    // Every workbook format is known before anything can open a file, in the fixed order that
+    // decides which reader tries an ambiguous file first.
+    RegisterAllSpreadFormats();
     InstallAppHooks();
     return TTabulon::GetInstance()->Run();
   } catch (const std::bad_alloc&) {

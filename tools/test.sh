@@ -33,17 +33,32 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
+# Fuzz targets run side by side, as many at a time as there are jobs.
+fuzz_one() {
+  local f=$1 name corpus seeds=()
+  name=$(basename "$f")
+  corpus="$servers/corpus-$name"
+  mkdir -p "$corpus"
+  [ -d "fuzz/corpus/${name%_fuzz}" ] && seeds=("fuzz/corpus/${name%_fuzz}")
+  if "$f" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=0 \
+      "$corpus" "${seeds[@]}" > "$servers/$name.log" 2>&1; then
+    echo "fuzzed $name for ${fuzz_seconds}s: no finding"
+  else
+    tail -60 "$servers/$name.log"
+    echo "fuzz target $name failed"
+    return 1
+  fi
+}
 if [ "$fuzz_seconds" != 0 ]; then
+  pids=()
+  failed=0
   for f in "$build"/fuzz/*_fuzz; do
     [ -x "$f" ] || continue
-    name=$(basename "$f")
-    corpus="$servers/corpus-$name"
-    mkdir -p "$corpus"
-    seeds=()
-    [ -d "fuzz/corpus/${name%_fuzz}" ] && seeds=("fuzz/corpus/${name%_fuzz}")
-    echo "fuzzing $name for ${fuzz_seconds}s"
-    "$f" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=0 \
-      "$corpus" "${seeds[@]}" > "$servers/$name.log" 2>&1 || { tail -60 "$servers/$name.log"; echo "fuzz target $name failed"; exit 1; }
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 1; done
+    fuzz_one "$f" &
+    pids+=($!)
   done
+  for p in "${pids[@]}"; do wait "$p" || failed=1; done
+  [ "$failed" = 0 ] || exit 1
 fi
 echo "all tests passed"

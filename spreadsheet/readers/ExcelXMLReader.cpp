@@ -13,7 +13,6 @@
 #include "spreadsheet/CellReference.h"
 #include "spreadsheet/HTMLAnalyzer.h"
 #include "spreadsheet/NumFormatList.h"
-#include "spreadsheet/NumFormatParams.h"
 #include "spreadsheet/NumFormatRender.h"
 #include "spreadsheet/PageLayout.h"
 #include "spreadsheet/SpreadFormatRegistry.h"
@@ -21,6 +20,7 @@
 #include "spreadsheet/SpreadUtils.h"
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
+#include "spreadsheet/biff/ExcelFormats.h"
 
 using platform::xml::Node;
 
@@ -199,11 +199,9 @@ TsWorkbook* TsSpreadExcelXMLReader::Book() const {
 }
 
 void TsSpreadExcelXMLReader::AddBuiltinNumFormats() {
-  // The cells of this format use the workbook's number-format list; the reader's own list only
-  // reserves the built-in slots so that file formats would start at 164.
-  NumFormatList.Clear();
-  for (int i = 0; i < 164; ++i)
-    NumFormatList.Add("");
+  // The cells of this format use the workbook's number-format list; file formats would follow
+  // the built-in ones at 164.
+  AddBuiltinBiffFormats(NumFormatList, FWorkbook->FormatSettings, 163);
 }
 
 void TsSpreadExcelXMLReader::ReadFromStream(TStream& stream, const std::string&, TsStreamParams) {
@@ -410,17 +408,12 @@ void TsSpreadExcelXMLReader::ReadTable(const Node* table, TsWorksheet* sheet) {
   }
 }
 
-double TsSpreadExcelXMLReader::ConvertDateTime(const std::string& text, int formatIndex) const {
-  TsWorkbook* book = Book();
+// The text is a calendar date and time, not an Excel serial: it needs none of the serial
+// corrections for Excel's phantom 29 February 1900 (applying one would move 1 March 1900 to
+// 28 February), so the cell's format does not change the value.
+double TsSpreadExcelXMLReader::ConvertDateTime(const std::string& text) const {
   double value = ScanDateTime("yyyy-mm-dd", text.substr(0, 10), DefaultFormatSettings());
   if (text.size() > 11) value += ScanDateTime("hh:nn:ss.zzz", text.substr(11), DefaultFormatSettings());
-  if (formatIndex >= 1) {
-    const TsCellFormat* fmt = book->GetPointerToCellFormat(formatIndex);
-    const TsNumFormatParams* params =
-        fmt->NumberFormatIndex >= 0 ? book->GetNumberFormat(fmt->NumberFormatIndex) : nullptr;
-    // The 1900 system's phantom 29 February: Excel's serial 61 is 1 March, ours 60.
-    if (!IsTimeIntervalParams(params) && value == 61.0) value = 60.0;
-  }
   return value;
 }
 
@@ -479,7 +472,7 @@ void TsSpreadExcelXMLReader::ReadCell(const Node* node, TsWorksheet* sheet, uint
           } else if (type == "Number") {
             sheet->WriteNumber(cell, StrToFloat(value, FPointSettings));
           } else if (type == "DateTime") {
-            sheet->WriteDateTime(cell, ConvertDateTime(value, cell->FormatIndex));
+            sheet->WriteDateTime(cell, ConvertDateTime(value));
           } else if (type == "Boolean") {
             if (value == "1")
               sheet->WriteBoolValue(cell, true);

@@ -32,7 +32,7 @@ private:
   void ReadNames(const platform::xml::Node* node, TsWorksheet* sheet);
   void ReadPageBreaks(const platform::xml::Node* node, TsWorksheet* sheet);
   void ReadExcelWorkbook(const platform::xml::Node* node);
-  double ConvertDateTime(const std::string& text, int formatIndex) const;
+  double ConvertDateTime(const std::string& text) const;
 
   TsCellFormatList FStyles{true};
   TFormatSettings FPointSettings;

@@ -1,8 +1,12 @@
 #include "spreadsheet/readers/SpreadFormats.h"
 
 #include "spreadsheet/SpreadFormatRegistry.h"
+#include "spreadsheet/readers/CSVReader.h"
 #include "spreadsheet/readers/ExcelXMLReader.h"
+#include "spreadsheet/readers/HTMLReader.h"
+#include "spreadsheet/readers/ODSReader.h"
 #include "spreadsheet/readers/OOXMLReader.h"
+#include "spreadsheet/readers/WikiTableReader.h"
 
 void RegisterAllSpreadFormats() {
   static bool done = false;
@@ -14,8 +18,8 @@ void RegisterAllSpreadFormats() {
   // BIFF8:            RegisterBIFF8Format()          (spreadsheet/biff)
   RegisterOOXMLFormat();
   RegisterExcelXMLFormat();
-  // OpenDocument:     RegisterOpenDocFormat()
-  // CSV:              RegisterCSVFormat()
-  // HTML:             RegisterHTMLFormat()
-  // Wiki tables:      RegisterWikiTableFormats()     (pipes reader, then the WikiMedia writer row)
+  RegisterOpenDocFormat();
+  RegisterCSVFormat();
+  RegisterHTMLFormat();
+  RegisterWikiTableFormats();
 }

@@ -133,7 +133,9 @@ TEST(ExcelXMLReader, StylesOptionsAndNames) {
           "<Interior ss:Color=\"#FF0000\" ss:Pattern=\"Solid\"/><NumberFormat ss:Format=\"[h]:mm\"/></Style>"
           "</Styles><Worksheet ss:Name=\"S\"><Table>"
           "<Row><Cell ss:StyleID=\"base\"><Data ss:Type=\"DateTime\">1900-03-01T00:00:00.000</Data></Cell>"
-          "<Cell ss:StyleID=\"child\"/></Row></Table>"
+          "<Cell ss:StyleID=\"child\"/><Cell ss:StyleID=\"child\"><Data "
+          "ss:Type=\"DateTime\">1900-03-01T00:00:00.000</Data></Cell>"
+          "</Row></Table>"
           "<WorksheetOptions><FreezePanes/><TopRowBottomPane>1</TopRowBottomPane><Zoom>150</Zoom>"
           "<PageSetup><Layout x:Orientation=\"Landscape\"/><PageMargins x:Left=\"1\"/></PageSetup>"
           "<DoNotDisplayGridlines/></WorksheetOptions>"
@@ -148,8 +150,9 @@ TEST(ExcelXMLReader, StylesOptionsAndNames) {
   EXPECT_EQ(base->Border, Bit(cbNorth)); // a border without a side is passed over
   EXPECT_EQ(base->Background.Style, fsSolidFill);
   EXPECT_EQ(base->Background.FgColor, 0x0000FFu);
-  // An elapsed-time format keeps serial 61 as written.
+  // Text dates are calendar dates: 1 March 1900 stays 1 March, whatever the cell's format.
   EXPECT_NEAR(s->FindCell(0, 0)->DateTimeValue, EncodeDate(1900, 3, 1), 1e-9);
+  EXPECT_NEAR(s->FindCell(0, 2)->DateTimeValue, EncodeDate(1900, 3, 1), 1e-9);
   // The parent was defined later, so the child starts from an empty record.
   EXPECT_FALSE(book.GetPointerToCellFormat(s->FindCell(0, 1)->FormatIndex)->Uses(uffHorAlign));
   EXPECT_TRUE(s->Options & soHasFrozenPanes);

@@ -1,0 +1,37 @@
+// Reads arbitrary bytes as a delimited text file, renders every stored cell as the import does,
+// and checks the tokenizer's positions against the text it was given.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/rtl/Stream.h"
+#include "spreadsheet/Workbook.h"
+#include "spreadsheet/Worksheet.h"
+#include "spreadsheet/readers/CSVParser.h"
+#include "spreadsheet/readers/CSVReader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  {
+    TMemoryStream stream(bytes);
+    TCSVParser parser;
+    parser.Delimiter = ';';
+    parser.SetSource(&stream);
+    size_t total = 0;
+    while (parser.ParseNextCell()) {
+      total += parser.CurrentCellText().size();
+      if (parser.CurrentRow() < 0 || parser.CurrentCol() < 0) __builtin_trap();
+    }
+    if (total > 2 * size + 2) __builtin_trap(); // CR LF for each lone CR or LF at most
+  }
+  TsWorkbook wb;
+  TsCSVReader reader(&wb);
+  TMemoryStream stream(bytes);
+  reader.ReadFromStream(stream, "", 0);
+  TsWorksheet* ws = wb.GetWorksheetByIndex(0);
+  if (!ws->Cells.GetFirstCell()) return 0;
+  for (uint32_t r = 0, last = ws->GetLastRowIndex(); r <= last; ++r)
+    for (auto e = ws->Cells.GetRowEnumerator(r); e.MoveNext();)
+      (void)ws->ReadAsText(e.Current());
+  return 0;
+}

@@ -1,0 +1,61 @@
+#pragma once
+// A pull tokenizer of delimited text: one cell at a time with its row and column, on raw bytes
+// (no encoding conversion). The stream is read in chunks and scanned through a pointer, so a
+// cell costs one append per run of plain bytes rather than one call per byte.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TStream;
+
+// The tokenizer settings.
+class TCSVHandler {
+public:
+  virtual ~TCSVHandler() = default;
+  char Delimiter = ',';
+  char QuoteChar = '"';
+  // Put into a cell for a line break inside a quoted field.
+  std::string LineEnding = "\r\n";
+  // Skips spaces before a field and drops tabs and spaces at the end of an unquoted part.
+  bool TrimOuterSpaces = false;
+};
+
+class TCSVParser : public TCSVHandler {
+public:
+  TCSVParser();
+  // Does not take ownership; rewinds the stream to position 0 and reads the first byte.
+  void SetSource(TStream* stream);
+  // The next cell; false when the stream is exhausted.
+  bool ParseNextCell();
+  const std::string& CurrentCellText() const { return FCellBuffer; }
+  // 0-based. Kept 64-bit so that an absurdly long file cannot overflow them.
+  int64_t CurrentRow() const { return FCurrentRow; }
+  int64_t CurrentCol() const { return FCurrentCol; }
+  int64_t MaxCellsInLine() const { return FMaxCellsInLine; }
+
+private:
+  static constexpr size_t ChunkSize = 64 * 1024;
+
+  // The current byte is *FPos while FPos < FEnd; FEOF once the stream has no more bytes.
+  unsigned char Cur() const { return FEOF ? 0 : static_cast<unsigned char>(*FPos); }
+  bool AtEOL() const { return !FEOF && (*FPos == '\r' || *FPos == '\n'); }
+  void NextChar() {
+    if (FEOF) return;
+    if (++FPos == FEnd) Refill();
+  }
+  void Refill();
+  void SkipEndOfLine();
+  void ParseCell();
+  void ParseUnquoted();
+  void ParseQuoted();
+
+  TStream* FSource = nullptr;
+  std::vector<char> FChunk;
+  const char* FPos = nullptr;
+  const char* FEnd = nullptr;
+  bool FEOF = true;
+  int64_t FCurrentRow = 0;
+  int64_t FCurrentCol = -1;
+  int64_t FMaxCellsInLine = 0;
+  std::string FCellBuffer;
+};

@@ -1,0 +1,54 @@
+#pragma once
+// The reader of delimited text files (semicolon-separated, double-quoted) into one worksheet.
+#include <cstdint>
+#include <string>
+
+#include "platform/format/FormatSettings.h"
+#include "spreadsheet/SpreadReader.h"
+#include "spreadsheet/SpreadTypes.h"
+
+enum CSVLineEnding : uint8_t { leSystem = 0, leCRLF, leCR, leLF };
+
+// The reading side of the process-wide settings. Nothing changes them at run time: the
+// defaults are the behaviour.
+struct TsCSVParams {
+  CSVLineEnding LineEnding = leSystem;
+  char Delimiter = ';';
+  char QuoteChar = '"';
+  std::string Encoding;          // empty: guessed from the first bytes of the file
+  bool DetectContentType = true; // false: every field is stored as text
+  std::string TrueText = "TRUE";
+  std::string FalseText = "FALSE";
+  TFormatSettings FormatSettings; // every field undefined; filled from the workbook's
+};
+
+TsCSVParams& CSVParams();
+// The text put into a cell for a line break inside a quoted field.
+std::string CSVLineEndingText(CSVLineEnding ending);
+
+class TsCSVReader : public TsCustomSpreadReader {
+public:
+  explicit TsCSVReader(TsBasicWorkbook* workbook);
+
+  // The worksheet takes the file's name without folder and extension.
+  void ReadFromFile(const std::string& fileName, const std::string& password, TsStreamParams params) override;
+  void ReadFromStream(TStream& stream, const std::string& password, TsStreamParams params) override;
+  // The lines joined with the list's line break, read as one stream.
+  void ReadFromStrings(const platform::rtl::StringList& lines, TsStreamParams params) override;
+
+  void ReadBlank(TStream&) override {}
+  void ReadFormula(TStream&) override {}
+  void ReadLabel(TStream&) override {}
+  void ReadNumber(TStream&) override {}
+
+  // Stores one field: nothing for an empty text, else a boolean, a recognised value or text.
+  void ReadCellValue(int64_t row, int64_t col, const std::string& text);
+
+private:
+  std::string FWorksheetName = "Sheet1";
+  TFormatSettings FFormatSettings;
+  bool FSkippedCells = false;
+};
+
+extern int32_t sfidCSV;
+void RegisterCSVFormat();

@@ -1,0 +1,686 @@
+#include "spreadsheet/readers/HTMLReader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <map>
+
+#include "platform/encoding/TextConverter.h"
+#include "platform/rtl/StringList.h"
+#include "spreadsheet/CellReference.h"
+#include "spreadsheet/HTMLAnalyzer.h"
+#include "spreadsheet/NumRecognition.h"
+#include "spreadsheet/SpreadFormatRegistry.h"
+#include "spreadsheet/SpreadUtils.h"
+#include "spreadsheet/Workbook.h"
+#include "spreadsheet/Worksheet.h"
+
+int32_t sfidHTML = sfidUnknown;
+
+namespace {
+
+// Browsers cap spans at these; larger values are typing errors or hostile.
+constexpr int64_t MaxColSpan = 1000;
+constexpr int64_t MaxRowSpan = 65534;
+constexpr int64_t MaxPosition = 0xFFFFFFFEll;
+constexpr double MaxFontSize = 409;
+
+TsHTMLParams MakeHTMLParams() {
+  TsHTMLParams params;
+  InitFormatSettings(params.FormatSettings);
+  return params;
+}
+
+std::string Lower(std::string s) {
+  for (auto& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+std::string Trim(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
+    ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
+    --e;
+  return s.substr(b, e - b);
+}
+
+bool StartsWith(const std::string& s, const char* prefix) {
+  return s.rfind(prefix, 0) == 0;
+}
+
+bool TryPointFloat(const std::string& text, double& v) {
+  std::string s = Trim(text);
+  const char* b = s.data();
+  const char* e = b + s.size();
+  if (b != e && *b == '+') ++b;
+  auto r = std::from_chars(b, e, v);
+  return b != e && r.ec == std::errc() && r.ptr == e && std::isfinite(v);
+}
+
+bool TryInt(const std::string& text, long long& v) {
+  std::string s = Trim(text);
+  const char* b = s.data();
+  const char* e = b + s.size();
+  if (b != e && *b == '+') ++b;
+  auto r = std::from_chars(b, e, v);
+  return b != e && r.ec == std::errc() && r.ptr == e;
+}
+
+std::string FirstFontFamily(const std::string& value) {
+  std::string part;
+  char quote = 0;
+  for (char c : value) {
+    if (quote) {
+      if (c == quote)
+        quote = 0;
+      else
+        part += c;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == ',') {
+      break;
+    } else {
+      part += c;
+    }
+  }
+  return Trim(part);
+}
+
+size_t CodePointCount(const std::string& s) {
+  size_t n = 0;
+  for (unsigned char c : s)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+} // namespace
+
+TsHTMLParams& HTMLParams() {
+  static TsHTMLParams params = MakeHTMLParams();
+  return params;
+}
+
+std::string HTMLCharsetToEncoding(const std::string& label) {
+  static const std::map<std::string, std::string> table = [] {
+    std::map<std::string, std::string> t;
+    auto add = [&](const char* enc, std::initializer_list<const char*> names) {
+      for (const char* n : names)
+        t[n] = enc;
+    };
+    add("utf8", {"utf-8", "unicode-1-1-utf-8", "utf8"});
+    add("cp1250", {"cp1250", "windows-1250", "x-cp1250"});
+    add("cp1251", {"cp1251", "windows-1251", "x-cp1251"});
+    add("cp1253", {"cp1253", "windows-1253", "x-cp1253"});
+    add("cp1255", {"cp1255", "windows-1255", "x-cp1255"});
+    add("cp1256", {"cp1256", "windows-1256", "x-cp1256"});
+    add("cp1257", {"cp1257", "windows-1257", "x-cp1257"});
+    add("cp1258", {"cp1258", "windows-1258", "x-cp1258"});
+    add("cp1252", {"ansi_x3.4-1968", "ascii", "cp1252", "cp819", "csisolatin1", "ibm819", "iso-8859-1",
+                   "iso-ir-100", "iso8859-1", "iso88591", "iso_8859-1", "iso_8859-1:1987", "l1", "latin1",
+                   "us-ascii", "windows-1252", "x-cp1252"});
+    add("cp1254", {"cp1254", "csisolatin5", "iso-8859-9", "iso-ir-148", "iso8859-9", "iso88599", "iso_8859-9",
+                   "iso_8859-9:1989", "l5", "latin5", "windows-1254", "x-cp1254"});
+    add("cp866", {"866", "cp866", "csibm866", "ibm866"});
+    add("cp874", {"dos-874", "iso-8859-11", "iso8859-11", "iso885911", "tis-620", "windows-874"});
+    add("iso88592", {"csisolatin2", "iso-8859-2", "iso-ir-101", "iso8859-2", "iso88592", "iso_8859-2",
+                     "iso_8859-2:1987", "l2", "latin2"});
+    add("iso885915", {"csisolatin9", "iso-8859-15", "iso8859-15", "iso885915", "iso_8859-15", "l9"});
+    add("macintosh", {"csmacintosh", "mac", "macintosh", "x-mac-roman"});
+    add("koi8r", {"cskoi8r", "koi", "koi8", "koi8-r", "koi8_r"});
+    add("ucs2be", {"utf-16be"});
+    add("ucs2le", {"utf-16", "utf-16le"});
+    return t;
+  }();
+  auto it = table.find(label);
+  return it == table.end() ? std::string() : it->second;
+}
+
+class THTMLTableParser : public THTMLParser {
+public:
+  THTMLTableParser(TsHTMLReader* reader, std::string text) : THTMLParser(std::move(text)), FReader(reader) {}
+
+protected:
+  void FoundText(const std::string& text) override { FReader->TextFound(text); }
+  void FoundTag(const std::string& upperTag, const std::string& actualTag) override {
+    FReader->TagFound(upperTag, actualTag);
+  }
+
+private:
+  TsHTMLReader* FReader;
+};
+
+TsHTMLReader::TsHTMLReader(TsBasicWorkbook* workbook) : TsCustomSpreadReader(workbook) {
+  FFormatSettings = HTMLParams().FormatSettings;
+  if (workbook) ReplaceFormatSettings(FFormatSettings, workbook->FormatSettings);
+  if (auto* book = dynamic_cast<TsWorkbook*>(workbook))
+    if (const TsFont* f = book->GetDefaultFont()) FCurrFont = *f;
+}
+
+TsHTMLReader::~TsHTMLReader() = default;
+
+void TsHTMLReader::ReadFromStream(TStream& stream, const std::string& password, TsStreamParams params) {
+  TsCustomSpreadReader::ReadFromStream(stream, password, params);
+  auto* book = static_cast<TsWorkbook*>(FWorkbook);
+  if (book->GetWorksheetCount() == 0) {
+    book->AddErrorMsg("Requested table not found, or no tables in html file");
+    book->AddWorksheet("Dummy");
+  }
+}
+
+void TsHTMLReader::ReadFromStrings(const platform::rtl::StringList& lines, TsStreamParams) {
+  std::string text;
+  for (int i = 0; i < lines.Count(); ++i) {
+    if (i > 0) text += "\r\n";
+    text += lines[i];
+  }
+  THTMLTableParser parser(this, std::move(text));
+  parser.Exec();
+}
+
+const TsHTMLAttr* TsHTMLReader::FindAttr(const char* name) const {
+  int i = FAttrList.IndexOfName(name);
+  return i >= 0 ? &FAttrList.GetItem(i) : nullptr;
+}
+
+int32_t TsHTMLReader::OwnFontIndex(const TsFont& font) {
+  int i = FindFontInList(FontList, font.FontName, font.Size, font.Style, font.Color, font.Position);
+  if (i >= 0) return i;
+  FontList.push_back(std::make_unique<TsFont>(font));
+  return static_cast<int32_t>(FontList.size() - 1);
+}
+
+void TsHTMLReader::StartRun() {
+  auto first = static_cast<int32_t>(CodePointCount(FCellText) + 1);
+  int32_t index = OwnFontIndex(FCurrFont);
+  if (!FCellRuns.empty() && FCellRuns.back().FirstIndex == first)
+    FCellRuns.back().FontIndex = index;
+  else
+    FCellRuns.push_back({first, index, -1});
+}
+
+void TsHTMLReader::OpenFont() {
+  FFontStack.Push(OwnFontIndex(FCurrFont));
+}
+
+void TsHTMLReader::PopAndRestore() {
+  int32_t index = FFontStack.Pop();
+  if (index < 0 || static_cast<size_t>(index) >= FontList.size()) return;
+  FCurrFont = *FontList[static_cast<size_t>(index)];
+  StartRun();
+}
+
+void TsHTMLReader::TagFound(const std::string& upper, const std::string& actual) {
+  auto* book = static_cast<TsWorkbook*>(FWorkbook);
+  if (upper.size() > 1 && upper[1] == '/') {
+    EndTagFound(upper);
+    return;
+  }
+  if (StartsWith(upper, "<META")) {
+    FAttrList.Parse(actual);
+    ReadEncoding();
+    return;
+  }
+  if (StartsWith(upper, "<BODY ")) {
+    if (const TsFont* f = book->GetDefaultFont()) FCurrFont = *f;
+    FAttrList.Parse(actual);
+    ApplyFontAttributes();
+    return;
+  }
+  if (StartsWith(upper, "<TABLE")) {
+    ++FTableCounter;
+    const TsHTMLParams& params = HTMLParams();
+    if (params.TableIndex >= 0 && params.TableIndex != FTableCounter) return;
+    FWorksheet = book->AddWorksheet("Table #" + std::to_string(int64_t(FTableCounter) + 1));
+    FInTable = true;
+    FCurrRow = -1;
+    FCurrCol = -1;
+    OpenFont();
+    FAttrList.Parse(actual);
+    ApplyFontAttributes();
+    book->ReplaceFont(0, FCurrFont.FontName, FCurrFont.Size, FCurrFont.Style, FCurrFont.Color,
+                      FCurrFont.Position);
+    FCellFont = FCurrFont;
+    return;
+  }
+  if (!FInTable) return;
+  if (upper == "<TR>" || upper == "<TR/>" || StartsWith(upper, "<TR ")) {
+    ++FCurrRow;
+    FCurrCol = -1;
+    return;
+  }
+  bool th = upper == "<TH>" || upper == "<TH/>" || StartsWith(upper, "<TH ");
+  if (th || upper == "<TD>" || upper == "<TD/>" || StartsWith(upper, "<TD ")) {
+    FInCell = true;
+    if (FCurrRow < 0) FCurrRow = 0; // a cell before any row opens the first row
+    ++FCurrCol;
+    FCellText.clear();
+    OpenFont();
+    FCellFormat = TsCellFormat();
+    FCellFormat.Include(uffWordWrap);
+    FCellFormat.VertAlignment = vaCenter;
+    FCellFormat.Include(uffVertAlign);
+    FCellRuns.clear();
+    if (const TsFont* f = book->GetDefaultFont()) FCellFont = *f;
+    FAttrList.Parse(actual);
+    ReadSpans();
+    ReadBackgroundColor();
+    ReadBorders();
+    ReadHorAlign();
+    ReadVertAlign();
+    ReadWordWrap();
+    ApplyFontAttributes();
+    if (th) {
+      FCurrFont.Style |= fssBold;
+      FCellFormat.HorAlignment = haCenter;
+      FCellFormat.Include(uffHorAlign);
+    }
+    FCellFont = FCurrFont;
+    return;
+  }
+  if (FInCell) CellContentTag(upper, actual);
+}
+
+void TsHTMLReader::CellContentTag(const std::string& upper, const std::string& actual) {
+  auto open = [&](auto change) {
+    OpenFont();
+    change();
+    StartRun();
+  };
+  if (StartsWith(upper, "<A")) {
+    open([&] {
+      FCurrFont.FontName = "Arial";
+      FCurrFont.Color = 0xFF0000;
+      FCurrFont.Style = fssUnderline;
+      FCurrFont.Position = fpNormal;
+      FAttrList.Parse(actual);
+      const TsHTMLAttr* href = FindAttr("href");
+      FHRef = href ? href->Value : std::string();
+    });
+  } else if (upper == "<B>" || upper == "<STRONG>") {
+    open([&] { FCurrFont.Style |= fssBold; });
+  } else if (upper == "<I>" || upper == "<EM>") {
+    open([&] { FCurrFont.Style |= fssItalic; });
+  } else if (upper == "<U>" || upper == "<INS>") {
+    open([&] { FCurrFont.Style |= fssUnderline; });
+  } else if (upper == "<S>" || upper == "<DEL>") {
+    open([&] { FCurrFont.Style |= fssStrikeOut; });
+  } else if (upper == "<SUB>") {
+    open([&] { FCurrFont.Position = fpSubscript; });
+  } else if (upper == "<SUP>") {
+    open([&] { FCurrFont.Position = fpSuperscript; });
+  } else if (upper.size() > 2 && upper[1] == 'H' && upper[2] >= '1' && upper[2] <= '6') {
+    static const struct {
+      float size;
+      TsFontStyles style;
+    } heads[] = {{16, fssBold},   {14, fssBold}, {12, fssBold},
+                 {12, fssItalic}, {10, fssBold}, {10, fssItalic}};
+    open([&] {
+      FCurrFont.Size = heads[upper[2] - '1'].size;
+      FCurrFont.Style = heads[upper[2] - '1'].style;
+    });
+  } else if (StartsWith(upper, "<FONT ")) {
+    open([&] {
+      FAttrList.Parse(actual);
+      ApplyFontAttributes();
+    });
+  } else if (StartsWith(upper, "<DIV ") || StartsWith(upper, "<SPAN ")) {
+    open([&] {
+      FAttrList.Parse(actual);
+      ReadBackgroundColor();
+      ReadBorders();
+      ReadHorAlign();
+      ReadVertAlign();
+      ReadWordWrap();
+      ApplyFontAttributes();
+    });
+  } else if (upper == "<BR>" || upper == "<BR/>" || StartsWith(upper, "<BR ")) {
+    FCellText += '\n';
+  } else if (upper == "<P>" || StartsWith(upper, "<P ")) {
+    if (!FCellText.empty()) FCellText += '\n';
+  }
+}
+
+void TsHTMLReader::EndTagFound(const std::string& upper) {
+  if (!FInTable) return;
+  if (upper == "</BODY>") PopAndRestore();
+  if (upper == "</TABLE>") {
+    FInTable = false;
+    PopAndRestore();
+    return;
+  }
+  if (!FInCell) return;
+  if (upper == "</TD>" || upper == "</TH>") {
+    StoreCell();
+    FInCell = false;
+    int32_t index = FFontStack.Pop();
+    if (index >= 0 && static_cast<size_t>(index) < FontList.size())
+      FCurrFont = *FontList[static_cast<size_t>(index)];
+  } else if (upper == "</A>") {
+    PopAndRestore();
+    FCellText += ' ';
+  } else if (upper == "</P>") {
+    PopAndRestore();
+    if (!FCellText.empty()) FCellText += '\n';
+  } else if (upper == "</B>" || upper == "</STRONG>" || upper == "</I>" || upper == "</EM>" ||
+             upper == "</U>" || upper == "</INS>" || upper == "</S>" || upper == "</DEL>" ||
+             upper == "</SUB>" || upper == "</SUP>" || upper == "</FONT>" || upper == "</DIV>" ||
+             upper == "</SPAN>" ||
+             (upper.size() > 3 && upper[2] == 'H' && upper[3] >= '1' && upper[3] <= '9')) {
+    PopAndRestore();
+  }
+}
+
+void TsHTMLReader::TextFound(const std::string& text) {
+  if (!FInCell) return;
+  std::string utf8;
+  platform::encoding::TextConverter converter(FEncoding);
+  if (converter.AppendUtf8(text, utf8) && !FReplacedChars) {
+    FReplacedChars = true;
+    FWorkbook->AddErrorMsgFmt("Bytes that are not valid in the encoding \"%s\" were replaced by U+FFFD.",
+                              converter.Name().c_str());
+  }
+  FCellText += CleanHTMLString(utf8);
+}
+
+void TsHTMLReader::StoreCell() {
+  auto* book = static_cast<TsWorkbook*>(FWorkbook);
+  if (FCellText.empty()) return;
+  int64_t row = FCurrRow, col = FCurrCol;
+  // Covered positions of merged ranges are skipped by jumping past each range.
+  while (col <= MaxPosition && row <= MaxPosition) {
+    const TsCellRange* range =
+        FWorksheet->MergedCells.FindRangeWithCell(static_cast<uint32_t>(row), static_cast<uint32_t>(col));
+    if (!range) break;
+    col = int64_t(range->Col2) + 1;
+  }
+  FCurrCol = col;
+  if (row > MaxPosition || col > MaxPosition) {
+    if (!FSkippedCells) {
+      FSkippedCells = true;
+      book->AddErrorMsg("Cells beyond the last possible row or column were skipped.");
+    }
+    return;
+  }
+  auto r = static_cast<uint32_t>(row), c = static_cast<uint32_t>(col);
+  TCell* cell = FWorksheet->AddCell(r, c);
+
+  // Runs: a later run with the same start wins; fonts move to the workbook's list.
+  TsRichTextParams runs;
+  for (const auto& run : FCellRuns) {
+    if (!runs.empty() && runs.back().FirstIndex == run.FirstIndex) runs.pop_back();
+    runs.push_back(run);
+  }
+  for (auto& run : runs) {
+    const TsFont& f = *FontList.at(static_cast<size_t>(run.FontIndex));
+    int index = book->FindFont(f.FontName, f.Size, f.Style, f.Color, f.Position);
+    if (index < 0) index = book->AddFont(f.FontName, f.Size, f.Style, f.Color, f.Position);
+    run.FontIndex = index;
+  }
+  // A run that starts after the end of the text (left by a closing tag) formats nothing.
+  size_t length = CodePointCount(FCellText);
+  while (!runs.empty() && static_cast<size_t>(runs.back().FirstIndex) > length)
+    runs.pop_back();
+  if (runs.size() == 1 && runs[0].FirstIndex == 1) {
+    FCellFormat.FontIndex = runs[0].FontIndex;
+    runs.clear();
+  } else {
+    const TsFont& f = FCellFont;
+    int index = book->FindFont(f.FontName, f.Size, f.Style, f.Color, f.Position);
+    if (index < 0) index = book->AddFont(f.FontName, f.Size, f.Style, f.Color, f.Position);
+    FCellFormat.FontIndex = index;
+  }
+  if (FCellFormat.FontIndex >= 1)
+    FCellFormat.Include(uffFont);
+  else
+    FCellFormat.Exclude(uffFont);
+  cell->FormatIndex = book->AddCellFormat(FCellFormat);
+
+  if (FColSpan > 0 || FRowSpan > 0) {
+    int64_t r2 = std::min<int64_t>(row + FRowSpan, MaxPosition);
+    int64_t c2 = std::min<int64_t>(col + FColSpan, MaxPosition);
+    FWorksheet->MergeCells(r, c, static_cast<uint32_t>(r2), static_cast<uint32_t>(c2));
+    FColSpan = FRowSpan = 0;
+  }
+  if (!FHRef.empty()) {
+    FWorksheet->WriteHyperlink(cell, FHRef);
+    FHRef.clear();
+  }
+
+  const TsHTMLParams& params = HTMLParams();
+  if (!params.DetectContentType) {
+    FWorksheet->WriteText(cell, FCellText, runs);
+    return;
+  }
+  double number = 0;
+  TsNumberFormat kind = nfGeneral;
+  int decimals = 0;
+  std::string currency, warning;
+  if (IsNumberValue(FCellText, params.DetectNumberSeparators, FFormatSettings, number, kind, decimals,
+                    currency, warning)) {
+    if (!currency.empty())
+      FWorksheet->WriteCurrencyWithSymbol(cell, number, nfCurrency, decimals, currency);
+    else
+      FWorksheet->WriteNumberWithDecimals(cell, number, kind,
+                                          static_cast<uint8_t>(std::clamp(decimals, 0, 255)), 1);
+    if (!warning.empty()) book->AddErrorMsgFmt("Cell %s: %s", GetCellString(r, c).c_str(), warning.c_str());
+    return;
+  }
+  double value = 0;
+  if (IsDateTimeValue(FCellText, FFormatSettings, value, kind)) {
+    FWorksheet->WriteDateTimeWithFormat(cell, value, kind);
+    return;
+  }
+  bool b = false;
+  if (IsBoolValue(FCellText, params.TrueText, params.FalseText, b)) {
+    FWorksheet->WriteBoolValue(cell, b);
+    return;
+  }
+  FWorksheet->WriteText(cell, FCellText, runs);
+}
+
+void TsHTMLReader::ReadEncoding() {
+  std::string encoding;
+  if (const TsHTMLAttr* a = FindAttr("charset")) {
+    encoding = HTMLCharsetToEncoding(Lower(a->Value));
+    if (!encoding.empty()) FEncoding = encoding;
+    return;
+  }
+  const TsHTMLAttr* equiv = FindAttr("http-equiv");
+  const TsHTMLAttr* content = FindAttr("content");
+  if (!equiv || !content) return;
+  std::string v = Lower(content->Value);
+  size_t p = v.find("charset");
+  if (p == std::string::npos) return;
+  std::string name = p + 8 <= v.size() ? v.substr(p + 8) : std::string();
+  name = name.substr(0, name.find(';'));
+  encoding = HTMLCharsetToEncoding(name);
+  if (!encoding.empty()) FEncoding = encoding;
+}
+
+void TsHTMLReader::ReadSpans() {
+  auto span = [&](const char* name, int64_t max) -> int64_t {
+    const TsHTMLAttr* a = FindAttr(name);
+    if (!a) return 0;
+    long long v;
+    if (!TryInt(a->Value, v)) throw EHTMLReader("\"" + a->Value + "\" is an invalid integer");
+    return std::clamp<long long>(v, 1, max) - 1;
+  };
+  FColSpan = span("colspan", MaxColSpan);
+  FRowSpan = span("rowspan", MaxRowSpan);
+}
+
+void TsHTMLReader::ReadBackgroundColor() {
+  const TsHTMLAttr* a = FindAttr("bgcolor");
+  if (!a) a = FindAttr("background-color");
+  if (!a) return;
+  TsColor color = HTMLColorStrToColor(a->Value);
+  FCellFormat.Background.Style = fsSolidFill;
+  FCellFormat.Background.FgColor = color;
+  FCellFormat.Background.BgColor = color;
+  FCellFormat.Include(uffBackground);
+}
+
+void TsHTMLReader::ReadBorders() {
+  auto apply = [&](const std::string& value, std::initializer_list<TsCellBorder> sides) {
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i < value.size()) {
+      while (i < value.size() && value[i] == ' ')
+        ++i;
+      size_t j = i;
+      while (j < value.size() && value[j] != ' ')
+        ++j;
+      if (j > i) parts.push_back(value.substr(i, j - i));
+      i = j;
+    }
+    std::string width = parts.size() > 0 ? parts[0] : "", style = parts.size() > 1 ? parts[1] : "",
+                colour = parts.size() > 2 ? parts[2] : "";
+    for (TsCellBorder side : sides) {
+      TsCellBorderStyle& bs = FCellFormat.BorderStyles[side];
+      if (width == "thin" || width == "1px") {
+        if (style == "solid")
+          bs.LineStyle = lsThin;
+        else if (style == "dashed")
+          bs.LineStyle = lsDashed;
+        else if (style == "dotted")
+          bs.LineStyle = lsDotted;
+      } else if (width == "medium") {
+        if (style == "solid")
+          bs.LineStyle = lsMedium;
+        else if (style == "dashed")
+          bs.LineStyle = lsMediumDash;
+      } else if (width == "thick") {
+        if (style == "solid") bs.LineStyle = lsThick;
+      } else if (width == "double") {
+        bs.LineStyle = lsDouble;
+        colour = style;
+      }
+      if (!colour.empty()) bs.Color = HTMLColorStrToColor(colour);
+      FCellFormat.Border |= 1u << side;
+    }
+    FCellFormat.Include(uffBorder);
+  };
+  if (const TsHTMLAttr* a = FindAttr("border")) apply(a->Value, {cbNorth, cbWest, cbEast, cbSouth});
+  if (const TsHTMLAttr* a = FindAttr("border-left")) apply(a->Value, {cbWest});
+  if (const TsHTMLAttr* a = FindAttr("border-right")) apply(a->Value, {cbEast});
+  if (const TsHTMLAttr* a = FindAttr("border-top")) apply(a->Value, {cbNorth});
+  if (const TsHTMLAttr* a = FindAttr("border-bottom")) apply(a->Value, {cbSouth});
+}
+
+void TsHTMLReader::ReadHorAlign() {
+  const TsHTMLAttr* a = FindAttr("align");
+  if (!a) a = FindAttr("text-align");
+  if (!a) return;
+  if (a->Value == "left")
+    FCellFormat.HorAlignment = haLeft;
+  else if (a->Value == "center")
+    FCellFormat.HorAlignment = haCenter;
+  else if (a->Value == "right")
+    FCellFormat.HorAlignment = haRight;
+  else
+    return;
+  FCellFormat.Include(uffHorAlign);
+}
+
+void TsHTMLReader::ReadVertAlign() {
+  const TsHTMLAttr* a = FindAttr("valign");
+  if (!a) a = FindAttr("vertical-align");
+  if (!a) return;
+  if (a->Value == "top")
+    FCellFormat.VertAlignment = vaTop;
+  else if (a->Value == "middle")
+    FCellFormat.VertAlignment = vaCenter;
+  else if (a->Value == "bottom")
+    FCellFormat.VertAlignment = vaBottom;
+  else
+    return;
+  FCellFormat.Include(uffVertAlign);
+}
+
+void TsHTMLReader::ReadWordWrap() {
+  const TsHTMLAttr* a = FindAttr("word-wrap");
+  if (a && a->Value == "break-word") {
+    FCellFormat.Include(uffWordWrap);
+    return;
+  }
+  a = FindAttr("white-space");
+  if (a && a->Value == "nowrap") FCellFormat.Exclude(uffWordWrap);
+}
+
+void TsHTMLReader::ApplyFontAttributes() {
+  const TsHTMLAttr* a = FindAttr("font-family");
+  if (!a) a = FindAttr("face");
+  if (a) FCurrFont.FontName = FirstFontFamily(a->Value);
+  a = FindAttr("font-size");
+  if (!a) a = FindAttr("size");
+  if (a) ApplyFontSize(a->Value);
+  if ((a = FindAttr("font-style"))) {
+    if (a->Value == "normal")
+      FCurrFont.Style &= ~fssItalic;
+    else if (a->Value == "italic" || a->Value == "oblique")
+      FCurrFont.Style |= fssItalic;
+  }
+  if ((a = FindAttr("font-weight"))) {
+    long long w;
+    if ((TryInt(a->Value, w) && w >= 700) || a->Value == "bold") FCurrFont.Style |= fssBold;
+  }
+  if ((a = FindAttr("text-decoration"))) {
+    if (a->Value.find("underline") != std::string::npos) FCurrFont.Style |= fssUnderline;
+    if (a->Value.find("line-through") != std::string::npos) FCurrFont.Style |= fssStrikeOut;
+  }
+  if ((a = FindAttr("color"))) FCurrFont.Color = HTMLColorStrToColor(a->Value);
+}
+
+void TsHTMLReader::ApplyFontSize(const std::string& v) {
+  auto* book = static_cast<TsWorkbook*>(FWorkbook);
+  const TsFont* def = book->GetDefaultFont();
+  double b = def ? def->Size : 10;
+  double c = FCurrFont.Size;
+  double size;
+  auto atLeast6 = [](double x) { return x < 6 ? 6.0 : x; };
+  if (v == "medium" || v == "3")
+    size = b;
+  else if (v == "large" || v == "4")
+    size = b * 1.2;
+  else if (v == "x-large" || v == "5")
+    size = b * 1.2 * 1.2;
+  else if (v == "xx-large" || v == "6")
+    size = b * 1.2 * 1.2 * 1.2;
+  else if (v == "small" || v == "2")
+    size = atLeast6(b / 1.2);
+  else if (v == "x-small")
+    size = atLeast6(b / (1.2 * 1.2));
+  else if (v == "xx-small" || v == "1")
+    size = atLeast6(b / (1.2 * 1.2 * 1.2));
+  else if (v == "larger")
+    size = c * 1.2;
+  else if (v == "smaller")
+    size = atLeast6(c / 1.2);
+  else if (!v.empty() && (v[0] == '+' || v[0] == '-')) {
+    long long k;
+    if (!TryInt(v, k)) return;
+    size = b * std::pow(1.2, static_cast<double>(std::max(-100LL, std::min(k, 100LL))));
+  } else if (size_t p = v.find('%'); p != std::string::npos) {
+    double x;
+    if (!TryPointFloat(v.substr(0, p), x)) return;
+    size = atLeast6(std::fabs(x / 100) * b);
+  } else if (size_t q = v.find("rem") != std::string::npos ? v.find("rem") : v.find("em");
+             q != std::string::npos) {
+    double x;
+    if (!TryPointFloat(v.substr(0, q), x)) return;
+    size = atLeast6(std::fabs(x) * b);
+  } else {
+    size = atLeast6(HTMLLengthStrToPts(v, "pt"));
+  }
+  if (!std::isfinite(size) || size > MaxFontSize) size = MaxFontSize;
+  FCurrFont.Size = static_cast<float>(size);
+}
+
+void RegisterHTMLFormat() {
+  static const TsSpreadWriterClassInfo writer{"TsHTMLWriter"};
+  HTMLParams();
+  sfidHTML = RegisterSpreadFormat(sfHTML, SpreadReaderClass<TsHTMLReader>("TsHTMLReader"), &writer, "HTML",
+                                  "HTML", {".html", ".htm"});
+}
