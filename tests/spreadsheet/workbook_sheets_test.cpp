@@ -18,7 +18,7 @@ TEST(WorkbookSheets, NamesAreCheckedAndMadeUnique) {
   EXPECT_EQ(wb.AddWorksheet("Data", true)->Name, "Data2");
   for (const char* bad : {"a/b", "", "x[1]", "q?", "c:d", "s*", "back\\slash"}) {
     EXPECT_EQ(ErrorOf([&] { wb.AddWorksheet(bad, true); }),
-              "\"" + std::string(bad) + "\" is not a valid worksheet name.");
+              std::string(1, '"').append(bad).append("\" is not a valid worksheet name."));
   }
   EXPECT_EQ(wb.GetWorksheetCount(), 3);
   EXPECT_EQ(wb.GetWorksheetByIndex(0), wb.GetActiveWorksheet()); // the first sheet is selected
