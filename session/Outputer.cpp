@@ -10,7 +10,11 @@ void TOutputer::WriteMessage(const std::string& Msg) {
   if (!LogFile.empty()) {
     AppendLogLineToFile(LogFile, Msg);
   } else if (ToStdErrWithoutLogFile) {
-    std::string Line = "[" + LogTimeStamp('.', '.') + "] " + Msg + "\n";
+    std::string Line = "[";
+    Line += LogTimeStamp('.', '.');
+    Line += "] ";
+    Line += Msg;
+    Line += "\n";
     std::fwrite(Line.data(), 1, Line.size(), stderr);
   }
 }

@@ -14,8 +14,10 @@ std::string TPartColumnDataReader::ColumnText(int I) const {
     Text += "\"" + Names[I] + "\"";
   else if (I >= 0 && static_cast<size_t>(I) < Indexes.size())
     Text += std::to_string(Indexes[I] + 1);
-  else
-    Text += "#" + std::to_string(I + 1);
+  else {
+    Text += '#';
+    Text += std::to_string(I + 1);
+  }
   return Text;
 }
 

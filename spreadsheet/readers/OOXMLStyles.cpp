@@ -32,8 +32,8 @@ TsColor TsSpreadOOXMLReader::ReadColor(const Node* node) {
   if (autoText == "1" || autoText == "true") return ooxml::Is(node, "fgColor") ? 0 : scTransparent;
   if (node->FindAttribute("rgb")) {
     std::string s = GetAttrValue(node, "rgb");
-    if (s.empty() || s[0] != '#') s = "#" + s;
-    if (s.size() == 9) s = "#" + s.substr(3); // AARRGGBB: the alpha byte is dropped
+    if (s.empty() || s[0] != '#') s.insert(0, 1, '#');
+    if (s.size() == 9) s.erase(1, 2); // #AARRGGBB: the alpha byte is dropped
     return HTMLColorStrToColor(s) & 0x00FFFFFF;
   }
   if (node->FindAttribute("indexed")) {

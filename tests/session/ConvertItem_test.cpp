@@ -15,7 +15,7 @@ namespace {
 std::vector<std::vector<std::string>> Numbered(int Count) {
   std::vector<std::vector<std::string>> R;
   for (int I = 1; I <= Count; ++I)
-    R.push_back({std::to_string(I), "v" + std::to_string(I)});
+    R.push_back({std::to_string(I), std::string("v").append(std::to_string(I))});
   return R;
 }
 

@@ -12,7 +12,7 @@ namespace {
 std::vector<std::vector<std::string>> Rows(int Count) {
   std::vector<std::vector<std::string>> R;
   for (int I = 1; I <= Count; ++I)
-    R.push_back({std::to_string(I), "n" + std::to_string(I), "x"});
+    R.push_back({std::to_string(I), std::string("n").append(std::to_string(I)), "x"});
   return R;
 }
 
@@ -32,8 +32,10 @@ protected:
     while (R.HasNext()) {
       R.Next();
       std::string Line;
-      for (int I = 0; I < R.GetFieldCount(); ++I)
-        Line += (I ? "," : "") + R.FilteredValue(I);
+      for (int I = 0; I < R.GetFieldCount(); ++I) {
+        if (I) Line += ',';
+        Line += R.FilteredValue(I);
+      }
       Lines.push_back(Line);
     }
     R.Close();

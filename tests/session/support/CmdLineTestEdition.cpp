@@ -30,7 +30,7 @@ std::unique_ptr<TDestOptions> TCmdLineTestFactory::NewDestOptions(const std::str
 void AddTenRowTable() {
   std::vector<std::vector<std::string>> Rows;
   for (int I = 1; I <= 10; ++I)
-    Rows.push_back({std::to_string(I), "n" + std::to_string(I)});
+    Rows.push_back({std::to_string(I), std::string("n").append(std::to_string(I))});
   AddMemoryTable("ten", {"Id", "Name"}, Rows);
 }
 

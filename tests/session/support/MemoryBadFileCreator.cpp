@@ -14,8 +14,10 @@ void TMemoryBadFileCreator::StartCreate() {
 
 void TMemoryBadFileCreator::WriteBadRow() {
   std::string Line;
-  for (int I = 0; I < Reader->GetFieldCount(); ++I)
-    Line += (I ? "," : "") + Reader->GetValue(I);
+  for (int I = 0; I < Reader->GetFieldCount(); ++I) {
+    if (I) Line += ',';
+    Line += Reader->GetValue(I);
+  }
   Lines.push_back(Line);
 }
 

@@ -182,7 +182,9 @@ TEST_F(CSVReaderTest, ConvertsFromTheGuessedEncoding) {
     Read(wb, c.bytes);
     TsWorksheet* ws = wb.GetWorksheetByIndex(0);
     EXPECT_EQ(ws->ReadAsTextAt(0, 0), c.cell0) << c.bytes;
-    if (!c.cell1.empty()) EXPECT_EQ(ws->ReadAsTextAt(0, 1), c.cell1) << c.bytes;
+    if (!c.cell1.empty()) {
+      EXPECT_EQ(ws->ReadAsTextAt(0, 1), c.cell1) << c.bytes;
+    }
     EXPECT_EQ(wb.ErrorLog.size(), c.warned ? 1u : 0u) << c.bytes;
   }
   TsWorkbook wb;

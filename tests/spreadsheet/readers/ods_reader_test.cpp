@@ -182,9 +182,12 @@ TEST(ODSReader, FixturesReadAsLibreOfficeReadsThem) {
       } else {
         ASSERT_TRUE(ParseCellString(where, r1, c1));
         // Gnumeric's export drops cell links: a difference of the fixture, not of the reader.
-        if (kind == "link" && std::string(file) == "basic.ods")
+        if (kind == "link" && std::string(file) == "basic.ods") {
           EXPECT_EQ(s->ReadHyperlink(s->FindCell(r1, c1)).Target, rest);
-        if (kind == "comment") EXPECT_EQ(s->ReadComment(s->FindCell(r1, c1)), rest);
+        }
+        if (kind == "comment") {
+          EXPECT_EQ(s->ReadComment(s->FindCell(r1, c1)), rest);
+        }
       }
     }
   }
