@@ -208,12 +208,7 @@ void TsHTMLAnalyzer::ApplyFontAttributes() {
   if ((a = find("color"))) FCurrFont.Color = HTMLColorStrToColor(a->Value);
 }
 
-void TsHTMLAnalyzer::ApplyFontSize(const std::string& value) {
-  const TsFont* def = FWorkbook->GetDefaultFont();
-  double b = def ? def->Size : 10;
-  double c = FCurrFont.Size;
-  const std::string& v = value;
-  double size;
+bool HTMLFontSizeToPts(const std::string& v, double b, double c, double& size) {
   auto atLeast6 = [](double x) { return x < 6 ? 6.0 : x; };
   if (v == "medium" || v == "3")
     size = b;
@@ -235,22 +230,29 @@ void TsHTMLAnalyzer::ApplyFontSize(const std::string& value) {
     size = atLeast6(c / 1.2);
   else if (!v.empty() && (v[0] == '+' || v[0] == '-')) {
     long long k;
-    if (!TryInt(v, k)) return;
+    if (!TryInt(v, k)) return false;
     size = b * std::pow(1.2, static_cast<double>(std::max(-100LL, std::min(k, 100LL))));
   } else if (size_t p = v.find('%'); p != std::string::npos) {
     double x;
-    if (!TryPointFloat(v.substr(0, p), x)) return;
+    if (!TryPointFloat(v.substr(0, p), x)) return false;
     size = atLeast6(std::fabs(x / 100) * b);
   } else if (size_t q = v.find("rem") != std::string::npos ? v.find("rem") : v.find("em");
              q != std::string::npos) {
     double x;
-    if (!TryPointFloat(v.substr(0, q), x)) return;
+    if (!TryPointFloat(v.substr(0, q), x)) return false;
     size = atLeast6(std::fabs(x) * b);
   } else {
     size = atLeast6(HTMLLengthStrToPts(v, "pt"));
   }
   if (!std::isfinite(size) || size > MaxFontSize) size = MaxFontSize;
-  FCurrFont.Size = static_cast<float>(size);
+  return true;
+}
+
+void TsHTMLAnalyzer::ApplyFontSize(const std::string& value) {
+  const TsFont* def = FWorkbook->GetDefaultFont();
+  double size;
+  if (HTMLFontSizeToPts(value, def ? def->Size : 10, FCurrFont.Size, size))
+    FCurrFont.Size = static_cast<float>(size);
 }
 
 TsRichTextParams TsHTMLAnalyzer::RichTextParams() const {

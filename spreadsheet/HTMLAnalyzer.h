@@ -10,6 +10,11 @@
 #include "spreadsheet/IntegerStack.h"
 #include "spreadsheet/SpreadTypes.h"
 
+// The size in points that an HTML or CSS font size names: keywords and "+n"/"-n" steps count from
+// the default size, "larger" and "smaller" from the current one. False when the text does not
+// convert, so that the caller keeps the size it has.
+bool HTMLFontSizeToPts(const std::string& value, double defaultSize, double currentSize, double& size);
+
 class TsWorkbook;
 
 // Reports the text chunks and tags of a text. A "<" begins a tag only when a letter, "/" and a

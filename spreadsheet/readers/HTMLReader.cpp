@@ -23,7 +23,6 @@ namespace {
 constexpr int64_t MaxColSpan = 1000;
 constexpr int64_t MaxRowSpan = 65534;
 constexpr int64_t MaxPosition = 0xFFFFFFFEll;
-constexpr double MaxFontSize = 409;
 
 TsHTMLParams MakeHTMLParams() {
   TsHTMLParams params;
@@ -48,15 +47,6 @@ std::string Trim(const std::string& s) {
 
 bool StartsWith(const std::string& s, const char* prefix) {
   return s.rfind(prefix, 0) == 0;
-}
-
-bool TryPointFloat(const std::string& text, double& v) {
-  std::string s = Trim(text);
-  const char* b = s.data();
-  const char* e = b + s.size();
-  if (b != e && *b == '+') ++b;
-  auto r = std::from_chars(b, e, v);
-  return b != e && r.ec == std::errc() && r.ptr == e && std::isfinite(v);
 }
 
 bool TryInt(const std::string& text, long long& v) {
@@ -634,48 +624,10 @@ void TsHTMLReader::ApplyFontAttributes() {
 }
 
 void TsHTMLReader::ApplyFontSize(const std::string& v) {
-  auto* book = static_cast<TsWorkbook*>(FWorkbook);
-  const TsFont* def = book->GetDefaultFont();
-  double b = def ? def->Size : 10;
-  double c = FCurrFont.Size;
+  const TsFont* def = static_cast<TsWorkbook*>(FWorkbook)->GetDefaultFont();
   double size;
-  auto atLeast6 = [](double x) { return x < 6 ? 6.0 : x; };
-  if (v == "medium" || v == "3")
-    size = b;
-  else if (v == "large" || v == "4")
-    size = b * 1.2;
-  else if (v == "x-large" || v == "5")
-    size = b * 1.2 * 1.2;
-  else if (v == "xx-large" || v == "6")
-    size = b * 1.2 * 1.2 * 1.2;
-  else if (v == "small" || v == "2")
-    size = atLeast6(b / 1.2);
-  else if (v == "x-small")
-    size = atLeast6(b / (1.2 * 1.2));
-  else if (v == "xx-small" || v == "1")
-    size = atLeast6(b / (1.2 * 1.2 * 1.2));
-  else if (v == "larger")
-    size = c * 1.2;
-  else if (v == "smaller")
-    size = atLeast6(c / 1.2);
-  else if (!v.empty() && (v[0] == '+' || v[0] == '-')) {
-    long long k;
-    if (!TryInt(v, k)) return;
-    size = b * std::pow(1.2, static_cast<double>(std::max(-100LL, std::min(k, 100LL))));
-  } else if (size_t p = v.find('%'); p != std::string::npos) {
-    double x;
-    if (!TryPointFloat(v.substr(0, p), x)) return;
-    size = atLeast6(std::fabs(x / 100) * b);
-  } else if (size_t q = v.find("rem") != std::string::npos ? v.find("rem") : v.find("em");
-             q != std::string::npos) {
-    double x;
-    if (!TryPointFloat(v.substr(0, q), x)) return;
-    size = atLeast6(std::fabs(x) * b);
-  } else {
-    size = atLeast6(HTMLLengthStrToPts(v, "pt"));
-  }
-  if (!std::isfinite(size) || size > MaxFontSize) size = MaxFontSize;
-  FCurrFont.Size = static_cast<float>(size);
+  if (HTMLFontSizeToPts(v, def ? def->Size : 10, FCurrFont.Size, size))
+    FCurrFont.Size = static_cast<float>(size);
 }
 
 void RegisterHTMLFormat() {
