@@ -72,7 +72,7 @@ void InsertRows(benchmark::State& state, bool bulk) {
         city.SetValue(i, r % 10 == 0 ? platform::db::Value{}
                                      : platform::db::Value::FromText("Zürich 'Altstadt'"));
         flag.SetValue(i, platform::db::Value::FromInt(r % 2));
-        code.SetValue(i, platform::db::Value::FromText("C" + std::to_string(r % 9999999)));
+        code.SetValue(i, platform::db::Value::FromText(std::string("C").append(std::to_string(r % 9999999))));
         note.SetValue(i, platform::db::Value::FromText("note for row " + std::to_string(r)));
       }
       q.Execute(n);

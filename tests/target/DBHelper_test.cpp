@@ -189,7 +189,8 @@ TEST(DBHelper, NewMysqlColumnsWidenOnlyPastTheTotal) {
   auto table = [](int count, int length) {
     TNameValueList l;
     for (int i = 0; i < count; ++i)
-      l.Add("c" + std::to_string(i), "VARCHAR(" + std::to_string(length) + ")");
+      l.Add(std::string("c").append(std::to_string(i)),
+            std::string("VARCHAR(").append(std::to_string(length)).append(")"));
     l.Add("n", "int");
     return l;
   };
