@@ -34,7 +34,12 @@ bool TryPointFloat(const std::string& text, double& v) {
   return b != e && r.ec == std::errc() && r.ptr == e && std::isfinite(v);
 }
 
-bool TryInt(const std::string& text, long long& v) {
+// Font sizes beyond what any application shows are capped, so that "+999" cannot overflow.
+constexpr double MaxFontSize = 409;
+
+} // namespace
+
+bool HTMLTryInt(const std::string& text, long long& v) {
   std::string s = Trim(text);
   const char* b = s.data();
   const char* e = b + s.size();
@@ -43,8 +48,7 @@ bool TryInt(const std::string& text, long long& v) {
   return b != e && r.ec == std::errc() && r.ptr == e;
 }
 
-// The first comma-separated part of a font-family list, without its quotes.
-std::string FirstFontFamily(const std::string& value) {
+std::string HTMLFirstFontFamily(const std::string& value) {
   std::string part;
   char quote = 0;
   for (char c : value) {
@@ -63,11 +67,6 @@ std::string FirstFontFamily(const std::string& value) {
   }
   return Trim(part);
 }
-
-// Font sizes beyond what any application shows are capped, so that "+999" cannot overflow.
-constexpr double MaxFontSize = 409;
-
-} // namespace
 
 void THTMLParser::Exec() {
   const std::string& t = Text;
@@ -185,7 +184,7 @@ void TsHTMLAnalyzer::ApplyFontAttributes() {
   };
   const TsHTMLAttr* a = find("font-family");
   if (!a) a = find("face");
-  if (a) FCurrFont.FontName = FirstFontFamily(a->Value);
+  if (a) FCurrFont.FontName = HTMLFirstFontFamily(a->Value);
 
   a = find("font-size");
   if (!a) a = find("size");
@@ -199,7 +198,7 @@ void TsHTMLAnalyzer::ApplyFontAttributes() {
   }
   if ((a = find("font-weight"))) {
     long long w;
-    if (TryInt(a->Value, w) && w >= 700) FCurrFont.Style |= fssBold;
+    if (HTMLTryInt(a->Value, w) && w >= 700) FCurrFont.Style |= fssBold;
   }
   if ((a = find("text-decoration"))) {
     if (a->Value.find("underline") != std::string::npos) FCurrFont.Style |= fssUnderline;
@@ -230,7 +229,7 @@ bool HTMLFontSizeToPts(const std::string& v, double b, double c, double& size) {
     size = atLeast6(c / 1.2);
   else if (!v.empty() && (v[0] == '+' || v[0] == '-')) {
     long long k;
-    if (!TryInt(v, k)) return false;
+    if (!HTMLTryInt(v, k)) return false;
     size = b * std::pow(1.2, static_cast<double>(std::max(-100LL, std::min(k, 100LL))));
   } else if (size_t p = v.find('%'); p != std::string::npos) {
     double x;

@@ -10,6 +10,11 @@
 #include "spreadsheet/IntegerStack.h"
 #include "spreadsheet/SpreadTypes.h"
 
+// A whole-text decimal integer as HTML attributes write it: blanks around it and a leading "+"
+// are allowed.
+bool HTMLTryInt(const std::string& text, long long& value);
+// The first comma-separated part of a font-family list, without its quotes.
+std::string HTMLFirstFontFamily(const std::string& value);
 // The size in points that an HTML or CSS font size names: keywords and "+n"/"-n" steps count from
 // the default size, "larger" and "smaller" from the current one. False when the text does not
 // convert, so that the caller keeps the size it has.

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "platform/encoding/TextConverter.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/rtl/StringList.h"
 #include "spreadsheet/CellReference.h"
 #include "spreadsheet/HTMLAnalyzer.h"
@@ -30,52 +31,8 @@ TsHTMLParams MakeHTMLParams() {
   return params;
 }
 
-std::string Lower(std::string s) {
-  for (auto& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-    ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-    --e;
-  return s.substr(b, e - b);
-}
-
 bool StartsWith(const std::string& s, const char* prefix) {
   return s.rfind(prefix, 0) == 0;
-}
-
-bool TryInt(const std::string& text, long long& v) {
-  std::string s = Trim(text);
-  const char* b = s.data();
-  const char* e = b + s.size();
-  if (b != e && *b == '+') ++b;
-  auto r = std::from_chars(b, e, v);
-  return b != e && r.ec == std::errc() && r.ptr == e;
-}
-
-std::string FirstFontFamily(const std::string& value) {
-  std::string part;
-  char quote = 0;
-  for (char c : value) {
-    if (quote) {
-      if (c == quote)
-        quote = 0;
-      else
-        part += c;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == ',') {
-      break;
-    } else {
-      part += c;
-    }
-  }
-  return Trim(part);
 }
 
 size_t CodePointCount(const std::string& s) {
@@ -473,14 +430,14 @@ void TsHTMLReader::StoreCell() {
 void TsHTMLReader::ReadEncoding() {
   std::string encoding;
   if (const TsHTMLAttr* a = FindAttr("charset")) {
-    encoding = HTMLCharsetToEncoding(Lower(a->Value));
+    encoding = HTMLCharsetToEncoding(platform::rtl::LowerCase(a->Value));
     if (!encoding.empty()) FEncoding = encoding;
     return;
   }
   const TsHTMLAttr* equiv = FindAttr("http-equiv");
   const TsHTMLAttr* content = FindAttr("content");
   if (!equiv || !content) return;
-  std::string v = Lower(content->Value);
+  std::string v = platform::rtl::LowerCase(content->Value);
   size_t p = v.find("charset");
   if (p == std::string::npos) return;
   std::string name = p + 8 <= v.size() ? v.substr(p + 8) : std::string();
@@ -494,7 +451,7 @@ void TsHTMLReader::ReadSpans() {
     const TsHTMLAttr* a = FindAttr(name);
     if (!a) return 0;
     long long v;
-    if (!TryInt(a->Value, v)) throw EHTMLReader("\"" + a->Value + "\" is an invalid integer");
+    if (!HTMLTryInt(a->Value, v)) throw EHTMLReader("\"" + a->Value + "\" is an invalid integer");
     return std::clamp<long long>(v, 1, max) - 1;
   };
   FColSpan = span("colspan", MaxColSpan);
@@ -602,7 +559,7 @@ void TsHTMLReader::ReadWordWrap() {
 void TsHTMLReader::ApplyFontAttributes() {
   const TsHTMLAttr* a = FindAttr("font-family");
   if (!a) a = FindAttr("face");
-  if (a) FCurrFont.FontName = FirstFontFamily(a->Value);
+  if (a) FCurrFont.FontName = HTMLFirstFontFamily(a->Value);
   a = FindAttr("font-size");
   if (!a) a = FindAttr("size");
   if (a) ApplyFontSize(a->Value);
@@ -614,7 +571,7 @@ void TsHTMLReader::ApplyFontAttributes() {
   }
   if ((a = FindAttr("font-weight"))) {
     long long w;
-    if ((TryInt(a->Value, w) && w >= 700) || a->Value == "bold") FCurrFont.Style |= fssBold;
+    if ((HTMLTryInt(a->Value, w) && w >= 700) || a->Value == "bold") FCurrFont.Style |= fssBold;
   }
   if ((a = FindAttr("text-decoration"))) {
     if (a->Value.find("underline") != std::string::npos) FCurrFont.Style |= fssUnderline;
