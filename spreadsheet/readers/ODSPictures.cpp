@@ -6,3 +6,4 @@ using platform::xml::Node;
 
 void TsSpreadOpenDocReader::ReadPictures(const std::string&) {}
 void TsSpreadOpenDocReader::ReadShapes(const Node*) {}
+void TsSpreadOpenDocReader::ReadCellImages(const Node*, uint32_t, uint32_t) {}
