@@ -10,6 +10,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/Stream.h"
 #include "platform/xml/Parser.h"
+#include "platform/zip/Archive.h"
 #include "platform/zip/UnzipToStream.h"
 #include "spreadsheet/SpreadFormatRegistry.h"
 #include "spreadsheet/SpreadRecords.h"
@@ -878,6 +879,7 @@ void TsSpreadOpenDocReader::EndTable(const Node& table, const Node* contentStyle
 void TsSpreadOpenDocReader::ReadFromStream(TStream& stream, const std::string&, TsStreamParams) {
   std::string package;
   stream.SetPosition(0);
+  if (int64_t size = stream.GetSize(); size > 0) package.reserve(static_cast<size_t>(size));
   char buf[65536];
   for (;;) {
     int64_t n = stream.Read(buf, sizeof buf);
@@ -900,18 +902,23 @@ void TsSpreadOpenDocReader::ReadFromStream(TStream& stream, const std::string&, 
     }
   }
 
-  if (!UnzipToStream(package, "content.xml", part))
-    throw ESpreadsheetReader("Defective internal structure of ods file.");
   {
+    // content.xml goes from the archive to the parser piece by piece: neither the part nor its
+    // tree is ever held whole, however many rows it has.
+    platform::zip::Archive archive(package);
+    std::unique_ptr<platform::zip::EntryReader> entry = archive.Open("content.xml");
+    if (!entry) throw ESpreadsheetReader("Defective internal structure of ods file.");
     OdsTableHandler handler(*this);
     platform::xml::ParseOptions options;
     options.streamContainers = {"table:table"};
     platform::xml::Parser parser(options, &handler);
-    // Fed in pieces: the parser's buffer then stays small however large the part is.
-    constexpr size_t piece = 1 << 16;
-    for (size_t at = 0; at < part.size(); at += piece)
-      parser.Feed(std::string_view(part).substr(at, piece));
-    std::string().swap(part);
+    std::string piece(size_t(1) << 18, '\0');
+    for (;;) {
+      const size_t n = entry->Read(piece.data(), piece.size());
+      if (n == 0) break;
+      parser.Feed(std::string_view(piece.data(), n));
+    }
+    entry.reset();
     platform::xml::Document doc = parser.Finish();
     const Node* root = doc.DocumentElement();
     const Node* body = root ? root->FindChild("office:body") : nullptr;
