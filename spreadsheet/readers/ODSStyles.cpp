@@ -147,8 +147,11 @@ void TsSpreadOpenDocReader::ReadNumberStyle(const Node* node, const std::string&
       fmt += "E+";
       fmt.append(static_cast<size_t>(expDigits), '0');
     } else if (n == "number:currency-symbol") {
-      for (const Node* t = c->FirstChild(); t; t = t->NextSibling())
-        fmt += "\"" + std::string(t->Value()) + "\"";
+      for (const Node* t = c->FirstChild(); t; t = t->NextSibling()) {
+        fmt += '"';
+        fmt += t->Value();
+        fmt += '"';
+      }
     } else if (n == "number:text") {
       for (const Node* t = c->FirstChild(); t; t = t->NextSibling())
         fmt += t->Value();
