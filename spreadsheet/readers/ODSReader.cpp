@@ -83,62 +83,60 @@ std::string ParagraphsText(const Node* node, std::string* href) {
 
 } // namespace
 
-// Hands each row of a table to the reader as it is parsed.
+// Hands the children of each table to the reader as they are parsed: columns, shapes and rows
+// one subtree at a time. What must wait for the whole table (page layout, print ranges, table
+// style, column widths) is done at its end tag.
 class OdsTableHandler : public platform::xml::StreamHandler {
 public:
   explicit OdsTableHandler(TsSpreadOpenDocReader& reader) : R(reader) {}
 
   void OnContainerStart(const Node& table) override {
     R.FWorksheet = nullptr;
-    const Node* parent = table.Parent();
-    if (!parent || parent->Name() != "office:spreadsheet") return;
-    if (!dateModeRead) {
-      const Node* body = parent->Parent();
-      if (body && body->Parent()) R.ReadBooleanStyles(body->Parent()->FindChild("office:automatic-styles"));
-      R.ReadDateMode(parent);
-      dateModeRead = true;
+    const Node* spreadsheet = table.Parent();
+    if (!spreadsheet || spreadsheet->Name() != "office:spreadsheet") return;
+    if (!documentRead) {
+      // Everything before the first table (automatic styles, calculation settings, the
+      // spreadsheet's own attributes) is in the tree by now.
+      const Node* root = spreadsheet->Parent() ? spreadsheet->Parent()->Parent() : nullptr;
+      R.ReadDocumentStart(root, spreadsheet);
+      contentStyles = root ? root->FindChild("office:automatic-styles") : nullptr;
+      documentRead = true;
     }
     std::string name(table.AttributeValue("table:name"));
     if (name.empty()) return;
-    R.FWorksheet = R.Book()->AddWorksheet(name, true);
-    R.FWorksheet->Protect(table.AttributeValue("table:protected") == "true");
-    R.FRow = 0;
-    R.FLoggedOutside = false;
+    R.BeginTable(table, name);
   }
 
   void OnItem(const Node&, const Node& item, std::size_t) override {
-    // A table linked from another document keeps its sheet but none of its cached rows.
-    if (item.Name() == "table:table-source") R.FWorksheet = nullptr;
-    if (R.FWorksheet) Rows(&item);
+    if (R.FWorksheet) R.ReadTableItem(item);
   }
 
-  void OnContainerEnd(const Node&) override { R.FWorksheet = nullptr; }
+  void OnContainerEnd(const Node& table) override {
+    if (R.FWorksheet) R.EndTable(table, contentStyles);
+    R.FWorksheet = nullptr;
+  }
 
-  bool dateModeRead = false;
+  bool documentRead = false;
+  const Node* contentStyles = nullptr; // content.xml's office:automatic-styles
 
 private:
-  // Rows may sit inside header-row elements and (nested) row groups.
-  void Rows(const Node* node) {
-    std::string_view n = node->Name();
-    if (n == "table:table-row") {
-      R.ReadRow(node);
-    } else if (n == "table:table-header-rows" || n == "table:table-row-group" || n == "table:table-rows") {
-      for (const Node* c = node->FirstChild(); c; c = c->NextSibling())
-        if (c->IsElement()) Rows(c);
-    }
-  }
-
   TsSpreadOpenDocReader& R;
 };
 
-TsSpreadOpenDocReader::TsSpreadOpenDocReader(TsBasicWorkbook* workbook) : TsCustomSpreadReader(workbook) {
-  FPointSettings = DefaultFormatSettings();
-  FPointSettings.DecimalSeparator = '.';
-  FPointSettings.ListSeparator = ';';
+TsSpreadOpenDocReader::TsSpreadOpenDocReader(TsBasicWorkbook* workbook) : TsSpreadXMLReader(workbook) {
+  CellFormatList = std::make_unique<TsCellFormatList>(true);
+  FPointFormatSettings = DefaultFormatSettings();
+  FPointFormatSettings.DecimalSeparator = '.';
+  FPointFormatSettings.ListSeparator = ';';
   FLimitations.MaxRowCount = 1048576;
   FLimitations.MaxColCount = 1024;
   FLimitations.MaxCharsInTextCell = 65535;
 }
+
+TsSpreadOpenDocReader::~TsSpreadOpenDocReader() = default;
+
+TPageLayoutData::TPageLayoutData(std::string name)
+    : Name(std::move(name)), PageLayout(std::make_unique<TsPageLayout>(nullptr)) {}
 
 TsWorkbook* TsSpreadOpenDocReader::Book() const {
   return static_cast<TsWorkbook*>(FWorkbook);
@@ -207,7 +205,7 @@ double TsSpreadOpenDocReader::TimeValue(const std::string& text, bool addOffset)
     platform::rtl::TryStrToInt64(text.substr(afterH, m - afterH), minutes);
   size_t afterM = m == std::string::npos ? afterH : m + 1;
   if (s != std::string::npos && s >= afterM)
-    TryStrToFloat(text.substr(afterM, s - afterM), seconds, FPointSettings);
+    TryStrToFloat(text.substr(afterM, s - afterM), seconds, FPointFormatSettings);
   int64_t days = hours / 24;
   hours %= 24;
   double value = static_cast<double>(days) +
@@ -237,7 +235,7 @@ void TsSpreadOpenDocReader::WriteValue(TCell* cell, const Node* node) {
     std::string v(node->AttributeValue("office:value"));
     double d = 0;
     sheet->WriteBoolValue(cell, LowerAscii(node->AttributeValue("office:boolean-value")) == "true" ||
-                                    (TryStrToFloat(v, d, FPointSettings) && d != 0));
+                                    (TryStrToFloat(v, d, FPointFormatSettings) && d != 0));
     return;
   }
   if (type == "string") {
@@ -257,12 +255,12 @@ void TsSpreadOpenDocReader::WriteValue(TCell* cell, const Node* node) {
     std::string v(node->AttributeValue("office:value"));
     double d = 0;
     if (!FBoolStyles.empty() && FBoolStyles.count(std::string(node->AttributeValue("table:style-name"))) &&
-        TryStrToFloat(v, d, FPointSettings))
+        TryStrToFloat(v, d, FPointFormatSettings))
       sheet->WriteBoolValue(cell, d != 0); // a number shown as TRUE or FALSE
     else if (LowerAscii(v) == "1.#inf")
       sheet->WriteNumber(cell, std::numeric_limits<double>::infinity());
     else
-      sheet->WriteNumber(cell, StrToFloat(v, FPointSettings));
+      sheet->WriteNumber(cell, StrToFloat(v, FPointFormatSettings));
   } else if (type == "date") {
     sheet->WriteDateTimeWithFormat(cell, DateValue(std::string(node->AttributeValue("office:date-value"))),
                                    nfGeneral);
@@ -274,7 +272,7 @@ void TsSpreadOpenDocReader::WriteValue(TCell* cell, const Node* node) {
   }
 }
 
-uint32_t TsSpreadOpenDocReader::ReadCell(const Node* node, uint32_t col) {
+uint32_t TsSpreadOpenDocReader::ReadCell(const Node* node, uint32_t, uint32_t col, int) {
   uint64_t k = CountAttr(node, "table:number-columns-repeated", 1);
   if (node->Name() == "table:covered-table-cell")
     return static_cast<uint32_t>(std::min<uint64_t>(k, 1u << 30));
@@ -333,7 +331,7 @@ uint32_t TsSpreadOpenDocReader::ReadCell(const Node* node, uint32_t col) {
   return static_cast<uint32_t>(std::min<uint64_t>(k, 1u << 30));
 }
 
-void TsSpreadOpenDocReader::ReadRow(const Node* row) {
+void TsSpreadOpenDocReader::ReadRow(const Node* row, bool) {
   TsWorksheet* sheet = FWorksheet;
   TsWorkbook* book = Book();
   uint64_t col = 0;
@@ -350,7 +348,8 @@ void TsSpreadOpenDocReader::ReadRow(const Node* row) {
       continue;
     }
     uint32_t before = static_cast<uint32_t>(sheet->Cells.Count());
-    col += ReadCell(c, static_cast<uint32_t>(col));
+    col += ReadCell(c, static_cast<uint32_t>(std::min<uint64_t>(FRow, 0xFFFFFFFFu)),
+                    static_cast<uint32_t>(col), 0);
     any = any || sheet->Cells.Count() != before;
   }
   uint64_t m = CountAttr(row, "table:number-rows-repeated", 1);
@@ -384,36 +383,78 @@ void TsSpreadOpenDocReader::ReadRow(const Node* row) {
   FRow += m;
 }
 
-void TsSpreadOpenDocReader::ReadSettings(const Node* settings) {
-  if (!settings) return;
-  bool showGrid = true, showHeaders = true;
-  for (const Node* set = settings->FirstChild(); set; set = set->NextSibling()) {
-    if (!set->IsElement() || set->AttributeValue("config:name") != "ooo:view-settings") continue;
-    for (const Node* views = set->FirstChild(); views; views = views->NextSibling()) {
-      if (!views->IsElement() || views->Name() != "config:config-item-map-indexed" ||
-          views->AttributeValue("config:name") != "Views")
-        continue;
-      for (const Node* view = views->FirstChild(); view; view = view->NextSibling()) {
-        for (const Node* item = view->FirstChild(); item; item = item->NextSibling()) {
-          if (!item->IsElement() || item->Name() != "config:config-item") continue;
-          std::string key = LowerAscii(item->AttributeValue("config:name"));
-          std::string value = item->TextContent();
-          if (key == "activetable")
-            FActiveSheetName = value;
-          else if (key == "showgrid" && value == "false")
-            showGrid = false;
-          else if (key == "hascolumnrowheaders" && value == "false")
-            showHeaders = false;
-        }
-      }
-    }
+void TsSpreadOpenDocReader::ReadSheetProtection(const Node* table, TsWorksheet* sheet) {
+  sheet->Protect(table->AttributeValue("table:protected") == "true");
+}
+
+void TsSpreadOpenDocReader::ReadColumns(const Node*) {}
+
+void TsSpreadOpenDocReader::ApplyTableStyle(TsWorksheet*, const std::string&) {}
+
+void TsSpreadOpenDocReader::ApplyColWidths() {}
+
+void TsSpreadOpenDocReader::ReadDocumentStart(const Node* root, const Node* spreadsheet) {
+  const Node* styles = root ? root->FindChild("office:automatic-styles") : nullptr;
+  if (root) ReadFontFaces(root->FindChild("office:font-face-decls"));
+  ReadNumFormats(styles);
+  ReadStyles(styles);
+  ReadBooleanStyles(styles);
+  ReadDocumentProtection(spreadsheet);
+  ReadDateMode(spreadsheet);
+}
+
+void TsSpreadOpenDocReader::BeginTable(const Node& table, const std::string& name) {
+  // Each table gets its own sheet, also when two tables share a name.
+  FWorksheet = Book()->AddWorksheet(name, true);
+  FTableStyleName = std::string(table.AttributeValue("table:style-name"));
+  FRow = 0;
+  FLoggedOutside = false;
+  FFirstBodyRow = true;
+  FHasHeaderRows = false;
+  FColumnFormats.clear();
+  FColumnList.clear();
+  FColumnByCol.clear();
+  FColumnCounter = 0;
+  FRepeatedColFirst = FRepeatedColLast = FRepeatedRowFirst = FRepeatedRowLast = -1;
+  ReadSheetProtection(&table, FWorksheet);
+}
+
+void TsSpreadOpenDocReader::ReadTableItem(const Node& item) {
+  std::string_view n = item.Name();
+  if (n == "table:table-source") {
+    // A table linked from another document keeps its sheet but none of its cached rows.
+    FWorksheet = nullptr;
+  } else if (n == "table:shapes") {
+    ReadShapes(&item);
+  } else if (n == "table:table-column" || n == "table:table-header-columns" || n == "table:table-columns" ||
+             n == "table:table-column-group") {
+    ReadColumns(&item);
+  } else if (n == "table:table-row") {
+    ReadRow(&item, true);
+  } else if (n == "table:table-header-rows" || n == "table:table-row-group" || n == "table:table-rows") {
+    bool header = n == "table:table-header-rows";
+    for (const Node* c = item.FirstChild(); c; c = c->NextSibling())
+      if (c->IsElement()) ReadTableItem(*c);
+    (void)header;
   }
-  TsWorkbook* book = Book();
-  for (int i = 0; i < book->GetWorksheetCount(); ++i) {
-    TsWorksheet* s = book->GetWorksheetByIndex(i);
-    if (!showGrid) s->Options &= ~soShowGridLines;
-    if (!showHeaders) s->Options &= ~soShowHeaders;
+}
+
+void TsSpreadOpenDocReader::EndTable(const Node& table, const Node* contentStyles) {
+  TsWorksheet* sheet = FWorksheet;
+  if (sheet->PageLayout) {
+    ApplyMasterPage(contentStyles, FTableStyleName, *sheet->PageLayout);
+    if (FRepeatedRowFirst >= 0)
+      sheet->PageLayout->SetRepeatedRows(static_cast<uint32_t>(FRepeatedRowFirst),
+                                         static_cast<uint32_t>(FRepeatedRowLast));
+    if (FRepeatedColFirst >= 0)
+      sheet->PageLayout->SetRepeatedCols(static_cast<uint32_t>(FRepeatedColFirst),
+                                         static_cast<uint32_t>(FRepeatedColLast));
   }
+  ReadPrintRanges(&table, sheet);
+  ApplyTableStyle(sheet, FTableStyleName);
+  ApplyColWidths();
+  FixCols(sheet);
+  FixRows(sheet);
 }
 
 void TsSpreadOpenDocReader::ReadFromStream(TStream& stream, const std::string&, TsStreamParams) {
@@ -425,8 +466,23 @@ void TsSpreadOpenDocReader::ReadFromStream(TStream& stream, const std::string&, 
     if (n <= 0) break;
     package.append(buf, static_cast<size_t>(n));
   }
-  std::string content;
-  if (!UnzipToStream(package, "content.xml", content))
+  ReadPictures(package);
+
+  std::string part;
+  if (UnzipToStream(package, "styles.xml", part)) {
+    platform::xml::Document doc = platform::xml::Parse(part);
+    std::string().swap(part);
+    if (const Node* root = doc.DocumentElement()) {
+      ReadFontFaces(root->FindChild("office:font-face-decls"));
+      const Node* styles = root->FindChild("office:styles");
+      ReadNumFormats(styles);
+      ReadStyles(styles);
+      ReadAutomaticStyles(root->FindChild("office:automatic-styles"));
+      ReadMasterStyles(root->FindChild("office:master-styles"));
+    }
+  }
+
+  if (!UnzipToStream(package, "content.xml", part))
     throw ESpreadsheetReader("Defective internal structure of ods file.");
   {
     OdsTableHandler handler(*this);
@@ -435,9 +491,9 @@ void TsSpreadOpenDocReader::ReadFromStream(TStream& stream, const std::string&, 
     platform::xml::Parser parser(options, &handler);
     // Fed in pieces: the parser's buffer then stays small however large the part is.
     constexpr size_t piece = 1 << 16;
-    for (size_t at = 0; at < content.size(); at += piece)
-      parser.Feed(std::string_view(content).substr(at, piece));
-    std::string().swap(content);
+    for (size_t at = 0; at < part.size(); at += piece)
+      parser.Feed(std::string_view(part).substr(at, piece));
+    std::string().swap(part);
     platform::xml::Document doc = parser.Finish();
     const Node* root = doc.DocumentElement();
     const Node* body = root ? root->FindChild("office:body") : nullptr;
@@ -447,15 +503,11 @@ void TsSpreadOpenDocReader::ReadFromStream(TStream& stream, const std::string&, 
     if (!spreadsheet)
       throw ESpreadsheetReader(
           "[TsSpreadOpenDocReader.ReadFromStream] Node \"office:spreadsheet\" not found.");
-    if (!handler.dateModeRead) ReadDateMode(spreadsheet);
-    if (spreadsheet->AttributeValue("table:structure-protected") == "true") {
-      Book()->Protection |= 1u << 1;
-      InitCryptoInfo(Book()->CryptoInfo);
-    }
+    if (!handler.documentRead) ReadDocumentStart(root, spreadsheet);
   }
-  std::string settings;
-  if (UnzipToStream(package, "settings.xml", settings)) {
-    platform::xml::Document doc = platform::xml::Parse(settings);
+
+  if (UnzipToStream(package, "settings.xml", part)) {
+    platform::xml::Document doc = platform::xml::Parse(part);
     const Node* root = doc.DocumentElement();
     ReadSettings(root ? root->FindChild("office:settings") : nullptr);
   }

@@ -1,49 +1,229 @@
 #pragma once
-// Reader of OpenDocument spreadsheets (".ods"): a zip package whose content.xml holds the
-// tables. The rows of each table are streamed one subtree at a time, so memory does not grow
-// with the rows, and repeats are expanded only up to the format's limits and the workbook's
-// cell budget. Formulas are never parsed: a formula cell keeps the value stored with it.
+// Reader of OpenDocument spreadsheets (".ods"): a zip package whose styles.xml holds the common
+// styles, page layouts and master pages, whose content.xml holds the automatic styles and the
+// tables, and whose settings.xml holds the view settings. The rows of each table are streamed
+// one subtree at a time, so memory does not grow with the rows, and repeats are expanded only up
+// to the format's limits and the workbook's cell budget. Formulas are never parsed: a formula
+// cell keeps the value stored with it.
+//
+// The code is split by topic: ODSReader.cpp (package order, tables, rows, cells), ODSStyles.cpp
+// (data styles, cell/text/table/column/row styles), ODSPageLayout.cpp (page layouts, master
+// pages, headers, footers, print ranges), ODSPictures.cpp (pictures and drawing frames),
+// ODSSettings.cpp (view settings, document protection).
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/format/FormatSettings.h"
-#include "spreadsheet/SpreadReader.h"
+#include "spreadsheet/Font.h"
+#include "spreadsheet/HeaderFooterParser.h"
+#include "spreadsheet/PageLayout.h"
+#include "spreadsheet/SpreadTypes.h"
+#include "spreadsheet/readers/SpreadXMLReader.h"
 
 namespace platform::xml {
 class Node;
 }
 
-class TsSpreadOpenDocReader : public TsCustomSpreadReader {
+// A table style: writing direction, visibility and tab colour of the sheets that use it.
+struct TTableStyleData {
+  std::string Name;
+  TsBiDiMode BiDiMode = bdDefault;
+  bool Hidden = false;
+  TsColor TabColor = scNotDefined;
+};
+
+// A column style; ColWidth is in the workbook's units, -1 when the style gives none.
+struct TColumnStyleData {
+  std::string Name;
+  double ColWidth = -1;
+  bool PageBreak = false;
+};
+
+// A row style; RowHeight is in the workbook's units, 0 when the style gives none.
+struct TRowStyleData {
+  std::string Name;
+  double RowHeight = 0;
+  TsRowHeightType RowHeightType = rhtCustom;
+  bool PageBreak = false;
+};
+
+// One recorded column of the table being read.
+struct TColumnData {
+  uint32_t Col = 0;
+  int32_t ColStyleIndex = -1;
+  int32_t DefaultCellStyleIndex = -1; // index in the reader's cell-format list, -1 = none
+  bool Hidden = false;
+  bool PageBreak = false;
+};
+
+// A page layout of styles.xml; the layout has no sheet and is copied into the sheets that use it.
+struct TPageLayoutData {
+  explicit TPageLayoutData(std::string name);
+  std::string Name;
+  std::unique_ptr<TsPageLayout> PageLayout;
+};
+
+struct TMasterPageData {
+  std::string Name;
+  std::string PageLayoutName;
+};
+
+// A header/footer font that remembers the text style it came from.
+class TXMLHeaderFooterFont : public TsHeaderFooterFont {
+public:
+  using TsHeaderFooterFont::TsHeaderFooterFont;
+  std::string StyleName;
+};
+
+class TsSpreadOpenDocReader : public TsSpreadXMLReader {
 public:
   explicit TsSpreadOpenDocReader(TsBasicWorkbook* workbook);
+  ~TsSpreadOpenDocReader() override;
 
   static bool CheckFileFormat(TStream& stream);
   void AddBuiltinNumFormats() override;
   void ReadFromStream(TStream& stream, const std::string& password, TsStreamParams params) override;
+  // The record readers of the binary formats stay visible beside this reader's cell readers.
+  using TsSpreadXMLReader::ReadBlank;
+  using TsSpreadXMLReader::ReadFormula;
+  using TsSpreadXMLReader::ReadLabel;
+  using TsSpreadXMLReader::ReadNumber;
 
-  // Positions at or beyond these are not read (the format's limits less a margin of 10).
+  // Positions beyond these are not read (the format's limits less a margin of 10).
   uint32_t RowLimit() const { return FLimitations.MaxRowCount - 10; }
   uint32_t ColLimit() const { return FLimitations.MaxColCount - 10; }
 
+  // Read-only views for tests and tools.
+  const std::vector<std::unique_ptr<TTableStyleData>>& TableStyles() const { return FTableStyleList; }
+  const std::vector<std::unique_ptr<TColumnStyleData>>& ColumnStyles() const { return FColumnStyleList; }
+  const std::vector<std::unique_ptr<TRowStyleData>>& RowStyles() const { return FRowStyleList; }
+  const std::vector<std::unique_ptr<TPageLayoutData>>& PageLayouts() const { return FPageLayoutList; }
+  const std::vector<std::unique_ptr<TMasterPageData>>& MasterPages() const { return FMasterPageList; }
+  const TsCellFormatList& CellFormats() const { return *CellFormatList; }
+  const platform::rtl::StringList& NumFormats() const { return NumFormatList; }
+  int FindNumFormatByName(const std::string& name) const;
+
 private:
   friend class OdsTableHandler;
+  friend class TsSpreadOpenDocHeaderFooterParser;
   TsWorkbook* Book() const;
-  void ReadBooleanStyles(const platform::xml::Node* styles);
+
+  // ---- package order, tables, rows and cells (ODSReader.cpp) ----
+  // content.xml is streamed: ReadDocumentStart runs at the first table's start tag (or at the
+  // end when there is none) with the document element and office:spreadsheet; each table is
+  // BeginTable, ReadTableItem for every child, EndTable.
+  void ReadDocumentStart(const platform::xml::Node* root, const platform::xml::Node* spreadsheet);
+  void BeginTable(const platform::xml::Node& table, const std::string& name);
+  void ReadTableItem(const platform::xml::Node& item);
+  void EndTable(const platform::xml::Node& table, const platform::xml::Node* contentStyles);
+  void ReadSheets(const platform::xml::Node* spreadsheet);
   void ReadDateMode(const platform::xml::Node* spreadsheet);
-  void ReadSettings(const platform::xml::Node* settings);
-  void ReadRow(const platform::xml::Node* row);
-  // Reads one cell at (FRow, col); returns the number of columns it covers.
-  uint32_t ReadCell(const platform::xml::Node* cell, uint32_t col);
+  void ReadSheetProtection(const platform::xml::Node* table, TsWorksheet* sheet);
+  // One column-level child of a table: table:table-column, table:table-header-columns or a
+  // column group.
+  void ReadColumns(const platform::xml::Node* item);
+  void ReadRow(const platform::xml::Node* row, bool bodyRow);
+  uint32_t ReadCell(const platform::xml::Node* cell, uint32_t row, uint32_t col, int styleIndex);
+  void ReadFormula(uint32_t row, uint32_t col, int styleIndex, const platform::xml::Node* cell);
+  void ReadLabel(uint32_t row, uint32_t col, int styleIndex, const platform::xml::Node* cell);
+  void ReadNumber(uint32_t row, uint32_t col, int styleIndex, const platform::xml::Node* cell);
+  void ReadDateTime(uint32_t row, uint32_t col, int styleIndex, const platform::xml::Node* cell);
+  void ReadBoolean(uint32_t row, uint32_t col, int styleIndex, const platform::xml::Node* cell);
+  void ReadBlank(uint32_t row, uint32_t col, int styleIndex, const platform::xml::Node* cell);
+  void ReadComment(uint32_t row, uint32_t col, const platform::xml::Node* cell);
+  double ExtractDateTimeFromNode(const platform::xml::Node* cell, TsNumberFormat nf,
+                                 const std::string& nfs) const;
+  bool ExtractBoolFromNode(const platform::xml::Node* cell) const;
+  bool ExtractErrorFromNode(const platform::xml::Node* cell, TsErrorValue& value) const;
+  int GetCellStyleIndex(const std::string& styleName, uint32_t col) const;
+  int FindColumnByCol(uint32_t col) const;
+  void ApplyStyleToCell(TCell* cell, int styleIndex);
+  void ApplyTableStyle(TsWorksheet* sheet, const std::string& styleName);
+  void ApplyColWidths();
+
+  // Value writing of the first version of the reader (no styles yet).
+  void ReadBooleanStyles(const platform::xml::Node* styles);
   void WriteValue(TCell* cell, const platform::xml::Node* node);
   double DateValue(const std::string& text) const;
   double TimeValue(const std::string& text, bool addOffset) const;
+  std::unordered_set<std::string> FBoolStyles;
+  double FDateOffset = 0;
 
-  TFormatSettings FPointSettings;
-  double FDateOffset = 0; // days between the document's null date and ours
+  // ---- styles (ODSStyles.cpp) ----
+  void ReadFontFaces(const platform::xml::Node* node);
+  void ReadNumFormats(const platform::xml::Node* styles);
+  void ReadNumberStyle(const platform::xml::Node* node, const std::string& styleName);
+  void ReadDateTimeStyle(const platform::xml::Node* node, const std::string& styleName);
+  void ReadTextStyle(const platform::xml::Node* node, const std::string& styleName);
+  void ReadStyleMap(const platform::xml::Node* styleMap, std::string& formatStr);
+  void ReadStyles(const platform::xml::Node* styles);
+  void ReadFont(const platform::xml::Node* node, std::string& fontName, float& fontSize,
+                TsFontStyles& fontStyle, TsColor& fontColor, TsFontPosition& fontPosition);
+  void ReadBorderStyle(TsCellBorder border, const std::string& text, TsCellFormat& format);
+  void ReadTableStyle(const platform::xml::Node* node);
+  void ReadColumnStyle(const platform::xml::Node* node);
+  void ReadRowStyle(const platform::xml::Node* node);
+  int FindTableStyleByName(const std::string& name) const;
+  int FindColStyleByName(const std::string& name) const;
+  int FindRowStyleByName(const std::string& name) const;
+  // The first entry of the reader's cell-format list with this name, -1 when none.
+  int FindCellStyleByName(const std::string& name) const;
+
+  // ---- page layouts, headers, footers, print ranges (ODSPageLayout.cpp) ----
+  void ReadAutomaticStyles(const platform::xml::Node* styles);
+  void ReadHeaderFooterFont(const platform::xml::Node* node, std::string& fontName, double& fontSize,
+                            TsHeaderFooterFontStyles& fontStyle, uint32_t& fontColor);
+  void ReadMasterStyles(const platform::xml::Node* styles);
+  std::string ReadHeaderFooterText(const platform::xml::Node* node);
+  // contentStyles: content.xml's office:automatic-styles (may be null).
+  void ApplyMasterPage(const platform::xml::Node* contentStyles, const std::string& tableStyleName,
+                       TsPageLayout& pageLayout);
+  void ReadPrintRanges(const platform::xml::Node* table, TsWorksheet* sheet);
+
+  // ---- pictures and drawings (ODSPictures.cpp) ----
+  void ReadPictures(const std::string& package);
+  void ReadShapes(const platform::xml::Node* shapes);
+  void ReadShape(const platform::xml::Node* node, int64_t row, int64_t col);
+  void ReadFrame(const platform::xml::Node* frame, int64_t row, int64_t col, const std::string& target);
+  void ReadCellImages(const platform::xml::Node* cell, uint32_t row, uint32_t col);
+
+  // ---- view settings and document protection (ODSSettings.cpp) ----
+  void ReadSettings(const platform::xml::Node* settings);
+  void ReadDocumentProtection(const platform::xml::Node* spreadsheet);
+
+  std::vector<std::unique_ptr<TTableStyleData>> FTableStyleList;
+  std::vector<std::unique_ptr<TColumnStyleData>> FColumnStyleList;
+  std::vector<std::unique_ptr<TColumnData>> FColumnList;
+  std::vector<std::unique_ptr<TRowStyleData>> FRowStyleList;
+  std::vector<std::unique_ptr<TPageLayoutData>> FPageLayoutList;
+  std::vector<std::unique_ptr<TMasterPageData>> FMasterPageList;
+  TsHeaderFooterFontList FHeaderFooterFontList; // holds TXMLHeaderFooterFont objects
   std::string FActiveSheetName;
-  std::unordered_set<std::string> FBoolStyles; // cell styles that show numbers as TRUE/FALSE
-  uint64_t FRow = 0;                           // row index within the current table
+  int32_t FDateMode = 0;                // 0: null date 1899-12-30, 1: 1900-01-01, 2: 1904-01-01
+  platform::rtl::StringList FFontFaces; // "face name|font family"
+  TsFontList FRichTextFontList;
+  int32_t FRepeatedColFirst = -1, FRepeatedColLast = -1;
+  int32_t FRepeatedRowFirst = -1, FRepeatedRowLast = -1;
+  TFormatSettings FPointFormatSettings;
+
+  // Look-up indexes that keep the first entry of a name, so per-cell work does not grow with
+  // the number of styles or columns.
+  std::unordered_map<std::string, int> FCellStyleByName;
+  std::unordered_map<std::string, int> FNumFormatByName;
+  std::unordered_map<std::string, int> FTableStyleByName, FColStyleByName, FRowStyleByName;
+  std::unordered_map<uint32_t, int> FColumnByCol;
+
+  // State of the table being read.
+  std::string FTableStyleName;
+  uint64_t FRow = 0;
+  bool FFirstBodyRow = true;
+  bool FHasHeaderRows = false;
+  std::vector<int32_t> FColumnFormats; // candidate column formats of the first body row
+  uint32_t FColumnCounter = 0;
   bool FLoggedOutside = false;
 };
 
