@@ -383,10 +383,6 @@ void TsSpreadOpenDocReader::ReadRow(const Node* row, bool) {
   FRow += m;
 }
 
-void TsSpreadOpenDocReader::ReadSheetProtection(const Node* table, TsWorksheet* sheet) {
-  sheet->Protect(table->AttributeValue("table:protected") == "true");
-}
-
 void TsSpreadOpenDocReader::ReadColumns(const Node*) {}
 
 void TsSpreadOpenDocReader::ApplyTableStyle(TsWorksheet*, const std::string&) {}
