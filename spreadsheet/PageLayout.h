@@ -14,8 +14,23 @@ class TsWorksheet;
 
 enum TsPageOrientation : int32_t { spoPortrait = 0, spoLandscape = 1 };
 
-// Option bits of a page layout; the readers set further ones.
-enum TsPrintOption : uint32_t { poUseStartPageNumber = 7, poFitPages = 13 };
+// Option bits of a page layout.
+enum TsPrintOption : uint32_t {
+  poPrintGridLines = 0,
+  poPrintHeaders = 1,     // row and column headers
+  poPrintPagesByRows = 2, // over, then down
+  poMonochrome = 3,
+  poDraftQuality = 4,
+  poPrintCellComments = 5, // comments where they stand on the sheet
+  poDefaultOrientation = 6,
+  poUseStartPageNumber = 7,
+  poCommentsAtEnd = 8, // comments collected at the end of the sheet
+  poHorCentered = 9,   // the print area centred on the page
+  poVertCentered = 10,
+  poDifferentOddEven = 11,
+  poDifferentFirst = 12,
+  poFitPages = 13
+};
 using TsPrintOptions = uint32_t; // set of 1 << TsPrintOption
 
 // An embedded object of the workbook shown in one header or footer section; -1 = none.

@@ -283,4 +283,18 @@ inline constexpr TsSheetOptions soAutoDetectCellType = 1u << 6;
 
 // Sheet protection flags (TsWorksheetProtections).
 using TsWorksheetProtections = uint32_t;
+// Each bit set forbids the action on a protected sheet.
+inline constexpr TsWorksheetProtections spFormatCells = 1u << 0;
+inline constexpr TsWorksheetProtections spFormatColumns = 1u << 1;
+inline constexpr TsWorksheetProtections spFormatRows = 1u << 2;
+inline constexpr TsWorksheetProtections spDeleteColumns = 1u << 3;
+inline constexpr TsWorksheetProtections spDeleteRows = 1u << 4;
+inline constexpr TsWorksheetProtections spInsertColumns = 1u << 5;
+inline constexpr TsWorksheetProtections spInsertRows = 1u << 6;
+inline constexpr TsWorksheetProtections spInsertHyperlinks = 1u << 7;
+inline constexpr TsWorksheetProtections spCells = 1u << 8;
+inline constexpr TsWorksheetProtections spSort = 1u << 9;
+inline constexpr TsWorksheetProtections spObjects = 1u << 10;
+inline constexpr TsWorksheetProtections spSelectLockedCells = 1u << 11;
+inline constexpr TsWorksheetProtections spSelectUnlockedCells = 1u << 12;
 inline constexpr TsWorksheetProtections spDefault = 0x7FF;

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 #include "platform/format/DateTime.h"
 #include "platform/format/FloatText.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/Stream.h"
-#include "platform/xml/Parser.h"
 #include "spreadsheet/CellReference.h"
 #include "spreadsheet/HTMLAnalyzer.h"
 #include "spreadsheet/NumFormatList.h"
@@ -21,6 +22,7 @@
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
 #include "spreadsheet/biff/ExcelFormats.h"
+#include "spreadsheet/readers/PaperSize.h"
 
 using platform::xml::Node;
 
@@ -184,9 +186,26 @@ void RebuildHTML(const Node* node, std::string& out) {
   }
 }
 
+// The restriction that an Allow... element of the sheet options lifts; 0 for other names.
+TsWorksheetProtections AllowedAction(std::string_view name) {
+  static constexpr std::pair<std::string_view, TsWorksheetProtections> actions[] = {
+      {"AllowFormatCells", spFormatCells},
+      {"AllowSizeCols", spFormatColumns},
+      {"AllowSizeRows", spFormatRows},
+      {"AllowInsertCols", spInsertColumns},
+      {"AllowInsertRows", spInsertRows},
+      {"AllowInsertHyperlinks", spInsertHyperlinks},
+      {"AllowDeleteCols", spDeleteColumns},
+      {"AllowDeleteRows", spDeleteRows},
+      {"AllowSort", spSort}};
+  for (const auto& [n, bit] : actions)
+    if (n == name) return bit;
+  return 0;
+}
+
 } // namespace
 
-TsSpreadExcelXMLReader::TsSpreadExcelXMLReader(TsBasicWorkbook* workbook) : TsCustomSpreadReader(workbook) {
+TsSpreadExcelXMLReader::TsSpreadExcelXMLReader(TsBasicWorkbook* workbook) : TsSpreadXMLReader(workbook) {
   FPointSettings = DefaultFormatSettings();
   FPointSettings.DecimalSeparator = '.';
   FPointSettings.ThousandSeparator = ',';
@@ -205,15 +224,9 @@ void TsSpreadExcelXMLReader::AddBuiltinNumFormats() {
 }
 
 void TsSpreadExcelXMLReader::ReadFromStream(TStream& stream, const std::string&, TsStreamParams) {
-  std::string text;
   stream.SetPosition(0);
-  char buf[65536];
-  for (;;) {
-    int64_t n = stream.Read(buf, sizeof buf);
-    if (n <= 0) break;
-    text.append(buf, static_cast<size_t>(n));
-  }
-  platform::xml::Document doc = platform::xml::Parse(text);
+  platform::xml::Document doc;
+  ReadXMLStream(doc, stream);
   const Node* root = doc.DocumentElement();
   if (!root) return;
   ReadStyles(Child(root, "Styles"));
@@ -517,6 +530,8 @@ void TsSpreadExcelXMLReader::ReadWorksheetOptions(const Node* node, TsWorksheet*
       for (const Node* p = e->FirstChild(); p; p = p->NextSibling()) {
         if (Is(p, "Layout")) {
           if (Attr(p, "Orientation") == "Landscape") pl->Orientation = spoLandscape;
+          if (Attr(p, "CenterHorizontal") == "1") pl->Options |= 1u << poHorCentered;
+          if (Attr(p, "CenterVertical") == "1") pl->Options |= 1u << poVertCentered;
           int start = 0;
           if (platform::rtl::TryStrToInt(Attr(p, "StartPageNumber"), start)) pl->SetStartPageNumber(start);
         } else if (Is(p, "Header") || Is(p, "Footer")) {
@@ -538,14 +553,33 @@ void TsSpreadExcelXMLReader::ReadWorksheetOptions(const Node* node, TsWorksheet*
       pl->Options |= 1u << poFitPages;
     } else if (n == "Print" && pl) {
       for (const Node* p = e->FirstChild(); p; p = p->NextSibling()) {
+        if (!p->IsElement()) continue;
+        std::string_view pn = LocalName(p->Name());
+        std::string ptext = p->TextContent();
         int iv = 0;
-        bool isInt = p->IsElement() && platform::rtl::TryStrToInt(p->TextContent(), iv);
-        if (Is(p, "FitHeight") && isInt)
+        bool isInt = platform::rtl::TryStrToInt(ptext, iv);
+        if (pn == "PaperSizeIndex" && isInt)
+          PaperSizeOfCode(iv, pl->PageWidth, pl->PageHeight);
+        else if (pn == "FitHeight" && isInt)
           pl->FitHeightToPages = iv;
-        else if (Is(p, "FitWidth") && isInt)
+        else if (pn == "FitWidth" && isInt)
           pl->FitWidthToPages = iv;
-        else if (Is(p, "Scale") && isInt)
+        else if (pn == "Scale" && isInt)
           pl->ScalingFactor = iv;
+        else if (pn == "Gridlines")
+          pl->Options |= 1u << poPrintGridLines;
+        else if (pn == "RowColHeadings")
+          pl->Options |= 1u << poPrintHeaders;
+        else if (pn == "LeftToRight")
+          pl->Options |= 1u << poPrintPagesByRows;
+        else if (pn == "BlackAndWhite")
+          pl->Options |= 1u << poMonochrome;
+        else if (pn == "DraftQuality")
+          pl->Options |= 1u << poDraftQuality;
+        else if (pn == "CommentsLayout" && ptext == "SheetEnd")
+          pl->Options |= 1u << poCommentsAtEnd;
+        else if (pn == "CommentsLayout" && ptext == "InPlace")
+          pl->Options |= 1u << poPrintCellComments;
       }
     } else if (n == "Selected") {
       book->SelectSheet(sheet);
@@ -579,6 +613,19 @@ void TsSpreadExcelXMLReader::ReadWorksheetOptions(const Node* node, TsWorksheet*
       if (FloatOf(text, v, FPointSettings) && v > 0) sheet->SetZoomFactor(v / 100.0);
     } else if (n == "Visible") {
       if (text == "SheetHidden") sheet->Options |= soHidden;
+    } else if (TsWorksheetProtections allowed = AllowedAction(n)) {
+      sheet->Protection &= ~allowed;
+    } else if (n == "ProtectObjects") {
+      // Excel writes this element to say that objects stay editable.
+      if (text == "False")
+        sheet->Protection &= ~spObjects;
+      else
+        sheet->Protection |= spObjects;
+    } else if (n == "EnableSelection") {
+      if (text == "NoSelection")
+        sheet->Protection |= spSelectLockedCells | spSelectUnlockedCells;
+      else if (text == "Unlocked")
+        sheet->Protection |= spSelectLockedCells;
     }
   }
   if (fit && pl) {

@@ -9,13 +9,13 @@
 #include <string>
 
 #include "platform/format/FormatSettings.h"
-#include "spreadsheet/SpreadReader.h"
+#include "spreadsheet/readers/SpreadXMLReader.h"
 
 namespace platform::xml {
 class Node;
 }
 
-class TsSpreadExcelXMLReader : public TsCustomSpreadReader {
+class TsSpreadExcelXMLReader : public TsSpreadXMLReader {
 public:
   explicit TsSpreadExcelXMLReader(TsBasicWorkbook* workbook);
 

@@ -165,3 +165,119 @@ TEST(ExcelXMLReader, StylesOptionsAndNames) {
   EXPECT_EQ(s->PageLayout->GetPrintRange(0).Col2, 2u);
   EXPECT_EQ(s->PageLayout->RepeatedRows[1], 1u);
 }
+
+namespace {
+
+// One sheet whose WorksheetOptions hold the given elements.
+std::string WithOptions(const std::string& options) {
+  return "<Workbook xmlns:x=\"urn:schemas-microsoft-com:office:excel\"><Worksheet ss:Name=\"S\"><Table/>"
+         "<WorksheetOptions>" +
+         options + "</WorksheetOptions></Worksheet></Workbook>";
+}
+
+} // namespace
+
+TEST(ExcelXMLReader, PrintOptionsOfTheSheet) {
+  struct Case {
+    const char* options;
+    TsPrintOptions expected;
+  };
+  const Case cases[] = {
+      {"<PageSetup><Layout x:CenterHorizontal=\"1\"/></PageSetup>", 1u << poHorCentered},
+      {"<PageSetup><Layout x:CenterVertical=\"1\"/></PageSetup>", 1u << poVertCentered},
+      {"<PageSetup><Layout x:CenterHorizontal=\"0\" x:CenterVertical=\"true\"/></PageSetup>", 0},
+      {"<Print><Gridlines/></Print>", 1u << poPrintGridLines},
+      {"<Print><RowColHeadings/></Print>", 1u << poPrintHeaders},
+      {"<Print><LeftToRight/></Print>", 1u << poPrintPagesByRows},
+      {"<Print><BlackAndWhite/></Print>", 1u << poMonochrome},
+      {"<Print><DraftQuality/></Print>", 1u << poDraftQuality},
+      {"<Print><CommentsLayout>SheetEnd</CommentsLayout></Print>", 1u << poCommentsAtEnd},
+      {"<Print><CommentsLayout>InPlace</CommentsLayout></Print>", 1u << poPrintCellComments},
+      {"<Print><CommentsLayout>Elsewhere</CommentsLayout></Print>", 0},
+      // Grid lines on the screen are a sheet option, not a print option.
+      {"<DoNotDisplayGridlines/>", 0},
+  };
+  for (const Case& c : cases) {
+    TsWorkbook book;
+    ReadXml(book, WithOptions(c.options));
+    EXPECT_EQ(book.GetWorksheetByIndex(0)->PageLayout->Options, c.expected) << c.options;
+  }
+}
+
+TEST(ExcelXMLReader, PaperSizesFromTheSharedTable) {
+  struct Case {
+    const char* index;
+    double width, height; // millimetres; A4 is the default page
+  };
+  const Case cases[] = {{"9", 210, 297},      {"1", 215.9, 279.4},  {"5", 215.9, 355.6},
+                        {"75", 279.4, 215.9}, {"90", 304.8, 279.4}, {"0", 0, 0},
+                        {"91", 210, 297},     {"-1", 210, 297},     {"8.5", 210, 297}};
+  for (const Case& c : cases) {
+    TsWorkbook book;
+    ReadXml(book,
+            WithOptions(std::string("<Print><PaperSizeIndex>") + c.index + "</PaperSizeIndex></Print>"));
+    const TsPageLayout& pl = *book.GetWorksheetByIndex(0)->PageLayout;
+    EXPECT_NEAR(pl.PageWidth, c.width, 1e-9) << c.index;
+    EXPECT_NEAR(pl.PageHeight, c.height, 1e-9) << c.index;
+  }
+}
+
+TEST(ExcelXMLReader, ProtectionOptionsOfTheSheet) {
+  struct Case {
+    const char* options;
+    TsWorksheetProtections expected;
+  };
+  const Case cases[] = {
+      {"", spDefault},
+      {"<AllowFormatCells/>", spDefault & ~spFormatCells},
+      {"<AllowSizeCols/>", spDefault & ~spFormatColumns},
+      {"<AllowSizeRows/>", spDefault & ~spFormatRows},
+      {"<AllowInsertCols/>", spDefault & ~spInsertColumns},
+      {"<AllowInsertRows/>", spDefault & ~spInsertRows},
+      {"<AllowInsertHyperlinks/>", spDefault & ~spInsertHyperlinks},
+      {"<AllowDeleteCols/>", spDefault & ~spDeleteColumns},
+      {"<AllowDeleteRows/>", spDefault & ~spDeleteRows},
+      {"<AllowSort/>", spDefault & ~spSort},
+      {"<AllowSort/><AllowFormatCells/>", spDefault & ~(spSort | spFormatCells)},
+      {"<EnableSelection>NoSelection</EnableSelection>",
+       spDefault | spSelectLockedCells | spSelectUnlockedCells},
+      {"<EnableSelection>Unlocked</EnableSelection>", spDefault | spSelectLockedCells},
+      {"<EnableSelection>All</EnableSelection>", spDefault},
+      // Excel writes False when objects stay editable on a protected sheet.
+      {"<ProtectObjects>False</ProtectObjects>", spDefault & ~spObjects},
+      {"<ProtectObjects>False</ProtectObjects><ProtectObjects>True</ProtectObjects>", spDefault},
+  };
+  for (const Case& c : cases) {
+    TsWorkbook book;
+    ReadXml(book, WithOptions(c.options));
+    EXPECT_EQ(book.GetWorksheetByIndex(0)->Protection, c.expected) << c.options;
+  }
+}
+
+TEST(ExcelXMLReader, FullOptionsFixtureReadsWithEveryOptionAtOnce) {
+  TsWorkbook book;
+  ReadXml(book,
+          "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+          "xmlns:x=\"urn:schemas-microsoft-com:office:excel\" "
+          "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">"
+          "<Worksheet ss:Name=\"S\" ss:Protected=\"1\"><Table/>"
+          "<WorksheetOptions xmlns=\"urn:schemas-microsoft-com:office:excel\">"
+          "<PageSetup><Layout x:Orientation=\"Landscape\" x:CenterHorizontal=\"1\" x:CenterVertical=\"1\"/>"
+          "</PageSetup><FitToPage/>"
+          "<Print><ValidPrinterInfo/><PaperSizeIndex>9</PaperSizeIndex><FitHeight>0</FitHeight>"
+          "<Gridlines/><BlackAndWhite/><DraftQuality/><LeftToRight/><RowColHeadings/>"
+          "<CommentsLayout>SheetEnd</CommentsLayout></Print>"
+          "<ProtectObjects>False</ProtectObjects><ProtectScenarios>False</ProtectScenarios>"
+          "<EnableSelection>Unlocked</EnableSelection><AllowSort/><AllowDeleteRows/>"
+          "</WorksheetOptions></Worksheet></Workbook>");
+  TsWorksheet* s = book.GetWorksheetByIndex(0);
+  const TsPageLayout& pl = *s->PageLayout;
+  EXPECT_EQ(pl.Options, (1u << poHorCentered) | (1u << poVertCentered) | (1u << poFitPages) |
+                            (1u << poPrintGridLines) | (1u << poMonochrome) | (1u << poDraftQuality) |
+                            (1u << poPrintPagesByRows) | (1u << poPrintHeaders) | (1u << poCommentsAtEnd));
+  EXPECT_EQ(pl.Orientation, spoLandscape);
+  EXPECT_EQ(pl.FitHeightToPages, 1);
+  EXPECT_DOUBLE_EQ(pl.PageWidth, 210);
+  EXPECT_TRUE(s->Options & soProtected);
+  EXPECT_EQ(s->Protection, (spDefault & ~(spObjects | spSort | spDeleteRows)) | spSelectLockedCells);
+}
