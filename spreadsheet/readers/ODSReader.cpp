@@ -767,34 +767,6 @@ void TsSpreadOpenDocReader::ReadComment(uint32_t row, uint32_t col, const Node* 
   if (any) FWorksheet->WriteCommentAt(row, col, text);
 }
 
-void TsSpreadOpenDocReader::ReadTableProtectionItem(const Node* item, TsWorksheet* sheet) {
-  if (item->AttributeValue("loext:select-unprotected-cells") != "true")
-    sheet->Protection |= 1u << 12;
-  else
-    sheet->Protection &= ~(1u << 12);
-  if (item->AttributeValue("loext:select-protected-cells") != "true")
-    sheet->Protection |= 1u << 11;
-  else
-    sheet->Protection &= ~(1u << 11);
-}
-
-void TsSpreadOpenDocReader::ReadSheetProtection(const Node* table, TsWorksheet* sheet) {
-  if (table->AttributeValue("table:protected") != "true") {
-    sheet->Protect(false);
-    return;
-  }
-  sheet->Protection = spDefault;
-  // The table's children come one at a time after its start tag (ReadTableItem); a whole table
-  // element brings them along.
-  for (const Node* c = table->FirstChild(); c; c = c->NextSibling())
-    if (c->IsElement() && c->Name() == "loext:table-protection") ReadTableProtectionItem(c, sheet);
-  sheet->Protect(true);
-  InitCryptoInfo(sheet->CryptoInfo);
-  sheet->CryptoInfo.PasswordHash = std::string(table->AttributeValue("table:protection-key"));
-  sheet->CryptoInfo.Algorithm =
-      StrToAlgorithm(table->AttributeValue("table:protection-key-digest-algorithm"));
-}
-
 // ---- package order -----------------------------------------------------------------------------
 
 void TsSpreadOpenDocReader::ReadDocumentStart(const Node* root, const Node* spreadsheet) {
@@ -831,7 +803,7 @@ void TsSpreadOpenDocReader::ReadTableItem(const Node& item) {
     // A table linked from another document keeps its sheet but none of its cached rows.
     FWorksheet = nullptr;
   } else if (n == "loext:table-protection") {
-    if (FWorksheet->Options & soProtected) ReadTableProtectionItem(&item, FWorksheet);
+    ReadSheetProtection(&item, FWorksheet);
   } else if (n == "table:shapes") {
     ReadShapes(&item);
   } else if (n == "table:table-column" || n == "table:table-header-columns" || n == "table:table-columns" ||

@@ -123,7 +123,6 @@ private:
   void ReadSheets(const platform::xml::Node* spreadsheet);
   void ReadDateMode(const platform::xml::Node* spreadsheet);
   void ReadSheetProtection(const platform::xml::Node* table, TsWorksheet* sheet);
-  void ReadTableProtectionItem(const platform::xml::Node* item, TsWorksheet* sheet);
   // One column-level child of a table: table:table-column, table:table-header-columns or a
   // column group.
   void ReadColumns(const platform::xml::Node* item);
