@@ -257,3 +257,176 @@ TEST(ODSReader, PackageDateModeAndSettings) {
   EXPECT_EQ(book.GetActiveWorksheet(), book.GetWorksheetByName("B"));
   EXPECT_FALSE(book.GetWorksheetByName("A")->Options & soShowGridLines);
 }
+
+namespace {
+
+// "RRGGBB" of a colour of the model (0x00BBGGRR).
+std::string Rgb(TsColor c) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02X%02X%02X", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+  return buf;
+}
+
+const char* LineName(TsLineStyle s) {
+  switch (s) {
+  case lsThin:
+    return "thin";
+  case lsMedium:
+    return "medium";
+  case lsDashed:
+    return "dashed";
+  case lsDotted:
+    return "dotted";
+  case lsThick:
+    return "thick";
+  case lsDouble:
+    return "double";
+  case lsHair:
+    return "hair";
+  case lsMediumDash:
+    return "mediumDashed";
+  case lsDashDot:
+    return "dashDot";
+  case lsMediumDashDot:
+    return "mediumDashDot";
+  case lsDashDotDot:
+    return "dashDotDot";
+  case lsMediumDashDotDot:
+    return "mediumDashDotDot";
+  default:
+    return "slantDashDot";
+  }
+}
+
+} // namespace
+
+// A styled workbook as LibreOffice shows it (its CSV export "as shown") and as its xlsx export
+// lists fonts, fills, borders, alignment, sizes, hidden rows and columns, links and comments.
+// Deliberate differences: a comment's paragraphs are joined with CR LF (the xlsx export joins
+// them with LF); a link cell takes the workbook's hyperlink font; a "fine-dashed" line is
+// dotted here and dashed in the export; rows of optimal height keep the height stored in the
+// file, which the export computes anew; column widths in characters depend on the default
+// font's metrics and are compared loosely; the Gnumeric file is compared for the values as
+// shown only.
+TEST(ODSReader, StyledFixtureReadsAsLibreOfficeShowsIt) {
+  RegisterAllSpreadFormats();
+  auto shown = ReadCsv(Data("styled-shown.csv"));
+  for (const char* file : {"styled.ods", "styled-gnumeric.ods"}) {
+    SCOPED_TRACE(file);
+    TsWorkbook book;
+    book.ReadFromFile(Data(file));
+    TsWorksheet* s = book.GetWorksheetByIndex(0);
+    ASSERT_NE(s, nullptr);
+    for (size_t r = 0; r < shown.size(); ++r)
+      for (size_t c = 0; c < shown[r].size(); ++c)
+        EXPECT_EQ(s->ReadAsTextAt(uint32_t(r), uint32_t(c)), shown[r][c]) << r << "," << c;
+    if (std::string(file) != "styled.ods") continue;
+
+    std::ifstream expected(Data("styled-expected.txt"));
+    std::string line;
+    int checked = 0;
+    while (std::getline(expected, line)) {
+      std::istringstream in(line);
+      std::string kind, where;
+      in >> kind >> where;
+      SCOPED_TRACE(line);
+      uint32_t r = 0, c = 0;
+      if (kind == "width" || kind == "hiddencol") {
+        ParseCellString(where + "1", r, c);
+      } else if (kind == "height" || kind == "hiddenrow") {
+        r = uint32_t(std::stoul(where)) - 1;
+      } else {
+        ASSERT_TRUE(ParseCellString(where, r, c));
+      }
+      const TCell* cell = s->FindCell(r, c);
+      const TsCellFormat fmt = s->ReadCellFormat(cell);
+      ++checked;
+      if (kind == "font" && !s->HasHyperlink(cell)) {
+        int bold, italic;
+        std::string color;
+        double size;
+        in >> bold >> italic >> color >> size;
+        const TsFont* font = s->ReadCellFont(cell);
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ((font->Style & fssBold) != 0, bold == 1);
+        EXPECT_EQ((font->Style & fssItalic) != 0, italic == 1);
+        if (color != "-") EXPECT_EQ(Rgb(font->Color), color);
+        EXPECT_NEAR(font->Size, size, 0.01);
+      } else if (kind == "fill") {
+        std::string color;
+        in >> color;
+        EXPECT_EQ(fmt.Background.Style, fsSolidFill);
+        EXPECT_EQ(Rgb(fmt.Background.BgColor), color);
+      } else if (kind == "border") {
+        std::string side, style, color;
+        in >> side >> style >> color;
+        TsCellBorder b = side == "top"      ? cbNorth
+                         : side == "bottom" ? cbSouth
+                         : side == "left"   ? cbWest
+                                            : cbEast;
+        EXPECT_TRUE(fmt.Border & (1u << b));
+        std::string line = LineName(fmt.BorderStyles[b].LineStyle);
+        EXPECT_EQ(line == "dotted" ? "dashed" : line, style);
+        if (color != "-") EXPECT_EQ(Rgb(fmt.BorderStyles[b].Color), color);
+      } else if (kind == "align") {
+        std::string hor, vert;
+        int wrap, rotation;
+        in >> hor >> vert >> wrap >> rotation;
+        const char* h = fmt.HorAlignment == haLeft     ? "left"
+                        : fmt.HorAlignment == haCenter ? "center"
+                        : fmt.HorAlignment == haRight  ? "right"
+                                                       : "general";
+        EXPECT_EQ(h, hor);
+        // LibreOffice's export writes "bottom" for the default vertical alignment.
+        const char* v = fmt.VertAlignment == vaTop      ? "top"
+                        : fmt.VertAlignment == vaCenter ? "center"
+                                                        : "bottom";
+        EXPECT_EQ(v, vert);
+        EXPECT_EQ(fmt.Uses(uffWordWrap), wrap == 1);
+        EXPECT_EQ(fmt.TextRotation == rt90DegreeCounterClockwiseRotation, rotation == 90);
+      } else if (kind == "link") {
+        std::string target;
+        in >> target;
+        EXPECT_EQ(s->ReadHyperlink(cell).Target, target);
+      } else if (kind == "comment") {
+        std::string text;
+        std::getline(in, text);
+        text.erase(0, 1);
+        std::string got = s->ReadComment(cell);
+        for (size_t at; (at = got.find("\r\n")) != std::string::npos;)
+          got.replace(at, 2, "|");
+        EXPECT_EQ(got, text);
+      } else if (kind == "width") {
+        double width;
+        in >> width;
+        // xlsx widths count characters of the default font: compare loosely.
+        EXPECT_NEAR(s->GetColWidth(c, suChars), width, width * 0.2);
+      } else if (kind == "hiddencol") {
+        ASSERT_NE(s->FindCol(c), nullptr);
+        EXPECT_TRUE(s->FindCol(c)->Options & croHidden);
+      } else if (kind == "height") {
+        double height;
+        in >> height;
+        if (s->FindRow(r) && s->FindRow(r)->RowHeightType == rhtAuto) continue;
+        EXPECT_NEAR(s->GetRowHeight(r, suPoints), height, 0.1);
+      } else if (kind == "hiddenrow") {
+        ASSERT_NE(s->FindRow(r), nullptr);
+        EXPECT_TRUE(s->FindRow(r)->Options & croHidden);
+      } else {
+        --checked;
+      }
+    }
+    EXPECT_GT(checked, 50);
+    // The rich-text run of "plain <bold red> tail".
+    const TCell* rich = s->FindCell(9, 2);
+    ASSERT_NE(rich, nullptr);
+    const TsRichTextParams& runs = s->GetRichTextParams(rich);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].FirstIndex, 7);
+    EXPECT_EQ(runs[1].FirstIndex, 15);
+    const TsFont* boldRed = book.GetFont(runs[0].FontIndex);
+    EXPECT_TRUE(boldRed->Style & fssBold);
+    EXPECT_EQ(Rgb(boldRed->Color), "FF0000");
+    EXPECT_FALSE(book.GetFont(runs[1].FontIndex)->Style & fssBold);
+  }
+}
