@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -429,4 +430,315 @@ TEST(ODSReader, StyledFixtureReadsAsLibreOfficeShowsIt) {
     EXPECT_EQ(Rgb(boldRed->Color), "FF0000");
     EXPECT_FALSE(book.GetFont(runs[1].FontIndex)->Style & fssBold);
   }
+}
+
+namespace {
+
+// A package with styles.xml (common styles) and content.xml (automatic styles and tables).
+std::string StyledPackage(const std::string& commonStyles, const std::string& autoStyles,
+                          const std::string& spreadsheet) {
+  return Zip(
+      {{"styles.xml", "<office:document-styles><office:styles>" + commonStyles +
+                          "</office:styles></office:document-styles>"},
+       {"content.xml", "<office:document-content><office:automatic-styles>" + autoStyles +
+                           "</office:automatic-styles><office:body><office:spreadsheet>" + spreadsheet +
+                           "</office:spreadsheet></office:body></office:document-content>"}});
+}
+
+void ReadStyled(TsWorkbook& book, const std::string& commonStyles, const std::string& autoStyles,
+                const std::string& spreadsheet) {
+  ReadPackage(book, StyledPackage(commonStyles, autoStyles, spreadsheet));
+}
+
+std::string Cell(const std::string& attrs, const std::string& inner = "") {
+  return "<table:table-cell " + attrs + ">" + inner + "</table:table-cell>";
+}
+
+std::string Table(const std::string& rows, const std::string& name = "T") {
+  return "<table:table table:name=\"" + name + "\">" + rows + "</table:table>";
+}
+
+std::string Row(const std::string& cells, const std::string& attrs = "") {
+  return "<table:table-row " + attrs + ">" + cells + "</table:table-row>";
+}
+
+} // namespace
+
+TEST(ODSStyles, DataStylesBecomeFormatStrings) {
+  struct Case {
+    const char* xml; // one data style named S (and helpers named P0, P1)
+    const char* want;
+  };
+  const Case cases[] = {
+      {"<number:number-style style:name=\"S\"><number:number number:decimal-places=\"2\" "
+       "number:min-integer-digits=\"1\" number:grouping=\"true\"/></number:number-style>",
+       "#,##0.00"},
+      {"<number:number-style style:name=\"S\"><number:number number:decimal-places=\"1\" "
+       "number:min-integer-digits=\"1\" number:display-factor=\"1000000\"/></number:number-style>",
+       "0.0,,"},
+      {"<number:number-style style:name=\"S\"><number:number/></number:number-style>", "General"},
+      {"<number:number-style style:name=\"S\"><number:number decimal-places=\"3\" "
+       "number:min-integer-digits=\"1\"/></number:number-style>",
+       "0.000"},
+      {"<number:currency-style style:name=\"S\"><number:number number:decimal-places=\"2\" "
+       "number:min-integer-digits=\"1\" number:grouping=\"true\"/><number:text> "
+       "</number:text><number:currency-symbol>EUR</number:currency-symbol></number:currency-style>",
+       "#,##0.00 \"EUR\""},
+      {"<number:percentage-style style:name=\"S\"><number:number number:decimal-places=\"2\" "
+       "number:min-integer-digits=\"1\"/><number:text>%</number:text></number:percentage-style>",
+       "0.00%"},
+      {"<number:number-style style:name=\"S\"><number:scientific-number number:decimal-places=\"2\" "
+       "number:min-integer-digits=\"1\" number:min-exponent-digits=\"2\"/></number:number-style>",
+       "0.00E+00"},
+      {"<number:number-style style:name=\"S\"><number:fraction number:min-integer-digits=\"0\" "
+       "number:min-numerator-digits=\"1\" number:min-denominator-digits=\"2\"/></number:number-style>",
+       "# ?/??"},
+      {"<number:number-style style:name=\"S\"><number:fraction number:min-numerator-digits=\"1\" "
+       "number:denominator-value=\"4\"/></number:number-style>",
+       "?/4"},
+      {"<number:number-style style:name=\"S\"><style:text-properties fo:color=\"#ff0000\"/>"
+       "<number:text>-</number:text><number:number number:decimal-places=\"0\" "
+       "number:min-integer-digits=\"1\"/></number:number-style>",
+       "[red]-0"},
+      {"<number:number-style style:name=\"S\"><number:text>a;b</number:text></number:number-style>", "a;b"},
+      {"<number:number-style style:name=\"P0\"><number:number number:decimal-places=\"0\" "
+       "number:min-integer-digits=\"1\"/></number:number-style><number:number-style style:name=\"S\">"
+       "<number:text>(</number:text><number:number number:decimal-places=\"0\" "
+       "number:min-integer-digits=\"1\"/>"
+       "<number:text>)</number:text><style:map style:condition=\"value()&gt;=0\" "
+       "style:apply-style-name=\"P0\"/></number:number-style>",
+       "0;(0)"},
+      {"<number:number-style style:name=\"P0\"><number:number/></number:number-style>"
+       "<number:number-style style:name=\"S\"><number:text>x</number:text><style:map "
+       "style:condition=\"value()&gt;5\" style:apply-style-name=\"P0\"/></number:number-style>",
+       ";x"},
+      {"<number:number-style style:name=\"S\"><number:text>x</number:text><style:map "
+       "style:condition=\"value()&gt;=0\" style:apply-style-name=\"Nowhere\"/></number:number-style>",
+       ""},
+      {"<number:time-style style:name=\"S\" number:truncate-on-overflow=\"false\"><number:hours "
+       "number:style=\"long\"/><number:text>:</number:text><number:minutes number:style=\"long\"/>"
+       "<number:text>:</number:text><number:seconds number:style=\"long\"/></number:time-style>",
+       "[hh]:nn:ss"},
+      {"<number:time-style style:name=\"S\"><number:hours/><number:text>:</number:text><number:minutes "
+       "number:style=\"long\"/><number:text>:</number:text><number:seconds number:style=\"long\" "
+       "number:decimal-places=\"2\"/><number:text> </number:text><number:am-pm/></number:time-style>",
+       "h:nn:ss.00 AM/PM"},
+      {"<number:date-style style:name=\"S\"><number:year number:style=\"long\"/><number:text>-</number:text>"
+       "<number:month number:style=\"long\"/><number:text>-</number:text><number:day "
+       "number:style=\"long\"/></number:date-style>",
+       "yyyy-mm-dd"},
+      {"<number:date-style style:name=\"S\"><number:day-of-week number:style=\"long\"/><number:text>;"
+       "</number:text><number:month number:textual=\"true\"/><number:text> </number:text><number:year/>"
+       "</number:date-style>",
+       "dddd\";\"mmm yy"},
+      {"<number:text-style style:name=\"S\"><number:text-content/></number:text-style>", "@"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.xml);
+    TsWorkbook book;
+    TsSpreadOpenDocReader reader(&book);
+    reader.AddBuiltinNumFormats();
+    TMemoryStream stream(StyledPackage(c.xml, "", Table("")));
+    reader.ReadFromStream(stream, "", 0);
+    int index = reader.FindNumFormatByName("S");
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(reader.NumFormats()[size_t(index)], std::string("S:") + c.want);
+  }
+}
+
+TEST(ODSStyles, DataStyleN0AndShadowing) {
+  TsWorkbook book;
+  TsSpreadOpenDocReader reader(&book);
+  reader.AddBuiltinNumFormats();
+  // styles.xml defines N0 and N1; content.xml defines N1 again: the first entry of a name wins.
+  TMemoryStream stream(StyledPackage(
+      "<number:number-style style:name=\"N0\"><number:number "
+      "number:decimal-places=\"2\"/></number:number-style>"
+      "<number:number-style style:name=\"N1\"><number:number "
+      "number:decimal-places=\"1\"/></number:number-style>"
+      "<style:style style:name=\"ce0\" style:family=\"table-cell\" style:data-style-name=\"N0\"/>",
+      "<number:number-style style:name=\"N1\"><number:number "
+      "number:decimal-places=\"3\"/></number:number-style>"
+      "<style:style style:name=\"ce1\" style:family=\"table-cell\" style:data-style-name=\"N1\"/>",
+      Table(Row(Cell("table:style-name=\"ce0\" office:value-type=\"float\" office:value=\"1.5\"") +
+                Cell("table:style-name=\"ce1\" office:value-type=\"float\" office:value=\"1.5\"")))));
+  reader.ReadFromStream(stream, "", 0);
+  EXPECT_EQ(reader.FindNumFormatByName("N0"), 0);
+  TsWorksheet* s = book.GetWorksheetByIndex(0);
+  EXPECT_EQ(s->ReadAsTextAt(0, 0), "1.5"); // N0 sets no number format
+  EXPECT_EQ(s->ReadAsTextAt(0, 1), "1.5"); // styles.xml's N1 (0.0), not content's (0.000)
+  EXPECT_EQ(s->ReadCellFormat(s->FindCell(0, 1)).NumberFormatStr, "#.0");
+}
+
+TEST(ODSStyles, CellStylesGiveFormatsAndFonts) {
+  struct Case {
+    const char* props; // children of the style:style named X (parent P when has a parent)
+    std::function<void(const TsCellFormat&, const TsFont&)> check;
+  };
+  const Case cases[] = {
+      {"<style:table-cell-properties fo:border=\"0.74pt solid #000000\"/>",
+       [](const TsCellFormat& f, const TsFont&) {
+         EXPECT_EQ(f.Border, Bit(cbNorth) | Bit(cbWest) | Bit(cbEast) | Bit(cbSouth));
+         for (TsCellBorder b : {cbNorth, cbWest, cbEast, cbSouth}) {
+           EXPECT_EQ(f.BorderStyles[b].LineStyle, lsThin);
+           EXPECT_EQ(f.BorderStyles[b].Color, 0u);
+         }
+         EXPECT_TRUE(f.Uses(uffBorder));
+       }},
+      {"<style:table-cell-properties fo:border-top=\"2.5pt solid #ff0000\" fo:border-bottom=\"1.6pt dashed\" "
+       "fo:border-left=\"0.06cm dotted\" fo:border-right=\"1pt solid\" style:diagonal-bl-tr=\"0.5mm "
+       "dash-dot-dot\" style:diagonal-tl-br=\"none\"/>",
+       [](const TsCellFormat& f, const TsFont&) {
+         EXPECT_EQ(f.Border, Bit(cbNorth) | Bit(cbWest) | Bit(cbEast) | Bit(cbSouth) | Bit(cbDiagUp));
+         EXPECT_EQ(f.BorderStyles[cbNorth].LineStyle, lsThick);
+         EXPECT_EQ(f.BorderStyles[cbNorth].Color, 0x0000FFu);
+         EXPECT_EQ(f.BorderStyles[cbSouth].LineStyle, lsMediumDash);
+         EXPECT_EQ(f.BorderStyles[cbWest].LineStyle, lsHair);
+         EXPECT_EQ(f.BorderStyles[cbEast].LineStyle, lsThin);
+         EXPECT_EQ(f.BorderStyles[cbEast].Color, 0u);
+         EXPECT_EQ(f.BorderStyles[cbDiagUp].LineStyle, lsDashDotDot);
+       }},
+      {"<style:table-cell-properties fo:background-color=\"transparent\"/>",
+       [](const TsCellFormat& f, const TsFont&) {
+         EXPECT_EQ(f.Background.Style, fsNoFill);
+         EXPECT_FALSE(f.Uses(uffBackground));
+       }},
+      {"<style:table-cell-properties fo:background-color=\"#ffff00\" fo:wrap-option=\"wrap\" "
+       "style:rotation-angle=\"90\" style:vertical-align=\"middle\" style:cell-protect=\"none\"/>"
+       "<style:paragraph-properties fo:text-align=\"end\" style:writing-mode=\"rl-tb\"/>",
+       [](const TsCellFormat& f, const TsFont&) {
+         EXPECT_EQ(f.Background.Style, fsSolidFill);
+         EXPECT_EQ(f.Background.BgColor, 0x00FFFFu);
+         EXPECT_TRUE(f.Uses(uffWordWrap));
+         EXPECT_EQ(f.TextRotation, rt90DegreeCounterClockwiseRotation);
+         EXPECT_EQ(f.VertAlignment, vaCenter);
+         EXPECT_EQ(f.HorAlignment, haRight);
+         EXPECT_EQ(f.BiDiMode, bdRTL);
+         EXPECT_EQ(f.Protection, 0u);
+         EXPECT_TRUE(f.Uses(uffProtection) && f.Uses(uffBiDi) && f.Uses(uffHorAlign) && f.Uses(uffVertAlign));
+       }},
+      {"<style:table-cell-properties style:rotation-angle=\"270\" style:cell-protect=\"protected "
+       "formula-hidden\"/>"
+       "<style:paragraph-properties style:writing-mode=\"lr-tb\"/>",
+       [](const TsCellFormat& f, const TsFont&) {
+         EXPECT_EQ(f.TextRotation, rt90DegreeClockwiseRotation);
+         EXPECT_EQ(f.Protection, Bit(cpLockCell) | Bit(cpHideFormulas));
+         EXPECT_EQ(f.BiDiMode, bdLTR);
+         EXPECT_TRUE(f.Uses(uffBiDi));
+       }},
+      {"<style:table-cell-properties style:direction=\"ttb\" style:cell-protect=\"protected\"/>",
+       [](const TsCellFormat& f, const TsFont&) {
+         EXPECT_EQ(f.TextRotation, rtStacked);
+         EXPECT_FALSE(f.Uses(uffProtection));
+       }},
+      {"<style:text-properties style:font-name=\"Face\" fo:font-size=\"14pt\" fo:font-weight=\"bold\" "
+       "fo:font-style=\"italic\" style:text-underline-style=\"solid\" "
+       "style:text-line-through-type=\"single\" "
+       "style:text-position=\"-33% 58%\" fo:color=\"#0000ff\"/>",
+       [](const TsCellFormat& f, const TsFont& font) {
+         EXPECT_TRUE(f.Uses(uffFont));
+         EXPECT_EQ(font.FontName, "Family Name");
+         EXPECT_FLOAT_EQ(font.Size, 14);
+         EXPECT_EQ(font.Style, fssBold | fssItalic | fssUnderline | fssStrikeOut);
+         EXPECT_EQ(font.Position, fpSubscript);
+         EXPECT_EQ(font.Color, 0xFF0000u);
+       }},
+      {"<style:text-properties style:text-position=\"super 58%\"/>",
+       [](const TsCellFormat&, const TsFont& font) { EXPECT_EQ(font.Position, fpSuperscript); }},
+      {"<style:text-properties style:text-position=\"0% 100%\" style:font-name=\"Unknown\"/>",
+       [](const TsCellFormat&, const TsFont& font) {
+         EXPECT_EQ(font.Position, fpNormal);
+         EXPECT_EQ(font.FontName, "Liberation Sans"); // the parent's (default style's) face
+       }},
+  };
+  const std::string common =
+      "<style:default-style style:family=\"table-cell\"><style:text-properties style:font-name=\"LS\" "
+      "fo:font-size=\"10pt\"/></style:default-style>"
+      "<style:style style:name=\"Default\" style:family=\"table-cell\"/>";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.props);
+    TsWorkbook book;
+    ReadPackage(book,
+                Zip({{"styles.xml",
+                      "<office:document-styles><office:font-face-decls><style:font-face style:name=\"Face\" "
+                      "svg:font-family=\"Family Name\"/><style:font-face style:name=\"LS\" "
+                      "svg:font-family=\"Liberation Sans\"/></office:font-face-decls><office:styles>" +
+                          common +
+                          "<style:style style:name=\"P\" style:family=\"table-cell\"><style:text-properties "
+                          "style:font-name=\"LS\"/></style:style>"
+                          "</office:styles></office:document-styles>"},
+                     {"content.xml",
+                      "<office:document-content><office:automatic-styles><style:style style:name=\"X\" "
+                      "style:family=\"table-cell\" style:parent-style-name=\"P\">" +
+                          std::string(c.props) +
+                          "</style:style></office:automatic-styles><office:body><office:spreadsheet>" +
+                          Table(Row(Cell("table:style-name=\"X\" office:value-type=\"string\"",
+                                         "<text:p>x</text:p>"))) +
+                          "</office:spreadsheet></office:body></office:document-content>"}}));
+    TsWorksheet* s = book.GetWorksheetByIndex(0);
+    const TCell* cell = s->FindCell(0, 0);
+    ASSERT_NE(cell, nullptr);
+    c.check(s->ReadCellFormat(cell), *s->ReadCellFont(cell));
+  }
+}
+
+TEST(ODSStyles, DefaultStyleFontBecomesTheWorkbookFont) {
+  TsWorkbook book;
+  ReadStyled(book,
+             "<style:style style:name=\"Default\" style:family=\"table-cell\"><style:text-properties "
+             "fo:font-size=\"12pt\"/></style:style>",
+             "", Table(Row(Cell("office:value-type=\"float\" office:value=\"1\""))));
+  EXPECT_FLOAT_EQ(book.GetFont(0)->Size, 12);
+  TsWorksheet* s = book.GetWorksheetByIndex(0);
+  EXPECT_EQ(s->ReadCellFormat(s->FindCell(0, 0)).FontIndex, 0);
+}
+
+TEST(ODSStyles, TableColumnAndRowStyles) {
+  TsWorkbook book;
+  ReadStyled(
+      book, "",
+      "<style:style style:name=\"ta1\" style:family=\"table\"><style:table-properties "
+      "table:display=\"false\" style:writing-mode=\"rl-tb\" tableooo:tab-color=\"#ff0000\"/></style:style>"
+      "<style:style style:name=\"co1\" style:family=\"table-column\"><style:table-column-properties "
+      "style:column-width=\"90pt\"/></style:style>"
+      "<style:style style:name=\"co2\" style:family=\"table-column\"><style:table-column-properties "
+      "style:column-width=\"2in\" fo:break-before=\"page\"/></style:style>"
+      "<style:style style:name=\"ro1\" style:family=\"table-row\"><style:table-row-properties "
+      "style:row-height=\"36pt\"/></style:style>"
+      "<style:style style:name=\"ro2\" style:family=\"table-row\"><style:table-row-properties "
+      "style:row-height=\"12pt\" style:use-optimal-row-height=\"true\" "
+      "fo:break-before=\"page\"/></style:style>",
+      "<table:table table:name=\"T\" table:style-name=\"ta1\">"
+      "<table:table-column table:style-name=\"co1\" table:default-cell-style-name=\"Default\"/>"
+      "<table:table-column-group><table:table-column table:style-name=\"co2\" "
+      "table:number-columns-repeated=\"2\" table:visibility=\"collapse\"/></table:table-column-group>"
+      "<table:table-column table:style-name=\"co1\" table:number-columns-repeated=\"16380\" "
+      "table:default-cell-style-name=\"Default\"/>" +
+          Row(Cell("office:value-type=\"float\" office:value=\"1\""), "table:style-name=\"ro1\"") +
+          Row(Cell("office:value-type=\"float\" office:value=\"2\"") +
+                  Cell("table:number-columns-repeated=\"2\"") +
+                  Cell("office:value-type=\"float\" office:value=\"3\""),
+              "table:style-name=\"ro2\" table:number-rows-repeated=\"2\" table:visibility=\"collapse\"") +
+          Row(Cell("office:value-type=\"float\" office:value=\"4\"")) + "</table:table>");
+  TsWorksheet* s = book.GetWorksheetByIndex(0);
+  EXPECT_TRUE(s->Options & soHidden);
+  EXPECT_EQ(s->BiDiMode, bdRTL);
+  EXPECT_EQ(s->TabColor, 0x0000FFu);
+  EXPECT_NEAR(s->GetColWidth(0, suPoints), 90, 0.01);
+  EXPECT_NEAR(s->GetColWidth(1, suPoints), 144, 0.01); // columns inside a group are read
+  ASSERT_NE(s->FindCol(1), nullptr);
+  EXPECT_TRUE(s->FindCol(1)->Options & croHidden);
+  EXPECT_TRUE(s->FindCol(2)->Options & croHidden);
+  EXPECT_TRUE(s->FindCol(1)->Options & croPageBreak);
+  EXPECT_NEAR(s->GetColWidth(3, suPoints), 90, 0.01); // after the group, not shifted
+  EXPECT_NEAR(s->GetRowHeight(0, suPoints), 36, 0.01);
+  for (uint32_t r : {1u, 2u}) {
+    ASSERT_NE(s->FindRow(r), nullptr);
+    EXPECT_EQ(s->FindRow(r)->RowHeightType, rhtAuto);
+    EXPECT_TRUE(s->FindRow(r)->Options & croHidden);
+    EXPECT_NEAR(s->GetRowHeight(r, suPoints), 12, 0.01);
+  }
+  EXPECT_TRUE(s->FindRow(1)->Options & croPageBreak);
+  EXPECT_DOUBLE_EQ(s->FindCell(2, 3)->NumberValue, 3); // the repeated row's cells are copied
+  EXPECT_DOUBLE_EQ(s->FindCell(3, 0)->NumberValue, 4);
 }
