@@ -658,9 +658,13 @@ void TsSpreadOpenDocReader::ReadFormula(uint32_t row, uint32_t col, int styleInd
   } else if (valueType == "float") {
     double v = ParseValue(value, FPointFormatSettings);
     sheet->WriteNumber(cell, v);
-    if (IsDateTimeFormat(format.NumberFormat)) {
+    // Judged by the format's sections, as for number cells: a custom date format has no date kind.
+    const TsNumFormatParams* params = book->GetNumberFormat(format.NumberFormatIndex);
+    if (IsDateTimeFormat(format.NumberFormat) || IsDateTimeParams(params)) {
       cell->ContentType = cctDateTime;
-      if (format.NumberFormat != nfTimeInterval && v >= 1) cell->DateTimeValue = v + DateModeOffset();
+      const bool interval =
+          format.NumberFormat == nfTimeInterval || (params && params->GetNumFormat() == nfTimeInterval);
+      if (!interval && v >= 1) cell->DateTimeValue = v + DateModeOffset();
     }
   } else if (valueType == "date" || valueType == "time") {
     sheet->WriteDateTime(cell, ExtractDateTimeFromNode(node, format.NumberFormat, format.NumberFormatStr));

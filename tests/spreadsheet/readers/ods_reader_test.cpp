@@ -742,3 +742,303 @@ TEST(ODSStyles, TableColumnAndRowStyles) {
   EXPECT_DOUBLE_EQ(s->FindCell(2, 3)->NumberValue, 3); // the repeated row's cells are copied
   EXPECT_DOUBLE_EQ(s->FindCell(3, 0)->NumberValue, 4);
 }
+
+namespace {
+
+const std::string kDataStyles =
+    "<number:date-style style:name=\"Nd\"><number:year number:style=\"long\"/><number:text>-</number:text>"
+    "<number:month number:style=\"long\"/><number:text>-</number:text><number:day number:style=\"long\"/>"
+    "</number:date-style>"
+    "<number:time-style style:name=\"Nt\"><number:hours number:style=\"long\"/><number:text>:</number:text>"
+    "<number:minutes number:style=\"long\"/></number:time-style>"
+    "<number:time-style style:name=\"Ni\" number:truncate-on-overflow=\"false\"><number:hours/>"
+    "<number:text>:</number:text><number:minutes number:style=\"long\"/></number:time-style>"
+    "<number:text-style style:name=\"Nx\"><number:text-content/></number:text-style>"
+    "<number:boolean-style style:name=\"Nb\"><number:boolean/></number:boolean-style>"
+    "<style:style style:name=\"Default\" style:family=\"table-cell\"/>"
+    "<style:style style:name=\"date\" style:family=\"table-cell\" style:data-style-name=\"Nd\"/>"
+    "<style:style style:name=\"time\" style:family=\"table-cell\" style:data-style-name=\"Nt\"/>"
+    "<style:style style:name=\"interval\" style:family=\"table-cell\" style:data-style-name=\"Ni\"/>"
+    "<style:style style:name=\"text\" style:family=\"table-cell\" style:data-style-name=\"Nx\"/>"
+    "<style:style style:name=\"bool\" style:family=\"table-cell\" style:data-style-name=\"Nb\"/>"
+    "<style:style style:name=\"fill\" style:family=\"table-cell\"><style:table-cell-properties "
+    "fo:background-color=\"#ff0000\"/></style:style>"
+    "<style:style style:name=\"T1\" style:family=\"text\"><style:text-properties fo:font-weight=\"bold\"/>"
+    "</style:style>";
+
+std::string Calc(const char* nullDate) {
+  return std::string("<table:calculation-settings><table:null-date table:date-value=\"") + nullDate +
+         "\"/></table:calculation-settings>";
+}
+
+} // namespace
+
+TEST(ODSCells, ValuesOfEachType) {
+  struct Case {
+    std::string calc; // calculation settings (date mode)
+    std::string cell;
+    std::function<void(TsWorksheet*, const TCell*)> check;
+  };
+  auto number = [](double v) {
+    return [v](TsWorksheet*, const TCell* c) {
+      ASSERT_NE(c, nullptr);
+      EXPECT_EQ(c->ContentType, cctNumber);
+      EXPECT_DOUBLE_EQ(c->NumberValue, v);
+    };
+  };
+  auto dateTime = [](double v) {
+    return [v](TsWorksheet*, const TCell* c) {
+      ASSERT_NE(c, nullptr);
+      EXPECT_EQ(c->ContentType, cctDateTime);
+      EXPECT_NEAR(c->DateTimeValue, v, 1e-9);
+    };
+  };
+  auto text = [](std::string v) {
+    return [v](TsWorksheet*, const TCell* c) {
+      ASSERT_NE(c, nullptr);
+      EXPECT_EQ(c->ContentType, cctText);
+      EXPECT_EQ(c->TextValue(), v);
+    };
+  };
+  auto boolean = [](bool v) {
+    return [v](TsWorksheet*, const TCell* c) {
+      ASSERT_NE(c, nullptr);
+      EXPECT_EQ(c->ContentType, cctBool);
+      EXPECT_EQ(c->BoolValue, v);
+    };
+  };
+  const double t1030 = EncodeTime(10, 20, 30, 0);
+  const Case cases[] = {
+      {"", Cell("office:value-type=\"float\" office:value=\"1.5\""), number(1.5)},
+      {"", Cell("office:value-type=\"percentage\" office:value=\"0.15\""), number(0.15)},
+      {"", Cell("office:value-type=\"currency\" office:currency=\"EUR\" office:value=\"-3\""), number(-3)},
+      {"", Cell("office:value-type=\"float\" office:value=\"1.#INF\""), number(HUGE_VAL)},
+      {"", Cell("table:style-name=\"time\" office:value-type=\"float\" office:value=\"0.5\""), dateTime(0.5)},
+      {Calc("1900-01-01"),
+       Cell("table:style-name=\"date\" office:value-type=\"float\" office:value=\"45000\""), dateTime(45002)},
+      {"",
+       Cell("table:style-name=\"text\" office:value-type=\"float\" office:value=\"12\"",
+            "<text:p>0012</text:p>"),
+       text("0012")},
+      {"", Cell("table:style-name=\"bool\" office:value-type=\"float\" office:value=\"1\""), boolean(true)},
+      {"",
+       Cell("table:style-name=\"date\" office:value-type=\"date\" "
+            "office:date-value=\"2021-03-05T10:20:30.123\""),
+       dateTime(EncodeDate(2021, 3, 5) + t1030)},
+      {"", Cell("office:value-type=\"date\" office:date-value=\"1899-12-30T06:00:00\""), dateTime(0.25)},
+      {Calc("1900-01-01"), Cell("office:value-type=\"date\" office:date-value=\"1900-01-01T06:00:00\""),
+       dateTime(0.25)},
+      {Calc("1904-01-01"),
+       Cell("table:style-name=\"time\" office:value-type=\"time\" office:time-value=\"PT36H30M00S\""),
+       dateTime(1462 + 1.5 + 0.5 / 24)},
+      {Calc("1904-01-01"),
+       Cell("table:style-name=\"interval\" office:value-type=\"time\" office:time-value=\"PT36H30M00S\""),
+       dateTime(1.5 + 0.5 / 24)},
+      {"", Cell("office:value-type=\"time\" office:time-value=\"PT30M\""), dateTime(0.5 / 24)},
+      {"", Cell("office:value-type=\"boolean\" office:boolean-value=\"TRUE\""), boolean(true)},
+      {"", Cell("table:formula=\"of:=1+2\" office:value-type=\"float\" office:value=\"3\""), number(3)},
+      {"",
+       Cell("table:formula=\"of:=B1\" office:value-type=\"string\" office:string-value=\"a  b\"",
+            "<text:p>a<text:s/>b</text:p>"),
+       text("a  b")},
+      {"",
+       Cell("table:formula=\"of:=1/0\" office:value-type=\"string\" office:string-value=\"\" "
+            "calcext:value-type=\"error\"",
+            "<text:p>#DIV/0!</text:p>"),
+       [](TsWorksheet*, const TCell* c) {
+         ASSERT_NE(c, nullptr);
+         EXPECT_EQ(c->ContentType, cctError);
+         EXPECT_EQ(c->ErrorValue, errDivideByZero);
+       }},
+      {"", Cell("table:formula=\"of:=A1\" office:value-type=\"percentage\" office:value=\"0.25\""),
+       text("0.25")},
+      {"",
+       Cell("table:formula=\"of:=TRUE()\" office:value-type=\"float\" office:value=\"1\" "
+            "calcext:value-type=\"boolean\""),
+       boolean(true)},
+      {"", Cell("table:formula=\"of:=1=2\" office:value-type=\"boolean\" office:boolean-value=\"false\""),
+       boolean(false)},
+      {"",
+       Cell("table:formula=\"of:=A1\" table:style-name=\"date\" office:value-type=\"float\" "
+            "office:value=\"2\""),
+       dateTime(2)},
+      {"", Cell("office:value-type=\"string\" office:string-value=\"hidden\""),
+       [](TsWorksheet*, const TCell* c) {
+         ASSERT_NE(c, nullptr);
+         EXPECT_EQ(c->ContentType, cctEmpty);
+       }},
+      {"",
+       Cell("office:value-type=\"string\"",
+            "<text:p>a<text:s text:c=\"2\"/>b<text:tab/>c</text:p><text:p>d<text:line-break/>e</text:p>"),
+       text("a  b\tc\r\nd\ne")},
+      {"",
+       Cell("office:value-type=\"string\"",
+            "<text:p><text:a xlink:href=\"../data.ods\">go</text:a></text:p>"),
+       [](TsWorksheet* s, const TCell* c) {
+         ASSERT_NE(c, nullptr);
+         EXPECT_EQ(c->TextValue(), "go");
+         EXPECT_EQ(s->ReadHyperlink(c).Target, "data.ods");
+         EXPECT_EQ(s->ReadCellFormat(c).FontIndex, 1);
+       }},
+      {"",
+       Cell("office:value-type=\"string\"",
+            "<text:p>ab<text:span text:style-name=\"T1\">cd</text:span>é</text:p>"),
+       [](TsWorksheet* s, const TCell* c) {
+         ASSERT_NE(c, nullptr);
+         EXPECT_EQ(c->TextValue(), "abcdé");
+         const TsRichTextParams& runs = s->GetRichTextParams(c);
+         ASSERT_EQ(runs.size(), 2u);
+         EXPECT_EQ(runs[0].FirstIndex, 3);
+         EXPECT_TRUE(s->Workbook->GetFont(runs[0].FontIndex)->Style & fssBold);
+         EXPECT_EQ(runs[1].FirstIndex, 5);
+         EXPECT_EQ(runs[1].FontIndex, s->ReadCellFormat(c).FontIndex);
+       }},
+      {"",
+       Cell("", "<office:annotation><dc:creator>me</dc:creator><text:p>one</text:p><text:p>"
+                "<text:span>two</text:span></text:p></office:annotation>"),
+       [](TsWorksheet* s, const TCell* c) {
+         ASSERT_NE(c, nullptr);
+         EXPECT_EQ(s->ReadComment(c), "one\r\ntwo");
+       }},
+      {"", Cell(""), [](TsWorksheet*, const TCell* c) { EXPECT_EQ(c, nullptr); }},
+      {"", Cell("table:style-name=\"fill\""),
+       [](TsWorksheet* s, const TCell* c) {
+         ASSERT_NE(c, nullptr);
+         EXPECT_EQ(c->ContentType, cctEmpty);
+         EXPECT_EQ(s->ReadCellFormat(c).Background.Style, fsSolidFill);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.calc + c.cell);
+    TsWorkbook book;
+    ReadStyled(book, kDataStyles, "", c.calc + Table(Row(c.cell)));
+    TsWorksheet* s = book.GetWorksheetByIndex(0);
+    c.check(s, s->FindCell(0, 0));
+  }
+}
+
+TEST(ODSCells, MalformedValuesEndTheRead) {
+  for (const char* cell : {"office:value-type=\"float\" office:value=\"1,5\"",
+                           "office:value-type=\"date\" office:date-value=\"yesterday\"",
+                           "office:value-type=\"time\" office:time-value=\"PTxH\""}) {
+    SCOPED_TRACE(cell);
+    TsWorkbook book;
+    EXPECT_THROW(ReadStyled(book, kDataStyles, "", Table(Row(Cell(cell)))), Exception);
+  }
+}
+
+TEST(ODSCells, RepeatsCoveredCellsAndMerges) {
+  TsWorkbook book;
+  ReadStyled(
+      book, kDataStyles, "",
+      Table(Row(Cell("") + Cell("") +
+                Cell("office:value-type=\"float\" office:value=\"7\" table:number-columns-repeated=\"3\"")) +
+            Row(Cell("office:value-type=\"string\" table:number-columns-spanned=\"2\" "
+                     "table:number-rows-spanned=\"2\"",
+                     "<text:p>m</text:p>") +
+                "<table:covered-table-cell/>" + Cell("office:value-type=\"float\" office:value=\"1\"")) +
+            Row("<table:covered-table-cell table:number-columns-repeated=\"2\"/>" +
+                Cell("office:value-type=\"float\" office:value=\"2\"")) +
+            Row(Cell("office:value-type=\"string\"", "<text:p>x</text:p>"),
+                "table:number-rows-repeated=\"3\"") +
+            Row(Cell("office:value-type=\"string\"", "<text:p>after</text:p>"))));
+  TsWorksheet* s = book.GetWorksheetByIndex(0);
+  for (uint32_t c = 2; c <= 4; ++c)
+    EXPECT_DOUBLE_EQ(s->FindCell(0, c)->NumberValue, 7) << c;
+  EXPECT_EQ(s->FindCell(0, 5), nullptr);
+  uint32_t r1, c1, r2, c2;
+  ASSERT_TRUE(s->FindMergedRange(s->FindCell(1, 0), r1, c1, r2, c2));
+  EXPECT_EQ(r2, 2u);
+  EXPECT_EQ(c2, 1u);
+  EXPECT_DOUBLE_EQ(s->FindCell(1, 2)->NumberValue, 1);
+  EXPECT_DOUBLE_EQ(s->FindCell(2, 2)->NumberValue, 2);
+  // Equal rows come as one element with a repeat count: every row gets the cells.
+  for (uint32_t r = 3; r <= 5; ++r)
+    EXPECT_EQ(s->ReadAsTextAt(r, 0), "x") << r;
+  EXPECT_EQ(s->ReadAsTextAt(6, 0), "after");
+}
+
+TEST(ODSCells, ColumnsGiveDefaultStylesAndFormats) {
+  TsWorkbook book;
+  ReadStyled(
+      book, kDataStyles,
+      "<style:style style:name=\"co1\" style:family=\"table-column\"><style:table-column-properties "
+      "style:column-width=\"1in\"/></style:style>",
+      "<table:table table:name=\"T\"><table:table-column table:style-name=\"co1\" "
+      "table:default-cell-style-name=\"date\"/><table:table-column table:style-name=\"co1\" "
+      "table:number-columns-repeated=\"16383\" table:default-cell-style-name=\"Default\"/>" +
+          Row(Cell("office:value-type=\"float\" office:value=\"44000\"") +
+              Cell("table:style-name=\"fill\" office:value-type=\"float\" office:value=\"1\"") +
+              Cell("table:number-columns-repeated=\"16382\"")) +
+          Row(Cell("office:value-type=\"float\" office:value=\"44001\"") +
+              Cell("office:value-type=\"float\" office:value=\"2\"") +
+              Cell("table:number-columns-repeated=\"16382\"")) +
+          Row(Cell("table:number-columns-repeated=\"16384\""), "table:number-rows-repeated=\"1048574\"") +
+          "</table:table>");
+  TsWorksheet* s = book.GetWorksheetByIndex(0);
+  EXPECT_EQ(s->FindCell(0, 0)->ContentType, cctDateTime);
+  EXPECT_EQ(s->ReadAsTextAt(0, 0), "2020-06-18");
+  // The first body row's formats that every row shares become column formats when the last row
+  // element runs to the end of the sheet: column 0 (date) does, column 1 (fill, then none) not.
+  EXPECT_EQ(s->GetColFormatIndex(0), s->FindCell(0, 0)->FormatIndex);
+  EXPECT_EQ(s->GetColFormatIndex(1), 0);
+  EXPECT_LT(s->Cells.Count(), 10u);
+}
+
+TEST(ODSCells, HeaderRowsAndColumnsArePrintTitles) {
+  TsWorkbook book;
+  const std::string body = Row(Cell("office:value-type=\"float\" office:value=\"1\""));
+  ReadStyled(
+      book, kDataStyles, "",
+      "<table:table table:name=\"A\"><table:table-column/><table:table-header-columns><table:table-column "
+      "table:number-columns-repeated=\"2\"/></table:table-header-columns>" +
+          body + "<table:table-header-rows>" + body + body + "</table:table-header-rows>" + body +
+          "</table:table>" + Table(body, "B"));
+  TsWorksheet* a = book.GetWorksheetByName("A");
+  ASSERT_TRUE(a->PageLayout->HasRepeatedRows());
+  EXPECT_EQ(a->PageLayout->RepeatedRows[0], 1u);
+  EXPECT_EQ(a->PageLayout->RepeatedRows[1], 2u);
+  ASSERT_TRUE(a->PageLayout->HasRepeatedCols());
+  EXPECT_EQ(a->PageLayout->RepeatedCols[0], 1u);
+  EXPECT_EQ(a->PageLayout->RepeatedCols[1], 2u);
+  EXPECT_DOUBLE_EQ(a->FindCell(3, 0)->NumberValue, 1);
+  EXPECT_FALSE(book.GetWorksheetByName("B")->PageLayout->HasRepeatedRows());
+}
+
+TEST(ODSCells, TablesOfOneNameAndPackagesWithoutStyles) {
+  TsWorkbook book;
+  ReadContent(book,
+              Table(Row(Cell("office:value-type=\"float\" office:value=\"1\"")), "Data") +
+                  Table(Row(Cell("") + Cell("office:value-type=\"float\" office:value=\"2\"")), "Data"));
+  ASSERT_EQ(book.GetWorksheetCount(), 2);
+  TsWorksheet* first = book.GetWorksheetByName("Data");
+  TsWorksheet* second = book.GetWorksheetByName("Data1");
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(first->Cells.Count(), 1u);
+  EXPECT_EQ(second->Cells.Count(), 1u);
+  EXPECT_DOUBLE_EQ(second->FindCell(0, 1)->NumberValue, 2);
+  EXPECT_EQ(second->FindCell(0, 1)->FormatIndex, 0); // no cell styles: the default format
+}
+
+TEST(ODSCells, HostileRepeatsAndSpansStayBounded) {
+  TsWorkbook book;
+  book.SetCellBudget(1000);
+  ReadContent(book, Table(Row(Cell("office:value-type=\"float\" office:value=\"1\" "
+                                   "table:number-columns-repeated=\"500\"")) +
+                          Row(Cell("office:value-type=\"float\" office:value=\"2\" "
+                                   "table:number-columns-repeated=\"900\"")) +
+                          Row(Cell("office:value-type=\"float\" office:value=\"3\""),
+                              "table:number-rows-repeated=\"100000\"") +
+                          Row(Cell("office:value-type=\"float\" office:value=\"4\" "
+                                   "table:number-columns-spanned=\"4000000000\" "
+                                   "table:number-rows-spanned=\"99999999999999999999\""))));
+  TsWorksheet* s = book.GetWorksheetByIndex(0);
+  ASSERT_NE(s->FindCell(0, 499), nullptr);
+  EXPECT_EQ(s->FindCell(0, 499)->NumberValue, 1);
+  EXPECT_EQ(s->FindCell(1, 1), nullptr); // beyond the budget: only the cell itself
+  EXPECT_EQ(s->FindCell(2, 0)->NumberValue, 3);
+  EXPECT_EQ(s->FindCell(3, 0), nullptr);
+  EXPECT_EQ(s->FindCell(100002, 0)->NumberValue, 4);
+  EXPECT_LE(s->Cells.Count(), 1000u + 10);
+  EXPECT_FALSE(book.ErrorLog.empty());
+}
