@@ -489,7 +489,7 @@ TEST(ODSPictures, FramesOfTheShapesElement) {
   EXPECT_EQ(b.Col, 0xFFFFFFFFu);
 }
 
-TEST(ODSPictures, DISABLED_FramesInCells) {
+TEST(ODSPictures, FramesInCells) {
   TsWorkbook book;
   std::string cells = "<table:table-row><table:table-cell/><table:table-cell/></table:table-row>"
                       "<table:table-row><table:table-cell/><table:table-cell><draw:frame svg:x=\"0.1cm\" "
@@ -631,7 +631,7 @@ TEST(ODSProtection, Sheets) {
   EXPECT_EQ(open->CryptoInfo.PasswordHash, "");
 }
 
-TEST(ODSProtection, DISABLED_SelectionOfCellsOnProtectedSheets) {
+TEST(ODSProtection, SelectionOfCellsOnProtectedSheets) {
   struct Case {
     const char* child;
     uint32_t protection;
@@ -751,8 +751,6 @@ TEST(ODSPageLayout, LibreOfficeFixture) {
     TsWorksheet* s = book.GetWorksheetByName(sheetName);
     ASSERT_NE(s, nullptr);
     Facts got = SheetFacts(s);
-    Take(got, {"image", "title-rows"});
-    Take(facts, {"image", "title-rows"});
     if (sheetName == "Other") Take(got, {"margin-left", "margin-right"});
     EXPECT_EQ(got, facts);
   }
@@ -762,14 +760,4 @@ TEST(ODSPageLayout, LibreOfficeFixture) {
   EXPECT_NEAR(report.BottomMargin, 28, 0.05);
   EXPECT_NEAR(report.PageWidth, 297, 0.01);
   EXPECT_EQ(book.GetEmbeddedObjCount(), 1);
-}
-
-// The picture anchored in a cell and the header rows come from the table's rows.
-TEST(ODSPageLayout, DISABLED_LibreOfficeFixtureCellPictureAndTitleRows) {
-  RegisterAllSpreadFormats();
-  TsWorkbook book;
-  book.ReadFromFile(Data("layout.ods"));
-  auto want = ExpectedFacts();
-  Facts got = SheetFacts(book.GetWorksheetByName("Report"));
-  EXPECT_EQ(Take(got, {"image", "title-rows"}), Take(want["Report"], {"image", "title-rows"}));
 }
