@@ -1,9 +1,96 @@
 // Pictures of an OpenDocument package and the drawing frames that place them.
+#include <string>
+
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/Stream.h"
 #include "platform/xml/Node.h"
+#include "platform/zip/Archive.h"
+#include "spreadsheet/SpreadUtils.h"
+#include "spreadsheet/Workbook.h"
+#include "spreadsheet/Worksheet.h"
 #include "spreadsheet/readers/ODSReader.h"
 
 using platform::xml::Node;
 
-void TsSpreadOpenDocReader::ReadPictures(const std::string&) {}
-void TsSpreadOpenDocReader::ReadShapes(const Node*) {}
-void TsSpreadOpenDocReader::ReadCellImages(const Node*, uint32_t, uint32_t) {}
+namespace {
+
+constexpr double PtsToMillimetres = 25.4 / 72;
+
+// A length attribute in millimetres; 0 when absent.
+double FrameLength(const Node* frame, std::string_view name) {
+  const auto* a = frame->FindAttribute(name);
+  return a ? HTMLLengthStrToPts(std::string(a->value)) * PtsToMillimetres : 0.0;
+}
+
+} // namespace
+
+void TsSpreadOpenDocReader::ReadPictures(const std::string& package) {
+  platform::zip::Archive archive{std::string_view(package)};
+  TsWorkbook* book = Book();
+  for (size_t i = 0; i < archive.EntryCount(); ++i) {
+    const std::string& name = archive.EntryName(i);
+    size_t slash = name.rfind('/');
+    // Only the folder itself: neither subfolders of Pictures nor other folders.
+    if (slash != 8 || name.compare(0, 8, "Pictures") != 0) continue;
+    std::string fileName = name.substr(slash + 1);
+    if (fileName.empty()) continue; // the folder's own entry
+    std::string bytes;
+    archive.ExtractAt(i, bytes);
+    TMemoryStream stream(std::move(bytes));
+    book->AddEmbeddedObj(stream, fileName, -1);
+  }
+}
+
+void TsSpreadOpenDocReader::ReadShapes(const Node* shapes) {
+  if (!shapes) return;
+  for (const Node* node = shapes->FirstChild(); node; node = node->NextSibling())
+    ReadShape(node, -1, -1);
+}
+
+void TsSpreadOpenDocReader::ReadCellImages(const Node* cell, uint32_t row, uint32_t col) {
+  if (!cell) return;
+  for (const Node* node = cell->FirstChild(); node; node = node->NextSibling())
+    ReadShape(node, row, col);
+}
+
+void TsSpreadOpenDocReader::ReadShape(const Node* node, int64_t row, int64_t col) {
+  if (!node->IsElement()) return;
+  std::string_view name = node->Name();
+  if (name == "draw:frame") {
+    ReadFrame(node, row, col, "");
+  } else if (name == "draw:a" && platform::rtl::LowerCase(node->AttributeValue("xlink:type")) == "simple") {
+    std::string target(node->AttributeValue("xlink:href"));
+    for (const Node* frame = node->FirstChild(); frame; frame = frame->NextSibling())
+      if (frame->IsElement() && frame->Name() == "draw:frame") ReadFrame(frame, row, col, target);
+  }
+}
+
+void TsSpreadOpenDocReader::ReadFrame(const Node* frame, int64_t row, int64_t col,
+                                      const std::string& target) {
+  if (!FWorksheet) return;
+  const double x = FrameLength(frame, "svg:x");
+  const double y = FrameLength(frame, "svg:y");
+  const double width = FrameLength(frame, "svg:width");
+  const double height = FrameLength(frame, "svg:height");
+  TsWorkbook* book = Book();
+  for (const Node* child = frame->FirstChild(); child; child = child->NextSibling()) {
+    std::string_view href = child->AttributeValue("xlink:href");
+    if (href.empty()) continue;
+    size_t slash = href.find_last_of('/');
+    int index =
+        book->FindEmbeddedObj(std::string(slash == std::string_view::npos ? href : href.substr(slash + 1)));
+    if (index < 0) continue; // a chart, another object, or a picture outside the package's Pictures
+    uint32_t r = 0, c = 0;
+    double rowOffset = 0, colOffset = 0, scaleX = 1, scaleY = 1;
+    FWorksheet->CalcImageCell(index, x, y, width, height, r, c, rowOffset, colOffset, scaleX, scaleY);
+    if (row >= 0 && col >= 0) {
+      r = static_cast<uint32_t>(row);
+      c = static_cast<uint32_t>(col);
+      rowOffset = y;
+      colOffset = x;
+    }
+    int image = FWorksheet->WriteImage(r, c, index, colOffset, rowOffset, scaleX, scaleY);
+    if (!target.empty())
+      if (TsImage* anchor = FWorksheet->GetPointerToImage(image)) anchor->HyperlinkTarget = target;
+  }
+}

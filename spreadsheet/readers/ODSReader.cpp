@@ -10,6 +10,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/Stream.h"
 #include "platform/xml/Parser.h"
+#include "platform/zip/Archive.h"
 #include "platform/zip/UnzipToStream.h"
 #include "spreadsheet/SpreadFormatRegistry.h"
 #include "spreadsheet/SpreadRecords.h"
@@ -148,19 +149,14 @@ bool TsSpreadOpenDocReader::CheckFileFormat(TStream& stream) {
 
 void TsSpreadOpenDocReader::AddBuiltinNumFormats() {
   NumFormatList.Clear();
-  NumFormatList.Add("N0:");
+  FNumFormatByName.clear();
+  AddNumFormatEntry("N0", "");
 }
 
-void TsSpreadOpenDocReader::ReadBooleanStyles(const Node* styles) {
-  if (!styles) return;
-  std::unordered_set<std::string> dataStyles;
-  for (const Node* c = styles->FirstChild(); c; c = c->NextSibling())
-    if (c->IsElement() && c->Name() == "number:boolean-style")
-      dataStyles.emplace(c->AttributeValue("style:name"));
-  for (const Node* c = styles->FirstChild(); c; c = c->NextSibling())
-    if (c->IsElement() && c->Name() == "style:style" &&
-        dataStyles.count(std::string(c->AttributeValue("style:data-style-name"))))
-      FBoolStyles.emplace(c->AttributeValue("style:name"));
+void TsSpreadOpenDocReader::ReadSheets(const Node* spreadsheet) {
+  // Sheets are added as their tables begin (BeginTable), so that each table fills its own sheet
+  // also when two tables share a name.
+  (void)spreadsheet;
 }
 
 void TsSpreadOpenDocReader::ReadDateMode(const Node* spreadsheet) {
@@ -169,236 +165,616 @@ void TsSpreadOpenDocReader::ReadDateMode(const Node* spreadsheet) {
     if (const Node* nd = calc->FindChild("table:null-date"))
       nullDate = std::string(nd->AttributeValue("table:date-value"));
   if (nullDate == "1899-12-30")
-    FDateOffset = 0;
+    FDateMode = 0;
   else if (nullDate == "1900-01-01")
-    FDateOffset = 2;
+    FDateMode = 1;
   else if (nullDate == "1904-01-01")
-    FDateOffset = 1462;
+    FDateMode = 2;
   else
     throw ESpreadsheetReader("Spreadsheet file corrupt: cannot handle null-date format " + nullDate);
 }
 
-double TsSpreadOpenDocReader::DateValue(const std::string& raw) const {
-  std::string text = raw;
-  for (char& c : text)
-    if (c == 'T' || c == 't') c = ' ';
-  size_t dot = text.find('.', 1);
-  if (dot != std::string::npos) text.resize(dot);
-  TFormatSettings fs = DefaultFormatSettings();
-  fs.ShortDateFormat = "yyyy-mm-dd";
-  fs.DateSeparator = '-';
-  fs.LongTimeFormat = "hh:nn:ss";
-  fs.TimeSeparator = ':';
-  double value = StrToDateTime(text, fs) + FDateOffset;
-  if (value - FDateOffset < 1) value -= FDateOffset;
-  return value;
+double TsSpreadOpenDocReader::DateModeOffset() const {
+  switch (FDateMode) {
+  case 1:
+    return 2;
+  case 2:
+    return 1462;
+  default:
+    return 0;
+  }
 }
 
-double TsSpreadOpenDocReader::TimeValue(const std::string& text, bool addOffset) const {
-  if (text.compare(0, 2, "PT") != 0) return 0;
-  size_t h = text.find('H'), m = text.find('M'), s = text.find('S');
-  int64_t hours = 0, minutes = 0;
-  double seconds = 0;
-  if (h != std::string::npos) platform::rtl::TryStrToInt64(text.substr(2, h - 2), hours);
-  size_t afterH = h == std::string::npos ? 2 : h + 1;
-  if (m != std::string::npos && (h == std::string::npos || m > h))
-    platform::rtl::TryStrToInt64(text.substr(afterH, m - afterH), minutes);
-  size_t afterM = m == std::string::npos ? afterH : m + 1;
-  if (s != std::string::npos && s >= afterM)
-    TryStrToFloat(text.substr(afterM, s - afterM), seconds, FPointFormatSettings);
-  int64_t days = hours / 24;
-  hours %= 24;
-  double value = static_cast<double>(days) +
-                 (static_cast<double>(hours) + (static_cast<double>(minutes) + seconds / 60) / 60) / 24;
-  if (addOffset && days != 0) value += FDateOffset;
-  return value;
+// ---- style look-ups of cells and columns --------------------------------------------------------
+
+int TsSpreadOpenDocReader::FindColumnByCol(uint32_t col) const {
+  return col < FColumnIndexByCol.size() ? FColumnIndexByCol[col] : -1;
 }
 
-void TsSpreadOpenDocReader::WriteValue(TCell* cell, const Node* node) {
-  TsWorksheet* sheet = FWorksheet;
-  std::string type(node->AttributeValue("office:value-type"));
-  bool formula = !node->AttributeValue("table:formula").empty();
-  if (formula && node->AttributeValue("calcext:value-type") == "error") {
-    // A formula that failed keeps its error text as the stored result.
-    TsErrorValue err{};
-    std::string text = ParagraphsText(node, nullptr);
-    if (TryStrToErrorValue(text, err) && !text.empty())
-      sheet->WriteErrorValue(cell, err);
-    else
-      sheet->WriteText(cell, text);
-    return;
+int TsSpreadOpenDocReader::GetCellStyleIndex(const std::string& styleName, uint32_t col) const {
+  if (!styleName.empty()) {
+    int index = FindCellStyleByName(styleName);
+    if (index >= 0) return index;
   }
-  std::string_view formulaText = node->AttributeValue("table:formula");
-  if (formula && (node->AttributeValue("calcext:value-type") == "boolean" || formulaText == "of:=TRUE()" ||
-                  formulaText == "of:=FALSE()")) {
-    // Logical results are stored as numbers (LibreOffice writes a typed-in TRUE as =TRUE()).
-    std::string v(node->AttributeValue("office:value"));
-    double d = 0;
-    sheet->WriteBoolValue(cell, LowerAscii(node->AttributeValue("office:boolean-value")) == "true" ||
-                                    (TryStrToFloat(v, d, FPointFormatSettings) && d != 0));
-    return;
+  int column = FindColumnByCol(col);
+  if (column >= 0) {
+    int index = FColumnList[static_cast<size_t>(column)]->DefaultCellStyleIndex;
+    if (index >= 0) return index;
   }
-  if (type == "string") {
-    std::string href;
-    std::string text;
-    const auto* sv = node->FindAttribute("office:string-value");
-    if (sv && formula)
-      text = std::string(sv->value);
-    else
-      text = ParagraphsText(node, &href);
-    sheet->WriteText(cell, text);
-    if (!href.empty()) {
-      if (href.compare(0, 3, "../") == 0) href.erase(0, 3);
-      sheet->WriteHyperlink(cell, href);
+  return 0;
+}
+
+int TsSpreadOpenDocReader::WorkbookFormatOfStyle(int styleIndex) {
+  // A package without cell styles: the workbook's default format.
+  if (styleIndex < 0 || styleIndex >= CellFormatList->Count()) return 0;
+  if (FWorkbookFormatByStyle.size() != static_cast<size_t>(CellFormatList->Count()))
+    FWorkbookFormatByStyle.assign(static_cast<size_t>(CellFormatList->Count()), -1);
+  int32_t& cached = FWorkbookFormatByStyle[static_cast<size_t>(styleIndex)];
+  if (cached < 0) {
+    TsCellFormat fmt = *CellFormatList->Items(styleIndex);
+    // A text style's font indexes the rich-text fonts, not the workbook's.
+    if (FTextStyleIndex[static_cast<size_t>(styleIndex)] || fmt.FontIndex >= Book()->GetFontCount()) {
+      fmt.FontIndex = 0;
+      fmt.Exclude(uffFont);
     }
-  } else if (type == "float" || type == "percentage" || type == "currency") {
-    std::string v(node->AttributeValue("office:value"));
-    double d = 0;
-    if (!FBoolStyles.empty() && FBoolStyles.count(std::string(node->AttributeValue("table:style-name"))) &&
-        TryStrToFloat(v, d, FPointFormatSettings))
-      sheet->WriteBoolValue(cell, d != 0); // a number shown as TRUE or FALSE
-    else if (LowerAscii(v) == "1.#inf")
-      sheet->WriteNumber(cell, std::numeric_limits<double>::infinity());
-    else
-      sheet->WriteNumber(cell, StrToFloat(v, FPointFormatSettings));
-  } else if (type == "date") {
-    sheet->WriteDateTimeWithFormat(cell, DateValue(std::string(node->AttributeValue("office:date-value"))),
-                                   nfGeneral);
-  } else if (type == "time") {
-    sheet->WriteDateTimeWithFormat(
-        cell, TimeValue(std::string(node->AttributeValue("office:time-value")), true), nfGeneral);
-  } else if (type == "boolean") {
-    sheet->WriteBoolValue(cell, LowerAscii(node->AttributeValue("office:boolean-value")) == "true");
+    cached = Book()->AddCellFormat(fmt);
   }
+  return cached;
 }
 
-uint32_t TsSpreadOpenDocReader::ReadCell(const Node* node, uint32_t, uint32_t col, int) {
-  uint64_t k = CountAttr(node, "table:number-columns-repeated", 1);
-  if (node->Name() == "table:covered-table-cell")
-    return static_cast<uint32_t>(std::min<uint64_t>(k, 1u << 30));
+void TsSpreadOpenDocReader::ApplyStyleToCell(TCell* cell, int styleIndex) {
+  if (!cell) return;
+  if (styleIndex == 0 && CellFormatList->Count() > 0 && FWorksheet && FWorksheet->HasHyperlink(cell)) {
+    TsCellFormat fmt = *CellFormatList->Items(0);
+    fmt.FontIndex = 1;
+    fmt.Include(uffFont);
+    cell->FormatIndex = Book()->AddCellFormat(fmt);
+    return;
+  }
+  cell->FormatIndex = WorkbookFormatOfStyle(styleIndex);
+}
+
+void TsSpreadOpenDocReader::ApplyTableStyle(TsWorksheet* sheet, const std::string& styleName) {
+  if (styleName.empty() || !sheet) return;
+  int index = FindTableStyleByName(styleName);
+  if (index < 0) return;
+  const TTableStyleData& style = *FTableStyleList[static_cast<size_t>(index)];
+  if (style.BiDiMode == bdLTR || style.BiDiMode == bdRTL) sheet->SetBiDiMode(style.BiDiMode);
+  if (style.Hidden) sheet->Options |= soHidden;
+  sheet->SetTabColor(style.TabColor);
+}
+
+void TsSpreadOpenDocReader::ApplyColWidths() {
   TsWorksheet* sheet = FWorksheet;
   TsWorkbook* book = Book();
-  bool hasValue = node->FindAttribute("office:value-type") != nullptr;
-  const Node* annotation = node->FindChild("office:annotation");
-  uint64_t spanCols = CountAttr(node, "table:number-columns-spanned", 1);
-  uint64_t spanRows = CountAttr(node, "table:number-rows-spanned", 1);
-  bool merged = spanCols > 1 || spanRows > 1;
-  if (!hasValue && !annotation && !merged) return static_cast<uint32_t>(std::min<uint64_t>(k, 1u << 30));
-  if (FRow > RowLimit() || col > ColLimit()) {
-    if (!FLoggedOutside) book->AddErrorMsg("Cells beyond the format's row or column limit were skipped.");
-    FLoggedOutside = true;
-    return static_cast<uint32_t>(std::min<uint64_t>(k, 1u << 30));
+  const float defaultWidth = sheet->ReadDefaultColWidth(book->Units);
+  uint32_t last = sheet->GetLastOccupiedColIndex();
+  for (const auto& data : FColumnList)
+    if (data->Hidden || data->PageBreak) last = std::max(last, data->Col);
+  for (const auto& data : FColumnList) {
+    if (data->Col > last) continue;
+    const TColumnStyleData& style = *FColumnStyleList[static_cast<size_t>(data->ColStyleIndex)];
+    // A style without a width leaves the column at the default width.
+    if (style.ColWidth >= 0 && std::fabs(static_cast<float>(style.ColWidth) - defaultWidth) > 0.001f)
+      sheet->WriteColWidth(data->Col, static_cast<float>(style.ColWidth), book->Units, cwtCustom);
+    if (data->Hidden) sheet->HideCol(data->Col);
+    if (data->PageBreak) sheet->AddPageBreakToCol(data->Col);
   }
-  uint32_t row = static_cast<uint32_t>(FRow);
-  TCell* cell;
+}
+
+// ---- columns -----------------------------------------------------------------------------------
+
+void TsSpreadOpenDocReader::ReadColumns(const Node* item) {
+  std::string_view n = item->Name();
+  if (n == "table:table-column") {
+    ReadColumn(item);
+  } else if (n == "table:table-header-columns") {
+    if (FRepeatedColFirst < 0)
+      FRepeatedColFirst = static_cast<int32_t>(std::min<uint64_t>(FColumnCounter, INT32_MAX));
+    for (const Node* c = item->FirstChild(); c; c = c->NextSibling())
+      if (c->IsElement()) ReadColumns(c);
+    FRepeatedColLast = static_cast<int32_t>(std::min<uint64_t>(FColumnCounter, uint64_t(INT32_MAX) + 1)) - 1;
+  } else if (n == "table:table-column-group" || n == "table:table-columns") {
+    // Grouped (outlined) columns are columns like any other.
+    for (const Node* c = item->FirstChild(); c; c = c->NextSibling())
+      if (c->IsElement()) ReadColumns(c);
+  }
+}
+
+void TsSpreadOpenDocReader::ReadColumn(const Node* column) {
+  // Every column element covers its repeat count, whatever its style, so that the columns after
+  // it keep their positions.
+  const uint64_t n = std::max<uint64_t>(CountAttr(column, "table:number-columns-repeated", 1), 1);
+  const uint64_t first = FColumnCounter;
+  FColumnCounter += n;
+  int styleIndex = FindColStyleByName(std::string(column->AttributeValue("table:style-name")));
+  if (styleIndex < 0) return;
+  TColumnData data;
+  data.ColStyleIndex = styleIndex;
+  data.Hidden = column->AttributeValue("table:visibility") == "collapse";
+  data.PageBreak = FColumnStyleList[static_cast<size_t>(styleIndex)]->PageBreak;
+  std::string defaultName(column->AttributeValue("table:default-cell-style-name"));
+  if (defaultName.empty() && !data.Hidden && !data.PageBreak) return;
+  data.DefaultCellStyleIndex = defaultName.empty() ? -1 : FindCellStyleByName(defaultName);
+  uint64_t count = data.DefaultCellStyleIndex >= 0 || data.Hidden ? n : 1;
+  // Columns beyond the format's last column cannot hold anything.
+  const uint64_t end = std::min<uint64_t>(first + count, FLimitations.MaxColCount);
+  if (FColumnIndexByCol.size() < FLimitations.MaxColCount)
+    FColumnIndexByCol.assign(FLimitations.MaxColCount, -1);
+  for (uint64_t col = first; col < end; ++col) {
+    data.Col = static_cast<uint32_t>(col);
+    if (FColumnIndexByCol[col] < 0) FColumnIndexByCol[col] = static_cast<int32_t>(FColumnList.size());
+    FColumnList.push_back(std::make_unique<TColumnData>(data));
+  }
+}
+
+// ---- rows and cells ----------------------------------------------------------------------------
+
+TCell* TsSpreadOpenDocReader::CellFor(uint32_t row, uint32_t col) {
   if (FIsVirtualMode) {
-    InitCell(sheet, row, col, VirtualCell);
-    cell = &VirtualCell;
+    InitCell(FWorksheet, row, col, VirtualCell);
+    return &VirtualCell;
+  }
+  TCell* cell = FWorksheet->FindCell(row, col);
+  if (!cell) {
+    cell = FWorksheet->AddCell(row, col);
+    FRowCells.push_back(cell);
+  }
+  return cell;
+}
+
+void TsSpreadOpenDocReader::ReadRow(const Node* row, bool bodyRow) {
+  TsWorksheet* sheet = FWorksheet;
+  TsWorkbook* book = Book();
+  const uint64_t r = FRow;
+  FRowCells.clear();
+
+  // 1. Row style.
+  double height = 0;
+  TsRowHeightType heightType = rhtDefault;
+  bool pageBreak = false;
+  int rowStyle = FindRowStyleByName(std::string(row->AttributeValue("table:style-name")));
+  if (rowStyle >= 0) {
+    const TRowStyleData& style = *FRowStyleList[static_cast<size_t>(rowStyle)];
+    height = style.RowHeight;
+    heightType = style.RowHeightType;
+    pageBreak = style.PageBreak;
   } else {
-    cell = sheet->AddCell(row, col);
+    height = sheet->ReadDefaultRowHeight(book->Units);
   }
-  if (hasValue) WriteValue(cell, node);
-  if (FIsVirtualMode) {
-    if (book->OnReadCellData) book->OnReadCellData(book, row, col, cell);
-    return static_cast<uint32_t>(std::min<uint64_t>(k, 1u << 30));
-  }
-  if (annotation) {
-    std::string comment;
-    bool first = true;
-    for (const Node* p = annotation->FirstChild(); p; p = p->NextSibling()) {
-      if (!p->IsElement() || p->Name() != "text:p") continue;
-      if (!first) comment += "\n";
-      first = false;
-      AppendParagraphText(p, comment, nullptr);
+  if (pageBreak && r <= RowLimit()) sheet->AddPageBreakToRow(static_cast<uint32_t>(r));
+
+  // 2. Cells.
+  uint64_t c = 0;
+  int firstStyle = -1, lastStyle = -1;
+  bool oneStyle = true;
+  std::string lastName;
+  int lastNameIndex = -1;
+  for (const Node* child = row->FirstChild(); child; child = child->NextSibling()) {
+    uint64_t k = 0;
+    if (!child->IsElement()) continue;
+    std::string_view n = child->Name();
+    if (n == "table:table-cell") {
+      std::string_view name = child->AttributeValue("table:style-name");
+      const uint32_t col32 = static_cast<uint32_t>(std::min<uint64_t>(c, UINT32_MAX));
+      int styleIndex;
+      if (!name.empty() && lastNameIndex >= 0 && name == lastName) {
+        styleIndex = lastNameIndex;
+      } else {
+        lastName = std::string(name);
+        styleIndex = GetCellStyleIndex(lastName, col32);
+        lastNameIndex = !name.empty() && FindCellStyleByName(lastName) >= 0 ? styleIndex : -1;
+      }
+      k = ReadCell(child, r, c, styleIndex);
+      lastStyle = styleIndex;
+      if (firstStyle == -1)
+        firstStyle = styleIndex;
+      else if (styleIndex != firstStyle && name != "Default")
+        oneStyle = false;
+      if (bodyRow && oneStyle && c + k >= ColLimit() && r < RowLimit()) {
+        // The row's cells run to the end of the row in one style: that is the row's format.
+        const uint32_t r32 = static_cast<uint32_t>(r);
+        const TCell* first = FIsVirtualMode ? nullptr : sheet->FindNextCellInRow(r32, 0);
+        int format = first ? first->FormatIndex : WorkbookFormatOfStyle(styleIndex);
+        if (format != 0 || sheet->FindRow(r32)) sheet->GetRow(r32)->FormatIndex = format;
+      }
+      if (k > 1 && c + k < ColLimit() && !FIsVirtualMode) {
+        TCell* cell = sheet->FindCell(static_cast<uint32_t>(r), col32);
+        // A merged cell's range already covers its neighbours.
+        if (cell && !(cell->Flags & cfMerged)) {
+          if (!book->TakeCellBudget(k - 1)) {
+            book->AddErrorMsg("Repeated cells beyond the cell budget were skipped.");
+          } else {
+            for (uint64_t i = 1; i < k; ++i) {
+              const uint32_t ci = col32 + static_cast<uint32_t>(i);
+              TCell* copy = sheet->GetCell(static_cast<uint32_t>(r), ci);
+              sheet->CopyCell(cell, copy);
+              ApplyStyleToCell(copy, GetCellStyleIndex(lastName, ci));
+              FRowCells.push_back(copy);
+            }
+          }
+        }
+      }
+    } else if (n == "table:covered-table-cell") {
+      k = std::max<uint64_t>(CountAttr(child, "table:number-columns-repeated", 1), 1);
     }
-    sheet->WriteComment(cell, comment);
+    c += k;
   }
-  if (merged) {
-    uint64_t r2 = std::min<uint64_t>(FRow + spanRows - 1, FLimitations.MaxRowCount - 1);
-    uint64_t c2 = std::min<uint64_t>(uint64_t(col) + spanCols - 1, FLimitations.MaxColCount - 1);
-    sheet->MergeCells(row, col, static_cast<uint32_t>(r2), static_cast<uint32_t>(c2));
+
+  // 3./4. Visibility and repeated rows.
+  const bool hidden = row->AttributeValue("table:visibility") == "collapse";
+  if (hidden && r <= RowLimit()) sheet->HideRow(static_cast<uint32_t>(r));
+  const uint64_t m = std::max<uint64_t>(CountAttr(row, "table:number-rows-repeated", 1), 1);
+  if (r + m < RowLimit()) {
+    // A row without a style of its own keeps the sheet's default height: no record needed.
+    const bool writeHeight = rowStyle >= 0;
+    for (uint64_t i = r; i < r + m; ++i) {
+      if (writeHeight)
+        sheet->WriteRowHeight(static_cast<uint32_t>(i), static_cast<float>(height), book->Units, heightType);
+      if (hidden) sheet->HideRow(static_cast<uint32_t>(i));
+    }
   }
-  // A repeated cell stands for equal neighbours; copies stop at the column limit and the budget.
-  if (k > 1 && !merged && cell->ContentType != cctEmpty) {
-    uint64_t copies = std::min<uint64_t>(k - 1, uint64_t(ColLimit()) - col);
-    if (!book->TakeCellBudget(copies)) {
+  // Equal rows are stored once with a repeat count: their cells stand for every copy. Copies stop
+  // at the row limit and the cell budget; merged cells and blanks are not repeated.
+  if (m > 1 && r < RowLimit() && !FIsVirtualMode && !FRowCells.empty()) {
+    std::vector<TCell*> source;
+    for (TCell* cell : FRowCells)
+      if (!(cell->Flags & cfMerged) && cell->ContentType != cctEmpty) source.push_back(cell);
+    uint64_t copies = std::min<uint64_t>(m - 1, RowLimit() - r);
+    if (!source.empty() && !book->TakeCellBudget(copies * source.size())) {
       book->AddErrorMsg("Repeated cells beyond the cell budget were skipped.");
       copies = 0;
     }
+    if (source.empty()) copies = 0;
     for (uint64_t i = 1; i <= copies; ++i)
-      sheet->CopyCell(cell, sheet->AddCell(row, col + static_cast<uint32_t>(i)));
+      for (TCell* cell : source)
+        sheet->CopyCell(cell, sheet->GetCell(static_cast<uint32_t>(r + i), cell->Col));
   }
-  return static_cast<uint32_t>(std::min<uint64_t>(k, 1u << 30));
+
+  // 5. Candidate column formats, from the first body row on.
+  if (bodyRow && !FIsVirtualMode) {
+    if (FFirstBodyRow) {
+      const size_t width = static_cast<size_t>(std::min<uint64_t>(c, FLimitations.MaxColCount));
+      const int fallback = lastStyle >= 0 ? WorkbookFormatOfStyle(lastStyle) : 0;
+      FColumnFormats.assign(width, fallback);
+      if (r <= RowLimit())
+        for (TCell* cell : FRowCells)
+          if (cell->Row == r && cell->Col < width) FColumnFormats[cell->Col] = cell->FormatIndex;
+      FLiveColumnFormats = width;
+    } else if (FLiveColumnFormats > 0) {
+      for (TCell* cell : FRowCells) {
+        if (cell->Row != r || cell->Col >= FColumnFormats.size()) continue;
+        int32_t& candidate = FColumnFormats[cell->Col];
+        if (candidate >= 0 && candidate != cell->FormatIndex) {
+          candidate = -1;
+          --FLiveColumnFormats;
+        }
+      }
+    }
+  }
+
+  // 6.
+  FRow = r + m;
+  FFirstBodyRow = false;
 }
 
-void TsSpreadOpenDocReader::ReadRow(const Node* row, bool) {
+uint64_t TsSpreadOpenDocReader::ReadCell(const Node* node, uint64_t r, uint64_t c, int styleIndex) {
+  const uint64_t k = std::max<uint64_t>(CountAttr(node, "table:number-columns-repeated", 1), 1);
+  if (r > RowLimit() || c > ColLimit()) {
+    if (!FLoggedOutside &&
+        (node->FindAttribute("office:value-type") || node->FindChild("office:annotation"))) {
+      Book()->AddErrorMsg("Cells beyond the format's row or column limit were skipped.");
+      FLoggedOutside = true;
+    }
+    return k;
+  }
+  const uint32_t row = static_cast<uint32_t>(r), col = static_cast<uint32_t>(c);
+  std::string_view valueType = node->AttributeValue("office:value-type");
+  bool wrote = true;
+  if (!node->AttributeValue("table:formula").empty())
+    ReadFormula(row, col, styleIndex, node);
+  else if (valueType == "string")
+    ReadLabel(row, col, styleIndex, node);
+  else if (valueType == "float" || valueType == "percentage" || valueType == "currency")
+    ReadNumber(row, col, styleIndex, node);
+  else if (valueType == "date" || valueType == "time")
+    ReadDateTime(row, col, styleIndex, node);
+  else if (valueType == "boolean")
+    ReadBoolean(row, col, styleIndex, node);
+  else if (valueType.empty() && styleIndex > 0 && r < RowLimit() && c < ColLimit())
+    ReadBlank(row, col, styleIndex, node);
+  else
+    wrote = false;
+  if (FIsVirtualMode) {
+    if (wrote && Book()->OnReadCellData) Book()->OnReadCellData(Book(), row, col, &VirtualCell);
+  } else {
+    ReadComment(row, col, node);
+    ReadCellImages(node, row, col);
+  }
+  const uint64_t colsSpanned = CountAttr(node, "table:number-columns-spanned", 1);
+  const uint64_t rowsSpanned = CountAttr(node, "table:number-rows-spanned", 1);
+  if ((colsSpanned > 1 || rowsSpanned > 1) && !FIsVirtualMode) {
+    const uint64_t r2 = std::min<uint64_t>(r + rowsSpanned - 1, FLimitations.MaxRowCount - 1);
+    const uint64_t c2 = std::min<uint64_t>(c + colsSpanned - 1, FLimitations.MaxColCount - 1);
+    FWorksheet->MergeCells(row, col, static_cast<uint32_t>(r2), static_cast<uint32_t>(c2));
+  }
+  return k;
+}
+
+namespace {
+
+// Number of UTF-8 characters of the text.
+int32_t Utf8Length(const std::string& s) {
+  int32_t n = 0;
+  for (unsigned char ch : s)
+    if ((ch & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+double ParseValue(std::string_view text, const TFormatSettings& fs) {
+  if (LowerAscii(text) == "1.#inf") return std::numeric_limits<double>::infinity();
+  return StrToFloat(text, fs);
+}
+
+} // namespace
+
+void TsSpreadOpenDocReader::ReadLabel(uint32_t row, uint32_t col, int styleIndex, const Node* node) {
   TsWorksheet* sheet = FWorksheet;
   TsWorkbook* book = Book();
-  uint64_t col = 0;
-  bool any = false;
-  for (const Node* c = row->FirstChild(); c; c = c->NextSibling()) {
-    if (!c->IsElement()) continue;
-    if (c->Name() != "table:table-cell" && c->Name() != "table:covered-table-cell") continue;
-    if (col > ColLimit()) {
-      // Only empty filler can follow; anything else is reported once.
-      if (c->FindAttribute("office:value-type") && !FLoggedOutside) {
-        book->AddErrorMsg("Cells beyond the format's row or column limit were skipped.");
-        FLoggedOutside = true;
+  TCell* cell = CellFor(row, col);
+  ApplyStyleToCell(cell, styleIndex);
+  const TsCellFormat* format = book->GetPointerToCellFormat(cell->FormatIndex);
+  const int cellFontIndex = format ? format->FontIndex : 0;
+  const TsFont* cellFont = book->GetFont(cellFontIndex);
+  std::string text, href;
+  TsRichTextParams runs;
+  for (const Node* p = node->FirstChild(); p; p = p->NextSibling()) {
+    if (!p->IsElement() || p->Name() != "text:p") continue;
+    if (!text.empty()) text += "\r\n";
+    for (const Node* c = p->FirstChild(); c; c = c->NextSibling()) {
+      if (c->Type() == NodeType::Text || c->Type() == NodeType::CData) {
+        if (!runs.empty()) runs.push_back({Utf8Length(text) + 1, cellFontIndex, -1});
+        text += c->Value();
+        continue;
       }
-      continue;
+      if (!c->IsElement()) continue;
+      std::string_view n = c->Name();
+      if (n == "text:a") {
+        href = std::string(c->AttributeValue("xlink:href"));
+        AppendParagraphText(c, text, &href);
+      } else if (n == "text:span") {
+        std::string styleName(c->AttributeValue("text:style-name"));
+        int style = styleName.empty() ? -1 : FindCellStyleByName(styleName);
+        if (style >= 0 && FTextStyleIndex[static_cast<size_t>(style)]) {
+          int fi = CellFormatList->Items(style)->FontIndex;
+          if (fi >= 0 && static_cast<size_t>(fi) < FRichTextFontList.size()) {
+            TsFont& font = *FRichTextFontList[static_cast<size_t>(fi)];
+            if (cellFont) {
+              if (font.FontName.empty()) font.FontName = cellFont->FontName;
+              if (font.Size == -1) font.Size = cellFont->Size;
+              if (font.Style == 0) font.Style = cellFont->Style;
+              if (font.Color == 0) font.Color = cellFont->Color;
+              if (font.Position == fpNormal) font.Position = cellFont->Position;
+            }
+            int wbFont = book->FindFont(font.FontName, font.Size, font.Style, font.Color, font.Position);
+            if (wbFont < 0)
+              wbFont = book->AddFont(font.FontName, font.Size, font.Style, font.Color, font.Position);
+            runs.push_back({Utf8Length(text) + 1, wbFont, -1});
+          }
+        }
+        AppendParagraphText(c, text, &href);
+      } else if (n == "text:line-break") {
+        text += '\n';
+      } else if (n == "text:s") {
+        // Runs of spaces are stored as an element with a count.
+        text.append(static_cast<size_t>(std::min<uint64_t>(CountAttr(c, "text:c", 1), 65535)), ' ');
+      } else if (n == "text:tab") {
+        text += '\t';
+      }
     }
-    uint32_t before = static_cast<uint32_t>(sheet->Cells.Count());
-    col += ReadCell(c, static_cast<uint32_t>(std::min<uint64_t>(FRow, 0xFFFFFFFFu)),
-                    static_cast<uint32_t>(col), 0);
-    any = any || sheet->Cells.Count() != before;
   }
-  uint64_t m = CountAttr(row, "table:number-rows-repeated", 1);
-  bool hidden = row->AttributeValue("table:visibility") == "collapse";
-  if (FRow <= RowLimit()) {
-    uint32_t r = static_cast<uint32_t>(FRow);
-    if (hidden && FRow + m < RowLimit())
-      for (uint64_t i = 0; i < m; ++i)
-        sheet->HideRow(r + static_cast<uint32_t>(i));
-    // Equal rows are stored once with a repeat count; their cells stand for every copy.
-    if (any && m > 1 && !FIsVirtualMode) {
-      uint64_t copies = std::min<uint64_t>(m - 1, uint64_t(RowLimit()) - FRow);
-      std::vector<TCell*> source;
-      // Merged cells are not repeated: their range already covers the rows below.
-      for (TCell* cell = sheet->FindNextCellInRow(r, 0); cell;
-           cell = sheet->FindNextCellInRow(r, cell->Col)) {
-        if (!(cell->Flags & cfMerged)) source.push_back(cell);
-        if (cell->Col == 0xFFFFFFFFu) break;
-      }
-      if (TCell* first = sheet->FindCell(r, 0); first && !(first->Flags & cfMerged))
-        source.insert(source.begin(), first);
-      if (!book->TakeCellBudget(copies * source.size())) {
-        book->AddErrorMsg("Repeated cells beyond the cell budget were skipped.");
-        copies = 0;
-      }
-      for (uint64_t i = 1; i <= copies; ++i)
-        for (TCell* cell : source)
-          sheet->CopyCell(cell, sheet->AddCell(r + static_cast<uint32_t>(i), cell->Col));
+  sheet->WriteText(cell, text, runs);
+  if (!href.empty()) {
+    if (href.compare(0, 3, "../") == 0) href.erase(0, 3);
+    if (!FIsVirtualMode) {
+      sheet->WriteHyperlink(cell, href);
+      sheet->WriteFontIndex(cell, 1);
     }
   }
-  FRow += m;
 }
 
-void TsSpreadOpenDocReader::ReadSheetProtection(const Node* table, TsWorksheet* sheet) {
-  sheet->Protect(table->AttributeValue("table:protected") == "true");
+void TsSpreadOpenDocReader::ReadNumber(uint32_t row, uint32_t col, int styleIndex, const Node* node) {
+  TsWorksheet* sheet = FWorksheet;
+  TCell* cell = CellFor(row, col);
+  double value = ParseValue(node->AttributeValue("office:value"), FPointFormatSettings);
+  if (styleIndex >= 0 && static_cast<size_t>(styleIndex) < FBoolStyleIndex.size() &&
+      FBoolStyleIndex[static_cast<size_t>(styleIndex)]) {
+    // A number shown as TRUE or FALSE is a Boolean.
+    sheet->WriteBoolValue(cell, value != 0);
+    ApplyStyleToCell(cell, styleIndex);
+    return;
+  }
+  sheet->WriteNumber(cell, value);
+  ApplyStyleToCell(cell, styleIndex);
+  const TsCellFormat* format = Book()->GetPointerToCellFormat(cell->FormatIndex);
+  const TsNumFormatParams* params = format ? Book()->GetNumberFormat(format->NumberFormatIndex) : nullptr;
+  if (IsDateTimeParams(params)) {
+    cell->ContentType = cctDateTime;
+    if (params->GetNumFormat() != nfTimeInterval && value >= 1)
+      cell->DateTimeValue = value + DateModeOffset();
+  } else if (IsTextParams(params)) {
+    const Node* first = node->FirstChild();
+    while (first && !first->IsElement())
+      first = first->NextSibling();
+    if (first && first->Name() == "text:p") sheet->WriteText(cell, GetNodeValue(first));
+  }
 }
 
-void TsSpreadOpenDocReader::ReadColumns(const Node*) {}
+void TsSpreadOpenDocReader::ReadDateTime(uint32_t row, uint32_t col, int styleIndex, const Node* node) {
+  TCell* cell = CellFor(row, col);
+  ApplyStyleToCell(cell, styleIndex);
+  const TsCellFormat format = Book()->GetCellFormat(cell->FormatIndex);
+  double value = ExtractDateTimeFromNode(node, format.NumberFormat, format.NumberFormatStr);
+  FWorksheet->WriteDateTimeWithFormat(cell, value, format.NumberFormat, format.NumberFormatStr);
+}
 
-void TsSpreadOpenDocReader::ApplyTableStyle(TsWorksheet*, const std::string&) {}
+void TsSpreadOpenDocReader::ReadBoolean(uint32_t row, uint32_t col, int styleIndex, const Node* node) {
+  TCell* cell = CellFor(row, col);
+  FWorksheet->WriteBoolValue(cell, ExtractBoolFromNode(node));
+  ApplyStyleToCell(cell, styleIndex);
+}
 
-void TsSpreadOpenDocReader::ApplyColWidths() {}
+void TsSpreadOpenDocReader::ReadBlank(uint32_t row, uint32_t col, int styleIndex, const Node*) {
+  if (styleIndex == 0) return;
+  TCell* cell = CellFor(row, col);
+  FWorksheet->WriteBlank(cell, false);
+  ApplyStyleToCell(cell, styleIndex);
+}
+
+void TsSpreadOpenDocReader::ReadFormula(uint32_t row, uint32_t col, int styleIndex, const Node* node) {
+  TsWorksheet* sheet = FWorksheet;
+  TsWorkbook* book = Book();
+  TCell* cell = CellFor(row, col);
+  ApplyStyleToCell(cell, styleIndex);
+  const TsCellFormat format = book->GetCellFormat(cell->FormatIndex);
+  struct FormulaLock {
+    TsWorkbook* b;
+    explicit FormulaLock(TsWorkbook* book) : b(book) { b->LockFormulas(); }
+    ~FormulaLock() { b->UnlockFormulas(); }
+  } lock(book);
+  std::string_view valueType = node->AttributeValue("office:value-type");
+  std::string_view value = node->AttributeValue("office:value");
+  std::string_view calcType = node->AttributeValue("calcext:value-type");
+  std::string_view formula = node->AttributeValue("table:formula");
+  cell->NumberValue = 0;
+  const bool booleanStyle = styleIndex >= 0 && static_cast<size_t>(styleIndex) < FBoolStyleIndex.size() &&
+                            FBoolStyleIndex[static_cast<size_t>(styleIndex)];
+  if (valueType == "float" &&
+      (calcType == "boolean" || booleanStyle || formula == "of:=TRUE()" || formula == "of:=FALSE()")) {
+    // Logical results are stored as numbers (a typed-in TRUE is kept as =TRUE()).
+    const auto* b = node->FindAttribute("office:boolean-value");
+    sheet->WriteBoolValue(cell,
+                          b ? LowerAscii(b->value) == "true" : ParseValue(value, FPointFormatSettings) != 0);
+  } else if (valueType == "float") {
+    double v = ParseValue(value, FPointFormatSettings);
+    sheet->WriteNumber(cell, v);
+    if (IsDateTimeFormat(format.NumberFormat)) {
+      cell->ContentType = cctDateTime;
+      if (format.NumberFormat != nfTimeInterval && v >= 1) cell->DateTimeValue = v + DateModeOffset();
+    }
+  } else if (valueType == "date" || valueType == "time") {
+    sheet->WriteDateTime(cell, ExtractDateTimeFromNode(node, format.NumberFormat, format.NumberFormatStr));
+  } else if (valueType == "string" && calcType != "error") {
+    // The result as shown, with its runs of spaces.
+    if (const auto* sv = node->FindAttribute("office:string-value"))
+      sheet->WriteText(cell, sv->value);
+    else if (node->FindChild("text:p"))
+      sheet->WriteText(cell, ParagraphsText(node, nullptr));
+  } else if (valueType == "boolean") {
+    sheet->WriteBoolValue(cell, ExtractBoolFromNode(node));
+  } else if (calcType == "error") {
+    TsErrorValue err = errOK;
+    if (ExtractErrorFromNode(node, err))
+      sheet->WriteErrorValue(cell, err);
+    else
+      sheet->WriteText(cell, "ERROR");
+  } else if (!value.empty()) {
+    sheet->WriteText(cell, value);
+  }
+}
+
+bool TsSpreadOpenDocReader::ExtractBoolFromNode(const Node* node) const {
+  return LowerAscii(node->AttributeValue("office:boolean-value")) == "true";
+}
+
+bool TsSpreadOpenDocReader::ExtractErrorFromNode(const Node* node, TsErrorValue& value) const {
+  std::string text(node->AttributeValue("table:formula"));
+  if (text.compare(0, 3, "of:") == 0) text.erase(0, 3);
+  if (!text.empty()) text.erase(0, 1);
+  if (text.empty()) {
+    value = errOK;
+    return true;
+  }
+  if (TryStrToErrorValue(text, value)) return true;
+  const Node* p = node->FindChild("text:p");
+  if (!p) return false;
+  return TryStrToErrorValue(GetNodeValue(p), value);
+}
+
+double TsSpreadOpenDocReader::ExtractDateTimeFromNode(const Node* node, TsNumberFormat nf,
+                                                      const std::string&) const {
+  const double offset = DateModeOffset();
+  if (const auto* a = node->FindAttribute("office:date-value")) {
+    std::string text(a->value);
+    for (char& ch : text)
+      if (ch == 'T' || ch == 't') ch = ' ';
+    size_t dot = text.find('.', 1);
+    if (dot != std::string::npos) text.resize(dot);
+    TFormatSettings fs = DefaultFormatSettings();
+    fs.ShortDateFormat = "yyyy-mm-dd";
+    fs.DateSeparator = '-';
+    fs.LongTimeFormat = "hh:nn:ss";
+    fs.TimeSeparator = ':';
+    double value = StrToDateTime(text, fs);
+    // A value within the first day after the null date is a time of day.
+    if (value - offset < 1) value -= offset;
+    return value;
+  }
+  std::string text(node->AttributeValue("office:time-value"));
+  if (text.compare(0, 2, "PT") != 0) return 0;
+  // Parts that are missing count as 0 (PT30M is half an hour).
+  const size_t h = text.find('H'), m = text.find('M'), s = text.find('S');
+  auto integer = [](const std::string& digits) {
+    int64_t v = 0;
+    if (!platform::rtl::TryStrToInt64(digits, v))
+      throw EConvertError("'" + digits + "' is not a valid integer value");
+    return v;
+  };
+  int64_t hours = 0, minutes = 0;
+  double seconds = 0;
+  size_t at = 2;
+  if (h != std::string::npos) {
+    hours = integer(text.substr(2, h - 2));
+    at = h + 1;
+  }
+  if (m != std::string::npos && m >= at) {
+    minutes = integer(text.substr(at, m - at));
+    at = m + 1;
+  }
+  if (s != std::string::npos && s >= at) seconds = StrToFloat(text.substr(at, s - at), FPointFormatSettings);
+  const int64_t days = hours / 24;
+  hours %= 24;
+  double value = static_cast<double>(days) +
+                 (static_cast<double>(hours) + (static_cast<double>(minutes) + seconds / 60) / 60) / 24;
+  if (nf != nfTimeInterval && days != 0) value += offset;
+  return value;
+}
+
+void TsSpreadOpenDocReader::ReadComment(uint32_t row, uint32_t col, const Node* node) {
+  std::string text;
+  bool any = false, firstParagraph = true;
+  for (const Node* a = node->FirstChild(); a; a = a->NextSibling()) {
+    if (!a->IsElement() || a->Name() != "office:annotation") continue;
+    for (const Node* p = a->FirstChild(); p; p = p->NextSibling()) {
+      if (!p->IsElement() || p->Name() != "text:p") continue;
+      if (!firstParagraph) text += "\r\n";
+      firstParagraph = false;
+      for (const Node* c = p->FirstChild(); c; c = c->NextSibling())
+        if (c->Type() == NodeType::Text || (c->IsElement() && c->Name() == "text:span")) any = true;
+      AppendParagraphText(p, text, nullptr);
+    }
+  }
+  if (any) FWorksheet->WriteCommentAt(row, col, text);
+}
+
+// ---- package order -----------------------------------------------------------------------------
 
 void TsSpreadOpenDocReader::ReadDocumentStart(const Node* root, const Node* spreadsheet) {
   const Node* styles = root ? root->FindChild("office:automatic-styles") : nullptr;
   if (root) ReadFontFaces(root->FindChild("office:font-face-decls"));
   ReadNumFormats(styles);
   ReadStyles(styles);
-  ReadBooleanStyles(styles);
+  ReadSheets(spreadsheet);
   ReadDocumentProtection(spreadsheet);
   ReadDateMode(spreadsheet);
 }
@@ -412,18 +788,22 @@ void TsSpreadOpenDocReader::BeginTable(const Node& table, const std::string& nam
   FFirstBodyRow = true;
   FHasHeaderRows = false;
   FColumnFormats.clear();
+  FLiveColumnFormats = 0;
   FColumnList.clear();
-  FColumnByCol.clear();
+  FColumnIndexByCol.assign(FLimitations.MaxColCount, -1);
   FColumnCounter = 0;
   FRepeatedColFirst = FRepeatedColLast = FRepeatedRowFirst = FRepeatedRowLast = -1;
   ReadSheetProtection(&table, FWorksheet);
 }
 
 void TsSpreadOpenDocReader::ReadTableItem(const Node& item) {
+  if (!item.IsElement()) return;
   std::string_view n = item.Name();
   if (n == "table:table-source") {
     // A table linked from another document keeps its sheet but none of its cached rows.
     FWorksheet = nullptr;
+  } else if (n == "loext:table-protection") {
+    ReadSheetProtection(&item, FWorksheet);
   } else if (n == "table:shapes") {
     ReadShapes(&item);
   } else if (n == "table:table-column" || n == "table:table-header-columns" || n == "table:table-columns" ||
@@ -431,16 +811,27 @@ void TsSpreadOpenDocReader::ReadTableItem(const Node& item) {
     ReadColumns(&item);
   } else if (n == "table:table-row") {
     ReadRow(&item, true);
-  } else if (n == "table:table-header-rows" || n == "table:table-row-group" || n == "table:table-rows") {
-    bool header = n == "table:table-header-rows";
+  } else if (n == "table:table-header-rows") {
+    FHasHeaderRows = true;
+    if (FRepeatedRowFirst < 0) FRepeatedRowFirst = static_cast<int32_t>(std::min<uint64_t>(FRow, INT32_MAX));
+    for (const Node* c = item.FirstChild(); c; c = c->NextSibling())
+      if (c->IsElement() && c->Name() == "table:table-row") ReadRow(c, false);
+    FRepeatedRowLast = static_cast<int32_t>(std::min<uint64_t>(FRow, uint64_t(INT32_MAX) + 1)) - 1;
+  } else if (n == "table:table-row-group" || n == "table:table-rows") {
+    // Grouped (outlined) rows are rows like any other.
     for (const Node* c = item.FirstChild(); c; c = c->NextSibling())
       if (c->IsElement()) ReadTableItem(*c);
-    (void)header;
   }
 }
 
 void TsSpreadOpenDocReader::EndTable(const Node& table, const Node* contentStyles) {
   TsWorksheet* sheet = FWorksheet;
+  // The table's last row element repeated down to the end of the sheet: the formats its first
+  // body row shares with every row become column formats.
+  if (!FHasHeaderRows && FRow > RowLimit())
+    for (size_t col = 0; col < FColumnFormats.size(); ++col)
+      if (FColumnFormats[col] > 0)
+        sheet->WriteColFormatIndex(static_cast<uint32_t>(col), FColumnFormats[col]);
   if (sheet->PageLayout) {
     ApplyMasterPage(contentStyles, FTableStyleName, *sheet->PageLayout);
     if (FRepeatedRowFirst >= 0)
@@ -460,6 +851,7 @@ void TsSpreadOpenDocReader::EndTable(const Node& table, const Node* contentStyle
 void TsSpreadOpenDocReader::ReadFromStream(TStream& stream, const std::string&, TsStreamParams) {
   std::string package;
   stream.SetPosition(0);
+  if (int64_t size = stream.GetSize(); size > 0) package.reserve(static_cast<size_t>(size));
   char buf[65536];
   for (;;) {
     int64_t n = stream.Read(buf, sizeof buf);
@@ -482,18 +874,23 @@ void TsSpreadOpenDocReader::ReadFromStream(TStream& stream, const std::string&, 
     }
   }
 
-  if (!UnzipToStream(package, "content.xml", part))
-    throw ESpreadsheetReader("Defective internal structure of ods file.");
   {
+    // content.xml goes from the archive to the parser piece by piece: neither the part nor its
+    // tree is ever held whole, however many rows it has.
+    platform::zip::Archive archive(package);
+    std::unique_ptr<platform::zip::EntryReader> entry = archive.Open("content.xml");
+    if (!entry) throw ESpreadsheetReader("Defective internal structure of ods file.");
     OdsTableHandler handler(*this);
     platform::xml::ParseOptions options;
     options.streamContainers = {"table:table"};
     platform::xml::Parser parser(options, &handler);
-    // Fed in pieces: the parser's buffer then stays small however large the part is.
-    constexpr size_t piece = 1 << 16;
-    for (size_t at = 0; at < part.size(); at += piece)
-      parser.Feed(std::string_view(part).substr(at, piece));
-    std::string().swap(part);
+    std::string piece(size_t(1) << 18, '\0');
+    for (;;) {
+      const size_t n = entry->Read(piece.data(), piece.size());
+      if (n == 0) break;
+      parser.Feed(std::string_view(piece.data(), n));
+    }
+    entry.reset();
     platform::xml::Document doc = parser.Finish();
     const Node* root = doc.DocumentElement();
     const Node* body = root ? root->FindChild("office:body") : nullptr;

@@ -126,8 +126,10 @@ private:
   // One column-level child of a table: table:table-column, table:table-header-columns or a
   // column group.
   void ReadColumns(const platform::xml::Node* item);
+  void ReadColumn(const platform::xml::Node* column);
   void ReadRow(const platform::xml::Node* row, bool bodyRow);
-  uint32_t ReadCell(const platform::xml::Node* cell, uint32_t row, uint32_t col, int styleIndex);
+  // Returns the number of columns the element covers (its repeat count).
+  uint64_t ReadCell(const platform::xml::Node* cell, uint64_t row, uint64_t col, int styleIndex);
   void ReadFormula(uint32_t row, uint32_t col, int styleIndex, const platform::xml::Node* cell);
   void ReadLabel(uint32_t row, uint32_t col, int styleIndex, const platform::xml::Node* cell);
   void ReadNumber(uint32_t row, uint32_t col, int styleIndex, const platform::xml::Node* cell);
@@ -142,16 +144,14 @@ private:
   int GetCellStyleIndex(const std::string& styleName, uint32_t col) const;
   int FindColumnByCol(uint32_t col) const;
   void ApplyStyleToCell(TCell* cell, int styleIndex);
+  // The workbook format that ApplyStyleToCell gives a cell without hyperlink.
+  int WorkbookFormatOfStyle(int styleIndex);
   void ApplyTableStyle(TsWorksheet* sheet, const std::string& styleName);
   void ApplyColWidths();
-
-  // Value writing of the first version of the reader (no styles yet).
-  void ReadBooleanStyles(const platform::xml::Node* styles);
-  void WriteValue(TCell* cell, const platform::xml::Node* node);
-  double DateValue(const std::string& text) const;
-  double TimeValue(const std::string& text, bool addOffset) const;
-  std::unordered_set<std::string> FBoolStyles;
-  double FDateOffset = 0;
+  // The cell a value reader writes: the sheet's cell, or the virtual-mode cell.
+  TCell* CellFor(uint32_t row, uint32_t col);
+  // Days between the null date of the document and the workbook's (date mode 0).
+  double DateModeOffset() const;
 
   // ---- styles (ODSStyles.cpp) ----
   void ReadFontFaces(const platform::xml::Node* node);
@@ -172,6 +172,14 @@ private:
   int FindRowStyleByName(const std::string& name) const;
   // The first entry of the reader's cell-format list with this name, -1 when none.
   int FindCellStyleByName(const std::string& name) const;
+  void ReadCellStyle(const platform::xml::Node* node, int n0Index);
+  void ReadCellProperties(const platform::xml::Node* node, TsCellFormat& format);
+  void ReadTextStyleFont(const platform::xml::Node* node);
+  void AddNumFormatEntry(const std::string& styleName, const std::string& formatStr);
+  // The format string of a number-format entry (the text after its first ":").
+  std::string NumFormatStrAt(int index) const;
+  // Appends a cell or text style to the reader's cell-format list and its name index.
+  int AddCellStyle(const TsCellFormat& format, bool booleanStyle, bool textStyle);
 
   // ---- page layouts, headers, footers, print ranges (ODSPageLayout.cpp) ----
   void ReadAutomaticStyles(const platform::xml::Node* styles);
@@ -215,7 +223,12 @@ private:
   std::unordered_map<std::string, int> FCellStyleByName;
   std::unordered_map<std::string, int> FNumFormatByName;
   std::unordered_map<std::string, int> FTableStyleByName, FColStyleByName, FRowStyleByName;
-  std::unordered_map<uint32_t, int> FColumnByCol;
+  std::unordered_map<std::string, std::string> FFontFaceByName; // face name -> first family
+  std::unordered_set<std::string> FFontFaceSet;
+  std::unordered_set<std::string> FBoolDataStyles; // number:boolean-style names
+  std::vector<bool> FBoolStyleIndex;               // cell styles showing numbers as TRUE/FALSE
+  std::vector<bool> FTextStyleIndex;               // entries made from text styles
+  std::vector<int32_t> FWorkbookFormatByStyle;     // style index -> workbook format, -1 = not yet
 
   // State of the table being read.
   std::string FTableStyleName;
@@ -223,7 +236,10 @@ private:
   bool FFirstBodyRow = true;
   bool FHasHeaderRows = false;
   std::vector<int32_t> FColumnFormats; // candidate column formats of the first body row
-  uint32_t FColumnCounter = 0;
+  size_t FLiveColumnFormats = 0;       // candidates not yet given up (-1)
+  uint64_t FColumnCounter = 0;
+  std::vector<int32_t> FColumnIndexByCol; // column -> first TColumnData, -1 = none
+  std::vector<TCell*> FRowCells;          // cells the row being read created
   bool FLoggedOutside = false;
 };
 

@@ -221,8 +221,8 @@ TEST(ODSReader, PackageDateModeAndSettings) {
     try {
       ReadContent(book, c.spreadsheet);
       EXPECT_EQ(c.error, "");
-      EXPECT_NEAR(book.GetWorksheetByIndex(0)->FindCell(0, 0)->DateTimeValue,
-                  EncodeDate(1904, 1, 2) + 0.5 + 1462, 1e-9);
+      EXPECT_NEAR(book.GetWorksheetByIndex(0)->FindCell(0, 0)->DateTimeValue, EncodeDate(1904, 1, 2) + 0.5,
+                  1e-9); // date values are absolute
     } catch (const Exception& e) {
       EXPECT_EQ(e.what(), c.error);
     }
