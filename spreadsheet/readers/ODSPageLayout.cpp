@@ -33,10 +33,18 @@ public:
 private:
   void ReadParagraph(const Node* paragraph);
   void AddNodeElement(const Node* node);
+  // AddElement within the bounds below; text beyond the text budget is cut.
+  void Add(TsHeaderFooterToken token);
+  void AddText(std::string_view text);
 
   bool FReading = false;
   const Node* FNode = nullptr;
   int32_t FCurrSpanFont = -1;
+  // Every element can repeat a font name in the composed text, so the elements of one header or
+  // footer and the bytes of its texts are bounded: far beyond any real header, but the composed
+  // text cannot grow without bound from hostile markup.
+  size_t FElementsLeft = 4096;
+  size_t FTextLeft = 65536;
 };
 
 namespace {
@@ -142,7 +150,7 @@ void TsSpreadOpenDocHeaderFooterParser::Parse() {
     else if (name == "style:region-right")
       CurrSection = hfsRight;
     if (name == "text:p") {
-      if (!firstDirectParagraph) AddElement(hftNewLine);
+      if (!firstDirectParagraph) Add(hftNewLine);
       firstDirectParagraph = false;
       ReadParagraph(node);
       continue;
@@ -150,7 +158,7 @@ void TsSpreadOpenDocHeaderFooterParser::Parse() {
     bool firstParagraph = true;
     for (const Node* p = node->FirstChild(); p; p = p->NextSibling()) {
       if (!p->IsElement() || p->Name() != "text:p") continue;
-      if (!firstParagraph) AddElement(hftNewLine);
+      if (!firstParagraph) Add(hftNewLine);
       firstParagraph = false;
       ReadParagraph(p);
     }
@@ -181,8 +189,7 @@ void TsSpreadOpenDocHeaderFooterParser::ReadParagraph(const Node* paragraph) {
 
 void TsSpreadOpenDocHeaderFooterParser::AddNodeElement(const Node* node) {
   if (IsText(node)) {
-    PendingText = std::string(node->Value());
-    AddElement(hftText);
+    AddText(node->Value());
     return;
   }
   if (!node->IsElement()) return;
@@ -192,31 +199,41 @@ void TsSpreadOpenDocHeaderFooterParser::AddNodeElement(const Node* node) {
     int count = 1;
     if (const auto* a = node->FindAttribute("text:c"))
       count = std::clamp(platform::rtl::StrToIntDef(a->value, 1), 0, 255);
-    if (count > 0) {
-      PendingText.assign(static_cast<size_t>(count), ' ');
-      AddElement(hftText);
-    }
+    if (count > 0) AddText(std::string(static_cast<size_t>(count), ' '));
   } else if (name == "text:sheet-name") {
-    AddElement(hftSheetName);
+    Add(hftSheetName);
   } else if (name == "text:file-name") {
     std::string_view display = node->AttributeValue("text:display");
     if (display == "full") {
-      AddElement(hftPath);
-      AddElement(hftFileName);
+      Add(hftPath);
+      Add(hftFileName);
     } else if (display == "path") {
-      AddElement(hftPath);
+      Add(hftPath);
     } else {
-      AddElement(hftFileName);
+      Add(hftFileName);
     }
   } else if (name == "text:date") {
-    AddElement(hftDate);
+    Add(hftDate);
   } else if (name == "text:time") {
-    AddElement(hftTime);
+    Add(hftTime);
   } else if (name == "text:page-number") {
-    AddElement(hftPage);
+    Add(hftPage);
   } else if (name == "text:page-count") {
-    AddElement(hftPageCount);
+    Add(hftPageCount);
   }
+}
+
+void TsSpreadOpenDocHeaderFooterParser::Add(TsHeaderFooterToken token) {
+  if (FElementsLeft == 0) return;
+  --FElementsLeft;
+  AddElement(token);
+}
+
+void TsSpreadOpenDocHeaderFooterParser::AddText(std::string_view text) {
+  if (FElementsLeft == 0 || (FTextLeft == 0 && !text.empty())) return;
+  PendingText = CutUtf8(std::string(text), FTextLeft);
+  FTextLeft -= PendingText.size();
+  Add(hftText);
 }
 
 // ---- styles.xml: page layouts and header/footer fonts ---------------------------------------
@@ -490,6 +507,9 @@ void TsSpreadOpenDocReader::ReadPrintRanges(const Node* table, TsWorksheet* shee
     }
   }
   if (!current.empty()) ranges.push_back(std::move(current));
+  // One message per range on another sheet, up to a bound: the attribute is the file's.
+  constexpr int MaxMessages = 100;
+  int messages = 0;
   for (const std::string& range : ranges) {
     // A single cell (no ":") prints that cell.
     size_t colon = range.find(':');
@@ -500,7 +520,8 @@ void TsSpreadOpenDocReader::ReadPrintRanges(const Node* table, TsWorksheet* shee
     bool ok1 = ParsePrintRangeCell(first, sheet1, r1, c1);
     bool ok2 = ParsePrintRangeCell(last, sheet2, r2, c2);
     if ((!sheet1.empty() && sheet1 != sheet->Name) || (!sheet2.empty() && sheet2 != sheet->Name)) {
-      Book()->AddErrorMsgFmt("Print range \"%s\" requires a different worksheet.", range.c_str());
+      if (messages++ < MaxMessages)
+        Book()->AddErrorMsgFmt("Print range \"%s\" requires a different worksheet.", range.c_str());
       continue;
     }
     if (!ok1 || !ok2) continue;

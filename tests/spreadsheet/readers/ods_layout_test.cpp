@@ -372,6 +372,21 @@ TEST(ODSPageLayout, HugeHeaderFontNamesAreCut) {
   EXPECT_LT(l.GetHeaders(1).size(), 200u * 300u);
 }
 
+TEST(ODSPageLayout, HeaderTextsAreBounded) {
+  std::string spaces = "<style:header><text:p>";
+  for (int i = 0; i < 2000; ++i)
+    spaces += "<text:s text:c=\"100000\"/>";
+  spaces += "</text:p></style:header>";
+  std::string fields = "<style:footer><text:p>";
+  for (int i = 0; i < 20000; ++i)
+    fields += "<text:page-number/>";
+  fields += "</text:p></style:footer>";
+  TsWorkbook book;
+  const TsPageLayout& l = ReadLayout(book, Layout(""), Master(spaces + fields));
+  EXPECT_EQ(l.GetHeaders(1), std::string(65536, ' '));
+  EXPECT_EQ(l.GetFooters(1).size(), 2u * 4096u);
+}
+
 // ---- print ranges ----------------------------------------------------------------------------
 
 TEST(ODSPageLayout, PrintRanges) {
@@ -381,7 +396,7 @@ TEST(ODSPageLayout, PrintRanges) {
     std::vector<TsCellRange> want;
     int errors;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"Sheet1", "Sheet1.A1:Sheet1.C10", {{0, 0, 9, 2}}, 0},
       {"Sheet2", "Sheet1.A1:Sheet1.C10", {}, 1},
       {"Sheet1", "Sheet1.A1:Sheet1.B2  Sheet1.D4:Sheet1.E5", {{0, 0, 1, 1}, {3, 3, 4, 4}}, 0},
@@ -396,6 +411,10 @@ TEST(ODSPageLayout, PrintRanges) {
       {"Sheet1", "Sheet1.A1:Other.B2 Sheet1.A1:Sheet1.A1", {{0, 0, 0, 0}}, 1},
       {"Sheet1", "Sheet1.!!:Sheet1.A1", {}, 0},
   };
+  std::string many;
+  for (int i = 0; i < 500; ++i)
+    many += "Other.A1:Other.B2 ";
+  cases.push_back({"Sheet1", many.c_str(), {}, 100});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ranges);
     TsWorkbook book;
@@ -412,7 +431,9 @@ TEST(ODSPageLayout, PrintRanges) {
       EXPECT_EQ(r.Col2, c.want[i].Col2);
     }
     ASSERT_EQ(static_cast<int>(book.ErrorLog.size()), c.errors);
-    if (c.errors) EXPECT_NE(book.ErrorLog[0].find("requires a different worksheet."), std::string::npos);
+    if (c.errors) {
+      EXPECT_NE(book.ErrorLog[0].find("requires a different worksheet."), std::string::npos);
+    }
   }
 }
 
@@ -468,7 +489,7 @@ TEST(ODSPictures, FramesOfTheShapesElement) {
   EXPECT_EQ(b.Col, 0xFFFFFFFFu);
 }
 
-TEST(ODSPictures, DISABLED_FramesInCells) {
+TEST(ODSPictures, FramesInCells) {
   TsWorkbook book;
   std::string cells = "<table:table-row><table:table-cell/><table:table-cell/></table:table-row>"
                       "<table:table-row><table:table-cell/><table:table-cell><draw:frame svg:x=\"0.1cm\" "
@@ -610,7 +631,7 @@ TEST(ODSProtection, Sheets) {
   EXPECT_EQ(open->CryptoInfo.PasswordHash, "");
 }
 
-TEST(ODSProtection, DISABLED_SelectionOfCellsOnProtectedSheets) {
+TEST(ODSProtection, SelectionOfCellsOnProtectedSheets) {
   struct Case {
     const char* child;
     uint32_t protection;
@@ -730,8 +751,6 @@ TEST(ODSPageLayout, LibreOfficeFixture) {
     TsWorksheet* s = book.GetWorksheetByName(sheetName);
     ASSERT_NE(s, nullptr);
     Facts got = SheetFacts(s);
-    Take(got, {"image", "title-rows"});
-    Take(facts, {"image", "title-rows"});
     if (sheetName == "Other") Take(got, {"margin-left", "margin-right"});
     EXPECT_EQ(got, facts);
   }
@@ -741,14 +760,4 @@ TEST(ODSPageLayout, LibreOfficeFixture) {
   EXPECT_NEAR(report.BottomMargin, 28, 0.05);
   EXPECT_NEAR(report.PageWidth, 297, 0.01);
   EXPECT_EQ(book.GetEmbeddedObjCount(), 1);
-}
-
-// The picture anchored in a cell and the header rows come from the table's rows.
-TEST(ODSPageLayout, DISABLED_LibreOfficeFixtureCellPictureAndTitleRows) {
-  RegisterAllSpreadFormats();
-  TsWorkbook book;
-  book.ReadFromFile(Data("layout.ods"));
-  auto want = ExpectedFacts();
-  Facts got = SheetFacts(book.GetWorksheetByName("Report"));
-  EXPECT_EQ(Take(got, {"image", "title-rows"}), Take(want["Report"], {"image", "title-rows"}));
 }
