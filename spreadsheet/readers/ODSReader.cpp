@@ -401,9 +401,8 @@ void TsSpreadOpenDocReader::ReadRow(const Node* row, bool bodyRow) {
     c += k;
   }
 
-  // 3./4. Visibility and repeated rows.
+  // 3./4. Visibility and repeated rows. Heights go first: a hidden row takes no height.
   const bool hidden = row->AttributeValue("table:visibility") == "collapse";
-  if (hidden && r <= RowLimit()) sheet->HideRow(static_cast<uint32_t>(r));
   const uint64_t m = std::max<uint64_t>(CountAttr(row, "table:number-rows-repeated", 1), 1);
   if (r + m < RowLimit()) {
     // A row without a style of its own keeps the sheet's default height: no record needed.
@@ -414,6 +413,7 @@ void TsSpreadOpenDocReader::ReadRow(const Node* row, bool bodyRow) {
       if (hidden) sheet->HideRow(static_cast<uint32_t>(i));
     }
   }
+  if (hidden && r <= RowLimit()) sheet->HideRow(static_cast<uint32_t>(r));
   // Equal rows are stored once with a repeat count: their cells stand for every copy. Copies stop
   // at the row limit and the cell budget; merged cells and blanks are not repeated.
   if (m > 1 && r < RowLimit() && !FIsVirtualMode && !FRowCells.empty()) {
@@ -658,9 +658,13 @@ void TsSpreadOpenDocReader::ReadFormula(uint32_t row, uint32_t col, int styleInd
   } else if (valueType == "float") {
     double v = ParseValue(value, FPointFormatSettings);
     sheet->WriteNumber(cell, v);
-    if (IsDateTimeFormat(format.NumberFormat)) {
+    // Judged by the format's sections, as for number cells: a custom date format has no date kind.
+    const TsNumFormatParams* params = book->GetNumberFormat(format.NumberFormatIndex);
+    if (IsDateTimeFormat(format.NumberFormat) || IsDateTimeParams(params)) {
       cell->ContentType = cctDateTime;
-      if (format.NumberFormat != nfTimeInterval && v >= 1) cell->DateTimeValue = v + DateModeOffset();
+      const bool interval =
+          format.NumberFormat == nfTimeInterval || (params && params->GetNumFormat() == nfTimeInterval);
+      if (!interval && v >= 1) cell->DateTimeValue = v + DateModeOffset();
     }
   } else if (valueType == "date" || valueType == "time") {
     sheet->WriteDateTime(cell, ExtractDateTimeFromNode(node, format.NumberFormat, format.NumberFormatStr));
