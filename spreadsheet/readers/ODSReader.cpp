@@ -36,6 +36,13 @@ uint64_t CountAttr(const Node* node, std::string_view name, uint64_t def) {
   return std::min<uint64_t>(static_cast<uint64_t>(v), uint64_t(1) << 40);
 }
 
+// Positions add up repeat counts of up to 2^40 each; they stop far beyond every limit instead of
+// wrapping around.
+uint64_t SaturatedAdd(uint64_t a, uint64_t b) {
+  constexpr uint64_t top = uint64_t(1) << 62;
+  return a >= top || b >= top - a ? top : a + b;
+}
+
 std::string LowerAscii(std::string_view s) {
   std::string out(s);
   for (char& c : out)
@@ -286,7 +293,7 @@ void TsSpreadOpenDocReader::ReadColumn(const Node* column) {
   // it keep their positions.
   const uint64_t n = std::max<uint64_t>(CountAttr(column, "table:number-columns-repeated", 1), 1);
   const uint64_t first = FColumnCounter;
-  FColumnCounter += n;
+  FColumnCounter = SaturatedAdd(FColumnCounter, n);
   int styleIndex = FindColStyleByName(std::string(column->AttributeValue("table:style-name")));
   if (styleIndex < 0) return;
   TColumnData data;
@@ -398,7 +405,7 @@ void TsSpreadOpenDocReader::ReadRow(const Node* row, bool bodyRow) {
     } else if (n == "table:covered-table-cell") {
       k = std::max<uint64_t>(CountAttr(child, "table:number-columns-repeated", 1), 1);
     }
-    c += k;
+    c = SaturatedAdd(c, k);
   }
 
   // 3./4. Visibility and repeated rows. Heights go first: a hidden row takes no height.
@@ -454,7 +461,7 @@ void TsSpreadOpenDocReader::ReadRow(const Node* row, bool bodyRow) {
   }
 
   // 6.
-  FRow = r + m;
+  FRow = SaturatedAdd(r, m);
   FFirstBodyRow = false;
 }
 
