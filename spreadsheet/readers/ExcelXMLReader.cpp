@@ -11,6 +11,8 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/Stream.h"
+#include "platform/xml/Document.h"
+#include "platform/xml/Parser.h"
 #include "spreadsheet/CellReference.h"
 #include "spreadsheet/HTMLAnalyzer.h"
 #include "spreadsheet/NumFormatList.h"
@@ -223,14 +225,121 @@ void TsSpreadExcelXMLReader::AddBuiltinNumFormats() {
   AddBuiltinBiffFormats(NumFormatList, FWorkbook->FormatSettings, 163);
 }
 
-void TsSpreadExcelXMLReader::ReadFromStream(TStream& stream, const std::string&, TsStreamParams) {
+namespace {
+
+// The sibling after the last one handled, or the parent's first child.
+const Node* After(const Node* last, const Node* parent) {
+  return last ? last->NextSibling() : parent->FirstChild();
+}
+
+// A Table whose rows make a sheet: a child of a Worksheet that is a child of the document
+// element.
+bool IsSheetTable(const Node& table) {
+  const Node* ws = table.Parent();
+  const Node* root = ws ? ws->Parent() : nullptr;
+  return Is(ws, "Worksheet") && root && root->Parent() &&
+         root->Parent()->Type() == platform::xml::NodeType::Document;
+}
+
+} // namespace
+
+// Hands the rows and columns of each sheet's Table to the reader as they are parsed. At the
+// start of a table everything before it is complete in the tree: the styles, the sheets named
+// so far and the elements of the sheet that precede the table, which are read first so that
+// the workbook changes in document order.
+class TsSpreadExcelXMLReader::TableStreamer : public platform::xml::StreamHandler {
+public:
+  explicit TableStreamer(TsSpreadExcelXMLReader& reader) : R(reader) {}
+
+  void OnContainerStart(const Node& table) override {
+    current = nullptr;
+    if (stop) return;
+    const Node* parent = table.Parent();
+    if (parent && parent->Type() == platform::xml::NodeType::Document) {
+      // The document element itself is a Table: nothing here can be streamed.
+      stop = domNeeded = true;
+      return;
+    }
+    if (!IsSheetTable(table)) return; // its text is kept for the elements around it
+    if (!R.FStylesRead) {
+      const Node* styles = Child(parent->Parent(), "Styles");
+      if (!styles) {
+        // The styles come later (or never): this pass only looks for them.
+        stop = stylesNeeded = true;
+        return;
+      }
+      R.ReadStyles(styles);
+      R.FStylesRead = true;
+    }
+    R.CreateSheets(parent);
+    R.ReadWorksheets(&table);
+    state = TTableState{R.FWalk.Sheet};
+    current = &table;
+  }
+
+  void OnItem(const Node& table, const Node& item, std::size_t) override {
+    if (stop) return;
+    if (&table == current) {
+      if (state.Sheet) R.ReadTableItem(&item, state);
+    } else if (item.Type() != platform::xml::NodeType::Comment) {
+      R.AppendText(&item, R.FStrayText[&table]);
+    }
+  }
+
+  void OnContainerEnd(const Node&) override { current = nullptr; }
+
+  bool stop = false;
+  bool domNeeded = false;
+  bool stylesNeeded = false;
+
+private:
+  TsSpreadExcelXMLReader& R;
+  const Node* current = nullptr; // the sheet table being read
+  TTableState state;
+};
+
+bool TsSpreadExcelXMLReader::ReadPass(TStream& stream, platform::xml::Document& doc) {
   stream.SetPosition(0);
+  FWalk = TWalk{};
+  FStrayText.clear();
+  TableStreamer streamer(*this);
+  platform::xml::ParseOptions options;
+  options.streamContainers = {"Table", "ss:Table"};
+  platform::xml::Parser parser(options, &streamer);
+  char buffer[65536];
+  for (;;) {
+    int64_t n = stream.Read(buffer, sizeof buffer);
+    if (n <= 0) break;
+    parser.Feed(std::string_view(buffer, static_cast<size_t>(n)));
+  }
+  doc = parser.Finish();
+  if (streamer.domNeeded) return false;
+  if (streamer.stylesNeeded) {
+    // Nothing has been read yet: take the styles from this tree and read the sheets anew.
+    const Node* root = doc.DocumentElement();
+    ReadStyles(root ? Child(root, "Styles") : nullptr);
+    FStylesRead = true;
+    return ReadPass(stream, doc);
+  }
+  return true;
+}
+
+void TsSpreadExcelXMLReader::ReadFromStream(TStream& stream, const std::string&, TsStreamParams) {
+  FStylesRead = false;
   platform::xml::Document doc;
-  ReadXMLStream(doc, stream);
+  if (!ReadPass(stream, doc)) {
+    FWalk = TWalk{};
+    FStrayText.clear();
+    stream.SetPosition(0);
+    ReadXMLStream(doc, stream);
+  }
   const Node* root = doc.DocumentElement();
   if (!root) return;
-  ReadStyles(Child(root, "Styles"));
-  ReadWorksheets(Child(root, "Worksheet"));
+  FWalk.Root = root;
+  if (!FStylesRead) ReadStyles(Child(root, "Styles"));
+  FStylesRead = true;
+  CreateSheets(nullptr);
+  ReadWorksheets(nullptr);
   ReadExcelWorkbook(Child(root, "ExcelWorkbook"));
 }
 
@@ -333,91 +442,124 @@ void TsSpreadExcelXMLReader::ReadStyles(const Node* styles) {
   }
 }
 
-void TsSpreadExcelXMLReader::ReadWorksheets(const Node* first) {
+// Sheets are created in document order up to the Worksheet `upTo` (all of them for nullptr).
+// A duplicate or invalid name fails the read.
+void TsSpreadExcelXMLReader::CreateSheets(const Node* upTo) {
   TsWorkbook* book = Book();
-  for (const Node* w = first; w; w = w->NextSibling()) {
-    if (!Is(w, "Worksheet")) continue;
-    std::string name = Attr(w, "Name");
-    if (!name.empty()) book->AddWorksheet(name, false);
-  }
-  for (const Node* w = first; w; w = w->NextSibling()) {
-    if (!Is(w, "Worksheet")) continue;
-    std::string name = Attr(w, "Name");
-    if (name.empty()) continue; // no sheet to fill
-    TsWorksheet* sheet = book->GetWorksheetByName(name);
-    if (!sheet) continue;
-    FWorksheet = sheet;
-    if (Attr(w, "Protected") == "1") sheet->Protect(true);
-    for (const Node* c = w->FirstChild(); c; c = c->NextSibling()) {
-      if (!c->IsElement()) continue;
-      std::string_view n = LocalName(c->Name());
-      if (n == "Table")
-        ReadTable(c, sheet);
-      else if (n == "WorksheetOptions")
-        ReadWorksheetOptions(c, sheet);
-      else if (n == "Names")
-        ReadNames(c, sheet);
-      else if (n == "PageBreaks")
-        ReadPageBreaks(c, sheet);
+  if (!FWalk.Root && upTo) FWalk.Root = upTo->Parent();
+  for (const Node* w = After(FWalk.LastCreated, FWalk.Root); w; w = w->NextSibling()) {
+    FWalk.LastCreated = w;
+    if (Is(w, "Worksheet")) {
+      std::string name = Attr(w, "Name");
+      if (!name.empty()) book->AddWorksheet(name, false);
     }
+    if (w == upTo) break;
   }
 }
 
-void TsSpreadExcelXMLReader::ReadTable(const Node* table, TsWorksheet* sheet) {
+// Reads the Worksheet elements from where the last call stopped up to the sheet table
+// `stopTable`, whose rows are then streamed (to the end of the document for nullptr).
+void TsSpreadExcelXMLReader::ReadWorksheets(const Node* stopTable) {
   TsWorkbook* book = Book();
+  for (;;) {
+    if (!FWalk.Worksheet) {
+      const Node* w = After(FWalk.LastRead, FWalk.Root);
+      while (w && !Is(w, "Worksheet")) {
+        FWalk.LastRead = w;
+        w = w->NextSibling();
+      }
+      if (!w) return;
+      FWalk.Worksheet = w;
+      FWalk.LastChild = nullptr;
+      std::string name = Attr(w, "Name");
+      // Without a name there is no sheet to fill.
+      FWalk.Sheet = name.empty() ? nullptr : book->GetWorksheetByName(name);
+      if (FWalk.Sheet) {
+        FWorksheet = FWalk.Sheet;
+        if (Attr(w, "Protected") == "1") FWalk.Sheet->Protect(true);
+      }
+    }
+    for (const Node* c = After(FWalk.LastChild, FWalk.Worksheet); c; c = c->NextSibling()) {
+      FWalk.LastChild = c;
+      if (c == stopTable) return;
+      if (!FWalk.Sheet || !c->IsElement()) continue;
+      std::string_view n = LocalName(c->Name());
+      if (n == "Table")
+        ReadTable(c, FWalk.Sheet);
+      else if (n == "WorksheetOptions")
+        ReadWorksheetOptions(c, FWalk.Sheet);
+      else if (n == "Names")
+        ReadNames(c, FWalk.Sheet);
+      else if (n == "PageBreaks")
+        ReadPageBreaks(c, FWalk.Sheet);
+    }
+    FWalk.LastRead = FWalk.Worksheet;
+    FWalk.Worksheet = nullptr;
+  }
+}
+
+// A table that was not streamed (its rows are in the tree): the same steps, child by child.
+void TsSpreadExcelXMLReader::ReadTable(const Node* table, TsWorksheet* sheet) {
+  TTableState state{sheet};
+  for (const Node* e = table->FirstChild(); e; e = e->NextSibling())
+    ReadTableItem(e, state);
+}
+
+// One child of a Table, in document order: a Column moves the column counter, a Row the row
+// counter and its cells.
+void TsSpreadExcelXMLReader::ReadTableItem(const Node* e, TTableState& t) {
+  TsWorkbook* book = Book();
+  TsWorksheet* sheet = t.Sheet;
   const uint32_t maxRow = FLimitations.MaxRowCount, maxCol = FLimitations.MaxColCount;
-  uint64_t row = 0, col = 0;
+  uint64_t& row = t.Row;
+  uint64_t& col = t.Col;
   double v = 0;
-  bool loggedOutside = false;
   auto outside = [&](uint64_t r, uint64_t c) {
     if (r < maxRow && c < maxCol) return false;
-    if (!loggedOutside) book->AddErrorMsg("Cells beyond the format's row or column limit were skipped.");
-    loggedOutside = true;
+    if (!t.LoggedOutside) book->AddErrorMsg("Cells beyond the format's row or column limit were skipped.");
+    t.LoggedOutside = true;
     return true;
   };
-  for (const Node* e = table->FirstChild(); e; e = e->NextSibling()) {
-    if (Is(e, "Column")) {
-      if (FloatOf(Attr(e, "DefaultColumnWidth"), v, FPointSettings) && v >= 0 && v < 1e5)
-        sheet->WriteDefaultColWidth(static_cast<float>(v), suPoints);
-      int idx = 0;
-      if (platform::rtl::TryStrToInt(Attr(e, "Index"), idx))
-        col = idx < 1 ? 0 : static_cast<uint64_t>(idx - 1);
-      if (col < maxCol) {
-        uint32_t c32 = static_cast<uint32_t>(col);
-        if (FloatOf(Attr(e, "Width"), v, FPointSettings) && v >= 0 && v < 1e5)
-          sheet->WriteColWidth(c32, static_cast<float>(v), suPoints, cwtCustom);
-        int st = FStyles.FindIndexOfName(Attr(e, "StyleID"));
-        if (HasAttr(e, "StyleID") && st >= 0)
-          sheet->WriteColFormatIndex(c32, book->AddCellFormat(*FStyles.Items(st)));
-        if (Attr(e, "Hidden") == "1") sheet->HideCol(c32);
-      }
-      ++col;
-    } else if (Is(e, "Row")) {
-      if (FloatOf(Attr(e, "DefaultRowHeight"), v, FPointSettings) && v >= 0 && v < 1e5)
-        sheet->WriteDefaultRowHeight(static_cast<float>(v), suPoints);
-      if (HasAttr(e, "Index")) row = IndexAttr(Attr(e, "Index"));
-      bool rowInside = row < maxRow;
-      if (rowInside) {
-        uint32_t r32 = static_cast<uint32_t>(row);
-        if (FloatOf(Attr(e, "Height"), v, FPointSettings) && v >= 0 && v < 1e5)
-          sheet->WriteRowHeight(r32, static_cast<float>(v), suPoints,
-                                Attr(e, "AutoFitHeight") == "1" ? rhtAuto : rhtCustom);
-        if (Attr(e, "Hidden") == "1") sheet->HideRow(r32);
-        int st = FStyles.FindIndexOfName(Attr(e, "StyleID"));
-        if (HasAttr(e, "StyleID") && st >= 0)
-          sheet->WriteRowFormatIndex(r32, book->AddCellFormat(*FStyles.Items(st)));
-      }
-      col = 0;
-      for (const Node* c = e->FirstChild(); c; c = c->NextSibling()) {
-        if (!Is(c, "Cell")) continue;
-        if (HasAttr(c, "Index")) col = IndexAttr(Attr(c, "Index"));
-        if (!outside(row, col)) ReadCell(c, sheet, static_cast<uint32_t>(row), static_cast<uint32_t>(col));
-        // The next cell follows a merged range, not its first column.
-        int across = IntOr(Attr(c, "MergeAcross"), 0);
-        col += 1 + static_cast<uint64_t>(std::max(across, 0));
-      }
-      ++row;
+  if (Is(e, "Column")) {
+    if (FloatOf(Attr(e, "DefaultColumnWidth"), v, FPointSettings) && v >= 0 && v < 1e5)
+      sheet->WriteDefaultColWidth(static_cast<float>(v), suPoints);
+    int idx = 0;
+    if (platform::rtl::TryStrToInt(Attr(e, "Index"), idx)) col = idx < 1 ? 0 : static_cast<uint64_t>(idx - 1);
+    if (col < maxCol) {
+      uint32_t c32 = static_cast<uint32_t>(col);
+      if (FloatOf(Attr(e, "Width"), v, FPointSettings) && v >= 0 && v < 1e5)
+        sheet->WriteColWidth(c32, static_cast<float>(v), suPoints, cwtCustom);
+      int st = FStyles.FindIndexOfName(Attr(e, "StyleID"));
+      if (HasAttr(e, "StyleID") && st >= 0)
+        sheet->WriteColFormatIndex(c32, book->AddCellFormat(*FStyles.Items(st)));
+      if (Attr(e, "Hidden") == "1") sheet->HideCol(c32);
     }
+    ++col;
+  } else if (Is(e, "Row")) {
+    if (FloatOf(Attr(e, "DefaultRowHeight"), v, FPointSettings) && v >= 0 && v < 1e5)
+      sheet->WriteDefaultRowHeight(static_cast<float>(v), suPoints);
+    if (HasAttr(e, "Index")) row = IndexAttr(Attr(e, "Index"));
+    bool rowInside = row < maxRow;
+    if (rowInside) {
+      uint32_t r32 = static_cast<uint32_t>(row);
+      if (FloatOf(Attr(e, "Height"), v, FPointSettings) && v >= 0 && v < 1e5)
+        sheet->WriteRowHeight(r32, static_cast<float>(v), suPoints,
+                              Attr(e, "AutoFitHeight") == "1" ? rhtAuto : rhtCustom);
+      if (Attr(e, "Hidden") == "1") sheet->HideRow(r32);
+      int st = FStyles.FindIndexOfName(Attr(e, "StyleID"));
+      if (HasAttr(e, "StyleID") && st >= 0)
+        sheet->WriteRowFormatIndex(r32, book->AddCellFormat(*FStyles.Items(st)));
+    }
+    col = 0;
+    for (const Node* c = e->FirstChild(); c; c = c->NextSibling()) {
+      if (!Is(c, "Cell")) continue;
+      if (HasAttr(c, "Index")) col = IndexAttr(Attr(c, "Index"));
+      if (!outside(row, col)) ReadCell(c, sheet, static_cast<uint32_t>(row), static_cast<uint32_t>(col));
+      // The next cell follows a merged range, not its first column.
+      int across = IntOr(Attr(c, "MergeAcross"), 0);
+      col += 1 + static_cast<uint64_t>(std::max(across, 0));
+    }
+    ++row;
   }
 }
 
@@ -428,6 +570,28 @@ double TsSpreadExcelXMLReader::ConvertDateTime(const std::string& text) const {
   double value = ScanDateTime("yyyy-mm-dd", text.substr(0, 10), DefaultFormatSettings());
   if (text.size() > 11) value += ScanDateTime("hh:nn:ss.zzz", text.substr(11), DefaultFormatSettings());
   return value;
+}
+
+// The element's text as the whole document held it, including that of Table elements whose
+// children were streamed away.
+std::string TsSpreadExcelXMLReader::TextOf(const Node* node) const {
+  if (FStrayText.empty()) return node->TextContent();
+  std::string out;
+  AppendText(node, out);
+  return out;
+}
+
+void TsSpreadExcelXMLReader::AppendText(const Node* node, std::string& out) const {
+  auto stray = FStrayText.find(node);
+  if (stray != FStrayText.end()) {
+    out += stray->second;
+  } else if (node->Type() == platform::xml::NodeType::Text ||
+             node->Type() == platform::xml::NodeType::CData) {
+    out += node->Value();
+  } else {
+    for (const Node* c = node->FirstChild(); c; c = c->NextSibling())
+      AppendText(c, out);
+  }
 }
 
 void TsSpreadExcelXMLReader::ReadCell(const Node* node, TsWorksheet* sheet, uint32_t row, uint32_t col) {
@@ -478,7 +642,7 @@ void TsSpreadExcelXMLReader::ReadCell(const Node* node, TsWorksheet* sheet, uint
         if (!d->IsElement()) continue;
         std::string_view n = LocalName(d->Name());
         if (n == "Data") {
-          std::string value = d->TextContent();
+          std::string value = TextOf(d);
           std::string type = Attr(d, "Type");
           if (type == "String") {
             sheet->WriteText(cell, value);
@@ -505,7 +669,7 @@ void TsSpreadExcelXMLReader::ReadCell(const Node* node, TsWorksheet* sheet, uint
             if (!runs.empty()) sheet->WriteText(cell, value, runs);
           }
         } else if (n == "Comment" && !FIsVirtualMode) {
-          sheet->WriteComment(cell, d->TextContent());
+          sheet->WriteComment(cell, TextOf(d));
         }
       }
     } catch (...) {
@@ -525,7 +689,7 @@ void TsSpreadExcelXMLReader::ReadWorksheetOptions(const Node* node, TsWorksheet*
   for (const Node* e = node->FirstChild(); e; e = e->NextSibling()) {
     if (!e->IsElement()) continue;
     std::string_view n = LocalName(e->Name());
-    std::string text = e->TextContent();
+    std::string text = TextOf(e);
     if (n == "PageSetup" && pl) {
       for (const Node* p = e->FirstChild(); p; p = p->NextSibling()) {
         if (Is(p, "Layout")) {
@@ -555,7 +719,7 @@ void TsSpreadExcelXMLReader::ReadWorksheetOptions(const Node* node, TsWorksheet*
       for (const Node* p = e->FirstChild(); p; p = p->NextSibling()) {
         if (!p->IsElement()) continue;
         std::string_view pn = LocalName(p->Name());
-        std::string ptext = p->TextContent();
+        std::string ptext = TextOf(p);
         int iv = 0;
         bool isInt = platform::rtl::TryStrToInt(ptext, iv);
         if (pn == "PaperSizeIndex" && isInt)
@@ -589,12 +753,10 @@ void TsSpreadExcelXMLReader::ReadWorksheetOptions(const Node* node, TsWorksheet*
       for (const Node* p = e->FirstChild(); p; p = p->NextSibling()) {
         if (!Is(p, "Pane")) continue;
         int iv = 0;
-        if (platform::rtl::TryStrToInt(Child(p, "ActiveRow") ? Child(p, "ActiveRow")->TextContent() : "",
-                                       iv) &&
+        if (platform::rtl::TryStrToInt(Child(p, "ActiveRow") ? TextOf(Child(p, "ActiveRow")) : "", iv) &&
             iv >= 0)
           r = static_cast<uint32_t>(iv);
-        if (platform::rtl::TryStrToInt(Child(p, "ActiveCol") ? Child(p, "ActiveCol")->TextContent() : "",
-                                       iv) &&
+        if (platform::rtl::TryStrToInt(Child(p, "ActiveCol") ? TextOf(Child(p, "ActiveCol")) : "", iv) &&
             iv >= 0)
           c = static_cast<uint32_t>(iv);
       }
@@ -699,7 +861,7 @@ void TsSpreadExcelXMLReader::ReadPageBreaks(const Node* node, TsWorksheet* sheet
       if (!Is(br, rows ? "RowBreak" : "ColBreak")) continue;
       const Node* at = Child(br, rows ? "Row" : "Column");
       int n = 0;
-      if (!at || !platform::rtl::TryStrToInt(at->TextContent(), n) || n < 0) continue;
+      if (!at || !platform::rtl::TryStrToInt(TextOf(at), n) || n < 0) continue;
       if (rows && uint32_t(n) < FLimitations.MaxRowCount) sheet->AddPageBreakToRow(uint32_t(n));
       if (!rows && uint32_t(n) < FLimitations.MaxColCount) sheet->AddPageBreakToCol(uint32_t(n));
     }
@@ -712,7 +874,7 @@ void TsSpreadExcelXMLReader::ReadExcelWorkbook(const Node* node) {
   for (const Node* e = node->FirstChild(); e; e = e->NextSibling()) {
     if (!e->IsElement()) continue;
     std::string_view n = LocalName(e->Name());
-    std::string text = e->TextContent();
+    std::string text = TextOf(e);
     int iv = 0;
     if (n == "ActiveSheet" && platform::rtl::TryStrToInt(text, iv)) {
       book->SelectSheet(book->GetWorksheetByIndex(iv));

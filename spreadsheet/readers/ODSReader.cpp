@@ -36,6 +36,13 @@ uint64_t CountAttr(const Node* node, std::string_view name, uint64_t def) {
   return std::min<uint64_t>(static_cast<uint64_t>(v), uint64_t(1) << 40);
 }
 
+// Positions add up repeat counts of up to 2^40 each; they stop far beyond every limit instead of
+// wrapping around.
+uint64_t SaturatedAdd(uint64_t a, uint64_t b) {
+  constexpr uint64_t top = uint64_t(1) << 62;
+  return a >= top || b >= top - a ? top : a + b;
+}
+
 std::string LowerAscii(std::string_view s) {
   std::string out(s);
   for (char& c : out)
@@ -286,7 +293,7 @@ void TsSpreadOpenDocReader::ReadColumn(const Node* column) {
   // it keep their positions.
   const uint64_t n = std::max<uint64_t>(CountAttr(column, "table:number-columns-repeated", 1), 1);
   const uint64_t first = FColumnCounter;
-  FColumnCounter += n;
+  FColumnCounter = SaturatedAdd(FColumnCounter, n);
   int styleIndex = FindColStyleByName(std::string(column->AttributeValue("table:style-name")));
   if (styleIndex < 0) return;
   TColumnData data;
@@ -398,12 +405,11 @@ void TsSpreadOpenDocReader::ReadRow(const Node* row, bool bodyRow) {
     } else if (n == "table:covered-table-cell") {
       k = std::max<uint64_t>(CountAttr(child, "table:number-columns-repeated", 1), 1);
     }
-    c += k;
+    c = SaturatedAdd(c, k);
   }
 
-  // 3./4. Visibility and repeated rows.
+  // 3./4. Visibility and repeated rows. Heights go first: a hidden row takes no height.
   const bool hidden = row->AttributeValue("table:visibility") == "collapse";
-  if (hidden && r <= RowLimit()) sheet->HideRow(static_cast<uint32_t>(r));
   const uint64_t m = std::max<uint64_t>(CountAttr(row, "table:number-rows-repeated", 1), 1);
   if (r + m < RowLimit()) {
     // A row without a style of its own keeps the sheet's default height: no record needed.
@@ -414,6 +420,7 @@ void TsSpreadOpenDocReader::ReadRow(const Node* row, bool bodyRow) {
       if (hidden) sheet->HideRow(static_cast<uint32_t>(i));
     }
   }
+  if (hidden && r <= RowLimit()) sheet->HideRow(static_cast<uint32_t>(r));
   // Equal rows are stored once with a repeat count: their cells stand for every copy. Copies stop
   // at the row limit and the cell budget; merged cells and blanks are not repeated.
   if (m > 1 && r < RowLimit() && !FIsVirtualMode && !FRowCells.empty()) {
@@ -454,7 +461,7 @@ void TsSpreadOpenDocReader::ReadRow(const Node* row, bool bodyRow) {
   }
 
   // 6.
-  FRow = r + m;
+  FRow = SaturatedAdd(r, m);
   FFirstBodyRow = false;
 }
 
@@ -658,9 +665,13 @@ void TsSpreadOpenDocReader::ReadFormula(uint32_t row, uint32_t col, int styleInd
   } else if (valueType == "float") {
     double v = ParseValue(value, FPointFormatSettings);
     sheet->WriteNumber(cell, v);
-    if (IsDateTimeFormat(format.NumberFormat)) {
+    // Judged by the format's sections, as for number cells: a custom date format has no date kind.
+    const TsNumFormatParams* params = book->GetNumberFormat(format.NumberFormatIndex);
+    if (IsDateTimeFormat(format.NumberFormat) || IsDateTimeParams(params)) {
       cell->ContentType = cctDateTime;
-      if (format.NumberFormat != nfTimeInterval && v >= 1) cell->DateTimeValue = v + DateModeOffset();
+      const bool interval =
+          format.NumberFormat == nfTimeInterval || (params && params->GetNumFormat() == nfTimeInterval);
+      if (!interval && v >= 1) cell->DateTimeValue = v + DateModeOffset();
     }
   } else if (valueType == "date" || valueType == "time") {
     sheet->WriteDateTime(cell, ExtractDateTimeFromNode(node, format.NumberFormat, format.NumberFormatStr));

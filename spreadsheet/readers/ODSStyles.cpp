@@ -134,8 +134,10 @@ void TsSpreadOpenDocReader::ReadNumberStyle(const Node* node, const std::string&
         }
     } else if (n == "number:fraction") {
       int intDigits = IntAttr(c, "number:min-integer-digits", -1);
-      int numDigits = Digits(IntAttr(c, "number:min-numerator-digits", 0));
-      int denDigits = Digits(IntAttr(c, "number:min-denominator-digits", 0));
+      // A fraction shows at least one digit above and below the bar (Gnumeric writes minimums
+      // of 0; a format without digits would show "2 /").
+      int numDigits = std::max(1, Digits(IntAttr(c, "number:min-numerator-digits", 0)));
+      int denDigits = std::max(1, Digits(IntAttr(c, "number:min-denominator-digits", 0)));
       if (const auto* dv = c->FindAttribute("number:denominator-value"))
         denDigits = -StrToIntChecked(std::string(dv->value));
       fmt += BuildFractionFormatString(intDigits >= 0, numDigits, denDigits);

@@ -281,3 +281,136 @@ TEST(ExcelXMLReader, FullOptionsFixtureReadsWithEveryOptionAtOnce) {
   EXPECT_TRUE(s->Options & soProtected);
   EXPECT_EQ(s->Protection, (spDefault & ~(spObjects | spSort | spDeleteRows)) | spSelectLockedCells);
 }
+
+namespace {
+
+// Each occupied cell's font style and number format, for comparing the formats of two reads.
+std::string DumpFormats(TsWorkbook& book) {
+  std::string out;
+  for (int i = 0; i < book.GetWorksheetCount(); ++i) {
+    TsWorksheet* s = book.GetWorksheetByIndex(i);
+    for (uint32_t r = 0; r <= s->GetLastRowIndex(); ++r)
+      for (uint32_t c = 0; c <= s->GetLastColIndex(); ++c) {
+        const TCell* cell = s->FindCell(r, c);
+        if (!cell) continue;
+        const TsCellFormat* f = book.GetPointerToCellFormat(cell->FormatIndex);
+        out += s->Name + "!" + std::to_string(r) + "," + std::to_string(c) + " font" +
+               std::to_string(book.GetFont(f->FontIndex)->Style) + " nf:" + f->NumberFormatStr + "\n";
+      }
+  }
+  return out;
+}
+
+// A two-sheet workbook with its Styles element at the given place (0 before the sheets, 1
+// between them, 2 after them); every element name carries the prefix.
+std::string Layout(int stylesAt, const std::string& p) {
+  auto el = [&](const std::string& name, const std::string& attrs, const std::string& body) {
+    return "<" + p + name + attrs + ">" + body + "</" + p + name + ">";
+  };
+  std::string styles =
+      el("Styles", "",
+         el("Style", " ss:ID=\"b\"",
+            el("Font", " ss:Bold=\"1\"", "") + el("NumberFormat", " ss:Format=\"Fixed\"", "")) +
+             el("Style", " ss:ID=\"d\"", el("NumberFormat", " ss:Format=\"yyyy-mm-dd\"", "")));
+  auto sheet = [&](const std::string& name, int rows) {
+    std::string table = el("Column", " ss:StyleID=\"b\" ss:Width=\"40\"", "");
+    for (int r = 0; r < rows; ++r)
+      table +=
+          el("Row", "",
+             el("Cell", " ss:StyleID=\"b\"", el("Data", " ss:Type=\"Number\"", std::to_string(r) + ".5")) +
+                 el("Cell", " ss:StyleID=\"d\"",
+                    el("Data", " ss:Type=\"DateTime\"", "2021-03-04T00:00:00.000")) +
+                 el("Cell", " ss:Index=\"4\"", el("Data", " ss:Type=\"String\"", name)));
+    return el("Worksheet", " ss:Name=\"" + name + "\"",
+              el("Table", "", table) + el("WorksheetOptions", "", el("Zoom", "", "150")));
+  };
+  std::string xml = "<" + p + "Workbook xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">";
+  if (stylesAt == 0) xml += styles;
+  xml += sheet("One", 3);
+  if (stylesAt == 1) xml += styles;
+  xml += sheet("Two", 2);
+  if (stylesAt == 2) xml += styles;
+  return xml + "</" + p + "Workbook>";
+}
+
+} // namespace
+
+TEST(ExcelXMLReader, StylesAnywhereAndEitherNameFormGiveTheSameWorkbook) {
+  TsWorkbook reference;
+  ReadXml(reference, Layout(0, ""));
+  ASSERT_EQ(reference.GetWorksheetCount(), 2);
+  const TsWorksheet* one = reference.GetWorksheetByIndex(0);
+  ASSERT_NE(one->FindCell(2, 0), nullptr);
+  EXPECT_EQ(one->ReadAsText(one->FindCell(2, 0)), "2.50");
+  EXPECT_EQ(one->ReadAsText(one->FindCell(0, 1)), "2021-03-04");
+  const std::string cells = Dump(reference), formats = DumpFormats(reference);
+  EXPECT_NE(formats.find("One!0,0 font1 nf:0.00"), std::string::npos) << formats;
+  for (const char* prefix : {"", "ss:"})
+    for (int at : {0, 1, 2}) {
+      TsWorkbook book;
+      ReadXml(book, Layout(at, prefix));
+      EXPECT_EQ(Dump(book), cells) << prefix << " styles at " << at;
+      EXPECT_EQ(DumpFormats(book), formats) << prefix << " styles at " << at;
+      EXPECT_EQ(book.GetWorksheetByIndex(1)->GetColFormatIndex(0),
+                reference.GetWorksheetByIndex(1)->GetColFormatIndex(0));
+      EXPECT_DOUBLE_EQ(book.GetWorksheetByIndex(1)->ZoomFactor, 1.5);
+    }
+}
+
+TEST(ExcelXMLReader, SheetNamesFailTheReadAfterEarlierRowsWereRead) {
+  const std::string table = "<Table><Row><Cell><Data ss:Type=\"Number\">1</Data></Cell></Row></Table>";
+  struct Case {
+    std::string xml;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"<Workbook><Worksheet ss:Name=\"A\">" + table + "</Worksheet><Worksheet ss:Name=\"a\">" + table +
+           "</Worksheet></Workbook>",
+       "Duplicate worksheet \"a\"."},
+      {"<Workbook><Styles/><Worksheet ss:Name=\"A\">" + table + "</Worksheet><Worksheet ss:Name=\"B[1]\">" +
+           table + "</Worksheet></Workbook>",
+       "\"B[1]\" is not a valid worksheet name."},
+  };
+  for (const Case& c : cases) {
+    TsWorkbook book;
+    try {
+      ReadXml(book, c.xml);
+      ADD_FAILURE() << c.xml;
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+}
+
+// The rows of a Table are handed over one at a time; a Table where no sheet reads one still
+// counts with its text for the element around it, and a document that is itself a Table
+// reads like any other.
+TEST(ExcelXMLReader, TablesOutsideASheetKeepTheirText) {
+  TsWorkbook book;
+  ReadXml(book, WithOptions("<Zoom>1<Table><Row>2</Row><!-- c --><Row><Cell>5</Cell></Row></Table>0</Zoom>"));
+  EXPECT_DOUBLE_EQ(book.GetWorksheetByIndex(0)->ZoomFactor, 12.5);
+
+  TsWorkbook table;
+  ReadXml(table, "<Table><Worksheet ss:Name=\"T\"><Table><Row><Cell><Data ss:Type=\"String\">x</Data></Cell>"
+                 "</Row></Table></Worksheet></Table>");
+  ASSERT_EQ(table.GetWorksheetCount(), 1);
+  EXPECT_EQ(table.GetWorksheetByIndex(0)->ReadAsTextAt(0, 0), "x");
+}
+
+// Rows reach the workbook while the file is still being parsed, in either name form: the
+// first sheet's cells arrive before the second sheet exists.
+TEST(ExcelXMLReader, RowsAreReadWhileTheFileIsParsed) {
+  for (const char* prefix : {"", "ss:"}) {
+    TsWorkbook book;
+    book.Options |= boVirtualMode;
+    std::string seen;
+    book.OnReadCellData = [&](TsWorkbook* b, uint32_t row, uint32_t col, const TCell*) {
+      seen += std::to_string(b->GetWorksheetCount()) + ":" + std::to_string(row) + "," + std::to_string(col) +
+              " ";
+    };
+    ReadXml(book, Layout(0, prefix));
+    EXPECT_EQ(seen,
+              "1:0,0 1:0,1 1:0,3 1:1,0 1:1,1 1:1,3 1:2,0 1:2,1 1:2,3 2:0,0 2:0,1 2:0,3 2:1,0 2:1,1 2:1,3 ")
+        << prefix;
+  }
+}
