@@ -1,10 +1,13 @@
 // Pictures of an OpenDocument package and the drawing frames that place them.
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/Stream.h"
 #include "platform/xml/Node.h"
 #include "platform/zip/Archive.h"
+#include "spreadsheet/Images.h"
 #include "spreadsheet/SpreadUtils.h"
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
@@ -15,6 +18,8 @@ using platform::xml::Node;
 namespace {
 
 constexpr double PtsToMillimetres = 25.4 / 72;
+// Rows and columns that placing the drawings of one package may walk.
+constexpr uint64_t MaxShapePlacementSteps = 1'000'000;
 
 // A length attribute in millimetres; 0 when absent.
 double FrameLength(const Node* frame, std::string_view name) {
@@ -72,6 +77,7 @@ void TsSpreadOpenDocReader::ReadFrame(const Node* frame, int64_t row, int64_t co
   const double y = FrameLength(frame, "svg:y");
   const double width = FrameLength(frame, "svg:width");
   const double height = FrameLength(frame, "svg:height");
+  const bool inCell = row >= 0 && col >= 0;
   TsWorkbook* book = Book();
   for (const Node* child = frame->FirstChild(); child; child = child->NextSibling()) {
     std::string_view href = child->AttributeValue("xlink:href");
@@ -82,12 +88,32 @@ void TsSpreadOpenDocReader::ReadFrame(const Node* frame, int64_t row, int64_t co
     if (index < 0) continue; // a chart, another object, or a picture outside the package's Pictures
     uint32_t r = 0, c = 0;
     double rowOffset = 0, colOffset = 0, scaleX = 1, scaleY = 1;
-    FWorksheet->CalcImageCell(index, x, y, width, height, r, c, rowOffset, colOffset, scaleX, scaleY);
-    if (row >= 0 && col >= 0) {
+    if (inCell) {
+      // The cell is the anchor: only the scale is needed, not the walk to the frame's position.
       r = static_cast<uint32_t>(row);
       c = static_cast<uint32_t>(col);
       rowOffset = y;
       colOffset = x;
+      const TsEmbeddedObj* obj = book->GetEmbeddedObj(index);
+      scaleX = obj && obj->ImageWidth != 0 ? width / obj->ImageWidth : 1.0;
+      scaleY = obj && obj->ImageHeight != 0 ? height / obj->ImageHeight : 1.0;
+    } else {
+      // Finding the cell under a position walks the rows and columns before it, as far as the
+      // sheet's last row and column: far-away frames on a long sheet would cost that walk each.
+      if (FShapePlacementSteps >= MaxShapePlacementSteps) {
+        if (FShapePlacementSteps == MaxShapePlacementSteps) {
+          book->AddErrorMsg("Pictures beyond the placement budget were skipped.");
+          ++FShapePlacementSteps;
+        }
+        continue;
+      }
+      FWorksheet->CalcImageCell(index, x, y, width, height, r, c, rowOffset, colOffset, scaleX, scaleY);
+      uint64_t lastRow = FWorksheet->Rows.empty() ? 0 : uint64_t(FWorksheet->Rows.rbegin()->first) + 1;
+      if (const TCell* last = FWorksheet->Cells.GetLastCell())
+        lastRow = std::max<uint64_t>(lastRow, uint64_t(last->Row) + 1);
+      uint64_t lastCol = FWorksheet->Cols.empty() ? 0 : uint64_t(FWorksheet->Cols.rbegin()->first) + 1;
+      uint64_t steps = std::min<uint64_t>(r, lastRow) + std::min<uint64_t>(c, lastCol) + 1;
+      FShapePlacementSteps = std::min(MaxShapePlacementSteps, FShapePlacementSteps + steps);
     }
     int image = FWorksheet->WriteImage(r, c, index, colOffset, rowOffset, scaleX, scaleY);
     if (!target.empty())

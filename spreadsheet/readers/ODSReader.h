@@ -198,6 +198,8 @@ private:
   void ReadShape(const platform::xml::Node* node, int64_t row, int64_t col);
   void ReadFrame(const platform::xml::Node* frame, int64_t row, int64_t col, const std::string& target);
   void ReadCellImages(const platform::xml::Node* cell, uint32_t row, uint32_t col);
+  // Rows and columns walked so far to place drawings that are not in a cell; bounded per read.
+  uint64_t FShapePlacementSteps = 0;
 
   // ---- view settings and document protection (ODSSettings.cpp) ----
   void ReadSettings(const platform::xml::Node* settings);

@@ -507,6 +507,37 @@ TEST(ODSPictures, FramesInCells) {
   EXPECT_NEAR(a.OffsetY, 0.5, 1e-9);
 }
 
+// Frames far beyond a long sheet: each placement walks the sheet's rows, so the walking is
+// bounded per read and the frames beyond it are skipped with one message.
+TEST(ODSPictures, PlacingFarAwayFramesIsBounded) {
+  TsWorkbook book;
+  std::string frames;
+  for (int i = 0; i < 200; ++i)
+    frames += "<draw:frame svg:x=\"1e6cm\" svg:y=\"1e7cm\" svg:width=\"1cm\" svg:height=\"1cm\">"
+              "<draw:image xlink:href=\"Pictures/a.png\"/></draw:frame>";
+  std::string cells;
+  for (int i = 0; i < 200; ++i)
+    cells +=
+        "<table:table-row><table:table-cell><draw:frame svg:x=\"1e6cm\" svg:y=\"1e7cm\" svg:width=\"1cm\" "
+        "svg:height=\"1cm\"><draw:image xlink:href=\"Pictures/a.png\"/></draw:frame></table:table-cell>"
+        "</table:table-row>";
+  std::string table =
+      "<table:table table:name=\"S\">" + cells +
+      "<table:table-row table:number-rows-repeated=\"1000000\"><table:table-cell/></table:table-row>"
+      "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>x</text:p>"
+      "</table:table-cell></table:table-row><table:shapes>" +
+      frames + "</table:shapes></table:table>";
+  ReadPackage(book, {{"Pictures/a.png", Png(4, 2)}, {"content.xml", Content("", table)}});
+  TsWorksheet* s = book.GetWorksheetByName("S");
+  // Frames in cells need no walk; of the others only the first few are placed.
+  EXPECT_GT(s->GetImageCount(), 200);
+  EXPECT_LT(s->GetImageCount(), 203);
+  EXPECT_EQ(s->GetImage(0).Row, 0u);
+  EXPECT_NEAR(s->GetImage(0).OffsetY, 1e8, 1);
+  ASSERT_FALSE(book.ErrorLog.empty());
+  EXPECT_EQ(book.ErrorLog.back(), "Pictures beyond the placement budget were skipped.");
+}
+
 // ---- view settings ---------------------------------------------------------------------------
 
 namespace {
