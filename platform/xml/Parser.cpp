@@ -93,6 +93,20 @@ private:
     return false;
   }
 
+  bool IsNestedContainer(std::string_view name) const {
+    for (const std::string& c : options_.nestedStreamContainers)
+      if (c == name) return true;
+    return false;
+  }
+
+  void StartContainer(Node* el) {
+    el->container_ = true;
+    itemIndexes_.push_back(itemIndex_);
+    itemIndex_ = 0;
+    Enter(el);
+    handler_->OnContainerStart(*el);
+  }
+
   Node* NewElement(Document& d, const XML_Char* name, const XML_Char** atts) {
     Node* el = d.NewNode(NodeType::Element, d.Store(name), {});
     std::size_t count = 0;
@@ -115,6 +129,13 @@ private:
     if (++depth_ > options_.maxDepth)
       Raise("elements nested deeper than " + std::to_string(options_.maxDepth) + " levels");
     Node* el;
+    if (!inItem_ && current_->container_ && IsNestedContainer(name)) {
+      // Kept in the outer tree (without its items) so that its attributes stay readable.
+      el = NewElement(doc_, name, atts);
+      Append(el);
+      StartContainer(el);
+      return;
+    }
     if (!inItem_ && current_->container_) {
       item_.Clear();
       el = NewElement(item_, name, atts);
@@ -128,10 +149,7 @@ private:
       el = NewElement(doc_, name, atts);
       Append(el);
       if (handler_ && IsContainer(el->Name())) {
-        el->container_ = true;
-        itemIndex_ = 0;
-        Enter(el);
-        handler_->OnContainerStart(*el);
+        StartContainer(el);
         return;
       }
     }
@@ -166,6 +184,8 @@ private:
         handler_->OnItem(*current_, *el, itemIndex_++);
       }
     } else if (el->container_) {
+      itemIndex_ = itemIndexes_.back();
+      itemIndexes_.pop_back();
       handler_->OnContainerEnd(*el);
     }
   }
@@ -266,6 +286,7 @@ private:
   Node* itemRoot_ = nullptr;
   bool inItem_ = false;
   std::size_t itemIndex_ = 0;
+  std::vector<std::size_t> itemIndexes_; // of the enclosing containers
   unsigned depth_ = 0;
   std::string text_;
   bool hasText_ = false;

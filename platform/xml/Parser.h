@@ -37,6 +37,11 @@ struct ParseOptions {
   std::size_t maxTextLength = std::size_t(1) << 30;
   // Qualified names of the elements whose children are handed over one at a time.
   std::vector<std::string> streamContainers;
+  // Qualified names of elements that, as direct children of a streaming container (or of
+  // another such element), become containers themselves instead of one large item: groups of
+  // rows stream row by row however many rows they hold. They get OnContainerStart and
+  // OnContainerEnd like any container, and their children arrive as their items.
+  std::vector<std::string> nestedStreamContainers;
 };
 
 class StreamHandler {

@@ -98,7 +98,13 @@ class OdsTableHandler : public platform::xml::StreamHandler {
 public:
   explicit OdsTableHandler(TsSpreadOpenDocReader& reader) : R(reader) {}
 
-  void OnContainerStart(const Node& table) override {
+  void OnContainerStart(const Node& node) override {
+    if (node.Name() != "table:table") {
+      // A group of rows inside a table, streamed row by row like the table itself.
+      if (R.FWorksheet) R.BeginRowGroup(node);
+      return;
+    }
+    const Node& table = node;
     R.FWorksheet = nullptr;
     const Node* spreadsheet = table.Parent();
     if (!spreadsheet || spreadsheet->Name() != "office:spreadsheet") return;
@@ -115,12 +121,21 @@ public:
     R.BeginTable(table, name);
   }
 
-  void OnItem(const Node&, const Node& item, std::size_t) override {
-    if (R.FWorksheet) R.ReadTableItem(item);
+  void OnItem(const Node& container, const Node& item, std::size_t) override {
+    if (!R.FWorksheet) return;
+    if (container.Name() == "table:table-header-rows") {
+      if (item.IsElement() && item.Name() == "table:table-row") R.ReadRow(&item, false);
+    } else {
+      R.ReadTableItem(item);
+    }
   }
 
-  void OnContainerEnd(const Node& table) override {
-    if (R.FWorksheet) R.EndTable(table, contentStyles);
+  void OnContainerEnd(const Node& node) override {
+    if (node.Name() != "table:table") {
+      if (R.FWorksheet) R.EndRowGroup(node);
+      return;
+    }
+    if (R.FWorksheet) R.EndTable(node, contentStyles);
     R.FWorksheet = nullptr;
   }
 
@@ -822,17 +837,18 @@ void TsSpreadOpenDocReader::ReadTableItem(const Node& item) {
     ReadColumns(&item);
   } else if (n == "table:table-row") {
     ReadRow(&item, true);
-  } else if (n == "table:table-header-rows") {
-    FHasHeaderRows = true;
-    if (FRepeatedRowFirst < 0) FRepeatedRowFirst = static_cast<int32_t>(std::min<uint64_t>(FRow, INT32_MAX));
-    for (const Node* c = item.FirstChild(); c; c = c->NextSibling())
-      if (c->IsElement() && c->Name() == "table:table-row") ReadRow(c, false);
-    FRepeatedRowLast = static_cast<int32_t>(std::min<uint64_t>(FRow, uint64_t(INT32_MAX) + 1)) - 1;
-  } else if (n == "table:table-row-group" || n == "table:table-rows") {
-    // Grouped (outlined) rows are rows like any other.
-    for (const Node* c = item.FirstChild(); c; c = c->NextSibling())
-      if (c->IsElement()) ReadTableItem(*c);
   }
+}
+
+void TsSpreadOpenDocReader::BeginRowGroup(const Node& group) {
+  if (group.Name() != "table:table-header-rows") return; // other groups hold plain body rows
+  FHasHeaderRows = true;
+  if (FRepeatedRowFirst < 0) FRepeatedRowFirst = static_cast<int32_t>(std::min<uint64_t>(FRow, INT32_MAX));
+}
+
+void TsSpreadOpenDocReader::EndRowGroup(const Node& group) {
+  if (group.Name() != "table:table-header-rows") return;
+  FRepeatedRowLast = static_cast<int32_t>(std::min<uint64_t>(FRow, uint64_t(INT32_MAX) + 1)) - 1;
 }
 
 void TsSpreadOpenDocReader::EndTable(const Node& table, const Node* contentStyles) {
@@ -894,6 +910,7 @@ void TsSpreadOpenDocReader::ReadFromStream(TStream& stream, const std::string&, 
     OdsTableHandler handler(*this);
     platform::xml::ParseOptions options;
     options.streamContainers = {"table:table"};
+    options.nestedStreamContainers = {"table:table-header-rows", "table:table-row-group", "table:table-rows"};
     platform::xml::Parser parser(options, &handler);
     std::string piece(size_t(1) << 18, '\0');
     for (;;) {

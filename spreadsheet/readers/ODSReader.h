@@ -119,6 +119,9 @@ private:
   void ReadDocumentStart(const platform::xml::Node* root, const platform::xml::Node* spreadsheet);
   void BeginTable(const platform::xml::Node& table, const std::string& name);
   void ReadTableItem(const platform::xml::Node& item);
+  // Row groups (header rows, outline groups) are streamed too: their rows arrive between these.
+  void BeginRowGroup(const platform::xml::Node& group);
+  void EndRowGroup(const platform::xml::Node& group);
   void EndTable(const platform::xml::Node& table, const platform::xml::Node* contentStyles);
   void ReadSheets(const platform::xml::Node* spreadsheet);
   void ReadDateMode(const platform::xml::Node* spreadsheet);

@@ -167,3 +167,41 @@ TEST(XmlStreaming, HandlerErrorsStopTheParseAndPassThrough) {
   Recorder rec;
   EXPECT_THROW(Parse("<w><sheetData><row></c></sheetData></w>", options, &rec), EXmlError);
 }
+
+TEST(XmlStreaming, NestedContainersStreamTheirOwnChildren) {
+  // Rows inside groups (and groups inside groups) arrive one by one; the groups keep their
+  // attributes in the outer tree, and item indexes count within each container.
+  struct Nested : StreamHandler {
+    std::vector<std::string> events;
+    void OnContainerStart(const Node& c) override {
+      events.push_back("start " + std::string(c.Name()) + " " + std::string(c.AttributeValue("n")));
+    }
+    void OnItem(const Node& c, const Node& item, std::size_t index) override {
+      EXPECT_EQ(item.Parent(), &c);
+      if (item.IsElement())
+        events.push_back(std::string(c.Name()) + "#" + std::to_string(index) + " " + Dump(&item));
+    }
+    void OnContainerEnd(const Node& c) override {
+      events.push_back("end " + std::string(c.Name()) + " " + std::string(c.AttributeValue("n")));
+    }
+  } h;
+  ParseOptions options;
+  options.streamContainers = {"t"};
+  options.nestedStreamContainers = {"g"};
+  Parser parser(options, &h);
+  parser.Feed("<d><t n='1'><r>1</r><g n='a'><r>2</r><g n='b'><r>3</r></g><r>4</r></g><r>5</r>"
+              "<x><g><r>6</r></g></x></t><g><r>7</r></g></d>");
+  Document doc = parser.Finish();
+  std::vector<std::string> expected = {
+      "start t 1", "t#0 <r>T[1]</>", "start g a", "g#0 <r>T[2]</>", "start g b", "g#0 <r>T[3]</>", "end g b",
+      "g#1 <r>T[4]</>", "end g a", "t#1 <r>T[5]</>",
+      // A group below an item stays part of that item; outside a container it is plain tree.
+      "t#2 <x><g><r>T[6]</></></>", "end t 1"};
+  EXPECT_EQ(h.events, expected);
+  const Node* t = doc.DocumentElement()->FirstChild();
+  ASSERT_NE(t, nullptr);
+  ASSERT_NE(t->FirstChild(), nullptr);
+  EXPECT_EQ(t->FirstChild()->Name(), "g");
+  EXPECT_EQ(t->FirstChild()->FirstChild() ? t->FirstChild()->FirstChild()->Name() : "", "g");
+  EXPECT_EQ(Dump(t->NextSibling()), "<g><r>T[7]</></>");
+}

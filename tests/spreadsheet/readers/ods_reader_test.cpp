@@ -173,6 +173,27 @@ TEST(ODSReader, TextKeepsWhatTheUserTyped) {
   EXPECT_DOUBLE_EQ(s->FindCell(1, 0)->NumberValue, 4);
 }
 
+TEST(ODSReader, NestedRowGroupsKeepTheRowOrder) {
+  // Outline groups inside groups arrive row by row; every row keeps its place.
+  auto row = [](int v) {
+    return "<table:table-row><table:table-cell office:value-type=\"float\" office:value=\"" +
+           std::to_string(v) + "\"/></table:table-row>";
+  };
+  TsWorkbook book;
+  ReadContent(book, "<table:table table:name=\"T\">" + row(0) + "<table:table-row-group>" + row(1) +
+                        "<table:table-row-group>" + row(2) + row(3) + "</table:table-row-group>" + row(4) +
+                        "</table:table-row-group><table:table-header-rows>" + row(5) +
+                        "</table:table-header-rows>" + row(6) + "</table:table>");
+  TsWorksheet* s = book.GetWorksheetByIndex(0);
+  for (uint32_t r = 0; r <= 6; ++r) {
+    ASSERT_NE(s->FindCell(r, 0), nullptr) << r;
+    EXPECT_DOUBLE_EQ(s->FindCell(r, 0)->NumberValue, r);
+  }
+  ASSERT_TRUE(s->PageLayout->HasRepeatedRows());
+  EXPECT_EQ(s->PageLayout->RepeatedRows[0], 5u);
+  EXPECT_EQ(s->PageLayout->RepeatedRows[1], 5u);
+}
+
 TEST(ODSReader, RepeatsAreExpandedWithinTheLimits) {
   TsWorkbook book;
   ReadContent(
