@@ -197,7 +197,10 @@ TEST(ODSPageLayout, SheetsTakeTheLayoutOfTheirMasterPage) {
   std::string masters = Master("", "MP") + Master("", "Other", "pm2");
   std::string contentStyles = TableStyle() + "<style:style style:name=\"ta2\" style:family=\"table\" "
                                              "style:master-page-name=\"Other\"/>"
-                                             "<style:style style:name=\"ta3\" style:family=\"table\"/>";
+                                             "<style:style style:name=\"ta3\" style:family=\"table\"/>"
+                                             // Only the first style of a name counts.
+                                             "<style:style style:name=\"ta3\" style:family=\"table\" "
+                                             "style:master-page-name=\"MP\"/>";
   std::string tables = Table("A") + "<table:table table:name=\"B\" table:style-name=\"ta2\"/>"
                                     "<table:table table:name=\"C\" table:style-name=\"ta3\"/>"
                                     "<table:table table:name=\"D\" table:style-name=\"nosuch\"/>";
@@ -281,7 +284,9 @@ TEST(ODSPageLayout, SpansPickTheTextStyleFont) {
       "<style:style style:name=\"T2\" style:family=\"text\"><style:text-properties "
       "style:font-name=\"Courier\" "
       "fo:font-style=\"italic\" style:text-underline-style=\"solid\" style:text-underline-type=\"double\" "
-      "fo:color=\"#ff0000\"/></style:style>";
+      "fo:color=\"#ff0000\"/></style:style>"
+      "<style:style style:name=\"t1\" style:family=\"text\"><style:text-properties fo:font-style=\"italic\"/>"
+      "</style:style>";
   std::string header = "<style:header><text:p>a<text:span text:style-name=\"t1\">B</text:span>c"
                        "<text:span text:style-name=\"T2\">D</text:span><text:span text:style-name=\"none\">e"
                        "</text:span></text:p></style:header>";
