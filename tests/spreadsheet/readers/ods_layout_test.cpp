@@ -797,3 +797,38 @@ TEST(ODSPageLayout, LibreOfficeFixture) {
   EXPECT_NEAR(report.PageWidth, 297, 0.01);
   EXPECT_EQ(book.GetEmbeddedObjCount(), 1);
 }
+
+// View settings as Gnumeric writes them, against the workbook it converted.
+TEST(ODSSettings, GnumericFixture) {
+  RegisterAllSpreadFormats();
+  TsWorkbook book;
+  book.ReadFromFile(Data("views-gnumeric.ods"));
+  std::ifstream in(Data("views-expected.txt"));
+  std::string sheetName, key;
+  int checked = 0;
+  while (in >> sheetName >> key) {
+    SCOPED_TRACE(sheetName + " " + key);
+    TsWorksheet* s = book.GetWorksheetByName(sheetName);
+    ASSERT_NE(s, nullptr);
+    if (key == "frozen") {
+      std::string cols;
+      in >> cols;
+      if (cols == "none") {
+        EXPECT_FALSE(s->Options & soHasFrozenPanes);
+      } else {
+        uint32_t rows = 0;
+        in >> rows;
+        EXPECT_TRUE(s->Options & soHasFrozenPanes);
+        EXPECT_EQ(s->LeftPaneWidth, static_cast<uint32_t>(std::stoul(cols)));
+        EXPECT_EQ(s->TopPaneHeight, rows);
+      }
+    } else if (key == "zoom") {
+      double zoom = 0;
+      in >> zoom;
+      EXPECT_DOUBLE_EQ(s->ZoomFactor, zoom / 100);
+    }
+    ++checked;
+  }
+  EXPECT_EQ(checked, 4);
+  EXPECT_EQ(book.GetActiveWorksheet(), book.GetWorksheetByName("Report"));
+}
