@@ -8,8 +8,10 @@
 #                                       with the file name, a print range, a repeated row and a
 #                                       picture in a cell; a second sheet on the default page style
 #   tests/data/ods/layout-expected.txt  the same settings as LibreOffice exports them to xlsx
-# LibreOffice's command-line conversion has no view, so it writes no view settings (frozen panes,
-# zoom, cursor); those are covered by hand-written packages in the tests.
+#   tests/data/ods/views-gnumeric.ods  Gnumeric's file from an openpyxl workbook with frozen panes and
+#                                       zoom factors (LibreOffice's command-line conversion has no
+#                                       view, so it writes no view settings)
+#   tests/data/ods/views-expected.txt   the view settings of that openpyxl workbook
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 WORK=${WORK:-$(mktemp -d)}
@@ -135,4 +137,30 @@ for n, ws in enumerate(wb.worksheets, 1):
                                                r"<xdr:row>(\d+)</xdr:row><xdr:rowOff>(\d+)</xdr:rowOff>", xml):
             print(ws.title, "image", row, col, mm(int(roff) / 914400), mm(int(coff) / 914400))
 PY
+# View settings: written by openpyxl, converted by Gnumeric.
+/usr/bin/python3 - "$WORK/views.xlsx" > "$ODS/views-expected.txt" <<'PY'
+import sys
+from openpyxl import Workbook
+from openpyxl.utils.cell import coordinate_from_string, column_index_from_string
+wb = Workbook()
+ws = wb.active
+ws.title = "Report"
+for r in range(1, 8):
+    ws.append(["a%d" % r, r, r * 2])
+ws.freeze_panes = "B3"
+ws.sheet_view.zoomScale = 150
+plain = wb.create_sheet("Plain")
+plain["A1"] = "x"
+plain.sheet_view.zoomScale = 80
+wb.save(sys.argv[1])
+for sheet in wb.worksheets:
+    if sheet.freeze_panes:
+        col, row = coordinate_from_string(sheet.freeze_panes)
+        print(sheet.title, "frozen", column_index_from_string(col) - 1, row - 1)
+    else:
+        print(sheet.title, "frozen", "none")
+    print(sheet.title, "zoom", sheet.sheet_view.zoomScale)
+PY
+ssconvert "$WORK/views.xlsx" "$WORK/views-gnumeric.ods" >/dev/null 2>&1
+check "$WORK/views-gnumeric.ods"; cp "$WORK/views-gnumeric.ods" "$ODS/views-gnumeric.ods"
 echo "fixtures written to $ODS"

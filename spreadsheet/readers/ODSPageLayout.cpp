@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/format/FloatText.h"
@@ -25,8 +26,11 @@ using platform::xml::NodeType;
 // field elements become the field codes.
 class TsSpreadOpenDocHeaderFooterParser : public TsHeaderFooterParser {
 public:
+  // fontsByStyle: the positions of the fonts in fontList by lower-case text style name (the first
+  // of a name); without it the list is searched.
   TsSpreadOpenDocHeaderFooterParser(const Node* firstNode, TsHeaderFooterFontList* fontList,
-                                    const TsHeaderFooterFont* defaultFont);
+                                    const TsHeaderFooterFont* defaultFont,
+                                    const std::unordered_map<std::string, int>* fontsByStyle = nullptr);
   int AddCurrentFont() override;
   void Parse() override;
 
@@ -39,6 +43,7 @@ private:
 
   bool FReading = false;
   const Node* FNode = nullptr;
+  const std::unordered_map<std::string, int>* FFontsByStyle = nullptr;
   int32_t FCurrSpanFont = -1;
   // Every element can repeat a font name in the composed text, so the elements of one header or
   // footer and the bytes of its texts are bounded: far beyond any real header, but the composed
@@ -114,12 +119,13 @@ bool IsText(const Node* node) {
 
 // ---- header/footer parser -------------------------------------------------------------------
 
-TsSpreadOpenDocHeaderFooterParser::TsSpreadOpenDocHeaderFooterParser(const Node* firstNode,
-                                                                     TsHeaderFooterFontList* fontList,
-                                                                     const TsHeaderFooterFont* defaultFont)
+TsSpreadOpenDocHeaderFooterParser::TsSpreadOpenDocHeaderFooterParser(
+    const Node* firstNode, TsHeaderFooterFontList* fontList, const TsHeaderFooterFont* defaultFont,
+    const std::unordered_map<std::string, int>* fontsByStyle)
     : TsHeaderFooterParser() {
   FReading = true;
   FNode = firstNode;
+  FFontsByStyle = fontsByStyle;
   FontList = fontList;
   DefaultFont = defaultFont;
   FontClass = NewXMLHeaderFooterFont;
@@ -170,7 +176,10 @@ void TsSpreadOpenDocHeaderFooterParser::ReadParagraph(const Node* paragraph) {
     if (c->IsElement() && c->Name() == "text:span") {
       FCurrSpanFont = -1;
       std::string_view style = c->AttributeValue("text:style-name");
-      if (!style.empty() && FontList) {
+      if (!style.empty() && FFontsByStyle) {
+        auto it = FFontsByStyle->find(platform::rtl::LowerCase(style));
+        if (it != FFontsByStyle->end()) FCurrSpanFont = it->second;
+      } else if (!style.empty() && FontList) {
         for (size_t i = 0; i < FontList->size(); ++i) {
           const auto* f = dynamic_cast<const TXMLHeaderFooterFont*>((*FontList)[i].get());
           if (f && platform::rtl::SameText(f->StyleName, style)) {
@@ -285,6 +294,8 @@ void TsSpreadOpenDocReader::ReadAutomaticStyles(const Node* styles) {
       ReadHeaderFooterFont(FirstElement(node), name, size, style, color);
       auto font = std::make_unique<TXMLHeaderFooterFont>(name, size, style, color);
       font->StyleName = Attr(node, "style:name");
+      FHeaderFooterFontByStyle.emplace(platform::rtl::LowerCase(font->StyleName),
+                                       static_cast<int>(FHeaderFooterFontList.size()));
       FHeaderFooterFontList.push_back(std::move(font));
     } else if (nodeName == "style:page-layout") {
       auto data = std::make_unique<TPageLayoutData>(Attr(node, "style:name"));
@@ -382,7 +393,7 @@ std::string TsSpreadOpenDocReader::ReadHeaderFooterText(const Node* node) {
   else
     defaultFont = std::make_unique<TsHeaderFooterFont>();
   TsSpreadOpenDocHeaderFooterParser parser(node ? node->FirstChild() : nullptr, &FHeaderFooterFontList,
-                                           defaultFont.get());
+                                           defaultFont.get(), &FHeaderFooterFontByStyle);
   return parser.BuildHeaderFooter();
 }
 
@@ -391,19 +402,19 @@ void TsSpreadOpenDocReader::ReadMasterStyles(const Node* styles) {
   // A page layout shared by several master pages has its margins rearranged once: the header
   // (footer) area is added to the top (bottom) margin a single time.
   std::unordered_set<const TPageLayoutData*> headerMoved, footerMoved;
+  std::unordered_map<std::string, TPageLayoutData*> layouts;
+  for (const auto& p : FPageLayoutList)
+    layouts.emplace(p->Name, p.get());
   for (const Node* node = styles->FirstChild(); node; node = node->NextSibling()) {
     if (!node->IsElement() || node->Name() != "style:master-page") continue;
     std::string layoutName = Attr(node, "style:page-layout-name");
-    TPageLayoutData* data = nullptr;
-    for (const auto& p : FPageLayoutList)
-      if (p->Name == layoutName) {
-        data = p.get();
-        break;
-      }
-    if (!data) return;
+    auto found = layouts.find(layoutName);
+    if (found == layouts.end()) return;
+    TPageLayoutData* data = found->second;
     auto master = std::make_unique<TMasterPageData>();
     master->Name = Attr(node, "style:name");
     master->PageLayoutName = layoutName;
+    FLayoutOfMasterPage.emplace(master->Name, data);
     FMasterPageList.push_back(std::move(master));
     TsPageLayout& layout = *data->PageLayout;
     for (const Node* child = node->FirstChild(); child; child = child->NextSibling()) {
@@ -453,22 +464,19 @@ void TsSpreadOpenDocReader::ReadMasterStyles(const Node* styles) {
 void TsSpreadOpenDocReader::ApplyMasterPage(const Node* contentStyles, const std::string& tableStyleName,
                                             TsPageLayout& pageLayout) {
   if (!contentStyles) return;
-  for (const Node* node = contentStyles->FirstChild(); node; node = node->NextSibling()) {
-    if (!node->IsElement() || node->Name() != "style:style" ||
-        node->AttributeValue("style:name") != tableStyleName)
-      continue;
-    std::string_view masterName = node->AttributeValue("style:master-page-name");
-    if (masterName.empty()) return;
-    for (const auto& master : FMasterPageList) {
-      if (master->Name != masterName) continue;
-      for (const auto& layout : FPageLayoutList)
-        if (layout->Name == master->PageLayoutName) {
-          pageLayout.Assign(*layout->PageLayout);
-          return;
-        }
-    }
-    return;
+  if (FTableStylesNode != contentStyles) {
+    // The first style of a name decides, also when it names no master page.
+    FMasterPageOfTableStyle.clear();
+    for (const Node* node = contentStyles->FirstChild(); node; node = node->NextSibling())
+      if (node->IsElement() && node->Name() == "style:style")
+        FMasterPageOfTableStyle.emplace(Attr(node, "style:name"), Attr(node, "style:master-page-name"));
+    FTableStylesNode = contentStyles;
   }
+  auto style = FMasterPageOfTableStyle.find(tableStyleName);
+  if (style == FMasterPageOfTableStyle.end() || style->second.empty()) return;
+  // Master pages are kept only with a registered page layout, so the first of the name has one.
+  auto master = FLayoutOfMasterPage.find(style->second);
+  if (master != FLayoutOfMasterPage.end()) pageLayout.Assign(*master->second->PageLayout);
 }
 
 namespace {

@@ -194,6 +194,12 @@ private:
   void ApplyMasterPage(const platform::xml::Node* contentStyles, const std::string& tableStyleName,
                        TsPageLayout& pageLayout);
   void ReadPrintRanges(const platform::xml::Node* table, TsWorksheet* sheet);
+  // Look-ups by name (the first entry of a name wins), so that many styles, master pages and
+  // tables cost linear time.
+  std::unordered_map<std::string, int> FHeaderFooterFontByStyle; // text style name in lower case
+  std::unordered_map<std::string, const TPageLayoutData*> FLayoutOfMasterPage;
+  std::unordered_map<std::string, std::string> FMasterPageOfTableStyle; // of FTableStylesNode
+  const platform::xml::Node* FTableStylesNode = nullptr;
 
   // ---- pictures and drawings (ODSPictures.cpp) ----
   void ReadPictures(const std::string& package);

@@ -197,7 +197,10 @@ TEST(ODSPageLayout, SheetsTakeTheLayoutOfTheirMasterPage) {
   std::string masters = Master("", "MP") + Master("", "Other", "pm2");
   std::string contentStyles = TableStyle() + "<style:style style:name=\"ta2\" style:family=\"table\" "
                                              "style:master-page-name=\"Other\"/>"
-                                             "<style:style style:name=\"ta3\" style:family=\"table\"/>";
+                                             "<style:style style:name=\"ta3\" style:family=\"table\"/>"
+                                             // Only the first style of a name counts.
+                                             "<style:style style:name=\"ta3\" style:family=\"table\" "
+                                             "style:master-page-name=\"MP\"/>";
   std::string tables = Table("A") + "<table:table table:name=\"B\" table:style-name=\"ta2\"/>"
                                     "<table:table table:name=\"C\" table:style-name=\"ta3\"/>"
                                     "<table:table table:name=\"D\" table:style-name=\"nosuch\"/>";
@@ -281,7 +284,9 @@ TEST(ODSPageLayout, SpansPickTheTextStyleFont) {
       "<style:style style:name=\"T2\" style:family=\"text\"><style:text-properties "
       "style:font-name=\"Courier\" "
       "fo:font-style=\"italic\" style:text-underline-style=\"solid\" style:text-underline-type=\"double\" "
-      "fo:color=\"#ff0000\"/></style:style>";
+      "fo:color=\"#ff0000\"/></style:style>"
+      "<style:style style:name=\"t1\" style:family=\"text\"><style:text-properties fo:font-style=\"italic\"/>"
+      "</style:style>";
   std::string header = "<style:header><text:p>a<text:span text:style-name=\"t1\">B</text:span>c"
                        "<text:span text:style-name=\"T2\">D</text:span><text:span text:style-name=\"none\">e"
                        "</text:span></text:p></style:header>";
@@ -791,4 +796,39 @@ TEST(ODSPageLayout, LibreOfficeFixture) {
   EXPECT_NEAR(report.BottomMargin, 28, 0.05);
   EXPECT_NEAR(report.PageWidth, 297, 0.01);
   EXPECT_EQ(book.GetEmbeddedObjCount(), 1);
+}
+
+// View settings as Gnumeric writes them, against the workbook it converted.
+TEST(ODSSettings, GnumericFixture) {
+  RegisterAllSpreadFormats();
+  TsWorkbook book;
+  book.ReadFromFile(Data("views-gnumeric.ods"));
+  std::ifstream in(Data("views-expected.txt"));
+  std::string sheetName, key;
+  int checked = 0;
+  while (in >> sheetName >> key) {
+    SCOPED_TRACE(sheetName + " " + key);
+    TsWorksheet* s = book.GetWorksheetByName(sheetName);
+    ASSERT_NE(s, nullptr);
+    if (key == "frozen") {
+      std::string cols;
+      in >> cols;
+      if (cols == "none") {
+        EXPECT_FALSE(s->Options & soHasFrozenPanes);
+      } else {
+        uint32_t rows = 0;
+        in >> rows;
+        EXPECT_TRUE(s->Options & soHasFrozenPanes);
+        EXPECT_EQ(s->LeftPaneWidth, static_cast<uint32_t>(std::stoul(cols)));
+        EXPECT_EQ(s->TopPaneHeight, rows);
+      }
+    } else if (key == "zoom") {
+      double zoom = 0;
+      in >> zoom;
+      EXPECT_DOUBLE_EQ(s->ZoomFactor, zoom / 100);
+    }
+    ++checked;
+  }
+  EXPECT_EQ(checked, 4);
+  EXPECT_EQ(book.GetActiveWorksheet(), book.GetWorksheetByName("Report"));
 }
