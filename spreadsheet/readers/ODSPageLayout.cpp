@@ -252,7 +252,7 @@ void TsSpreadOpenDocReader::ReadHeaderFooterFont(const Node* node, std::string& 
   if (!node) return;
   fontName = CutUtf8(Attr(node, "style:font-name"), MaxHeaderFooterFontName);
   if (const auto* a = node->FindAttribute("fo:font-size"))
-    fontSize = HTMLLengthStrToPts(std::string(a->value));
+    fontSize = FontSizeToPts(std::string(a->value), fontSize);
   fontStyle = 0;
   if (node->AttributeValue("fo:font-style") == "italic") fontStyle |= 1u << hfsItalic;
   if (node->AttributeValue("fo:font-weight") == "bold") fontStyle |= 1u << hfsBold;

@@ -175,6 +175,9 @@ private:
   int FindRowStyleByName(const std::string& name) const;
   // The first entry of the reader's cell-format list with this name, -1 when none.
   int FindCellStyleByName(const std::string& name) const;
+  // A font size in points from a length, or from a percentage of the size it inherits (legal in
+  // the format); a percentage of an unknown size (0 or less) leaves that size.
+  double FontSizeToPts(const std::string& text, double inheritedSize) const;
   void ReadCellStyle(const platform::xml::Node* node, int n0Index);
   void ReadCellProperties(const platform::xml::Node* node, TsCellFormat& format);
   void ReadTextStyleFont(const platform::xml::Node* node);

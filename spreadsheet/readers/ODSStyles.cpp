@@ -508,7 +508,7 @@ void TsSpreadOpenDocReader::ReadFont(const Node* node, std::string& fontName, fl
     if (it != FFontFaceByName.end()) fontName = it->second;
   }
   if (const auto* a = node->FindAttribute("fo:font-size"))
-    fontSize = static_cast<float>(HTMLLengthStrToPts(std::string(a->value)));
+    fontSize = static_cast<float>(FontSizeToPts(std::string(a->value), fontSize));
   if (node->AttributeValue("fo:font-style") == "italic") fontStyle |= fssItalic;
   if (node->AttributeValue("fo:font-weight") == "bold") fontStyle |= fssBold;
   if (const auto* a = node->FindAttribute("style:text-underline-style"); a && a->value != "none")
@@ -639,4 +639,11 @@ int TsSpreadOpenDocReader::FindColStyleByName(const std::string& name) const {
 int TsSpreadOpenDocReader::FindRowStyleByName(const std::string& name) const {
   auto it = FRowStyleByName.find(name);
   return it == FRowStyleByName.end() ? -1 : it->second;
+}
+
+double TsSpreadOpenDocReader::FontSizeToPts(const std::string& text, double inheritedSize) const {
+  if (text.empty() || text.back() != '%') return HTMLLengthStrToPts(text);
+  double percent = StrToFloat(text.substr(0, text.size() - 1), FPointFormatSettings);
+  if (!(inheritedSize > 0)) return inheritedSize;
+  return std::clamp(inheritedSize * percent / 100, 1.0, 409.0);
 }

@@ -664,6 +664,9 @@ TEST(ODSStyles, CellStylesGiveFormatsAndFonts) {
          EXPECT_EQ(font.Position, fpSubscript);
          EXPECT_EQ(font.Color, 0xFF0000u);
        }},
+      // A size in percent is relative to the inherited size (the default style's 10 pt).
+      {"<style:text-properties fo:font-size=\"150%\"/>",
+       [](const TsCellFormat&, const TsFont& font) { EXPECT_FLOAT_EQ(font.Size, 15); }},
       {"<style:text-properties style:text-position=\"super 58%\"/>",
        [](const TsCellFormat&, const TsFont& font) { EXPECT_EQ(font.Position, fpSuperscript); }},
       {"<style:text-properties style:text-position=\"0% 100%\" style:font-name=\"Unknown\"/>",
