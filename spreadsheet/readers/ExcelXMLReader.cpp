@@ -306,12 +306,7 @@ bool TsSpreadExcelXMLReader::ReadPass(TStream& stream, platform::xml::Document& 
   platform::xml::ParseOptions options;
   options.streamContainers = {"Table", "ss:Table"};
   platform::xml::Parser parser(options, &streamer);
-  char buffer[65536];
-  for (;;) {
-    int64_t n = stream.Read(buffer, sizeof buffer);
-    if (n <= 0) break;
-    parser.Feed(std::string_view(buffer, static_cast<size_t>(n)));
-  }
+  FeedXML(parser, stream);
   doc = parser.Finish();
   if (streamer.domNeeded) return false;
   if (streamer.stylesNeeded) {

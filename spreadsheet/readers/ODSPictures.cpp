@@ -29,8 +29,7 @@ double FrameLength(const Node* frame, std::string_view name) {
 
 } // namespace
 
-void TsSpreadOpenDocReader::ReadPictures(const std::string& package) {
-  platform::zip::Archive archive{std::string_view(package)};
+void TsSpreadOpenDocReader::ReadPictures(platform::zip::Archive& archive) {
   TsWorkbook* book = Book();
   for (size_t i = 0; i < archive.EntryCount(); ++i) {
     const std::string& name = archive.EntryName(i);

@@ -11,7 +11,6 @@
 #include "platform/rtl/Stream.h"
 #include "platform/xml/Parser.h"
 #include "platform/zip/Archive.h"
-#include "platform/zip/UnzipToStream.h"
 #include "spreadsheet/SpreadFormatRegistry.h"
 #include "spreadsheet/SpreadRecords.h"
 #include "spreadsheet/SpreadUtils.h"
@@ -885,10 +884,12 @@ void TsSpreadOpenDocReader::ReadFromStream(TStream& stream, const std::string&, 
     if (n <= 0) break;
     package.append(buf, static_cast<size_t>(n));
   }
-  ReadPictures(package);
+  // One archive serves every part, so its inflation budget bounds the package as a whole.
+  platform::zip::Archive archive{std::string_view(package)};
+  ReadPictures(archive);
 
   std::string part;
-  if (UnzipToStream(package, "styles.xml", part)) {
+  if (archive.Extract("styles.xml", part)) {
     platform::xml::Document doc = platform::xml::Parse(part);
     std::string().swap(part);
     if (const Node* root = doc.DocumentElement()) {
@@ -904,7 +905,6 @@ void TsSpreadOpenDocReader::ReadFromStream(TStream& stream, const std::string&, 
   {
     // content.xml goes from the archive to the parser piece by piece: neither the part nor its
     // tree is ever held whole, however many rows it has.
-    platform::zip::Archive archive(package);
     std::unique_ptr<platform::zip::EntryReader> entry = archive.Open("content.xml");
     if (!entry) throw ESpreadsheetReader("Defective internal structure of ods file.");
     OdsTableHandler handler(*this);
@@ -912,12 +912,7 @@ void TsSpreadOpenDocReader::ReadFromStream(TStream& stream, const std::string&, 
     options.streamContainers = {"table:table"};
     options.nestedStreamContainers = {"table:table-header-rows", "table:table-row-group", "table:table-rows"};
     platform::xml::Parser parser(options, &handler);
-    std::string piece(size_t(1) << 18, '\0');
-    for (;;) {
-      const size_t n = entry->Read(piece.data(), piece.size());
-      if (n == 0) break;
-      parser.Feed(std::string_view(piece.data(), n));
-    }
+    FeedXML(parser, *entry, size_t(1) << 18); // larger pieces measured faster for this part
     entry.reset();
     platform::xml::Document doc = parser.Finish();
     const Node* root = doc.DocumentElement();
@@ -931,7 +926,8 @@ void TsSpreadOpenDocReader::ReadFromStream(TStream& stream, const std::string&, 
     if (!handler.documentRead) ReadDocumentStart(root, spreadsheet);
   }
 
-  if (UnzipToStream(package, "settings.xml", part)) {
+  part.clear();
+  if (archive.Extract("settings.xml", part)) {
     platform::xml::Document doc = platform::xml::Parse(part);
     const Node* root = doc.DocumentElement();
     ReadSettings(root ? root->FindChild("office:settings") : nullptr);

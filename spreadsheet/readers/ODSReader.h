@@ -27,6 +27,9 @@
 namespace platform::xml {
 class Node;
 }
+namespace platform::zip {
+class Archive;
+}
 
 // A table style: writing direction, visibility and tab colour of the sheets that use it.
 struct TTableStyleData {
@@ -205,7 +208,7 @@ private:
   const platform::xml::Node* FTableStylesNode = nullptr;
 
   // ---- pictures and drawings (ODSPictures.cpp) ----
-  void ReadPictures(const std::string& package);
+  void ReadPictures(platform::zip::Archive& archive);
   void ReadShapes(const platform::xml::Node* shapes);
   void ReadShape(const platform::xml::Node* node, int64_t row, int64_t col);
   void ReadFrame(const platform::xml::Node* frame, int64_t row, int64_t col, const std::string& target);

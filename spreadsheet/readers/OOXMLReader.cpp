@@ -65,9 +65,7 @@ bool TsSpreadOOXMLReader::ReadPart(std::string_view name, platform::xml::Documen
   auto entry = FArchive->Open(name);
   if (!entry) return false;
   platform::xml::Parser parser;
-  char buffer[65536];
-  while (size_t n = entry->Read(buffer, sizeof buffer))
-    parser.Feed(std::string_view(buffer, n));
+  FeedXML(parser, *entry);
   doc = parser.Finish();
   return true;
 }

@@ -153,9 +153,7 @@ void TsSpreadOOXMLReader::ReadSharedStringsPart() {
   options.streamContainers = {"sst", "x:sst"};
   StringStreamer streamer(*this);
   platform::xml::Parser parser(options, &streamer);
-  char buffer[65536];
-  while (size_t n = entry->Read(buffer, sizeof buffer))
-    parser.Feed(std::string_view(buffer, n));
+  FeedXML(parser, *entry);
   platform::xml::Document doc = parser.Finish();
   // A document element of another name was built whole: its items are read here.
   if (const Node* root = doc.DocumentElement())
@@ -249,9 +247,7 @@ void TsSpreadOOXMLReader::ReadSheet(int index) {
     options.streamContainers = {"sheetData", "x:sheetData"};
     SheetStreamer streamer(*this);
     platform::xml::Parser parser(options, &streamer);
-    char buffer[65536];
-    while (size_t n = entry->Read(buffer, sizeof buffer))
-      parser.Feed(std::string_view(buffer, n));
+    FeedXML(parser, *entry);
     doc = parser.Finish();
     const Node* root = doc.DocumentElement();
     bool inOrder = streamer.sheetData == ooxml::Child(root, "sheetData") &&

@@ -2,15 +2,26 @@
 
 #include "platform/rtl/Stream.h"
 #include "platform/xml/Parser.h"
+#include "platform/zip/Archive.h"
 
-void TsSpreadXMLReader::ReadXMLStream(platform::xml::Document& doc, TStream& stream) {
-  platform::xml::Parser parser;
+void FeedXML(platform::xml::Parser& parser, TStream& stream) {
   char buffer[65536];
   for (;;) {
     int64_t n = stream.Read(buffer, sizeof buffer);
     if (n <= 0) break;
     parser.Feed(std::string_view(buffer, static_cast<size_t>(n)));
   }
+}
+
+void FeedXML(platform::xml::Parser& parser, platform::zip::EntryReader& entry, std::size_t pieceSize) {
+  std::string piece(pieceSize, '\0');
+  while (std::size_t n = entry.Read(piece.data(), piece.size()))
+    parser.Feed(std::string_view(piece.data(), n));
+}
+
+void TsSpreadXMLReader::ReadXMLStream(platform::xml::Document& doc, TStream& stream) {
+  platform::xml::Parser parser;
+  FeedXML(parser, stream);
   doc = parser.Finish();
 }
 

@@ -9,6 +9,18 @@
 
 class TStream;
 
+namespace platform::xml {
+class Parser;
+}
+namespace platform::zip {
+class EntryReader;
+}
+
+// Feed a parser everything left in a stream, or in a package entry, one piece at a time, so
+// that the text is never held whole.
+void FeedXML(platform::xml::Parser& parser, TStream& stream);
+void FeedXML(platform::xml::Parser& parser, platform::zip::EntryReader& entry, std::size_t pieceSize = 65536);
+
 class TsSpreadXMLReader : public TsCustomSpreadReader {
 public:
   using TsCustomSpreadReader::TsCustomSpreadReader;
