@@ -16,6 +16,7 @@
 #include "spreadsheet/SpreadUtils.h"
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
+#include "spreadsheet/readers/ODSCommon.h"
 #include "spreadsheet/readers/ODSReader.h"
 
 using platform::xml::Node;
@@ -54,8 +55,6 @@ private:
 
 namespace {
 
-constexpr double PtsToMillimetres = 25.4 / 72;
-
 // Font names of header and footer styles are written into every font change of the composed
 // text; a bound on them keeps that text linear in the size of the markup.
 constexpr size_t MaxHeaderFooterFontName = 255;
@@ -69,19 +68,7 @@ std::string Attr(const Node* node, std::string_view name) {
 }
 
 double LengthMM(const std::string& text) {
-  return HTMLLengthStrToPts(text) * PtsToMillimetres;
-}
-
-// A length attribute in millimetres; def when the attribute is absent.
-double LengthAttrMM(const Node* node, std::string_view name, double def) {
-  const auto* a = node->FindAttribute(name);
-  return a ? LengthMM(std::string(a->value)) : def;
-}
-
-int32_t IntAttr(const std::string& text) {
-  int v = 0;
-  if (!platform::rtl::TryStrToInt(text, v)) throw EConvertError("\"" + text + "\" is an invalid integer");
-  return v;
+  return HTMLLengthStrToPts(text) * ods::PtsToMillimetres;
 }
 
 int32_t ClampToInt32(int64_t v) {
@@ -310,21 +297,21 @@ void TsSpreadOpenDocReader::ReadAutomaticStyles(const Node* styles) {
             layout.Orientation = spoLandscape;
           else if (orientation == "portrait")
             layout.Orientation = spoPortrait;
-          layout.PageWidth = LengthAttrMM(child, "fo:page-width", layout.PageWidth);
-          layout.PageHeight = LengthAttrMM(child, "fo:page-height", layout.PageHeight);
-          layout.TopMargin = LengthAttrMM(child, "fo:margin-top", layout.TopMargin);
-          layout.BottomMargin = LengthAttrMM(child, "fo:margin-bottom", layout.BottomMargin);
-          layout.LeftMargin = LengthAttrMM(child, "fo:margin-left", layout.LeftMargin);
-          layout.RightMargin = LengthAttrMM(child, "fo:margin-right", layout.RightMargin);
+          layout.PageWidth = ods::LengthAttrMM(child, "fo:page-width", layout.PageWidth);
+          layout.PageHeight = ods::LengthAttrMM(child, "fo:page-height", layout.PageHeight);
+          layout.TopMargin = ods::LengthAttrMM(child, "fo:margin-top", layout.TopMargin);
+          layout.BottomMargin = ods::LengthAttrMM(child, "fo:margin-bottom", layout.BottomMargin);
+          layout.LeftMargin = ods::LengthAttrMM(child, "fo:margin-left", layout.LeftMargin);
+          layout.RightMargin = ods::LengthAttrMM(child, "fo:margin-right", layout.RightMargin);
           if (const auto* a = child->FindAttribute("style:scale-to")) {
             std::string s(a->value);
             if (!s.empty() && s.back() == '%') s.pop_back();
             layout.SetScalingFactor(ClampToInt32(RoundHalfAwayFromZero(StrToFloat(s, FPointFormatSettings))));
           }
           if (const auto* a = child->FindAttribute("style:scale-to-X"))
-            layout.SetFitWidthToPages(IntAttr(std::string(a->value)));
+            layout.SetFitWidthToPages(ods::ToInt(a->value));
           if (const auto* a = child->FindAttribute("style:scale-to-Y"))
-            layout.SetFitHeightToPages(IntAttr(std::string(a->value)));
+            layout.SetFitHeightToPages(ods::ToInt(a->value));
           std::string_view centering = child->AttributeValue("style:table-centering");
           if (centering == "both") {
             layout.Options |= (1u << 9) | (1u << 10);
@@ -344,7 +331,7 @@ void TsSpreadOpenDocReader::ReadAutomaticStyles(const Node* styles) {
             if (a->value == "continue")
               layout.Options &= ~(1u << poUseStartPageNumber);
             else
-              layout.SetStartPageNumber(IntAttr(std::string(a->value)));
+              layout.SetStartPageNumber(ods::ToInt(a->value));
           }
           registered = true;
         } else if (childName == "style:header-style" || childName == "style:footer-style") {
@@ -357,7 +344,7 @@ void TsSpreadOpenDocReader::ReadAutomaticStyles(const Node* styles) {
                 height = LengthMM(std::string(a->value));
               else if (const auto* m = hf->FindAttribute("fo:min-height"))
                 height = LengthMM(std::string(m->value));
-              double spacing = LengthAttrMM(hf, header ? "fo:margin-bottom" : "fo:margin-top", 0);
+              double spacing = ods::LengthAttrMM(hf, header ? "fo:margin-bottom" : "fo:margin-top", 0);
               (header ? layout.HeaderMargin : layout.FooterMargin) = height + spacing;
             }
             for (const Node* img = hf->FirstChild(); img; img = img->NextSibling()) {

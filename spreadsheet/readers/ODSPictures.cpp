@@ -11,21 +11,15 @@
 #include "spreadsheet/SpreadUtils.h"
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
+#include "spreadsheet/readers/ODSCommon.h"
 #include "spreadsheet/readers/ODSReader.h"
 
 using platform::xml::Node;
 
 namespace {
 
-constexpr double PtsToMillimetres = 25.4 / 72;
 // Rows and columns that placing the drawings of one package may walk.
 constexpr uint64_t MaxShapePlacementSteps = 1'000'000;
-
-// A length attribute in millimetres; 0 when absent.
-double FrameLength(const Node* frame, std::string_view name) {
-  const auto* a = frame->FindAttribute(name);
-  return a ? HTMLLengthStrToPts(std::string(a->value)) * PtsToMillimetres : 0.0;
-}
 
 } // namespace
 
@@ -72,10 +66,10 @@ void TsSpreadOpenDocReader::ReadShape(const Node* node, int64_t row, int64_t col
 void TsSpreadOpenDocReader::ReadFrame(const Node* frame, int64_t row, int64_t col,
                                       const std::string& target) {
   if (!FWorksheet) return;
-  const double x = FrameLength(frame, "svg:x");
-  const double y = FrameLength(frame, "svg:y");
-  const double width = FrameLength(frame, "svg:width");
-  const double height = FrameLength(frame, "svg:height");
+  const double x = ods::LengthAttrMM(frame, "svg:x", 0);
+  const double y = ods::LengthAttrMM(frame, "svg:y", 0);
+  const double width = ods::LengthAttrMM(frame, "svg:width", 0);
+  const double height = ods::LengthAttrMM(frame, "svg:height", 0);
   const bool inCell = row >= 0 && col >= 0;
   TsWorkbook* book = Book();
   for (const Node* child = frame->FirstChild(); child; child = child->NextSibling()) {

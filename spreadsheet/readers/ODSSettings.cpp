@@ -11,17 +11,12 @@
 #include "spreadsheet/SpreadRecords.h"
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
+#include "spreadsheet/readers/ODSCommon.h"
 #include "spreadsheet/readers/ODSReader.h"
 
 using platform::xml::Node;
 
 namespace {
-
-int32_t IntValue(const std::string& text) {
-  int v = 0;
-  if (!platform::rtl::TryStrToInt(text, v)) throw EConvertError("\"" + text + "\" is an invalid integer");
-  return v;
-}
 
 // Positions and counts of the view settings; a negative one counts from nothing.
 uint32_t NonNegative(int32_t v) {
@@ -104,17 +99,17 @@ void TsSpreadOpenDocReader::ReadSettings(const Node* settings) {
         if (!item->IsElement()) continue;
         std::string_view key = item->AttributeValue("config:name");
         if (key == "CursorPositionX")
-          cursorCol = IntValue(GetNodeValue(item));
+          cursorCol = ods::ToInt(GetNodeValue(item));
         else if (key == "CursorPositionY")
-          cursorRow = IntValue(GetNodeValue(item));
+          cursorRow = ods::ToInt(GetNodeValue(item));
         else if (key == "VerticalSplitMode")
-          vsplitMode = IntValue(GetNodeValue(item));
+          vsplitMode = ods::ToInt(GetNodeValue(item));
         else if (key == "HorizontalSplitMode")
-          hsplitMode = IntValue(GetNodeValue(item));
+          hsplitMode = ods::ToInt(GetNodeValue(item));
         else if (key == "VerticalSplitPosition")
-          vsplitPos = IntValue(GetNodeValue(item));
+          vsplitPos = ods::ToInt(GetNodeValue(item));
         else if (key == "HorizontalSplitPosition")
-          hsplitPos = IntValue(GetNodeValue(item));
+          hsplitPos = ods::ToInt(GetNodeValue(item));
         else if (key == "ZoomValue")
           zoom = StrToFloat(GetNodeValue(item), FPointFormatSettings);
       }
