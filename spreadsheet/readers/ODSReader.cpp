@@ -42,13 +42,6 @@ uint64_t SaturatedAdd(uint64_t a, uint64_t b) {
   return a >= top || b >= top - a ? top : a + b;
 }
 
-std::string LowerAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 // The text of a paragraph as the user typed it: runs of spaces and tabs are stored as
 // elements, which add their characters back.
 void AppendParagraphText(const Node* node, std::string& out, std::string* href) {
@@ -533,7 +526,7 @@ int32_t Utf8Length(const std::string& s) {
 }
 
 double ParseValue(std::string_view text, const TFormatSettings& fs) {
-  if (LowerAscii(text) == "1.#inf") return std::numeric_limits<double>::infinity();
+  if (platform::rtl::SameText(text, "1.#inf")) return std::numeric_limits<double>::infinity();
   return StrToFloat(text, fs);
 }
 
@@ -674,8 +667,8 @@ void TsSpreadOpenDocReader::ReadFormula(uint32_t row, uint32_t col, int styleInd
       (calcType == "boolean" || booleanStyle || formula == "of:=TRUE()" || formula == "of:=FALSE()")) {
     // Logical results are stored as numbers (a typed-in TRUE is kept as =TRUE()).
     const auto* b = node->FindAttribute("office:boolean-value");
-    sheet->WriteBoolValue(cell,
-                          b ? LowerAscii(b->value) == "true" : ParseValue(value, FPointFormatSettings) != 0);
+    sheet->WriteBoolValue(cell, b ? platform::rtl::SameText(b->value, "true")
+                                  : ParseValue(value, FPointFormatSettings) != 0);
   } else if (valueType == "float") {
     double v = ParseValue(value, FPointFormatSettings);
     sheet->WriteNumber(cell, v);
@@ -709,7 +702,7 @@ void TsSpreadOpenDocReader::ReadFormula(uint32_t row, uint32_t col, int styleInd
 }
 
 bool TsSpreadOpenDocReader::ExtractBoolFromNode(const Node* node) const {
-  return LowerAscii(node->AttributeValue("office:boolean-value")) == "true";
+  return platform::rtl::SameText(node->AttributeValue("office:boolean-value"), "true");
 }
 
 bool TsSpreadOpenDocReader::ExtractErrorFromNode(const Node* node, TsErrorValue& value) const {
