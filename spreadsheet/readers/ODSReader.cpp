@@ -205,11 +205,8 @@ int TsSpreadOpenDocReader::FindColumnByCol(uint32_t col) const {
   return col < FColumnIndexByCol.size() ? FColumnIndexByCol[col] : -1;
 }
 
-int TsSpreadOpenDocReader::GetCellStyleIndex(const std::string& styleName, uint32_t col) const {
-  if (!styleName.empty()) {
-    int index = FindCellStyleByName(styleName);
-    if (index >= 0) return index;
-  }
+int TsSpreadOpenDocReader::GetCellStyleIndex(int namedStyle, uint32_t col) const {
+  if (namedStyle >= 0) return namedStyle;
   int column = FindColumnByCol(col);
   if (column >= 0) {
     int index = FColumnList[static_cast<size_t>(column)]->DefaultCellStyleIndex;
@@ -362,8 +359,9 @@ void TsSpreadOpenDocReader::ReadRow(const Node* row, bool bodyRow) {
   uint64_t c = 0;
   int firstStyle = -1, lastStyle = -1;
   bool oneStyle = true;
+  // Neighbouring cells mostly name the same style: its look-up is kept while the name stays.
   std::string lastName;
-  int lastNameIndex = -1;
+  int lastNameIndex = -1; // the named style, -1 when the name is empty or unknown
   for (const Node* child = row->FirstChild(); child; child = child->NextSibling()) {
     uint64_t k = 0;
     if (!child->IsElement()) continue;
@@ -371,14 +369,11 @@ void TsSpreadOpenDocReader::ReadRow(const Node* row, bool bodyRow) {
     if (n == "table:table-cell") {
       std::string_view name = child->AttributeValue("table:style-name");
       const uint32_t col32 = static_cast<uint32_t>(std::min<uint64_t>(c, UINT32_MAX));
-      int styleIndex;
-      if (!name.empty() && lastNameIndex >= 0 && name == lastName) {
-        styleIndex = lastNameIndex;
-      } else {
-        lastName = std::string(name);
-        styleIndex = GetCellStyleIndex(lastName, col32);
-        lastNameIndex = !name.empty() && FindCellStyleByName(lastName) >= 0 ? styleIndex : -1;
+      if (name != lastName) {
+        lastName.assign(name);
+        lastNameIndex = name.empty() ? -1 : FindCellStyleByName(lastName);
       }
+      const int styleIndex = GetCellStyleIndex(lastNameIndex, col32);
       k = ReadCell(child, r, c, styleIndex);
       lastStyle = styleIndex;
       if (firstStyle == -1)
@@ -403,7 +398,7 @@ void TsSpreadOpenDocReader::ReadRow(const Node* row, bool bodyRow) {
               const uint32_t ci = col32 + static_cast<uint32_t>(i);
               TCell* copy = sheet->GetCell(static_cast<uint32_t>(r), ci);
               sheet->CopyCell(cell, copy);
-              ApplyStyleToCell(copy, GetCellStyleIndex(lastName, ci));
+              ApplyStyleToCell(copy, GetCellStyleIndex(lastNameIndex, ci));
               FRowCells.push_back(copy);
             }
           }

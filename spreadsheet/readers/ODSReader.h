@@ -147,7 +147,9 @@ private:
                                  const std::string& nfs) const;
   bool ExtractBoolFromNode(const platform::xml::Node* cell) const;
   bool ExtractErrorFromNode(const platform::xml::Node* cell, TsErrorValue& value) const;
-  int GetCellStyleIndex(const std::string& styleName, uint32_t col) const;
+  // The cell's style: namedStyle (the index of the style it names) when that is found (>= 0),
+  // else the column's default cell style, else 0.
+  int GetCellStyleIndex(int namedStyle, uint32_t col) const;
   int FindColumnByCol(uint32_t col) const;
   void ApplyStyleToCell(TCell* cell, int styleIndex);
   // The workbook format that ApplyStyleToCell gives a cell without hyperlink.
