@@ -230,8 +230,7 @@ private:
   std::vector<std::unique_ptr<TMasterPageData>> FMasterPageList;
   TsHeaderFooterFontList FHeaderFooterFontList; // holds TXMLHeaderFooterFont objects
   std::string FActiveSheetName;
-  int32_t FDateMode = 0;                // 0: null date 1899-12-30, 1: 1900-01-01, 2: 1904-01-01
-  platform::rtl::StringList FFontFaces; // "face name|font family"
+  int32_t FDateMode = 0; // 0: null date 1899-12-30, 1: 1900-01-01, 2: 1904-01-01
   TsFontList FRichTextFontList;
   int32_t FRepeatedColFirst = -1, FRepeatedColLast = -1;
   int32_t FRepeatedRowFirst = -1, FRepeatedRowLast = -1;
@@ -243,11 +242,10 @@ private:
   std::unordered_map<std::string, int> FNumFormatByName;
   std::unordered_map<std::string, int> FTableStyleByName, FColStyleByName, FRowStyleByName;
   std::unordered_map<std::string, std::string> FFontFaceByName; // face name -> first family
-  std::unordered_set<std::string> FFontFaceSet;
-  std::unordered_set<std::string> FBoolDataStyles; // number:boolean-style names
-  std::vector<bool> FBoolStyleIndex;               // cell styles showing numbers as TRUE/FALSE
-  std::vector<bool> FTextStyleIndex;               // entries made from text styles
-  std::vector<int32_t> FWorkbookFormatByStyle;     // style index -> workbook format, -1 = not yet
+  std::unordered_set<std::string> FBoolDataStyles;              // number:boolean-style names
+  std::vector<bool> FBoolStyleIndex;                            // cell styles showing numbers as TRUE/FALSE
+  std::vector<bool> FTextStyleIndex;                            // entries made from text styles
+  std::vector<int32_t> FWorkbookFormatByStyle; // style index -> workbook format, -1 = not yet
 
   // State of the table being read.
   std::string FTableStyleName;

@@ -81,12 +81,8 @@ void TsSpreadOpenDocReader::ReadFontFaces(const Node* node) {
   if (!node) return;
   for (const Node* c = node->FirstChild(); c; c = c->NextSibling()) {
     if (!IsElement(c, "style:font-face")) continue;
-    std::string name = GetAttrValue(c, "style:name");
-    std::string family = GetAttrValue(c, "svg:font-family");
-    std::string entry = name + "|" + family;
-    if (!FFontFaceSet.insert(entry).second) continue;
-    FFontFaces.Add(entry);
-    FFontFaceByName.emplace(name, family);
+    // A face named again keeps its first family.
+    FFontFaceByName.emplace(GetAttrValue(c, "style:name"), GetAttrValue(c, "svg:font-family"));
   }
 }
 
