@@ -143,6 +143,11 @@ TsSpreadOpenDocReader::TsSpreadOpenDocReader(TsBasicWorkbook* workbook) : TsSpre
   FPointFormatSettings = DefaultFormatSettings();
   FPointFormatSettings.DecimalSeparator = '.';
   FPointFormatSettings.ListSeparator = ';';
+  FIsoFormatSettings = DefaultFormatSettings();
+  FIsoFormatSettings.ShortDateFormat = "yyyy-mm-dd";
+  FIsoFormatSettings.DateSeparator = '-';
+  FIsoFormatSettings.LongTimeFormat = "hh:nn:ss";
+  FIsoFormatSettings.TimeSeparator = ':';
   FLimitations.MaxRowCount = 1048576;
   FLimitations.MaxColCount = 1024;
   FLimitations.MaxCharsInTextCell = 65535;
@@ -723,12 +728,7 @@ double TsSpreadOpenDocReader::ExtractDateTimeFromNode(const Node* node, TsNumber
       if (ch == 'T' || ch == 't') ch = ' ';
     size_t dot = text.find('.', 1);
     if (dot != std::string::npos) text.resize(dot);
-    TFormatSettings fs = DefaultFormatSettings();
-    fs.ShortDateFormat = "yyyy-mm-dd";
-    fs.DateSeparator = '-';
-    fs.LongTimeFormat = "hh:nn:ss";
-    fs.TimeSeparator = ':';
-    double value = StrToDateTime(text, fs);
+    double value = StrToDateTime(text, FIsoFormatSettings);
     // A value within the first day after the null date is a time of day.
     if (value - offset < 1) value -= offset;
     return value;

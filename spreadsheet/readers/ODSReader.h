@@ -235,6 +235,7 @@ private:
   int32_t FRepeatedColFirst = -1, FRepeatedColLast = -1;
   int32_t FRepeatedRowFirst = -1, FRepeatedRowLast = -1;
   TFormatSettings FPointFormatSettings;
+  TFormatSettings FIsoFormatSettings; // date values: "yyyy-mm-dd hh:nn:ss"
 
   // Look-up indexes that keep the first entry of a name, so per-cell work does not grow with
   // the number of styles or columns.
