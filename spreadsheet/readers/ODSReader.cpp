@@ -517,14 +517,6 @@ uint64_t TsSpreadOpenDocReader::ReadCell(const Node* node, uint64_t r, uint64_t 
 
 namespace {
 
-// Number of UTF-8 characters of the text.
-int32_t Utf8Length(const std::string& s) {
-  int32_t n = 0;
-  for (unsigned char ch : s)
-    if ((ch & 0xC0) != 0x80) ++n;
-  return n;
-}
-
 double ParseValue(std::string_view text, const TFormatSettings& fs) {
   if (platform::rtl::SameText(text, "1.#inf")) return std::numeric_limits<double>::infinity();
   return StrToFloat(text, fs);
@@ -542,12 +534,21 @@ void TsSpreadOpenDocReader::ReadLabel(uint32_t row, uint32_t col, int styleIndex
   const TsFont* cellFont = book->GetFont(cellFontIndex);
   std::string text, href;
   TsRichTextParams runs;
+  // A run starts at the character after the text so far; characters are counted as the text
+  // grows, so that many runs in a long text do not count it again and again.
+  int32_t chars = 0;
+  size_t counted = 0;
+  auto nextCharPos = [&] {
+    for (; counted < text.size(); ++counted)
+      if ((static_cast<unsigned char>(text[counted]) & 0xC0) != 0x80) ++chars;
+    return chars + 1;
+  };
   for (const Node* p = node->FirstChild(); p; p = p->NextSibling()) {
     if (!p->IsElement() || p->Name() != "text:p") continue;
     if (!text.empty()) text += "\r\n";
     for (const Node* c = p->FirstChild(); c; c = c->NextSibling()) {
       if (c->Type() == NodeType::Text || c->Type() == NodeType::CData) {
-        if (!runs.empty()) runs.push_back({Utf8Length(text) + 1, cellFontIndex, -1});
+        if (!runs.empty()) runs.push_back({nextCharPos(), cellFontIndex, -1});
         text += c->Value();
         continue;
       }
@@ -573,7 +574,7 @@ void TsSpreadOpenDocReader::ReadLabel(uint32_t row, uint32_t col, int styleIndex
             int wbFont = book->FindFont(font.FontName, font.Size, font.Style, font.Color, font.Position);
             if (wbFont < 0)
               wbFont = book->AddFont(font.FontName, font.Size, font.Style, font.Color, font.Position);
-            runs.push_back({Utf8Length(text) + 1, wbFont, -1});
+            runs.push_back({nextCharPos(), wbFont, -1});
           }
         }
         AppendParagraphText(c, text, &href);
