@@ -1009,6 +1009,33 @@ TEST(ODSCells, ColumnsGiveDefaultStylesAndFormats) {
   EXPECT_LT(s->Cells.Count(), 10u);
 }
 
+TEST(ODSCells, UnknownStyleNamesTakeEachColumnsDefault) {
+  // A name that names no style falls back to the column's default cell style, for every cell and
+  // every repeated copy that carries it: row 0 must be formatted as row 1 is.
+  TsWorkbook book;
+  ReadStyled(book, kDataStyles,
+             "<style:style style:name=\"co1\" style:family=\"table-column\"><style:table-column-properties "
+             "style:column-width=\"1in\"/></style:style>",
+             "<table:table table:name=\"T\"><table:table-column table:style-name=\"co1\" "
+             "table:default-cell-style-name=\"date\"/><table:table-column table:style-name=\"co1\" "
+             "table:default-cell-style-name=\"fill\"/><table:table-column table:style-name=\"co1\"/>" +
+                 Row(Cell("table:style-name=\"nosuch\" office:value-type=\"float\" office:value=\"44000\" "
+                          "table:number-columns-repeated=\"2\"") +
+                     Cell("table:style-name=\"nosuch\" office:value-type=\"float\" office:value=\"5\"")) +
+                 Row(Cell("office:value-type=\"float\" office:value=\"44000\"") +
+                     Cell("table:style-name=\"fill\" office:value-type=\"float\" office:value=\"1\"") +
+                     Cell("office:value-type=\"float\" office:value=\"5\"")) +
+                 "</table:table>");
+  TsWorksheet* s = book.GetWorksheetByIndex(0);
+  for (uint32_t col = 0; col < 3; ++col) {
+    SCOPED_TRACE(col);
+    ASSERT_NE(s->FindCell(0, col), nullptr);
+    EXPECT_EQ(s->FindCell(0, col)->FormatIndex, s->FindCell(1, col)->FormatIndex);
+  }
+  EXPECT_NE(s->FindCell(0, 0)->FormatIndex, s->FindCell(0, 1)->FormatIndex);
+  EXPECT_EQ(s->ReadAsTextAt(0, 0), "2020-06-18");
+}
+
 TEST(ODSCells, HeaderRowsAndColumnsArePrintTitles) {
   TsWorkbook book;
   const std::string body = Row(Cell("office:value-type=\"float\" office:value=\"1\""));
