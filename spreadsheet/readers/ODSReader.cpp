@@ -628,7 +628,8 @@ void TsSpreadOpenDocReader::ReadNumber(uint32_t row, uint32_t col, int styleInde
 void TsSpreadOpenDocReader::ReadDateTime(uint32_t row, uint32_t col, int styleIndex, const Node* node) {
   TCell* cell = CellFor(row, col);
   ApplyStyleToCell(cell, styleIndex);
-  const TsCellFormat format = Book()->GetCellFormat(cell->FormatIndex);
+  // Formats are held by pointer: this one stays where it is while the cell is written.
+  const TsCellFormat& format = *Book()->GetPointerToCellFormat(cell->FormatIndex);
   double value = ExtractDateTimeFromNode(node, format.NumberFormat, format.NumberFormatStr);
   FWorksheet->WriteDateTimeWithFormat(cell, value, format.NumberFormat, format.NumberFormatStr);
 }
@@ -651,7 +652,7 @@ void TsSpreadOpenDocReader::ReadFormula(uint32_t row, uint32_t col, int styleInd
   TsWorkbook* book = Book();
   TCell* cell = CellFor(row, col);
   ApplyStyleToCell(cell, styleIndex);
-  const TsCellFormat format = book->GetCellFormat(cell->FormatIndex);
+  const TsCellFormat& format = *book->GetPointerToCellFormat(cell->FormatIndex);
   struct FormulaLock {
     TsWorkbook* b;
     explicit FormulaLock(TsWorkbook* book) : b(book) { b->LockFormulas(); }
