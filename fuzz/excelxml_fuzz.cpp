@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "fuzz/RenderCells.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Stream.h"
 #include "spreadsheet/Workbook.h"
@@ -20,5 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reader.ReadFromStream(stream, "", 0);
   } catch (const Exception&) {
   }
+  fuzzsupport::RenderCells(book);
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz/RenderCells.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Stream.h"
 #include "spreadsheet/Workbook.h"
@@ -19,12 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const Exception&) {
     return 0;
   }
-  for (int i = 0; i < wb.GetWorksheetCount(); ++i) {
-    TsWorksheet* ws = wb.GetWorksheetByIndex(i);
-    if (!ws->Cells.GetFirstCell()) continue;
-    for (uint32_t r = 0, last = ws->GetLastRowIndex(); r <= last && r < 100000; ++r)
-      for (auto e = ws->Cells.GetRowEnumerator(r); e.MoveNext();)
-        (void)ws->ReadAsText(e.Current());
-  }
+  fuzzsupport::RenderCells(wb);
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz/RenderCells.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Stream.h"
 #include "spreadsheet/Workbook.h"
@@ -19,10 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const Exception&) {
   }
   if (wb.GetWorksheetCount() != 1) __builtin_trap();
-  TsWorksheet* ws = wb.GetWorksheetByIndex(0);
-  if (!ws->Cells.GetFirstCell()) return 0;
-  for (uint32_t r = 0, last = ws->GetLastRowIndex(); r <= last; ++r)
-    for (auto e = ws->Cells.GetRowEnumerator(r); e.MoveNext();)
-      (void)ws->ReadAsText(e.Current());
+  fuzzsupport::RenderCells(wb);
   return 0;
 }
