@@ -64,12 +64,6 @@ const Node* Child(const Node* node, std::string_view local) {
   return nullptr;
 }
 
-int StrToIntOrRaise(const std::string& text) {
-  int v = 0;
-  if (!platform::rtl::TryStrToInt(text, v)) throw EConvertError("\"" + text + "\" is an invalid integer");
-  return v;
-}
-
 bool FloatOf(const std::string& text, double& v, const TFormatSettings& fs) {
   return !text.empty() && TryStrToFloat(text, v, fs) && std::isfinite(v);
 }
@@ -77,7 +71,7 @@ bool FloatOf(const std::string& text, double& v, const TFormatSettings& fs) {
 // A 1-based index attribute as a 0-based position, raising on a non-integer; positions below 0
 // stay at 0 so that later arithmetic never wraps.
 uint32_t IndexAttr(const std::string& text) {
-  int v = StrToIntOrRaise(text);
+  int v = platform::rtl::StrToInt(text);
   return v < 1 ? 0u : static_cast<uint32_t>(v - 1);
 }
 
