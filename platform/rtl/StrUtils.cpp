@@ -1,5 +1,7 @@
 #include "platform/rtl/StrUtils.h"
 
+#include "platform/rtl/Exception.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -196,6 +198,12 @@ bool TryStrToInt(std::string_view s, int& value) {
     return false;
   value = static_cast<int>(v);
   return true;
+}
+
+int StrToInt(std::string_view s) {
+  int v = 0;
+  if (!TryStrToInt(s, v)) throw EConvertError("\"" + std::string(s) + "\" is an invalid integer");
+  return v;
 }
 
 int StrToIntDef(std::string_view s, int def) {

@@ -51,6 +51,8 @@ std::string BoolToText(bool b);
 bool TryStrToInt64(std::string_view s, std::int64_t& value);
 bool TryStrToInt(std::string_view s, int& value);
 int StrToIntDef(std::string_view s, int def);
+// The same conversion, raising EConvertError "\"<text>\" is an invalid integer" on failure.
+int StrToInt(std::string_view s);
 std::int64_t StrToInt64Def(std::string_view s, std::int64_t def);
 std::string IntToStr(std::int64_t v);
 

@@ -87,16 +87,8 @@ private:
     }
   }
 
-  bool IsContainer(std::string_view name) const {
-    for (const std::string& c : options_.streamContainers)
-      if (c == name) return true;
-    return false;
-  }
-
-  bool IsNestedContainer(std::string_view name) const {
-    for (const std::string& c : options_.nestedStreamContainers)
-      if (c == name) return true;
-    return false;
+  static bool Listed(const std::vector<std::string>& names, std::string_view name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
   }
 
   void StartContainer(Node* el) {
@@ -129,14 +121,8 @@ private:
     if (++depth_ > options_.maxDepth)
       Raise("elements nested deeper than " + std::to_string(options_.maxDepth) + " levels");
     Node* el;
-    if (!inItem_ && current_->container_ && IsNestedContainer(name)) {
-      // Kept in the outer tree (without its items) so that its attributes stay readable.
-      el = NewElement(doc_, name, atts);
-      Append(el);
-      StartContainer(el);
-      return;
-    }
-    if (!inItem_ && current_->container_) {
+    const bool inContainer = !inItem_ && current_->container_;
+    if (inContainer && !Listed(options_.nestedStreamContainers, name)) {
       item_.Clear();
       el = NewElement(item_, name, atts);
       el->parent_ = current_;
@@ -146,9 +132,11 @@ private:
       el = NewElement(item_, name, atts);
       Append(el);
     } else {
+      // A container, nested or not, stays in the outer tree (without its items) so that its
+      // attributes stay readable.
       el = NewElement(doc_, name, atts);
       Append(el);
-      if (handler_ && IsContainer(el->Name())) {
+      if (inContainer || (handler_ && Listed(options_.streamContainers, name))) {
         StartContainer(el);
         return;
       }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -42,18 +41,20 @@ bool Is(const Node* node, std::string_view local) {
 }
 
 // Attribute by local name: "ss:Index", "x:Index" and "Index" are the same attribute.
-std::string Attr(const Node* node, std::string_view local) {
-  if (!node) return {};
+const platform::xml::Attribute* FindAttr(const Node* node, std::string_view local) {
+  if (!node) return nullptr;
   for (const auto& a : node->Attributes())
-    if (LocalName(a.name) == local) return std::string(a.value);
-  return {};
+    if (LocalName(a.name) == local) return &a;
+  return nullptr;
+}
+
+std::string Attr(const Node* node, std::string_view local) {
+  const auto* a = FindAttr(node, local);
+  return a ? std::string(a->value) : std::string();
 }
 
 bool HasAttr(const Node* node, std::string_view local) {
-  if (!node) return false;
-  for (const auto& a : node->Attributes())
-    if (LocalName(a.name) == local) return true;
-  return false;
+  return FindAttr(node, local) != nullptr;
 }
 
 const Node* Child(const Node* node, std::string_view local) {
@@ -63,17 +64,6 @@ const Node* Child(const Node* node, std::string_view local) {
   return nullptr;
 }
 
-int StrToIntOrRaise(const std::string& text) {
-  int v = 0;
-  if (!platform::rtl::TryStrToInt(text, v)) throw EConvertError("\"" + text + "\" is an invalid integer");
-  return v;
-}
-
-int IntOr(const std::string& text, int def) {
-  int v = 0;
-  return platform::rtl::TryStrToInt(text, v) ? v : def;
-}
-
 bool FloatOf(const std::string& text, double& v, const TFormatSettings& fs) {
   return !text.empty() && TryStrToFloat(text, v, fs) && std::isfinite(v);
 }
@@ -81,7 +71,7 @@ bool FloatOf(const std::string& text, double& v, const TFormatSettings& fs) {
 // A 1-based index attribute as a 0-based position, raising on a non-integer; positions below 0
 // stay at 0 so that later arithmetic never wraps.
 uint32_t IndexAttr(const std::string& text) {
-  int v = StrToIntOrRaise(text);
+  int v = platform::rtl::StrToInt(text);
   return v < 1 ? 0u : static_cast<uint32_t>(v - 1);
 }
 
@@ -345,8 +335,8 @@ void TsSpreadExcelXMLReader::ReadStyles(const Node* styles) {
     if (!Is(s, "Style")) continue;
     TsCellFormat fmt;
     InitFormatRecord(fmt);
-    int parent = HasAttr(s, "Parent") ? FStyles.FindIndexOfName(Attr(s, "Parent")) : -1;
-    if (parent >= 0) fmt = *FStyles.Items(parent);
+    int parent = StyleIndex(s, "Parent");
+    if (parent >= 0) fmt = *std::as_const(FStyles).Items(parent);
     fmt.Name = Attr(s, "ID");
     for (const Node* e = s->FirstChild(); e; e = e->NextSibling()) {
       if (!e->IsElement()) continue;
@@ -433,8 +423,16 @@ void TsSpreadExcelXMLReader::ReadStyles(const Node* styles) {
         if (fmt.Protection != Bit(cpLockCell)) fmt.Include(uffProtection);
       }
     }
-    FStyles.Add(fmt);
+    // The first style of a name is the one found by it.
+    FStyleByName.emplace(fmt.Name, FStyles.Add(fmt));
   }
+}
+
+int TsSpreadExcelXMLReader::StyleIndex(const Node* node, std::string_view attr) const {
+  const auto* a = FindAttr(node, attr);
+  if (!a) return -1;
+  auto it = FStyleByName.find(std::string(a->value));
+  return it == FStyleByName.end() ? -1 : it->second;
 }
 
 // Sheets are created in document order up to the Worksheet `upTo` (all of them for nullptr).
@@ -524,16 +522,15 @@ void TsSpreadExcelXMLReader::ReadTableItem(const Node* e, TTableState& t) {
       uint32_t c32 = static_cast<uint32_t>(col);
       if (FloatOf(Attr(e, "Width"), v, FPointSettings) && v >= 0 && v < 1e5)
         sheet->WriteColWidth(c32, static_cast<float>(v), suPoints, cwtCustom);
-      int st = FStyles.FindIndexOfName(Attr(e, "StyleID"));
-      if (HasAttr(e, "StyleID") && st >= 0)
-        sheet->WriteColFormatIndex(c32, book->AddCellFormat(*FStyles.Items(st)));
+      if (int st = StyleIndex(e, "StyleID"); st >= 0)
+        sheet->WriteColFormatIndex(c32, book->AddCellFormat(*std::as_const(FStyles).Items(st)));
       if (Attr(e, "Hidden") == "1") sheet->HideCol(c32);
     }
     ++col;
   } else if (Is(e, "Row")) {
     if (FloatOf(Attr(e, "DefaultRowHeight"), v, FPointSettings) && v >= 0 && v < 1e5)
       sheet->WriteDefaultRowHeight(static_cast<float>(v), suPoints);
-    if (HasAttr(e, "Index")) row = IndexAttr(Attr(e, "Index"));
+    if (const auto* a = FindAttr(e, "Index")) row = IndexAttr(std::string(a->value));
     bool rowInside = row < maxRow;
     if (rowInside) {
       uint32_t r32 = static_cast<uint32_t>(row);
@@ -541,17 +538,16 @@ void TsSpreadExcelXMLReader::ReadTableItem(const Node* e, TTableState& t) {
         sheet->WriteRowHeight(r32, static_cast<float>(v), suPoints,
                               Attr(e, "AutoFitHeight") == "1" ? rhtAuto : rhtCustom);
       if (Attr(e, "Hidden") == "1") sheet->HideRow(r32);
-      int st = FStyles.FindIndexOfName(Attr(e, "StyleID"));
-      if (HasAttr(e, "StyleID") && st >= 0)
-        sheet->WriteRowFormatIndex(r32, book->AddCellFormat(*FStyles.Items(st)));
+      if (int st = StyleIndex(e, "StyleID"); st >= 0)
+        sheet->WriteRowFormatIndex(r32, book->AddCellFormat(*std::as_const(FStyles).Items(st)));
     }
     col = 0;
     for (const Node* c = e->FirstChild(); c; c = c->NextSibling()) {
       if (!Is(c, "Cell")) continue;
-      if (HasAttr(c, "Index")) col = IndexAttr(Attr(c, "Index"));
+      if (const auto* a = FindAttr(c, "Index")) col = IndexAttr(std::string(a->value));
       if (!outside(row, col)) ReadCell(c, sheet, static_cast<uint32_t>(row), static_cast<uint32_t>(col));
       // The next cell follows a merged range, not its first column.
-      int across = IntOr(Attr(c, "MergeAcross"), 0);
+      int across = platform::rtl::StrToIntDef(Attr(c, "MergeAcross"), 0);
       col += 1 + static_cast<uint64_t>(std::max(across, 0));
     }
     ++row;
@@ -603,31 +599,29 @@ void TsSpreadExcelXMLReader::ReadCell(const Node* node, TsWorksheet* sheet, uint
   const TsFont* font = book->GetDefaultFont();
   if (!HasAttr(node, "StyleID")) {
     cell->FormatIndex = 0;
-  } else {
-    int st = FStyles.FindIndexOfName(Attr(node, "StyleID"));
-    if (st >= 0) {
-      cell->FormatIndex = book->AddCellFormat(*FStyles.Items(st));
-      if (FStyles.Items(st)->Uses(uffFont)) font = book->GetFont(FStyles.Items(st)->FontIndex);
-    }
+  } else if (int st = StyleIndex(node, "StyleID"); st >= 0) {
+    const TsCellFormat& style = *std::as_const(FStyles).Items(st);
+    cell->FormatIndex = book->AddCellFormat(style);
+    if (style.Uses(uffFont)) font = book->GetFont(style.FontIndex);
   }
-  int across = std::max(IntOr(Attr(node, "MergeAcross"), 0), 0);
-  int down = std::max(IntOr(Attr(node, "MergeDown"), 0), 0);
+  int across = std::max(platform::rtl::StrToIntDef(Attr(node, "MergeAcross"), 0), 0);
+  int down = std::max(platform::rtl::StrToIntDef(Attr(node, "MergeDown"), 0), 0);
   if ((across >= 1 || down >= 1) && !FIsVirtualMode) {
     uint64_t r2 = std::min<uint64_t>(uint64_t(row) + uint64_t(down), FLimitations.MaxRowCount - 1);
     uint64_t c2 = std::min<uint64_t>(uint64_t(col) + uint64_t(across), FLimitations.MaxColCount - 1);
     sheet->MergeCells(row, col, static_cast<uint32_t>(r2), static_cast<uint32_t>(c2));
   }
-  if (HasAttr(node, "Formula")) {
+  if (const auto* formula = FindAttr(node, "Formula")) {
     try {
-      sheet->WriteFormula(cell, Attr(node, "Formula"), false, true);
+      sheet->WriteFormula(cell, std::string(formula->value), false, true);
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const Exception& ex) {
       book->AddErrorMsg(ex.what());
     }
   }
-  if (HasAttr(node, "HRef") && !FIsVirtualMode)
-    sheet->WriteHyperlink(cell, Attr(node, "HRef"), Attr(node, "HRefScreenTip"));
+  if (const auto* href = FindAttr(node, "HRef"); href && !FIsVirtualMode)
+    sheet->WriteHyperlink(cell, std::string(href->value), Attr(node, "HRefScreenTip"));
   if (!node->FirstChild()) {
     sheet->WriteBlank(cell);
   } else {

@@ -14,6 +14,7 @@
 // one reads the sheets.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/format/FormatSettings.h"
@@ -58,6 +59,8 @@ private:
   // One parse of the stream; returns false when the document must be read without streaming.
   bool ReadPass(TStream& stream, platform::xml::Document& doc);
   void ReadStyles(const platform::xml::Node* node);
+  // The style named by the node's attribute attr; -1 without the attribute or such a style.
+  int StyleIndex(const platform::xml::Node* node, std::string_view attr) const;
   void CreateSheets(const platform::xml::Node* upTo);
   void ReadWorksheets(const platform::xml::Node* stopTable);
   void ReadTable(const platform::xml::Node* node, TsWorksheet* sheet);
@@ -71,6 +74,7 @@ private:
   void AppendText(const platform::xml::Node* node, std::string& out) const;
 
   TsCellFormatList FStyles{true};
+  std::unordered_map<std::string, int> FStyleByName; // the first style of each ID
   TFormatSettings FPointSettings;
   bool FStylesRead = false;
   TWalk FWalk;

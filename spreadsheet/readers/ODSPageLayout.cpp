@@ -28,10 +28,10 @@ using platform::xml::NodeType;
 class TsSpreadOpenDocHeaderFooterParser : public TsHeaderFooterParser {
 public:
   // fontsByStyle: the positions of the fonts in fontList by lower-case text style name (the first
-  // of a name); without it the list is searched.
+  // of a name).
   TsSpreadOpenDocHeaderFooterParser(const Node* firstNode, TsHeaderFooterFontList* fontList,
                                     const TsHeaderFooterFont* defaultFont,
-                                    const std::unordered_map<std::string, int>* fontsByStyle = nullptr);
+                                    const std::unordered_map<std::string, int>& fontsByStyle);
   int AddCurrentFont() override;
   void Parse() override;
 
@@ -108,11 +108,11 @@ bool IsText(const Node* node) {
 
 TsSpreadOpenDocHeaderFooterParser::TsSpreadOpenDocHeaderFooterParser(
     const Node* firstNode, TsHeaderFooterFontList* fontList, const TsHeaderFooterFont* defaultFont,
-    const std::unordered_map<std::string, int>* fontsByStyle)
+    const std::unordered_map<std::string, int>& fontsByStyle)
     : TsHeaderFooterParser() {
   FReading = true;
   FNode = firstNode;
-  FFontsByStyle = fontsByStyle;
+  FFontsByStyle = &fontsByStyle;
   FontList = fontList;
   DefaultFont = defaultFont;
   FontClass = NewXMLHeaderFooterFont;
@@ -163,17 +163,9 @@ void TsSpreadOpenDocHeaderFooterParser::ReadParagraph(const Node* paragraph) {
     if (c->IsElement() && c->Name() == "text:span") {
       FCurrSpanFont = -1;
       std::string_view style = c->AttributeValue("text:style-name");
-      if (!style.empty() && FFontsByStyle) {
+      if (!style.empty()) {
         auto it = FFontsByStyle->find(platform::rtl::LowerCase(style));
         if (it != FFontsByStyle->end()) FCurrSpanFont = it->second;
-      } else if (!style.empty() && FontList) {
-        for (size_t i = 0; i < FontList->size(); ++i) {
-          const auto* f = dynamic_cast<const TXMLHeaderFooterFont*>((*FontList)[i].get());
-          if (f && platform::rtl::SameText(f->StyleName, style)) {
-            FCurrSpanFont = static_cast<int32_t>(i);
-            break;
-          }
-        }
       }
       for (const Node* s = c->FirstChild(); s; s = s->NextSibling())
         AddNodeElement(s);
@@ -314,19 +306,21 @@ void TsSpreadOpenDocReader::ReadAutomaticStyles(const Node* styles) {
             layout.SetFitHeightToPages(ods::ToInt(a->value));
           std::string_view centering = child->AttributeValue("style:table-centering");
           if (centering == "both") {
-            layout.Options |= (1u << 9) | (1u << 10);
+            layout.Options |= (1u << poHorCentered) | (1u << poVertCentered);
           } else if (centering == "horizontal") {
-            layout.Options |= 1u << 9;
-            layout.Options &= ~(1u << 10);
+            layout.Options |= 1u << poHorCentered;
+            layout.Options &= ~(1u << poVertCentered);
           } else if (centering == "vertical") {
-            layout.Options |= 1u << 10;
-            layout.Options &= ~(1u << 9);
+            layout.Options |= 1u << poVertCentered;
+            layout.Options &= ~(1u << poHorCentered);
           }
           std::string_view print = child->AttributeValue("style:print");
-          if (print.find("grid") != std::string_view::npos) layout.Options |= 1u << 0;
-          if (print.find("headers") != std::string_view::npos) layout.Options |= 1u << 1;
-          if (print.find("annotations") != std::string_view::npos) layout.Options |= 1u << 5;
-          if (child->AttributeValue("style:print-page-order") == "ltr") layout.Options |= 1u << 2;
+          if (print.find("grid") != std::string_view::npos) layout.Options |= 1u << poPrintGridLines;
+          if (print.find("headers") != std::string_view::npos) layout.Options |= 1u << poPrintHeaders;
+          if (print.find("annotations") != std::string_view::npos)
+            layout.Options |= 1u << poPrintCellComments;
+          if (child->AttributeValue("style:print-page-order") == "ltr")
+            layout.Options |= 1u << poPrintPagesByRows;
           if (const auto* a = child->FindAttribute("style:first-page-number")) {
             if (a->value == "continue")
               layout.Options &= ~(1u << poUseStartPageNumber);
@@ -380,7 +374,7 @@ std::string TsSpreadOpenDocReader::ReadHeaderFooterText(const Node* node) {
   else
     defaultFont = std::make_unique<TsHeaderFooterFont>();
   TsSpreadOpenDocHeaderFooterParser parser(node ? node->FirstChild() : nullptr, &FHeaderFooterFontList,
-                                           defaultFont.get(), &FHeaderFooterFontByStyle);
+                                           defaultFont.get(), FHeaderFooterFontByStyle);
   return parser.BuildHeaderFooter();
 }
 
@@ -425,10 +419,10 @@ void TsSpreadOpenDocReader::ReadMasterStyles(const Node* styles) {
           layout.SetHeaders(left ? 2 : 1, text);
         else
           layout.SetFooters(left ? 2 : 1, text);
-        if (left) layout.Options |= 1u << 11;
+        if (left) layout.Options |= 1u << poDifferentOddEven;
       }
       if (child->AttributeValue("style:display") == "false") {
-        if (left) layout.Options &= ~(1u << 11);
+        if (left) layout.Options &= ~(1u << poDifferentOddEven);
         continue;
       }
       if (header) {

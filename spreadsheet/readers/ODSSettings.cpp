@@ -23,19 +23,15 @@ uint32_t NonNegative(int32_t v) {
   return static_cast<uint32_t>(std::max(v, 0));
 }
 
-// Bits 11 and 12 of a sheet's protection: selecting locked and unlocked cells is forbidden.
-constexpr uint32_t SelectLockedCellsBit = 1u << 11;
-constexpr uint32_t SelectUnlockedCellsBit = 1u << 12;
-
 void ApplySelectProtection(const Node* node, uint32_t& protection) {
   if (node->AttributeValue("loext:select-unprotected-cells") == "true")
-    protection &= ~SelectUnlockedCellsBit;
+    protection &= ~spSelectUnlockedCells;
   else
-    protection |= SelectUnlockedCellsBit;
+    protection |= spSelectUnlockedCells;
   if (node->AttributeValue("loext:select-protected-cells") == "true")
-    protection &= ~SelectLockedCellsBit;
+    protection &= ~spSelectLockedCells;
   else
-    protection |= SelectLockedCellsBit;
+    protection |= spSelectLockedCells;
 }
 
 } // namespace
@@ -66,7 +62,7 @@ void TsSpreadOpenDocReader::ReadSheetProtection(const Node* table, TsWorksheet* 
     sheet->Protect(false);
     return;
   }
-  uint32_t protection = 0x7FF;
+  uint32_t protection = spDefault;
   for (const Node* c = table->FirstChild(); c; c = c->NextSibling())
     if (c->IsElement() && c->Name() == "loext:table-protection") ApplySelectProtection(c, protection);
   sheet->Protection = protection;

@@ -77,13 +77,6 @@ std::string ResolvePartName(std::string_view base, std::string_view target) {
   return result;
 }
 
-int ToInt(std::string_view s) {
-  int v = 0;
-  if (!platform::rtl::TryStrToInt(s, v))
-    throw EConvertError("\"" + std::string(s) + "\" is an invalid integer");
-  return v;
-}
-
 double ToFloat(std::string_view s, const TFormatSettings& fs) {
   return StrToFloat(s, fs);
 }

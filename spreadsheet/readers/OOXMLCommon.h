@@ -24,8 +24,7 @@ bool EndsWith(std::string_view s, std::string_view end);
 // absolute target ("/xl/...") loses its slash, "../" steps up.
 std::string ResolvePartName(std::string_view base, std::string_view target);
 
-// Strict conversions raising EConvertError with "\"<text>\" is an invalid integer" / float.
-int ToInt(std::string_view s);
+// Strict conversion raising EConvertError with "\"<text>\" is an invalid float".
 double ToFloat(std::string_view s, const TFormatSettings& fs);
 
 } // namespace ooxml

@@ -71,7 +71,7 @@ bool FastInt(std::string_view s, int& v) {
 int ToIntFast(std::string_view s) {
   int v = 0;
   if (FastInt(s, v)) return v;
-  return ooxml::ToInt(s);
+  return platform::rtl::StrToInt(s);
 }
 
 // ISO 8601 "2024-03-01", "2024-03-01T13:45:10.5", "13:45:00" (time only); a trailing "Z" or
@@ -351,8 +351,10 @@ void TsSpreadOOXMLReader::ReadCols(const Node* node) {
   uint64_t writesLeft = uint64_t(kMaxCols) * 64;
   for (const Node* c = node->FirstChild(); c; c = c->NextSibling()) {
     if (!ooxml::Is(c, "col")) continue;
-    int64_t first = c->FindAttribute("min") ? int64_t(ooxml::ToInt(GetAttrValue(c, "min"))) - 1 : 0;
-    int64_t last = c->FindAttribute("max") ? int64_t(ooxml::ToInt(GetAttrValue(c, "max"))) - 1 : first;
+    int64_t first =
+        c->FindAttribute("min") ? int64_t(platform::rtl::StrToInt(GetAttrValue(c, "min"))) - 1 : 0;
+    int64_t last =
+        c->FindAttribute("max") ? int64_t(platform::rtl::StrToInt(GetAttrValue(c, "max"))) - 1 : first;
     TCol col;
     double w = 0;
     if (ooxml::StrIsTrue(GetAttrValue(c, "customWidth")) &&
@@ -365,7 +367,7 @@ void TsSpreadOOXMLReader::ReadCols(const Node* node) {
       col.Width = FWorksheet->ReadDefaultColWidth(book->Units);
     }
     col.FormatIndex =
-        c->FindAttribute("style") ? WorkbookFormatOfXf(ooxml::ToInt(GetAttrValue(c, "style"))) : 0;
+        c->FindAttribute("style") ? WorkbookFormatOfXf(platform::rtl::StrToInt(GetAttrValue(c, "style"))) : 0;
     if (ooxml::StrIsTrue(GetAttrValue(c, "hidden"))) col.Options |= croHidden;
     if (col.ColWidthType != cwtCustom && col.FormatIndex <= 0 && col.Options == 0) continue;
     if (first < 0) first = 0;

@@ -208,19 +208,19 @@ void TsSpreadOOXMLReader::ReadPageSetup(const Node* node) {
   if (!node) return;
   TsPageLayout& pl = *FWorksheet->PageLayout;
   if (node->FindAttribute("paperSize")) {
-    int code = ooxml::ToInt(GetAttrValue(node, "paperSize"));
+    int code = platform::rtl::StrToInt(GetAttrValue(node, "paperSize"));
     PaperSizeOfCode(code, pl.PageWidth, pl.PageHeight);
   }
   std::string o = GetAttrValue(node, "orientation");
   if (o == "portrait") pl.Orientation = spoPortrait;
   if (o == "landscape") pl.Orientation = spoLandscape;
-  if (node->FindAttribute("scale")) pl.SetScalingFactor(ooxml::ToInt(GetAttrValue(node, "scale")));
+  if (node->FindAttribute("scale")) pl.SetScalingFactor(platform::rtl::StrToInt(GetAttrValue(node, "scale")));
   if (node->FindAttribute("fitToHeight"))
-    pl.SetFitHeightToPages(ooxml::ToInt(GetAttrValue(node, "fitToHeight")));
+    pl.SetFitHeightToPages(platform::rtl::StrToInt(GetAttrValue(node, "fitToHeight")));
   if (node->FindAttribute("fitToWidth"))
-    pl.SetFitWidthToPages(ooxml::ToInt(GetAttrValue(node, "fitToWidth")));
+    pl.SetFitWidthToPages(platform::rtl::StrToInt(GetAttrValue(node, "fitToWidth")));
   if (node->FindAttribute("firstPageNumber"))
-    pl.SetStartPageNumber(ooxml::ToInt(GetAttrValue(node, "firstPageNumber")));
+    pl.SetStartPageNumber(platform::rtl::StrToInt(GetAttrValue(node, "firstPageNumber")));
   if (ooxml::StrIsTrue(GetAttrValue(node, "useFirstPageNumber")))
     pl.Options |= 1u << poUseStartPageNumber;
   else

@@ -2,6 +2,7 @@
 // number formats and cell formats.
 #include <strings.h>
 
+#include "platform/rtl/StrUtils.h"
 #include "spreadsheet/NumFormatParams.h"
 #include "spreadsheet/SpreadUtils.h"
 #include "spreadsheet/Workbook.h"
@@ -37,14 +38,14 @@ TsColor TsSpreadOOXMLReader::ReadColor(const Node* node) {
     return HTMLColorStrToColor(s) & 0x00FFFFFF;
   }
   if (node->FindAttribute("indexed")) {
-    int i = ooxml::ToInt(GetAttrValue(node, "indexed"));
+    int i = platform::rtl::StrToInt(GetAttrValue(node, "indexed"));
     if (i <= 63 && i < FPalette.GetCount()) return FPalette.GetColor(i);
     if (i == 65) return 0xFFFFFF;
     if (i == 67 || i == 78) return 0x808080;
     return 0;
   }
   if (node->FindAttribute("theme")) {
-    int t = ooxml::ToInt(GetAttrValue(node, "theme"));
+    int t = platform::rtl::StrToInt(GetAttrValue(node, "theme"));
     if (t < 0 || t >= static_cast<int>(FThemeColors.size())) return 0;
     if (t == 0 || t == 2)
       ++t;
@@ -250,7 +251,7 @@ void TsSpreadOOXMLReader::ReadNumFormats(const Node* node) {
   if (!node) return;
   for (const Node* c = node->FirstChild(); c; c = c->NextSibling()) {
     if (!ooxml::Is(c, "numFmt")) continue;
-    int id = ooxml::ToInt(GetAttrValue(c, "numFmtId"));
+    int id = platform::rtl::StrToInt(GetAttrValue(c, "numFmtId"));
     // An id far beyond what any program writes would only grow the list.
     if (id < 0 || id > kMaxNumFmtId) {
       Book()->AddErrorMsg("Number format id " + std::to_string(id) + " out of range; format ignored.");
@@ -280,7 +281,7 @@ void TsSpreadOOXMLReader::ReadCellXfs(const Node* node) {
     TsCellFormat fmt;
     fmt.ID = CellFormatList->Count();
     if (xf->FindAttribute("numFmtId") && !ooxml::StrIsFalse(GetAttrValue(xf, "applyNumberFormat"))) {
-      int id = ooxml::ToInt(GetAttrValue(xf, "numFmtId"));
+      int id = platform::rtl::StrToInt(GetAttrValue(xf, "numFmtId"));
       std::string text = NumFormatList.Get(CheckedIndex(id, static_cast<size_t>(NumFormatList.Count())));
       if (strcasecmp(text.c_str(), "General") != 0) {
         int nfi = book->AddNumberFormat(text);
@@ -294,7 +295,7 @@ void TsSpreadOOXMLReader::ReadCellXfs(const Node* node) {
       }
     }
     if (xf->FindAttribute("fontId") && !ooxml::StrIsFalse(GetAttrValue(xf, "applyFont"))) {
-      int id = CheckedIndex(ooxml::ToInt(GetAttrValue(xf, "fontId")), FontList.size());
+      int id = CheckedIndex(platform::rtl::StrToInt(GetAttrValue(xf, "fontId")), FontList.size());
       int& wb = FFontToWorkbook[static_cast<size_t>(id)];
       if (wb < 0) {
         const TsFont& f = *FontList[static_cast<size_t>(id)];
@@ -305,7 +306,7 @@ void TsSpreadOOXMLReader::ReadCellXfs(const Node* node) {
     }
     if (xf->FindAttribute("fillId") && !ooxml::StrIsFalse(GetAttrValue(xf, "applyFill"))) {
       const TFillListData& fill = FFillList[static_cast<size_t>(
-          CheckedIndex(ooxml::ToInt(GetAttrValue(xf, "fillId")), FFillList.size()))];
+          CheckedIndex(platform::rtl::StrToInt(GetAttrValue(xf, "fillId")), FFillList.size()))];
       if (fill.PatternType != "none") {
         fmt.Background.FgColor = fill.FgColor;
         fmt.Background.BgColor = fill.BgColor;
@@ -319,7 +320,7 @@ void TsSpreadOOXMLReader::ReadCellXfs(const Node* node) {
     }
     if (xf->FindAttribute("borderId") && !ooxml::StrIsFalse(GetAttrValue(xf, "applyBorder"))) {
       const TBorderListData& b = FBorderList[static_cast<size_t>(
-          CheckedIndex(ooxml::ToInt(GetAttrValue(xf, "borderId")), FBorderList.size()))];
+          CheckedIndex(platform::rtl::StrToInt(GetAttrValue(xf, "borderId")), FBorderList.size()))];
       fmt.Border = b.Borders;
       for (int i = 0; i < 6; ++i)
         fmt.BorderStyles[i] = b.BorderStyles[i];

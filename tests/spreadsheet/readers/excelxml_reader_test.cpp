@@ -166,6 +166,24 @@ TEST(ExcelXMLReader, StylesOptionsAndNames) {
   EXPECT_EQ(s->PageLayout->RepeatedRows[1], 1u);
 }
 
+// Two styles of one ID: cells, rows, columns and children all take the first of them.
+TEST(ExcelXMLReader, TheFirstStyleOfAnIDIsTheOneUsed) {
+  TsWorkbook book;
+  ReadXml(book, "<Workbook><Styles>"
+                "<Style ss:ID=\"s\"><Alignment ss:Horizontal=\"Right\"/></Style>"
+                "<Style ss:ID=\"s\"><Alignment ss:Horizontal=\"Left\"/></Style>"
+                "<Style ss:ID=\"c\" ss:Parent=\"s\"><Font ss:Bold=\"1\"/></Style>"
+                "</Styles><Worksheet ss:Name=\"S\"><Table><Column ss:StyleID=\"s\"/>"
+                "<Row ss:StyleID=\"s\"><Cell ss:StyleID=\"s\"/><Cell ss:StyleID=\"c\"/>"
+                "<Cell ss:StyleID=\"none\"/></Row></Table></Worksheet></Workbook>");
+  TsWorksheet* s = book.GetWorksheetByIndex(0);
+  EXPECT_EQ(book.GetPointerToCellFormat(s->FindCell(0, 0)->FormatIndex)->HorAlignment, haRight);
+  EXPECT_EQ(book.GetPointerToCellFormat(s->FindCell(0, 1)->FormatIndex)->HorAlignment, haRight);
+  EXPECT_EQ(s->FindCell(0, 2)->FormatIndex, s->GetRowFormatIndex(0)); // an unknown style: the row's
+  EXPECT_EQ(s->GetRowFormatIndex(0), s->FindCell(0, 0)->FormatIndex);
+  EXPECT_EQ(s->GetColFormatIndex(0), s->FindCell(0, 0)->FormatIndex);
+}
+
 namespace {
 
 // One sheet whose WorksheetOptions hold the given elements.
