@@ -301,9 +301,9 @@ void TsSpreadOpenDocReader::ReadAutomaticStyles(const Node* styles) {
             layout.SetScalingFactor(ClampToInt32(RoundHalfAwayFromZero(StrToFloat(s, FPointFormatSettings))));
           }
           if (const auto* a = child->FindAttribute("style:scale-to-X"))
-            layout.SetFitWidthToPages(ods::ToInt(a->value));
+            layout.SetFitWidthToPages(platform::rtl::StrToInt(a->value));
           if (const auto* a = child->FindAttribute("style:scale-to-Y"))
-            layout.SetFitHeightToPages(ods::ToInt(a->value));
+            layout.SetFitHeightToPages(platform::rtl::StrToInt(a->value));
           std::string_view centering = child->AttributeValue("style:table-centering");
           if (centering == "both") {
             layout.Options |= (1u << poHorCentered) | (1u << poVertCentered);
@@ -325,7 +325,7 @@ void TsSpreadOpenDocReader::ReadAutomaticStyles(const Node* styles) {
             if (a->value == "continue")
               layout.Options &= ~(1u << poUseStartPageNumber);
             else
-              layout.SetStartPageNumber(ods::ToInt(a->value));
+              layout.SetStartPageNumber(platform::rtl::StrToInt(a->value));
           }
           registered = true;
         } else if (childName == "style:header-style" || childName == "style:footer-style") {

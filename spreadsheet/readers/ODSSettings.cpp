@@ -95,17 +95,17 @@ void TsSpreadOpenDocReader::ReadSettings(const Node* settings) {
         if (!item->IsElement()) continue;
         std::string_view key = item->AttributeValue("config:name");
         if (key == "CursorPositionX")
-          cursorCol = ods::ToInt(GetNodeValue(item));
+          cursorCol = platform::rtl::StrToInt(GetNodeValue(item));
         else if (key == "CursorPositionY")
-          cursorRow = ods::ToInt(GetNodeValue(item));
+          cursorRow = platform::rtl::StrToInt(GetNodeValue(item));
         else if (key == "VerticalSplitMode")
-          vsplitMode = ods::ToInt(GetNodeValue(item));
+          vsplitMode = platform::rtl::StrToInt(GetNodeValue(item));
         else if (key == "HorizontalSplitMode")
-          hsplitMode = ods::ToInt(GetNodeValue(item));
+          hsplitMode = platform::rtl::StrToInt(GetNodeValue(item));
         else if (key == "VerticalSplitPosition")
-          vsplitPos = ods::ToInt(GetNodeValue(item));
+          vsplitPos = platform::rtl::StrToInt(GetNodeValue(item));
         else if (key == "HorizontalSplitPosition")
-          hsplitPos = ods::ToInt(GetNodeValue(item));
+          hsplitPos = platform::rtl::StrToInt(GetNodeValue(item));
         else if (key == "ZoomValue")
           zoom = StrToFloat(GetNodeValue(item), FPointFormatSettings);
       }
