@@ -742,7 +742,7 @@ double TsSpreadOpenDocReader::ExtractDateTimeFromNode(const Node* node, TsNumber
   auto integer = [](const std::string& digits) {
     int64_t v = 0;
     if (!platform::rtl::TryStrToInt64(digits, v))
-      throw EConvertError("'" + digits + "' is not a valid integer value");
+      throw EConvertError("\"" + digits + "\" is an invalid integer");
     return v;
   };
   int64_t hours = 0, minutes = 0;

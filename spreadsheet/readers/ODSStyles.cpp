@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "platform/format/FloatText.h"
-#include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/xml/Node.h"
 #include "spreadsheet/NumFormatParams.h"
@@ -22,17 +21,10 @@ namespace {
 // Digit counts beyond this only make huge format strings; no format shows that many.
 constexpr int MaxDigits = 255;
 
-int StrToIntChecked(const std::string& text) {
-  int v = 0;
-  if (!platform::rtl::TryStrToInt(text, v))
-    throw EConvertError("'" + text + "' is not a valid integer value");
-  return v;
-}
-
 int IntAttr(const Node* node, std::string_view name, int def) {
   const auto* a = node->FindAttribute(name);
   if (!a) return def;
-  return StrToIntChecked(std::string(a->value));
+  return platform::rtl::StrToInt(a->value);
 }
 
 int Digits(int n) {
@@ -117,7 +109,7 @@ void TsSpreadOpenDocReader::ReadNumberStyle(const Node* node, const std::string&
         fmt += "General";
         continue;
       }
-      int decimals = Digits(StrToIntChecked(std::string(dp->value)));
+      int decimals = Digits(platform::rtl::StrToInt(dp->value));
       bool grouping = c->AttributeValue("number:grouping") == "true";
       double factor = 1;
       if (const auto* f = c->FindAttribute("number:display-factor"))
@@ -135,7 +127,7 @@ void TsSpreadOpenDocReader::ReadNumberStyle(const Node* node, const std::string&
       int numDigits = std::max(1, Digits(IntAttr(c, "number:min-numerator-digits", 0)));
       int denDigits = std::max(1, Digits(IntAttr(c, "number:min-denominator-digits", 0)));
       if (const auto* dv = c->FindAttribute("number:denominator-value"))
-        denDigits = -StrToIntChecked(std::string(dv->value));
+        denDigits = -platform::rtl::StrToInt(dv->value);
       fmt += BuildFractionFormatString(intDigits >= 0, numDigits, denDigits);
     } else if (n == "number:scientific-number") {
       int minInt = Digits(IntAttr(c, "number:min-integer-digits", 0));
@@ -223,7 +215,7 @@ void TsSpreadOpenDocReader::ReadDateTimeStyle(const Node* node, const std::strin
       const auto* dp = c->FindAttribute("number:decimal-places");
       if (dp && dp->value != "0") {
         fmt += '.';
-        fmt.append(static_cast<size_t>(Digits(StrToIntChecked(std::string(dp->value)))), '0');
+        fmt.append(static_cast<size_t>(Digits(platform::rtl::StrToInt(dp->value))), '0');
       }
     } else if (n == "number:am-pm") {
       fmt += "AM/PM";

@@ -951,6 +951,27 @@ TEST(ODSCells, MalformedValuesEndTheRead) {
   }
 }
 
+TEST(ODSCells, MalformedIntegersRaiseTheRuntimesConversionError) {
+  const struct {
+    std::string styles, cell, message;
+  } cases[] = {
+      {"<number:number-style style:name=\"Nx\"><number:number number:decimal-places=\"two\"/>"
+       "</number:number-style>",
+       "", "\"two\" is an invalid integer"},
+      {"", "office:value-type=\"time\" office:time-value=\"PTxH\"", "\"x\" is an invalid integer"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    TsWorkbook book;
+    try {
+      ReadStyled(book, c.styles, "", Table(Row(Cell(c.cell))));
+      ADD_FAILURE() << "no error";
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+}
+
 TEST(ODSCells, RepeatsCoveredCellsAndMerges) {
   TsWorkbook book;
   ReadStyled(
