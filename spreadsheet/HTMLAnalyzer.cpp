@@ -117,9 +117,7 @@ TsHTMLAnalyzer::TsHTMLAnalyzer(TsWorkbook* workbook, const TsFont* font, const s
 
 int TsHTMLAnalyzer::CurrentFontIndex() {
   const TsFont& f = FCurrFont;
-  int idx = FWorkbook->FindFont(f.FontName, f.Size, f.Style, f.Color, f.Position);
-  if (idx < 0) idx = FWorkbook->AddFont(f.FontName, f.Size, f.Style, f.Color, f.Position);
-  return idx;
+  return FWorkbook->FindOrAddFont(f.FontName, f.Size, f.Style, f.Color, f.Position);
 }
 
 void TsHTMLAnalyzer::StartRun() {

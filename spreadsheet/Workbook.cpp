@@ -243,6 +243,12 @@ int TsWorkbook::FindFont(const std::string& name, float size, TsFontStyles style
   return FindFontInList(FontList, name, size, style, color, position);
 }
 
+int TsWorkbook::FindOrAddFont(const std::string& name, float size, TsFontStyles style, TsColor color,
+                              TsFontPosition position) {
+  int index = FindFont(name, size, style, color, position);
+  return index >= 0 ? index : AddFont(name, size, style, color, position);
+}
+
 void TsWorkbook::ReplaceFont(int index, const std::string& name, float size, TsFontStyles style,
                              TsColor color, TsFontPosition position) {
   if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(BuiltinFontCount)) return;

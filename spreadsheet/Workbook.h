@@ -100,6 +100,9 @@ public:
   int AddFont(const std::string& name, float size, TsFontStyles style, TsColor color,
               TsFontPosition position = fpNormal);
   int AddFont(std::unique_ptr<TsFont> font);
+  // The index of an equal font, after adding one when there is none.
+  int FindOrAddFont(const std::string& name, float size, TsFontStyles style, TsColor color,
+                    TsFontPosition position = fpNormal);
   int FindFont(const std::string& name, float size, TsFontStyles style, TsColor color,
                TsFontPosition position = fpNormal) const;
   void ReplaceFont(int index, const std::string& name, float size, TsFontStyles style, TsColor color,

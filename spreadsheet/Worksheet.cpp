@@ -645,8 +645,7 @@ void TsWorksheet::CopyCell(const TCell* source, TCell* dest) {
         for (TsRichTextParam& r : runs) {
           const TsFont* f = srcSheet->Workbook->GetFont(r.FontIndex);
           if (!f) continue;
-          int i = dstBook->FindFont(f->FontName, f->Size, f->Style, f->Color, f->Position);
-          if (i < 0) i = dstBook->AddFont(f->FontName, f->Size, f->Style, f->Color, f->Position);
+          int i = dstBook->FindOrAddFont(f->FontName, f->Size, f->Style, f->Color, f->Position);
           r.FontIndex = i;
         }
       }
@@ -729,8 +728,7 @@ void TsWorksheet::CopyCellFormat(const TCell* source, TCell* dest) {
   TsCellFormat fmt = src->GetCellFormat(source->FormatIndex);
   if (fmt.Uses(uffFont)) {
     const TsFont* f = srcSheet->ReadCellFont(source);
-    int i = dst->FindFont(f->FontName, f->Size, f->Style, f->Color, fpNormal);
-    if (i < 0) i = dst->AddFont(f->FontName, f->Size, f->Style, f->Color, fpNormal);
+    int i = dst->FindOrAddFont(f->FontName, f->Size, f->Style, f->Color, fpNormal);
     fmt.FontIndex = i;
   }
   if (fmt.Uses(uffNumberFormat))
@@ -742,8 +740,7 @@ void TsWorksheet::CopyCellFormat(const TCell* source, TCell* dest) {
 int TsWorksheet::WriteFont(TCell* cell, const std::string& name, float size, TsFontStyles style,
                            TsColor color, TsFontPosition position) {
   if (!cell) return -1;
-  int i = Workbook->FindFont(name, size, style, color, position);
-  if (i < 0) i = Workbook->AddFont(name, size, style, color, position);
+  int i = Workbook->FindOrAddFont(name, size, style, color, position);
   TsCellFormat fmt = CellFormatOf(cell);
   fmt.FontIndex = i;
   fmt.Include(uffFont);

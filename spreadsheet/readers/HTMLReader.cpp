@@ -361,8 +361,7 @@ void TsHTMLReader::StoreCell() {
   }
   for (auto& run : runs) {
     const TsFont& f = *FontList.at(static_cast<size_t>(run.FontIndex));
-    int index = book->FindFont(f.FontName, f.Size, f.Style, f.Color, f.Position);
-    if (index < 0) index = book->AddFont(f.FontName, f.Size, f.Style, f.Color, f.Position);
+    int index = book->FindOrAddFont(f.FontName, f.Size, f.Style, f.Color, f.Position);
     run.FontIndex = index;
   }
   // A run that starts after the end of the text (left by a closing tag) formats nothing.
@@ -374,8 +373,7 @@ void TsHTMLReader::StoreCell() {
     runs.clear();
   } else {
     const TsFont& f = FCellFont;
-    int index = book->FindFont(f.FontName, f.Size, f.Style, f.Color, f.Position);
-    if (index < 0) index = book->AddFont(f.FontName, f.Size, f.Style, f.Color, f.Position);
+    int index = book->FindOrAddFont(f.FontName, f.Size, f.Style, f.Color, f.Position);
     FCellFormat.FontIndex = index;
   }
   if (FCellFormat.FontIndex >= 1)

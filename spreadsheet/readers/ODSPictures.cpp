@@ -56,7 +56,7 @@ void TsSpreadOpenDocReader::ReadShape(const Node* node, int64_t row, int64_t col
   std::string_view name = node->Name();
   if (name == "draw:frame") {
     ReadFrame(node, row, col, "");
-  } else if (name == "draw:a" && platform::rtl::LowerCase(node->AttributeValue("xlink:type")) == "simple") {
+  } else if (name == "draw:a" && platform::rtl::SameText(node->AttributeValue("xlink:type"), "simple")) {
     std::string target(node->AttributeValue("xlink:href"));
     for (const Node* frame = node->FirstChild(); frame; frame = frame->NextSibling())
       if (frame->IsElement() && frame->Name() == "draw:frame") ReadFrame(frame, row, col, target);

@@ -172,12 +172,6 @@ void TsSpreadOpenDocReader::AddBuiltinNumFormats() {
   AddNumFormatEntry("N0", "");
 }
 
-void TsSpreadOpenDocReader::ReadSheets(const Node* spreadsheet) {
-  // Sheets are added as their tables begin (BeginTable), so that each table fills its own sheet
-  // also when two tables share a name.
-  (void)spreadsheet;
-}
-
 void TsSpreadOpenDocReader::ReadDateMode(const Node* spreadsheet) {
   std::string nullDate = "1899-12-30";
   if (const Node* calc = spreadsheet->FindChild("table:calculation-settings"))
@@ -571,9 +565,7 @@ void TsSpreadOpenDocReader::ReadLabel(uint32_t row, uint32_t col, int styleIndex
               if (font.Color == 0) font.Color = cellFont->Color;
               if (font.Position == fpNormal) font.Position = cellFont->Position;
             }
-            int wbFont = book->FindFont(font.FontName, font.Size, font.Style, font.Color, font.Position);
-            if (wbFont < 0)
-              wbFont = book->AddFont(font.FontName, font.Size, font.Style, font.Color, font.Position);
+            int wbFont = book->FindOrAddFont(font.FontName, font.Size, font.Style, font.Color, font.Position);
             runs.push_back({nextCharPos(), wbFont, -1});
           }
         }
@@ -789,7 +781,6 @@ void TsSpreadOpenDocReader::ReadDocumentStart(const Node* root, const Node* spre
   if (root) ReadFontFaces(root->FindChild("office:font-face-decls"));
   ReadNumFormats(styles);
   ReadStyles(styles);
-  ReadSheets(spreadsheet);
   ReadDocumentProtection(spreadsheet);
   ReadDateMode(spreadsheet);
 }

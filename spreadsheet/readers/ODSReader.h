@@ -118,7 +118,8 @@ private:
   // ---- package order, tables, rows and cells (ODSReader.cpp) ----
   // content.xml is streamed: ReadDocumentStart runs at the first table's start tag (or at the
   // end when there is none) with the document element and office:spreadsheet; each table is
-  // BeginTable, ReadTableItem for every child, EndTable.
+  // BeginTable, ReadTableItem for every child, EndTable. BeginTable adds the table's sheet, so
+  // that each table fills its own sheet also when two tables share a name.
   void ReadDocumentStart(const platform::xml::Node* root, const platform::xml::Node* spreadsheet);
   void BeginTable(const platform::xml::Node& table, const std::string& name);
   void ReadTableItem(const platform::xml::Node& item);
@@ -126,7 +127,6 @@ private:
   void BeginRowGroup(const platform::xml::Node& group);
   void EndRowGroup(const platform::xml::Node& group);
   void EndTable(const platform::xml::Node& table, const platform::xml::Node* contentStyles);
-  void ReadSheets(const platform::xml::Node* spreadsheet);
   void ReadDateMode(const platform::xml::Node* spreadsheet);
   void ReadSheetProtection(const platform::xml::Node* table, TsWorksheet* sheet);
   // One column-level child of a table: table:table-column, table:table-header-columns or a

@@ -310,9 +310,7 @@ void TsSpreadOpenDocReader::ReadStyles(const Node* styles) {
       for (const Node* p = c->FirstChild(); p; p = p->NextSibling())
         if (IsElement(p, "style:text-properties"))
           ReadFont(p, font.FontName, font.Size, font.Style, font.Color, font.Position);
-      fmt.FontIndex = book->FindFont(font.FontName, font.Size, font.Style, font.Color, font.Position);
-      if (fmt.FontIndex < 0)
-        fmt.FontIndex = book->AddFont(font.FontName, font.Size, font.Style, font.Color, font.Position);
+      fmt.FontIndex = book->FindOrAddFont(font.FontName, font.Size, font.Style, font.Color, font.Position);
       if (fmt.FontIndex > 0) fmt.Include(uffFont);
       AddCellStyle(fmt, false, false);
       continue;
@@ -380,9 +378,7 @@ void TsSpreadOpenDocReader::ReadCellStyle(const Node* c, int n0) {
         book->ReplaceFont(1, font.FontName, font.Size, font.Style, font.Color, font.Position);
         fmt.FontIndex = 1;
       } else {
-        fmt.FontIndex = book->FindFont(font.FontName, font.Size, font.Style, font.Color, font.Position);
-        if (fmt.FontIndex < 0)
-          fmt.FontIndex = book->AddFont(font.FontName, font.Size, font.Style, font.Color, font.Position);
+        fmt.FontIndex = book->FindOrAddFont(font.FontName, font.Size, font.Style, font.Color, font.Position);
       }
       if (fmt.FontIndex > 0) fmt.Include(uffFont);
     } else if (pn == "style:table-cell-properties") {

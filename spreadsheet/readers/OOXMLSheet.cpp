@@ -175,8 +175,7 @@ void TsSpreadOOXMLReader::ReadSharedString(const Node* si) {
           int fi = ReadFont(rc);
           const TsFont& f = *FontList[static_cast<size_t>(fi)];
           TsWorkbook* book = Book();
-          int wb = book->FindFont(f.FontName, f.Size, f.Style, f.Color, f.Position);
-          if (wb < 0) wb = book->AddFont(f.FontName, f.Size, f.Style, f.Color, f.Position);
+          int wb = book->FindOrAddFont(f.FontName, f.Size, f.Style, f.Color, f.Position);
           TsRichTextParam run;
           run.FirstIndex = static_cast<int32_t>(Utf8Length(entry.Text) + 1);
           run.FontIndex = wb;

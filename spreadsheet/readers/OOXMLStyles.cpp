@@ -299,8 +299,7 @@ void TsSpreadOOXMLReader::ReadCellXfs(const Node* node) {
       int& wb = FFontToWorkbook[static_cast<size_t>(id)];
       if (wb < 0) {
         const TsFont& f = *FontList[static_cast<size_t>(id)];
-        wb = book->FindFont(f.FontName, f.Size, f.Style, f.Color, f.Position);
-        if (wb < 0) wb = book->AddFont(f.FontName, f.Size, f.Style, f.Color, f.Position);
+        wb = book->FindOrAddFont(f.FontName, f.Size, f.Style, f.Color, f.Position);
       }
       fmt.FontIndex = wb;
     }
