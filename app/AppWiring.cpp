@@ -1,15 +1,15 @@
 #include "app/AppHooks.h"
 #include "app/CmdLineDBSide.h"
 #include "app/DBConvertObjectFactory.h"
+#include "database/DBLogon.h"
+#include "database/DBLogonFactory.h"
+#include "database/DBLogonOption.h"
+#include "database/DBObjectFactory.h"
 #include "platform/db/Connection.h"
 #include "platform/rtl/Exception.h"
 #include "session/RowvaneSessionObjectFactory.h"
 #include "session/SessionManager.h"
 #include "source/BadFileCreator.h"
-#include "target/DBLogon.h"
-#include "target/DBLogonFactory.h"
-#include "target/DBLogonOption.h"
-#include "target/DBObjectFactory.h"
 
 // Where the session layer, the database side and the windows are connected to the application
 // object. Makers of layers that are not part of the build yet stay empty:

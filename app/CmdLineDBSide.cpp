@@ -2,11 +2,11 @@
 
 #include "app/App.h"
 #include "app/DBConvertApp.h"
+#include "database/DBLogon.h"
+#include "database/DBObjectFactory.h"
 #include "platform/db/Script.h"
 #include "platform/rtl/Exception.h"
 #include "session/ConvertSessionObjectFactory.h"
-#include "target/DBLogon.h"
-#include "target/DBObjectFactory.h"
 
 bool TCmdLineDBSide::LogonViaCmd(const platform::rtl::StringList& Params) {
   TDBLogon* Logon = Factory->GetLogon();

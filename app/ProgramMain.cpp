@@ -2,7 +2,7 @@
 
 #include "app/AppHooks.h"
 #include "app/Tabulon.h"
-#include "app/core/Log.h"
+#include "core/Log.h"
 #include "spreadsheet/readers/SpreadFormats.h"
 
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "app/core/AppSettings.h"
+#include "core/AppSettings.h"
 
 #include "platform/format/FormatSettings.h"
 #include "platform/rtl/FileUtils.h"

@@ -1,6 +1,6 @@
-#include "app/core/DBNaming.h"
+#include "core/DBNaming.h"
 
-#include "app/core/StrHelpers.h"
+#include "core/StrHelpers.h"
 #include "platform/rtl/StrUtils.h"
 
 #include <unordered_set>

@@ -1,10 +1,10 @@
 // OpenSSL 3 marks the single-block DES and MD5 calls deprecated; they are exactly what the
 // stored-password format needs, so the deprecation is silenced here only.
 #define OPENSSL_SUPPRESS_DEPRECATED
-#include "app/core/DESCipher.h"
+#include "core/DESCipher.h"
 
-#include "app/core/AppSettings.h"
-#include "app/core/StrHelpers.h"
+#include "core/AppSettings.h"
+#include "core/StrHelpers.h"
 #include "platform/rtl/Exception.h"
 
 #include <openssl/des.h>

@@ -1,8 +1,8 @@
-#include "app/core/ExceptionStat.h"
+#include "core/ExceptionStat.h"
 
-#include "app/core/Log.h"
-#include "app/core/LogLock.h"
-#include "app/core/MemoryLogAppender.h"
+#include "core/Log.h"
+#include "core/LogLock.h"
+#include "core/MemoryLogAppender.h"
 
 #include <memory>
 

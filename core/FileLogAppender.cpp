@@ -1,6 +1,6 @@
-#include "app/core/FileLogAppender.h"
+#include "core/FileLogAppender.h"
 
-#include "app/core/Logger.h"
+#include "core/Logger.h"
 
 #include <cerrno>
 #include <cstring>

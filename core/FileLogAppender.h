@@ -1,6 +1,6 @@
 #pragma once
 // Appends each message as one line to a text file.
-#include "app/core/LogAppender.h"
+#include "core/LogAppender.h"
 
 #include <string>
 

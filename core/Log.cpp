@@ -1,7 +1,7 @@
-#include "app/core/Log.h"
+#include "core/Log.h"
 
-#include "app/core/DebugHelper.h"
-#include "app/core/LogLock.h"
+#include "core/DebugHelper.h"
+#include "core/LogLock.h"
 #include "platform/rtl/StrUtils.h"
 
 #include <memory>

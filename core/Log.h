@@ -2,7 +2,7 @@
 // The registry of named loggers. Names are matched ignoring letter case; a logger is created
 // on the first request for its name and lives until the process ends. "Global" receives every
 // diagnostic message of the program and carries the debug memory log from the start.
-#include "app/core/Logger.h"
+#include "core/Logger.h"
 
 #include <string>
 

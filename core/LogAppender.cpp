@@ -1,4 +1,4 @@
-#include "app/core/LogAppender.h"
+#include "core/LogAppender.h"
 
 #include <cstdio>
 #include <ctime>

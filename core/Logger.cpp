@@ -1,6 +1,6 @@
-#include "app/core/Logger.h"
+#include "core/Logger.h"
 
-#include "app/core/LogLock.h"
+#include "core/LogLock.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // A named channel of diagnostic messages with an ordered list of appenders. Logging never
 // throws: an appender that fails is reported once on standard error and skipped (memory
 // exhaustion still propagates).
-#include "app/core/LogAppender.h"
+#include "core/LogAppender.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "app/core/LogonOption.h"
+#include "core/LogonOption.h"
 
-#include "app/core/DESCipher.h"
+#include "core/DESCipher.h"
 #include "platform/rtl/IniFile.h"
 
 void TLogonOption::LoadFromIni(const std::string& fileName, const std::string& section) {

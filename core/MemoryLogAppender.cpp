@@ -1,4 +1,4 @@
-#include "app/core/MemoryLogAppender.h"
+#include "core/MemoryLogAppender.h"
 
 #include "platform/rtl/StrUtils.h"
 

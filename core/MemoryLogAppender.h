@@ -2,7 +2,7 @@
 // Keeps the messages in memory, each as "yyyy-mm-dd hh:nn:ss:zzz" + TAB + message. With a
 // MaxLength (bytes, 0 = no cap) the text is checked on every 1001st append and then cut to
 // "......" followed by its last MaxLength - 6 bytes; the cut never splits a UTF-8 character.
-#include "app/core/LogAppender.h"
+#include "core/LogAppender.h"
 #include "platform/rtl/StringList.h"
 
 #include <cstdint>

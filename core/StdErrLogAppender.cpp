@@ -1,4 +1,4 @@
-#include "app/core/StdErrLogAppender.h"
+#include "core/StdErrLogAppender.h"
 
 #include <cstdio>
 

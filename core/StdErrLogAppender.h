@@ -1,7 +1,7 @@
 #pragma once
 // Writes each message as a log line to standard error: the command-line run's log when no
 // log file is given.
-#include "app/core/LogAppender.h"
+#include "core/LogAppender.h"
 
 class TStdErrLogAppender : public TLogAppender {
 public:

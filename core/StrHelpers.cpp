@@ -1,4 +1,4 @@
-#include "app/core/StrHelpers.h"
+#include "core/StrHelpers.h"
 
 #include "platform/rtl/RegEx.h"
 #include "platform/rtl/StrUtils.h"
@@ -161,4 +161,19 @@ void RegExprSubMatches(std::string_view text, std::string_view pattern, StringLi
   if (!m.matched) return;
   for (std::size_t i = 1; i <= re.GroupCount(); ++i)
     list.Add(m[i]);
+}
+
+std::vector<std::string> SplitText(std::string_view text, std::string_view separator) {
+  platform::rtl::StringList list;
+  SplitStr(text, separator, list);
+  return list.Items();
+}
+
+std::string JoinText(const std::vector<std::string>& list, std::string_view separator) {
+  std::string text;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (i) text += separator;
+    text += list[i];
+  }
+  return text;
 }

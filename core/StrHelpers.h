@@ -12,6 +12,9 @@
 // occurrence and drops that text with the separator's first character; finally adds the rest.
 // (With a separator of several characters the others stay at the start of the next piece.)
 void SplitStr(std::string_view text, std::string_view separator, platform::rtl::StringList& list);
+// SplitStr's pieces as a vector.
+std::vector<std::string> SplitText(std::string_view text, std::string_view separator);
+std::string JoinText(const std::vector<std::string>& list, std::string_view separator);
 // Dequotes S: a text that starts with QuoteChar loses the quotes and its doubled quotes become
 // single; for the double quote and the apostrophe a quote left only at the start or only at
 // the end is removed, and a text of exactly two quotes becomes empty.

@@ -1,4 +1,4 @@
-#include "target/AccessDBHelper.h"
+#include "database/AccessDBHelper.h"
 
 std::string AddTopRowLimit(const std::string& query, int rowCount) {
   const size_t at = LowerText(query).find("select");

@@ -1,6 +1,6 @@
 #pragma once
 // The dialect of Access databases.
-#include "target/DBHelper.h"
+#include "database/DBHelper.h"
 
 class TAccessDBHelper : public TDBHelper {
 public:

@@ -1,7 +1,7 @@
-#include "target/DB2DBHelper.h"
+#include "database/DB2DBHelper.h"
 
+#include "database/DB2RecordCounter.h"
 #include "platform/rtl/Exception.h"
-#include "target/DB2RecordCounter.h"
 
 std::string TDB2DBHelper::GetUpsertSql(const std::string& schema, const std::string& table,
                                        const std::string& keyColumn, const std::vector<std::string>& names,

@@ -1,6 +1,6 @@
 #pragma once
 // The dialect of DB2.
-#include "target/DBHelper.h"
+#include "database/DBHelper.h"
 
 class TDB2DBHelper : public TDBHelper {
 public:

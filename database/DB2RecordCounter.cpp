@@ -1,4 +1,4 @@
-#include "target/DB2RecordCounter.h"
+#include "database/DB2RecordCounter.h"
 
 #include "platform/db/Query.h"
 

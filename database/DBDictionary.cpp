@@ -1,9 +1,9 @@
-#include "target/DBDictionary.h"
+#include "database/DBDictionary.h"
 
+#include "core/Log.h"
+#include "database/DBObjectFactory.h"
 #include "platform/db/DBError.h"
 #include "platform/db/MetaData.h"
-#include "target/DBObjectFactory.h"
-#include "target/GlobalLog.h"
 
 TDBDictionary::~TDBDictionary() = default;
 
@@ -108,7 +108,7 @@ void TDBDictionary::ReadTableIndexes(const std::string& schema, const std::strin
 
 TNameValueList TDBDictionary::GetDBFieldTypes(const std::string& schema, const std::string& table) {
   const std::string s = NormalizeObjectName(schema), t = NormalizeObjectName(table);
-  LogGlobalInfo("TDBDictionary.GetDBFieldTypes: " + s + "." + t);
+  TLog::GetGlobalLogger()->Info("TDBDictionary.GetDBFieldTypes: " + s + "." + t);
   TNameValueList out;
   TUniMetaData md(Connection);
   OpenMeta(md, "Columns", s, t);
@@ -118,8 +118,8 @@ TNameValueList TDBDictionary::GetDBFieldTypes(const std::string& schema, const s
 }
 
 std::unique_ptr<TTableInfo> TDBDictionary::GetTableInfo(const std::string& schema, const std::string& table) {
-  LogGlobalInfo("TDBDictionary.GetTableInfo: " + NormalizeObjectName(schema) + "." +
-                NormalizeObjectName(table));
+  TLog::GetGlobalLogger()->Info("TDBDictionary.GetTableInfo: " + NormalizeObjectName(schema) + "." +
+                                NormalizeObjectName(table));
   auto info = std::make_unique<TTableInfo>();
   info->Schema = schema;
   info->TableName = table;

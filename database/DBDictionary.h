@@ -3,9 +3,9 @@
 // types of a table, its keys and indexes, and the SQL texts the user interface needs about
 // objects. Kind-specific answers come from subclasses. The caller owns every list and
 // description returned.
-#include "target/DBHelper.h"
-#include "target/NameValueList.h"
-#include "target/TableInfo.h"
+#include "database/DBHelper.h"
+#include "database/NameValueList.h"
+#include "database/TableInfo.h"
 
 #include <memory>
 #include <string>

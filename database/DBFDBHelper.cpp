@@ -1,7 +1,7 @@
-#include "target/DBFDBHelper.h"
+#include "database/DBFDBHelper.h"
 
+#include "database/DBObjectFactory.h"
 #include "platform/db/Connection.h"
-#include "target/DBObjectFactory.h"
 
 std::string TDBFDBHelper::TableFormat() {
   std::string format = "dfVisualFoxPro";

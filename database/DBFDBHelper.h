@@ -1,6 +1,6 @@
 #pragma once
 // The dialect of DBF tables.
-#include "target/DBHelper.h"
+#include "database/DBHelper.h"
 
 class TDBFDBHelper : public TDBHelper {
 public:

@@ -1,4 +1,4 @@
-#include "target/DBHelper.h"
+#include "database/DBHelper.h"
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"

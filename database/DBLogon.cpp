@@ -1,12 +1,12 @@
-#include "target/DBLogon.h"
+#include "database/DBLogon.h"
 
+#include "database/DBLogonFactory.h"
+#include "database/DBLogonForm.h"
+#include "database/DBLogonOption.h"
+#include "database/DBLogonTunnel.h"
+#include "database/DBObjectFactory.h"
+#include "database/SSHConnection.h"
 #include "platform/db/Connection.h"
-#include "target/DBLogonFactory.h"
-#include "target/DBLogonForm.h"
-#include "target/DBLogonOption.h"
-#include "target/DBLogonTunnel.h"
-#include "target/DBObjectFactory.h"
-#include "target/SSHConnection.h"
 
 void OpenTunnelInFront(TUniConnection& connection, TSSHConnection& tunnel) {
   tunnel.RemotePort = connection.Port();

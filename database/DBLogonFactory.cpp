@@ -1,10 +1,10 @@
-#include "target/DBLogonFactory.h"
+#include "database/DBLogonFactory.h"
 
+#include "database/DBLogon.h"
+#include "database/DBLogonForm.h"
+#include "database/DBObjectFactory.h"
+#include "database/MysqlDBLogonOption.h"
 #include "platform/db/Connection.h"
-#include "target/DBLogon.h"
-#include "target/DBLogonForm.h"
-#include "target/DBObjectFactory.h"
-#include "target/MysqlDBLogonOption.h"
 
 std::unique_ptr<TDBLogonForm> TDBLogonFactory::NewLogonForm(const std::string& dbType) {
   if (dbType != "MySQL") return nullptr;

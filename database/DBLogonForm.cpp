@@ -1,8 +1,8 @@
-#include "target/DBLogonForm.h"
+#include "database/DBLogonForm.h"
 
+#include "database/DBLogonOption.h"
+#include "database/DBLogonTunnel.h"
 #include "platform/db/Connection.h"
-#include "target/DBLogonOption.h"
-#include "target/DBLogonTunnel.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "target/SSHConnection.h"
+#include "database/SSHConnection.h"
 
 class TUniConnection;
 class TDBLogonOption;

@@ -1,15 +1,15 @@
-#include "target/DBLogonOption.h"
+#include "database/DBLogonOption.h"
 
 #include <ctime>
 
-#include "app/core/AppSettings.h"
-#include "app/core/DBNaming.h"
+#include "core/AppSettings.h"
+#include "core/DBNaming.h"
+#include "database/SSHConnection.h"
+#include "database/SecretFile.h"
 #include "platform/db/Connection.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/StrUtils.h"
-#include "target/SSHConnection.h"
-#include "target/SecretFile.h"
 
 using platform::rtl::IniFile;
 using platform::rtl::StringList;

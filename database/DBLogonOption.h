@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "app/core/LogonOption.h"
-#include "target/SSHConnectionOption.h"
-#include "target/StoreInfoMRUList.h"
+#include "core/LogonOption.h"
+#include "database/SSHConnectionOption.h"
+#include "database/StoreInfoMRUList.h"
 
 class TUniConnection;
 class TSSHConnection;

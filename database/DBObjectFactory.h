@@ -7,9 +7,9 @@
 // The logon, its stored options, its form and the table creator live with the logon and table
 // creation code; they reach this factory through TDBObjectFactory::Makers, filled in at start-up.
 // Until a logon maker is registered, the factory owns a plain connection of its kind instead.
-#include "target/DBDictionary.h"
-#include "target/DBHelper.h"
-#include "target/SqlExecutor.h"
+#include "database/DBDictionary.h"
+#include "database/DBHelper.h"
+#include "database/SqlExecutor.h"
 
 #include <functional>
 #include <memory>

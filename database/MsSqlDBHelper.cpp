@@ -1,7 +1,7 @@
-#include "target/MsSqlDBHelper.h"
+#include "database/MsSqlDBHelper.h"
 
+#include "database/AccessDBHelper.h"
 #include "platform/rtl/Exception.h"
-#include "target/AccessDBHelper.h"
 
 std::string TMsSqlDBHelper::GetUpsertSql(const std::string& schema, const std::string& table,
                                          const std::string& keyColumn, const std::vector<std::string>& names,

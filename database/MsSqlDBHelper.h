@@ -1,6 +1,6 @@
 #pragma once
 // The dialect of SQL Server and Azure SQL.
-#include "target/DBHelper.h"
+#include "database/DBHelper.h"
 
 class TMsSqlDBHelper : public TDBHelper {
 public:

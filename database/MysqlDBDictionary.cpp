@@ -1,7 +1,7 @@
-#include "target/MysqlDBDictionary.h"
+#include "database/MysqlDBDictionary.h"
 
+#include "core/Log.h"
 #include "platform/db/Query.h"
-#include "target/GlobalLog.h"
 
 std::vector<std::string> TMysqlDBDictionary::GetSchemas() {
   auto q = NewQuery();
@@ -18,7 +18,7 @@ std::string TMysqlDBDictionary::GetDefaultSchema() {
 }
 
 TNameValueList TMysqlDBDictionary::GetDBFieldTypes(const std::string& schema, const std::string& table) {
-  LogGlobalInfo("TMysqlDBDictionary.GetDBFieldTypes: " + schema + "." + table);
+  TLog::GetGlobalLogger()->Info("TMysqlDBDictionary.GetDBFieldTypes: " + schema + "." + table);
   auto q = NewQuery();
   q->SetSQL("SELECT COLUMN_NAME, COLUMN_TYPE FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA=:schema and "
             "TABLE_NAME =:table ORDER BY ORDINAL_POSITION");
@@ -33,7 +33,7 @@ TNameValueList TMysqlDBDictionary::GetDBFieldTypes(const std::string& schema, co
 
 std::unique_ptr<TTableInfo> TMysqlDBDictionary::GetTableInfo(const std::string& schema,
                                                              const std::string& table) {
-  LogGlobalInfo("TMysqlDBDictionary.GetTableInfo: " + schema + "." + table);
+  TLog::GetGlobalLogger()->Info("TMysqlDBDictionary.GetTableInfo: " + schema + "." + table);
   auto info = std::make_unique<TTableInfo>();
   info->Schema = schema;
   info->TableName = table;

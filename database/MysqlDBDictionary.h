@@ -1,7 +1,7 @@
 #pragma once
 // The metadata of a MySQL connection from INFORMATION_SCHEMA. Schema and table names are bound
 // as parameters, never pasted into the statements.
-#include "target/UniDBDictionary.h"
+#include "database/UniDBDictionary.h"
 
 class TMysqlDBDictionary : public TUniDBDictionary {
 public:

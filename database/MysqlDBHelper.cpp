@@ -1,4 +1,4 @@
-#include "target/MysqlDBHelper.h"
+#include "database/MysqlDBHelper.h"
 
 #include "platform/rtl/Exception.h"
 

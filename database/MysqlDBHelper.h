@@ -1,6 +1,6 @@
 #pragma once
 // The dialect of the MySQL target.
-#include "target/DBHelper.h"
+#include "database/DBHelper.h"
 
 class TMysqlDBHelper : public TDBHelper {
 public:

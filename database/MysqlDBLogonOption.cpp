@@ -1,13 +1,13 @@
-#include "target/MysqlDBLogonOption.h"
+#include "database/MysqlDBLogonOption.h"
 
 #include <charconv>
 
-#include "app/core/Log.h"
+#include "core/Log.h"
+#include "database/SSHConnection.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/StrUtils.h"
-#include "target/SSHConnection.h"
 
 using platform::rtl::IniFile;
 using platform::rtl::StringList;

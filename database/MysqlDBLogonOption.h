@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "target/DBLogonOption.h"
+#include "database/DBLogonOption.h"
 
 class TMysqlDBLogonOption : public TDBLogonOption {
 public:

@@ -1,4 +1,4 @@
-#include "target/NameValueList.h"
+#include "database/NameValueList.h"
 
 #include <charconv>
 #include <strings.h>

@@ -1,6 +1,6 @@
 #pragma once
 // The dialect of ODBC data sources: the generic behaviour, without an upsert statement.
-#include "target/DBHelper.h"
+#include "database/DBHelper.h"
 
 class TODBCDBHelper : public TDBHelper {
 public:

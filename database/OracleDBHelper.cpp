@@ -1,4 +1,4 @@
-#include "target/OracleDBHelper.h"
+#include "database/OracleDBHelper.h"
 
 #include "platform/rtl/Exception.h"
 

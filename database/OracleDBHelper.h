@@ -1,6 +1,6 @@
 #pragma once
 // The dialect of Oracle.
-#include "target/DBHelper.h"
+#include "database/DBHelper.h"
 
 class TOracleDBHelper : public TDBHelper {
 public:

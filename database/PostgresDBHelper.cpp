@@ -1,4 +1,4 @@
-#include "target/PostgresDBHelper.h"
+#include "database/PostgresDBHelper.h"
 
 #include "platform/rtl/Exception.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // The dialect of PostgreSQL, and of Redshift, which behaves the same in every operation.
-#include "target/DBHelper.h"
+#include "database/DBHelper.h"
 
 class TPostgresDBHelper : public TDBHelper {
 public:

@@ -1,4 +1,4 @@
-#include "target/SSHConnection.h"
+#include "database/SSHConnection.h"
 
 #include "platform/rtl/FileUtils.h"
 #include "platform/ssh/SshError.h"

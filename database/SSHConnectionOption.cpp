@@ -1,9 +1,9 @@
-#include "target/SSHConnectionOption.h"
+#include "database/SSHConnectionOption.h"
 
-#include "app/core/DESCipher.h"
+#include "core/DESCipher.h"
+#include "database/SSHConnection.h"
+#include "database/SecretFile.h"
 #include "platform/rtl/IniFile.h"
-#include "target/SSHConnection.h"
-#include "target/SecretFile.h"
 
 using platform::rtl::IniFile;
 

@@ -1,4 +1,4 @@
-#include "target/SecretFile.h"
+#include "database/SecretFile.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "target/SqliteDBHelper.h"
+#include "database/SqliteDBHelper.h"
 
 #include "platform/rtl/Exception.h"
 

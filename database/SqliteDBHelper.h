@@ -1,6 +1,6 @@
 #pragma once
 // The dialect of SQLite.
-#include "target/DBHelper.h"
+#include "database/DBHelper.h"
 
 class TSqliteDBHelper : public TDBHelper {
 public:

@@ -1,7 +1,7 @@
-#include "target/StoreInfoMRUList.h"
+#include "database/StoreInfoMRUList.h"
 
-#include "app/core/AppSettings.h"
-#include "app/core/MRUListFileStore.h"
+#include "core/AppSettings.h"
+#include "core/MRUListFileStore.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/StrUtils.h"
 

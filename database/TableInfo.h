@@ -1,7 +1,7 @@
 #pragma once
 // The in-memory description of one table: columns with types, defaults and flags, and its
 // indexes. The primary key is not an index entry: its columns carry PrimaryKeyFlags.
-#include "target/NameValueList.h"
+#include "database/NameValueList.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "target/UniDBDictionary.h"
+#include "database/UniDBDictionary.h"
 
 #include "platform/db/DataSetUtils.h"
 #include "platform/db/MetaData.h"

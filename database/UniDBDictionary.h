@@ -1,7 +1,7 @@
 #pragma once
 // Lists tables and views through the data-access layer's catalog; every dictionary of the
 // data-access layer builds on it.
-#include "target/DBDictionary.h"
+#include "database/DBDictionary.h"
 
 #include <memory>
 

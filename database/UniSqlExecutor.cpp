@@ -1,7 +1,7 @@
-#include "target/UniSqlExecutor.h"
+#include "database/UniSqlExecutor.h"
 
+#include "core/Log.h"
 #include "platform/db/DataSetUtils.h"
-#include "target/GlobalLog.h"
 
 TUniSqlExecutor::TUniSqlExecutor() {
   Script.OnError = [this](const EDatabaseError& e, const std::string& statement, TErrorAction& action) {
@@ -16,7 +16,7 @@ void TUniSqlExecutor::DoScriptError(const EDatabaseError& error, const std::stri
 }
 
 bool TUniSqlExecutor::ExecuteScript(const std::string& text) {
-  LogGlobalDebug(text);
+  TLog::GetGlobalLogger()->Debug(text);
   Success = true;
   Script.Connection = Connection;
   Script.SQL = text;

@@ -2,8 +2,8 @@
 // Runs a text of ";"-separated statements on a connection through the data-access layer's
 // script; the first failing statement stops the run and its error reaches the caller. Statements
 // before it stay executed (no transaction is opened).
+#include "database/SqlExecutor.h"
 #include "platform/db/Script.h"
-#include "target/SqlExecutor.h"
 
 class TUniConnection;
 

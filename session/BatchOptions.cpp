@@ -1,6 +1,6 @@
 #include "session/BatchOptions.h"
 
-#include "app/core/LogonOption.h"
+#include "core/LogonOption.h"
 #include "platform/rtl/FileUtils.h"
 
 std::string ShellQuote(const std::string& Text) {

@@ -1,8 +1,8 @@
 #include "session/CmdLineProcessor.h"
 
-#include "app/core/FileLogAppender.h"
-#include "app/core/Log.h"
-#include "app/core/StdErrLogAppender.h"
+#include "core/FileLogAppender.h"
+#include "core/Log.h"
+#include "core/StdErrLogAppender.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/IniFile.h"

@@ -1,40 +1,40 @@
 #include "session/ConvertItem.h"
 
+#include "core/Log.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
-#include "session/CoreServices.h"
 
 TConvertItem::TConvertItem() : BadFileCreator(NewBadFileCreator()) {}
 
 void TConvertItem::Prepare() {
-  LogGlobalDebug("SourceOptions.PrepareConvert");
-  LogCmdlineDebug("SourceOptions.PrepareConvert");
+  TLog::GetGlobalLogger()->Debug("SourceOptions.PrepareConvert");
+  TLog::GetLogger("cmdline")->Debug("SourceOptions.PrepareConvert");
   SourceOptions->PrepareConvert();
-  LogGlobalDebug("SourceOptions.DataReader");
+  TLog::GetGlobalLogger()->Debug("SourceOptions.DataReader");
   RowWindow.reset();
   DataReader = &SourceOptions->GetDataReader();
   if (!DestOptions->IsNTo1 || DestOptions->IsFirstItem) {
-    LogGlobalDebug("DestOptions.PrepareConvert");
+    TLog::GetGlobalLogger()->Debug("DestOptions.PrepareConvert");
     DestOptions->PrepareConvert();
-    LogGlobalDebug("DestOptions.DataWriter");
+    TLog::GetGlobalLogger()->Debug("DestOptions.DataWriter");
     DataWriter = DestOptions->DataWriter;
   } else if (DestOptions->NeedRefreshAfterNTo1First()) {
-    LogGlobalDebug("SourceOptions.SelectAllColumns");
+    TLog::GetGlobalLogger()->Debug("SourceOptions.SelectAllColumns");
     SourceOptions->SelectAllColumns();
-    LogGlobalDebug("DestOptions.RefreshAfterNTo1First");
+    TLog::GetGlobalLogger()->Debug("DestOptions.RefreshAfterNTo1First");
     DestOptions->RefreshAfterNTo1First(SourceOptions->ColumnNames);
-    LogGlobalDebug("DestOptions.DataWriter");
+    TLog::GetGlobalLogger()->Debug("DestOptions.DataWriter");
     DataWriter = DestOptions->DataWriter;
   }
   if (!DataWriter) throw Exception("The destination has no data writer: " + DestOptions->GetTargetDesc());
-  LogGlobalDebug("ConfigDataReaderWithConvertRowsSelectOptions");
+  TLog::GetGlobalLogger()->Debug("ConfigDataReaderWithConvertRowsSelectOptions");
   ConfigDataReaderWithConvertRowsSelectOptions();
   if (DataWriter->NeedInitBySourceTableStruct()) {
-    LogGlobalDebug("FDataWriter.InitBySourceTableStruct");
+    TLog::GetGlobalLogger()->Debug("FDataWriter.InitBySourceTableStruct");
     DataWriter->InitBySourceTableStruct(*SourceOptions->TableStruct);
   }
   if ((IsMultiItem || ConvertTypeOptions->DestType == "Table") && DataWriter->NeedReadSourceSample()) {
-    LogGlobalDebug("FDataWriter.ReadSourceSample");
+    TLog::GetGlobalLogger()->Debug("FDataWriter.ReadSourceSample");
     DataWriter->ReadSourceSample(SourceOptions->SampleRows);
   }
   LogDescriptions();
@@ -67,8 +67,8 @@ void TConvertItem::CheckColumnCount() {
 }
 
 void TConvertItem::LogDescriptions() {
-  LogGlobalDebug(SourceOptions->GetDescription());
-  LogGlobalDebug(DestOptions->GetDescription());
-  LogGlobalDebug(DataReader->GetDescription());
-  LogGlobalDebug(DataWriter->GetDescription());
+  TLog::GetGlobalLogger()->Debug(SourceOptions->GetDescription());
+  TLog::GetGlobalLogger()->Debug(DestOptions->GetDescription());
+  TLog::GetGlobalLogger()->Debug(DataReader->GetDescription());
+  TLog::GetGlobalLogger()->Debug(DataWriter->GetDescription());
 }

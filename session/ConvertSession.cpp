@@ -1,10 +1,12 @@
 #include "session/ConvertSession.h"
 
+#include "core/AppSettings.h"
+#include "core/Log.h"
+#include "core/StrHelpers.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/StrUtils.h"
 #include "session/ConvertSessionObjectFactory.h"
-#include "session/CoreServices.h"
 #include "session/SessionManager.h"
 
 #include <filesystem>
@@ -68,8 +70,8 @@ void TConvertSession::LoadFromFile(const std::string& AFileName) {
     // the models of this session were made for them.
     TConvertTypeOptions& Kind = *ConvertTypeOptions;
     Kind.ConvertType = Factory->GetConvertTypeByExt(platform::rtl::ExtractFileExt(AFileName));
-    if (Kind.SourceType.empty()) Kind.SourceType = StrBeforeText(Kind.ConvertType, "To");
-    if (Kind.DestType.empty()) Kind.DestType = StrAfterText(Kind.ConvertType, "To");
+    if (Kind.SourceType.empty()) Kind.SourceType = StrBefore(Kind.ConvertType, "To");
+    if (Kind.DestType.empty()) Kind.DestType = StrAfter(Kind.ConvertType, "To");
   }
 }
 
@@ -95,7 +97,7 @@ std::string TConvertSession::GetDescription() {
 
 void TConvertSession::LogModels() {
   for (auto& Model : Models)
-    LogGlobalDebug(Model->GetDescription());
+    TLog::GetGlobalLogger()->Debug(Model->GetDescription());
 }
 
 void TConvertSession::ConfigOne(int Index) {
@@ -134,7 +136,7 @@ void TConvertSession::CheckLogFile() {
     try {
       std::string Bad = Source.DataReader->GetBadFileName();
       Taken.push_back(Bad);
-      if (!Bad.empty()) Taken.push_back(AppDataDir() + platform::rtl::ExtractFileName(Bad));
+      if (!Bad.empty()) Taken.push_back(GetAppDataDir() + platform::rtl::ExtractFileName(Bad));
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const std::exception&) {

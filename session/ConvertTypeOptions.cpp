@@ -1,8 +1,8 @@
 #include "session/ConvertTypeOptions.h"
 
+#include "core/StrHelpers.h"
 #include "platform/rtl/StrUtils.h"
 #include "session/ConvertSession.h"
-#include "session/CoreServices.h"
 #include "session/SessionIni.h"
 
 bool IsSetType(const std::string& Name) {
@@ -11,7 +11,7 @@ bool IsSetType(const std::string& Name) {
 
 std::string RemoveSetSuffix(const std::string& Name) {
   if (!IsSetType(Name)) return Name;
-  return StrBeforeText(Name, "Set");
+  return StrBefore(Name, "Set");
 }
 
 std::string GetSetItemKind(const std::string& Name) {
@@ -28,8 +28,8 @@ std::unique_ptr<TConvertTypeOptions>
 TConvertTypeOptions::CreateFromConvertType(const std::string& AConvertType) {
   auto Options = std::make_unique<TConvertTypeOptions>();
   Options->ConvertType = AConvertType;
-  Options->SourceType = StrBeforeText(AConvertType, "To");
-  Options->DestType = StrAfterText(AConvertType, "To");
+  Options->SourceType = StrBefore(AConvertType, "To");
+  Options->DestType = StrAfter(AConvertType, "To");
   return Options;
 }
 
@@ -53,8 +53,8 @@ std::string TConvertTypeOptions::ReadUnloadDestType(const std::string& FileName)
 std::unique_ptr<TConvertTypeOptions> TConvertTypeOptions::Copy() const {
   auto Options = std::make_unique<TConvertTypeOptions>();
   Options->ConvertType = ConvertType;
-  Options->SourceType = SourceType.empty() ? StrBeforeText(ConvertType, "To") : SourceType;
-  Options->DestType = DestType.empty() ? StrAfterText(ConvertType, "To") : DestType;
+  Options->SourceType = SourceType.empty() ? StrBefore(ConvertType, "To") : SourceType;
+  Options->DestType = DestType.empty() ? StrAfter(ConvertType, "To") : DestType;
   Options->SourceStoreType = SourceStoreType;
   return Options;
 }

@@ -1,12 +1,12 @@
 #include "session/IterativeConverter.h"
 
-#include "app/core/AppSettings.h"
-#include "app/core/Log.h"
+#include "core/AppSettings.h"
+#include "core/Log.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/IniFile.h"
 #include "session/ConvertItem.h"
-#include "session/CoreServices.h"
+
 #include "session/MessagePump.h"
 #include "session/TimeTexts.h"
 
@@ -163,26 +163,26 @@ void TGridDataConverter::Init() {
   // failed), this item prepares and opens it as the first one would; otherwise every later item
   // would fail for want of a writer and all their rows would be lost.
   if (IsNTo1() && !OpenWriter && !ConvertItem->DestOptions->IsFirstItem) {
-    LogGlobalDebug("TGridDataConverter.Init first item of the load");
+    TLog::GetGlobalLogger()->Debug("TGridDataConverter.Init first item of the load");
     ConvertItem->DestOptions->IsFirstItem = true;
   }
-  LogGlobalDebug("TGridDataConverter.Init ConvertItem.Prepare");
+  TLog::GetGlobalLogger()->Debug("TGridDataConverter.Init ConvertItem.Prepare");
   ConvertItem->Prepare();
-  LogGlobalDebug("TGridDataConverter.Init DataReader");
+  TLog::GetGlobalLogger()->Debug("TGridDataConverter.Init DataReader");
   DataReader = ConvertItem->DataReader;
-  LogGlobalDebug("TGridDataConverter.Init DataWriter");
+  TLog::GetGlobalLogger()->Debug("TGridDataConverter.Init DataWriter");
   DataWriter = ConvertItem->DataWriter;
-  LogGlobalDebug("TGridDataConverter.Init BadFileCreator");
+  TLog::GetGlobalLogger()->Debug("TGridDataConverter.Init BadFileCreator");
   BadFileCreator = ConvertItem->BadFileCreator.get();
   ErrorsToAllow = ConvertItem->GetErrorsToAllow();
   Status.SourceDesc = DataReader->GetSourceDesc();
   Status.DestDesc = DataWriter->GetDestDesc();
-  LogGlobalDebug("TGridDataConverter.SetupNeedDebugOnRecordLevel: -1");
-  LogGlobalDebug("TGridDataConverter.Init DataReader.Open");
+  TLog::GetGlobalLogger()->Debug("TGridDataConverter.SetupNeedDebugOnRecordLevel: -1");
+  TLog::GetGlobalLogger()->Debug("TGridDataConverter.Init DataReader.Open");
   DataReader->Open();
-  LogGlobalDebug("TGridDataConverter.Init ConvertItem.DoAfterDataReaderOpen");
+  TLog::GetGlobalLogger()->Debug("TGridDataConverter.Init ConvertItem.DoAfterDataReaderOpen");
   ConvertItem->DoAfterDataReaderOpen();
-  LogGlobalDebug("TGridDataConverter.Init BadFileCreator.StartCreate");
+  TLog::GetGlobalLogger()->Debug("TGridDataConverter.Init BadFileCreator.StartCreate");
   if (BadFileCreator) BadFileCreator->StartCreate();
   FieldCount = DataReader->GetFieldCount();
 }
@@ -194,13 +194,13 @@ void TGridDataConverter::StartConvert() {
   if (OpenWriter && OpenWriter != DataWriter) FinishOpenLoad();
   // An N-to-1 run whose first item failed before its writer was opened opens it now.
   if (!IsNTo1() || Dest->IsFirstItem || !OpenWriter) {
-    LogGlobalDebug("TGridDataConverter.StartConvert DataWriter.BeforeWork");
+    TLog::GetGlobalLogger()->Debug("TGridDataConverter.StartConvert DataWriter.BeforeWork");
     OpenWriter = DataWriter;
     DataWriter->BeforeWork();
   }
-  LogGlobalDebug("TGridDataConverter.StartConvert DataReader.GotoIndex");
+  TLog::GetGlobalLogger()->Debug("TGridDataConverter.StartConvert DataReader.GotoIndex");
   if (DataReader->GetRowCount() > 0) DataReader->GotoIndex(0);
-  LogGlobalDebug("TGridDataConverter.StartConvert Done");
+  TLog::GetGlobalLogger()->Debug("TGridDataConverter.StartConvert Done");
 }
 
 void TGridDataConverter::FinishConvertLoop() {
@@ -212,11 +212,11 @@ void TGridDataConverter::FinishConvertLoop() {
 
 void TGridDataConverter::EndConvert() {
   if (!IsNTo1() || ConvertItem->DestOptions->IsLastItem) {
-    LogGlobalDebug("TGridDataConverter.EndConvert DataWriter.AfterWork");
+    TLog::GetGlobalLogger()->Debug("TGridDataConverter.EndConvert DataWriter.AfterWork");
     OpenWriter = nullptr;
     DataWriter->AfterWork();
   }
-  LogGlobalDebug("TGridDataConverter.EndConvert Done");
+  TLog::GetGlobalLogger()->Debug("TGridDataConverter.EndConvert Done");
   if (BadFileCreator && BadFileCreator->HasRows())
     ReportError(Exception("Please see the Bad File: " + BadFileCreator->GetFileName() + "."));
   TIterativeConverter::EndConvert();
@@ -226,7 +226,7 @@ void TGridDataConverter::FinishOpenLoad() {
   if (!OpenWriter) return;
   TDataWriter* W = OpenWriter;
   OpenWriter = nullptr;
-  LogGlobalDebug("TGridDataConverter.FinishOpenLoad DataWriter.AfterWork");
+  TLog::GetGlobalLogger()->Debug("TGridDataConverter.FinishOpenLoad DataWriter.AfterWork");
   W->AfterWork();
 }
 
@@ -254,7 +254,7 @@ bool TGridDataConverter::IsTotalRowsUnknown() {
 void TGridDataConverter::CalcTotalRows() {
   Status.TotalRows = DataReader->GetRowCount();
   Status.TotalRowsUnknown = DataReader->IsRowCountUnknown();
-  LogGlobalDebug("CalcTotalRows: " + std::to_string(Status.TotalRows));
+  TLog::GetGlobalLogger()->Debug("CalcTotalRows: " + std::to_string(Status.TotalRows));
 }
 
 void TGridDataConverter::ConvertOneRecord() {
@@ -266,8 +266,8 @@ void TGridDataConverter::ConvertOneRecord() {
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const std::exception& E) {
-      LogGlobalDebug("TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(" + std::to_string(I) +
-                     ")");
+      TLog::GetGlobalLogger()->Debug("TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(" +
+                                     std::to_string(I) + ")");
       HandleReadError(E);
       return;
     }
@@ -276,7 +276,8 @@ void TGridDataConverter::ConvertOneRecord() {
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const std::exception& E) {
-      LogGlobalDebug("TGridDataConverter.ConvertOneRecord DataWriter.SetValue(" + std::to_string(I) + ")");
+      TLog::GetGlobalLogger()->Debug("TGridDataConverter.ConvertOneRecord DataWriter.SetValue(" +
+                                     std::to_string(I) + ")");
       HandleSetValueError(E, I, Value);
       return;
     }
@@ -287,10 +288,10 @@ void TGridDataConverter::ConvertOneRecord() {
     throw;
   } catch (const std::exception& E) {
     if (Status.ErrorCount < 20)
-      LogGlobalDebug("TGridDataConverter.ConvertOneRecord DataWriter.Write " + DataReader->GetPositionText() +
-                     ": " + E.what());
+      TLog::GetGlobalLogger()->Debug("TGridDataConverter.ConvertOneRecord DataWriter.Write " +
+                                     DataReader->GetPositionText() + ": " + E.what());
     else if (Status.ErrorCount == 20)
-      LogGlobalDebug("TGridDataConverter.ConvertOneRecord DataWriter.Write Error Count>20");
+      TLog::GetGlobalLogger()->Debug("TGridDataConverter.ConvertOneRecord DataWriter.Write Error Count>20");
     HandleWriteError(E);
   }
 }

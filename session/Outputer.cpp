@@ -1,7 +1,7 @@
 #include "session/Outputer.h"
 
-#include "app/core/FileLogAppender.h"
-#include "app/core/LogAppender.h"
+#include "core/FileLogAppender.h"
+#include "core/LogAppender.h"
 #include "session/TimeTexts.h"
 
 #include <cstdio>

@@ -1,12 +1,12 @@
 #include "session/SessionExecutor.h"
 
-#include "app/core/ExceptionStat.h"
-#include "app/core/Log.h"
+#include "core/AppSettings.h"
+#include "core/ExceptionStat.h"
+#include "core/Log.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/StrUtils.h"
 #include "session/ConvertSession.h"
-#include "session/CoreServices.h"
 
 #include <cstdio>
 #include <new>
@@ -31,7 +31,7 @@ void TConvertSessionExecutor::SetSession(TTaskSession* ASession) {
 
 void TConvertSessionExecutor::WriteMessage(const std::string& Msg) {
   if (Outputer) Outputer->WriteMessage(Msg);
-  LogGlobalDebug(Msg);
+  TLog::GetGlobalLogger()->Debug(Msg);
 }
 
 void TConvertSessionExecutor::Stop() {
@@ -42,14 +42,14 @@ void TConvertSessionExecutor::Stop() {
 
 // A copy of the session being run, for the window run's "recent" entry.
 void TConvertSessionExecutor::CopyTemplate() {
-  std::string Name = AppDataDir() + "recent." + Session->DefaultExt;
+  std::string Name = GetAppDataDir() + "recent." + Session->DefaultExt;
   std::string Error = TryCreateFile(Name);
   if (!Error.empty()) {
-    LogGlobalDebug("Cannot create template session file \"" + Name + "\": " + Error);
+    TLog::GetGlobalLogger()->Debug("Cannot create template session file \"" + Name + "\": " + Error);
     return;
   }
   Session->SaveModels(Name);
-  LogGlobalDebug(platform::rtl::ReadFileText(Name));
+  TLog::GetGlobalLogger()->Debug(platform::rtl::ReadFileText(Name));
 }
 
 bool TConvertSessionExecutor::Execute() {
@@ -117,7 +117,7 @@ void TConvertSessionExecutor::Convert() {
         std::string Reason = Converter.Step.empty() ? std::string(E.what()) : Converter.Step;
         char Buf[64];
         std::snprintf(Buf, sizeof Buf, ", DataIndex: %d. ", Converter.Count);
-        LogGlobalDebug("MaybeExceptReason: " + Reason + " " + Buf);
+        TLog::GetGlobalLogger()->Debug("MaybeExceptReason: " + Reason + " " + Buf);
         HandleConvertException(E, "GridDataConverter.Execute");
         FailedItems.push_back(ItemName);
         continue;
@@ -128,7 +128,8 @@ void TConvertSessionExecutor::Convert() {
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const std::exception& E) {
-      LogGlobalDebug("ConvertSession.AfterConvertOne(" + std::to_string(Index) + "): " + E.what());
+      TLog::GetGlobalLogger()->Debug("ConvertSession.AfterConvertOne(" + std::to_string(Index) +
+                                     "): " + E.what());
     }
     TotalConverted += Converter.Status.ConvertedCount;
     ErrorRows += Converter.Status.ErrorCount;

@@ -1,7 +1,7 @@
 #include "session/SessionManager.h"
 
-#include "app/core/AppSettings.h"
-#include "app/core/MRUListFileStore.h"
+#include "core/AppSettings.h"
+#include "core/MRUListFileStore.h"
 
 TSessionManager* CurrentSessionManager = nullptr;
 

@@ -1,8 +1,8 @@
 #include "session/SessionSaver.h"
 
+#include "core/AppSettings.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/StrUtils.h"
-#include "session/CoreServices.h"
 #include "session/TaskSession.h"
 
 #include <cerrno>
@@ -22,7 +22,7 @@ bool TSessionSaver::SaveWithDialog(ISessionSaveDialog& Dialog) {
 std::string ValidateSessionFileName(std::string& Name, const std::string& DefaultExt) {
   if (platform::rtl::Trim(Name).empty()) return "Please choose/enter Sessoin file.";
   std::string N = Name;
-  if (platform::rtl::ExtractFilePath(N).empty()) N = AppDataDir() + platform::rtl::ReplaceAll(N, " ", "_");
+  if (platform::rtl::ExtractFilePath(N).empty()) N = GetAppDataDir() + platform::rtl::ReplaceAll(N, " ", "_");
   if (platform::rtl::ExtractFileExt(N).empty()) N += "." + DefaultExt;
   Name = N;
   if (!platform::rtl::FileExists(N)) {

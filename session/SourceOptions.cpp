@@ -1,9 +1,10 @@
 #include "session/SourceOptions.h"
 
+#include "core/Log.h"
+#include "core/StrHelpers.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
 #include "session/ClassName.h"
-#include "session/CoreServices.h"
 #include "session/SessionIni.h"
 
 #include <algorithm>
@@ -217,10 +218,11 @@ void TSourceOptions::CarrySelectionToNewItem(const std::vector<std::string>& Pre
     return;
   }
   if (ListText(SelectedColumnNames) != ListText(ColumnNames)) {
-    LogGlobalDebug("SelectedColumnNames Count: " + std::to_string(SelectedColumnNames.size()));
-    LogGlobalDebug("ColumnNames Count: " + std::to_string(ColumnNames.size()));
-    LogGlobalDebug("SelectedColumnNames: " + ListText(SelectedColumnNames));
-    LogGlobalDebug("ColumnNames: " + ListText(ColumnNames));
+    TLog::GetGlobalLogger()->Debug("SelectedColumnNames Count: " +
+                                   std::to_string(SelectedColumnNames.size()));
+    TLog::GetGlobalLogger()->Debug("ColumnNames Count: " + std::to_string(ColumnNames.size()));
+    TLog::GetGlobalLogger()->Debug("SelectedColumnNames: " + ListText(SelectedColumnNames));
+    TLog::GetGlobalLogger()->Debug("ColumnNames: " + ListText(ColumnNames));
     if (ColumnNames.size() > SelectedColumnNames.size())
       SelectAllColumns();
     else

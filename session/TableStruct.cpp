@@ -1,6 +1,6 @@
 #include "session/TableStruct.h"
 
-#include "app/core/DBNaming.h"
+#include "core/DBNaming.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
 #include "session/SampleColumnTests.h"

@@ -1,6 +1,6 @@
 #include "session/TaskSession.h"
 
-#include "app/core/MRUListFileStore.h"
+#include "core/MRUListFileStore.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FileUtils.h"
 

@@ -1,6 +1,6 @@
 #include "source/BadFileCreator.h"
 
-#include "app/core/AppSettings.h"
+#include "core/AppSettings.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FileUtils.h"
 #include "session/DataReader.h"

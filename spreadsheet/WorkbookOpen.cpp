@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <new>
 
-#include "app/core/Log.h"
-#include "app/core/Logger.h"
+#include "core/Log.h"
+#include "core/Logger.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Stream.h"
 #include "spreadsheet/SpreadReader.h"

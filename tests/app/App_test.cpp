@@ -1,14 +1,14 @@
 #include "app/AppHooks.h"
 #include "app/Tabulon.h"
-#include "app/core/DebugHelper.h"
-#include "app/core/ExceptionStat.h"
-#include "app/core/Log.h"
+#include "core/DebugHelper.h"
+#include "core/ExceptionStat.h"
+#include "core/Log.h"
+#include "database/DBObjectFactory.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FileUtils.h"
 #include "session/RowvaneSessionObjectFactory.h"
 #include "session/SessionManager.h"
-#include "target/DBObjectFactory.h"
-#include "tests/app/core/TempConfig.h"
+#include "tests/core/TempConfig.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/core/DBNaming.h"
+#include "core/DBNaming.h"
 
 #include <gtest/gtest.h>
 #include <set>

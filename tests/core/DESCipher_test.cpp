@@ -1,7 +1,7 @@
-#include "app/core/DESCipher.h"
+#include "core/DESCipher.h"
 
 #include "TempConfig.h"
-#include "app/core/AppSettings.h"
+#include "core/AppSettings.h"
 #include "platform/rtl/Exception.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "app/core/DebugHelper.h"
+#include "core/DebugHelper.h"
 
-#include "app/core/ExceptionStat.h"
-#include "app/core/Log.h"
+#include "core/ExceptionStat.h"
+#include "core/Log.h"
 
 #include <gtest/gtest.h>
 

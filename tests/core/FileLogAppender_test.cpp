@@ -1,7 +1,7 @@
-#include "app/core/FileLogAppender.h"
+#include "core/FileLogAppender.h"
 
 #include "TempConfig.h"
-#include "app/core/Logger.h"
+#include "core/Logger.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/RegEx.h"
 

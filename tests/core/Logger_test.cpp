@@ -1,6 +1,6 @@
-#include "app/core/Logger.h"
+#include "core/Logger.h"
 
-#include "app/core/Log.h"
+#include "core/Log.h"
 
 #include <gtest/gtest.h>
 #include <memory>

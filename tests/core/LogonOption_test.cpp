@@ -1,4 +1,4 @@
-#include "app/core/LogonOption.h"
+#include "core/LogonOption.h"
 
 #include "TempConfig.h"
 #include "platform/rtl/Exception.h"

@@ -1,4 +1,4 @@
-#include "app/core/MRUListFileStore.h"
+#include "core/MRUListFileStore.h"
 
 #include "TempConfig.h"
 #include "platform/rtl/Exception.h"

@@ -1,4 +1,4 @@
-#include "app/core/StrHelpers.h"
+#include "core/StrHelpers.h"
 
 #include "platform/rtl/Exception.h"
 

@@ -1,7 +1,7 @@
+#include "database/DBObjectFactory.h"
+#include "database/NameValueList.h"
 #include "platform/db/Connection.h"
 #include "platform/rtl/Exception.h"
-#include "target/DBObjectFactory.h"
-#include "target/NameValueList.h"
 
 #include <gtest/gtest.h>
 

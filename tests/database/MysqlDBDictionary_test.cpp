@@ -1,10 +1,10 @@
+#include "database/DBLogon.h"
+#include "database/DBLogonFactory.h"
+#include "database/DBObjectFactory.h"
+#include "database/MysqlDBDictionary.h"
+#include "database/UniSqlExecutor.h"
 #include "platform/db/DBError.h"
 #include "platform/db/Query.h"
-#include "target/DBLogon.h"
-#include "target/DBLogonFactory.h"
-#include "target/DBObjectFactory.h"
-#include "target/MysqlDBDictionary.h"
-#include "target/UniSqlExecutor.h"
 #include "tests/platform/db/TestDb.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "target/UniDBDictionary.h"
+#include "database/UniDBDictionary.h"
 #include "tests/platform/db/TestDb.h"
 
 #include <gtest/gtest.h>

@@ -1,19 +1,19 @@
-#include "target/DBLogon.h"
+#include "database/DBLogon.h"
 
 #include <gtest/gtest.h>
 
-#include "app/core/Log.h"
-#include "app/core/Logger.h"
-#include "app/core/MemoryLogAppender.h"
+#include "core/Log.h"
+#include "core/Logger.h"
+#include "core/MemoryLogAppender.h"
+#include "database/DBLogonFactory.h"
+#include "database/DBLogonForm.h"
+#include "database/DBObjectFactory.h"
+#include "database/MysqlDBLogonOption.h"
+#include "database/SSHConnection.h"
 #include "logon_test_env.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/ssh/SshError.h"
-#include "target/DBLogonFactory.h"
-#include "target/DBLogonForm.h"
-#include "target/DBObjectFactory.h"
-#include "target/MysqlDBLogonOption.h"
-#include "target/SSHConnection.h"
 
 using platform::rtl::StringList;
 

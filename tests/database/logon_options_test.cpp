@@ -1,11 +1,11 @@
-#include "target/MysqlDBLogonOption.h"
+#include "database/MysqlDBLogonOption.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sys/stat.h>
 
-#include "app/core/DESCipher.h"
+#include "core/DESCipher.h"
 #include "logon_test_env.h"
 #include "platform/db/Connection.h"
 #include "platform/rtl/IniFile.h"

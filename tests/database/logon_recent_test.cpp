@@ -1,4 +1,4 @@
-#include "target/StoreInfoMRUList.h"
+#include "database/StoreInfoMRUList.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sys/stat.h>
 
+#include "database/MysqlDBLogonOption.h"
 #include "logon_test_env.h"
 #include "platform/rtl/StringList.h"
-#include "target/MysqlDBLogonOption.h"
 
 using platform::rtl::StringList;
 

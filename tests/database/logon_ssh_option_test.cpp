@@ -1,14 +1,14 @@
-#include "target/SSHConnectionOption.h"
+#include "database/SSHConnectionOption.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sys/stat.h>
 
-#include "app/core/DESCipher.h"
+#include "core/DESCipher.h"
+#include "database/SSHConnection.h"
 #include "logon_test_env.h"
 #include "platform/rtl/IniFile.h"
-#include "target/SSHConnection.h"
 
 using platform::rtl::IniFile;
 

@@ -1,4 +1,4 @@
-#include "target/SSHConnection.h"
+#include "database/SSHConnection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Preparing one item of a session for a run: the row window, the column-count check, the
 // N-to-1 flags and writer reuse, the sample for the writer, and the log-file guard.
-#include "app/core/AppSettings.h"
+#include "core/AppSettings.h"
 #include "platform/rtl/Exception.h"
 #include "session/ConvertSession.h"
 #include "tests/session/support/MemoryBadFileCreator.h"

@@ -1,5 +1,5 @@
 // The reader bases: default operations, the database reader's texts, and the row window.
-#include "app/core/AppSettings.h"
+#include "core/AppSettings.h"
 #include "session/DBReader.h"
 #include "session/PartRowDataReader.h"
 #include "tests/session/support/MemoryDataReader.h"

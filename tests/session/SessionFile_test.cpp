@@ -1,6 +1,6 @@
 // Session files: the golden files load and save back byte for byte, the earlier file is kept as
 // ".bak", the section is detected from the markers, and the kind comes from the extension.
-#include "app/core/MRUListFileStore.h"
+#include "core/MRUListFileStore.h"
 #include "platform/rtl/Exception.h"
 #include "session/ConvertSession.h"
 #include "session/SessionManager.h"

@@ -1,6 +1,6 @@
 // The CSV bad-row file: created at the first failed row only, quoting that keeps a row on one
 // line, batch texts followed by later rows in the same file, and the cleanup of stale files.
-#include "app/core/AppSettings.h"
+#include "core/AppSettings.h"
 #include "platform/rtl/FileUtils.h"
 #include "source/BadFileCreator.h"
 #include "tests/session/support/MemoryDataReader.h"

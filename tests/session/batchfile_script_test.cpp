@@ -1,6 +1,6 @@
 // The batch script of a saved session: its three lines, shell quoting that no file name can
 // break out of, a real run of the script by sh, and the logon stored in the session file.
-#include "app/core/LogonOption.h"
+#include "core/LogonOption.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/IniFile.h"
 #include "session/BatchOptions.h"

@@ -1,7 +1,7 @@
 // The command-line run through the processor that the program runs: the log of a session run,
 // the error limit, workspaces, the one logon, SQL scripts, exit codes and what never reaches
 // the log.
-#include "app/core/AppSettings.h"
+#include "core/AppSettings.h"
 #include "platform/rtl/FileUtils.h"
 #include "session/CmdLineProcessor.h"
 #include "source/BadFileCreator.h"

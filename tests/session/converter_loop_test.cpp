@@ -1,7 +1,7 @@
 // The converter loop run through the session executor: counters, error limit, row window, stop
 // flag, bad rows, batch failures, empty sources, and the single open load of an N-to-1 run.
+#include "core/AppSettings.h"
 #include "session/ConvertSession.h"
-#include "session/CoreServices.h"
 #include "session/IterativeConverter.h"
 #include "session/SessionExecutor.h"
 #include "tests/session/support/CmdLineTestEdition.h"
@@ -314,7 +314,7 @@ TEST_F(ConverterLoopTest, WindowRunKeepsACopyOfTheSessionAndLogsToItsLogFile) {
   TLogConvertOutputer Log; // writes to the file the session names
   Executor->SetOutputer(&Log);
   ASSERT_TRUE(Executor->Execute());
-  std::string Copy = ReadAll(AppDataDir() + "recent.xlf");
+  std::string Copy = ReadAll(GetAppDataDir() + "recent.xlf");
   EXPECT_NE(Copy.find("MemorySource=ten"), std::string::npos) << Copy;
   std::string Text = ReadAll(Dir + "page.log");
   EXPECT_NE(Text.find("] Converting...\n"), std::string::npos) << Text;

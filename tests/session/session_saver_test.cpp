@@ -1,6 +1,6 @@
 // Saving a session under a typed name, and the batch file asked for on the way.
+#include "core/AppSettings.h"
 #include "platform/rtl/FileUtils.h"
-#include "session/CoreServices.h"
 #include "session/SessionSaver.h"
 #include "tests/session/support/CmdLineTestEdition.h"
 #include "tests/session/support/TestEnv.h"
@@ -14,7 +14,7 @@ TEST(SessionSaverTest, TypedNamesAreCompleted) {
   struct Case {
     std::string Typed, Name, Error;
   } Cases[] = {
-      {"my load", AppDataDir() + "my_load.xlf", ""},
+      {"my load", GetAppDataDir() + "my_load.xlf", ""},
       {Dir + "with space.xln", Dir + "with space.xln", ""},
       {Dir + "noext", Dir + "noext.xlf", ""},
       {"  ", "  ", "Please choose/enter Sessoin file."},

@@ -6,9 +6,9 @@
 #include <new>
 #include <set>
 
-#include "app/core/Log.h"
-#include "app/core/Logger.h"
-#include "app/core/MemoryLogAppender.h"
+#include "core/Log.h"
+#include "core/Logger.h"
+#include "core/MemoryLogAppender.h"
 #include "platform/rtl/Stream.h"
 #include "spreadsheet/SpreadFormatRegistry.h"
 #include "spreadsheet/SpreadReader.h"

@@ -1,7 +1,7 @@
 #include "tests/session/support/MemoryOptions.h"
 
+#include "core/StrHelpers.h"
 #include "platform/rtl/Exception.h"
-#include "session/CoreServices.h"
 #include "session/SessionIni.h"
 
 namespace {
