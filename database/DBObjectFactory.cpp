@@ -10,6 +10,7 @@
 #include "database/OracleDBHelper.h"
 #include "database/PostgresDBHelper.h"
 #include "database/SqliteDBHelper.h"
+#include "database/TableCreator.h"
 #include "database/UniSqlExecutor.h"
 #include "platform/db/Connection.h"
 
@@ -19,7 +20,6 @@ TDBObjectFactory* DestDBObjectFactory = nullptr;
 namespace {
 void NoLogon(TDBLogon*) {}
 void NoOption(TLogonOption*) {}
-void NoCreator(TTableCreator*) {}
 } // namespace
 
 TDBObjectFactory::TMakers& TDBObjectFactory::Makers() {
@@ -98,9 +98,7 @@ TDBObjectFactory::NewLogonOption(const std::string& dbType) {
   return {m.NewLogonOption(dbType), [](TLogonOption* p) { Makers().FreeLogonOption(p); }};
 }
 
-std::unique_ptr<TTableCreator, void (*)(TTableCreator*)>
-TDBObjectFactory::NewTableCreator(const std::string& dbType) {
-  TMakers& m = Makers();
-  if (!m.NewTableCreator || !m.FreeTableCreator) return {nullptr, &NoCreator};
-  return {m.NewTableCreator(dbType), [](TTableCreator* p) { Makers().FreeTableCreator(p); }};
+std::unique_ptr<TTableCreator> TDBObjectFactory::NewTableCreator(const std::string& dbType) {
+  if (dbType == "MySQL") return std::make_unique<TMysqlTableCreator>();
+  return nullptr;
 }

@@ -4,8 +4,8 @@
 // SQL executor. The class functions make those objects, and the connection and SQL dialect, for
 // any kind name (compared exactly); the caller owns what they return.
 //
-// The logon, its stored options, its form and the table creator live with the logon and table
-// creation code; they reach this factory through TDBObjectFactory::Makers, filled in at start-up.
+// The logon, its stored options and its form live with the logon code; they reach this factory
+// through TDBObjectFactory::Makers, filled in at start-up.
 // Until a logon maker is registered, the factory owns a plain connection of its kind instead.
 #include "database/DBDictionary.h"
 #include "database/DBHelper.h"
@@ -41,7 +41,8 @@ public:
   // None until the logon code registered its makers.
   static std::unique_ptr<TDBLogon, void (*)(TDBLogon*)> NewLogon(const std::string& dbType);
   static std::unique_ptr<TLogonOption, void (*)(TLogonOption*)> NewLogonOption(const std::string& dbType);
-  static std::unique_ptr<TTableCreator, void (*)(TTableCreator*)> NewTableCreator(const std::string& dbType);
+  // "MySQL": a TMysqlTableCreator; none for other kinds.
+  static std::unique_ptr<TTableCreator> NewTableCreator(const std::string& dbType);
 
   struct TMakers {
     std::function<TDBLogon*(const std::string& dbType)> NewLogon;
@@ -49,8 +50,6 @@ public:
     std::function<TUniConnection*(TDBLogon*)> LogonConnection;
     std::function<TLogonOption*(const std::string& dbType)> NewLogonOption;
     std::function<void(TLogonOption*)> FreeLogonOption;
-    std::function<TTableCreator*(const std::string& dbType)> NewTableCreator;
-    std::function<void(TTableCreator*)> FreeTableCreator;
   };
   static TMakers& Makers();
 

@@ -62,6 +62,13 @@ public:
   // Runs with element 0 of every column. Returns the result set, or none for a statement
   // without one. Buffered result sets are read completely at once (the connection is free again).
   virtual std::unique_ptr<Cursor> Execute(const ArgColumns& args, bool buffered) = 0;
+  // Opens a result to be read forward in blocks of fetchRows rows. A provider that can keep the
+  // rows on the server (MySQL's server-side cursor) sends one request per block and leaves the
+  // connection free for other statements while the result is open; the others read row by row
+  // as Execute(args, false) does.
+  virtual std::unique_ptr<Cursor> OpenCursor(const ArgColumns& args, int /*fetchRows*/) {
+    return Execute(args, false);
+  }
   // Runs for the first args.Rows elements; returns the rows affected.
   virtual int64_t ExecuteArray(const ArgColumns& args) = 0;
   virtual int64_t RowsAffected() const = 0;

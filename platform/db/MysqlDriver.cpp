@@ -86,7 +86,8 @@ private:
 // Result of a prepared statement; every column is fetched as text.
 class StmtCursor : public Cursor {
 public:
-  StmtCursor(MYSQL_STMT* st, MYSQL_RES* meta, bool buffered) : FStmt(st), FBuffered(buffered) {
+  StmtCursor(MYSQL_STMT* st, MYSQL_RES* meta, bool buffered, bool serverCursor = false)
+      : FStmt(st), FBuffered(buffered), FServerCursor(serverCursor) {
     const unsigned n = mysql_num_fields(meta);
     MYSQL_FIELD* fs = mysql_fetch_fields(meta);
     for (unsigned i = 0; i < n; ++i)
@@ -104,7 +105,11 @@ public:
     Rebind();
     if (buffered && mysql_stmt_store_result(st)) RaiseStmt(st);
   }
-  ~StmtCursor() override { mysql_stmt_free_result(FStmt); }
+  ~StmtCursor() override {
+    mysql_stmt_free_result(FStmt);
+    // Closes the cursor on the server when its rows were not all read.
+    if (FServerCursor) mysql_stmt_reset(FStmt);
+  }
   bool Fetch(std::vector<Cell>& row) override {
     const int rc = mysql_stmt_fetch(FStmt);
     if (rc == MYSQL_NO_DATA) return false;
@@ -149,6 +154,7 @@ private:
   }
   MYSQL_STMT* FStmt;
   bool FBuffered;
+  bool FServerCursor;
   std::vector<std::string> FBuf;
   std::vector<unsigned long> FLen;
   std::vector<my_bool> FNull, FErr;
@@ -369,7 +375,16 @@ public:
     if (FStmt) mysql_stmt_close(FStmt);
   }
 
+  // Back to plain executions after OpenCursor.
+  void NoCursor() {
+    if (!FCursorOpen || !FStmt) return;
+    const unsigned long none = CURSOR_TYPE_NO_CURSOR;
+    mysql_stmt_attr_set(FStmt, STMT_ATTR_CURSOR_TYPE, &none);
+    FCursorOpen = false;
+  }
+
   std::unique_ptr<Cursor> Execute(const ArgColumns& args, bool buffered) override {
+    NoCursor();
     MYSQL* my = FDriver.Handle();
     if (FSql.Placeholders.empty()) {
       FDriver.Query(FSql.Text);
@@ -396,7 +411,36 @@ public:
     return std::make_unique<StmtCursor>(FStmt, meta, buffered);
   }
 
+  std::unique_ptr<Cursor> OpenCursor(const ArgColumns& args, int fetchRows) override {
+    try {
+      EnsurePrepared();
+    } catch (const EDatabaseError& e) {
+      // Statements that the server cannot prepare are read as a stream instead.
+      if (e.ErrorCode == 1295 /* ER_UNSUPPORTED_PS */) return Execute(args, false);
+      throw;
+    }
+    const unsigned long type = CURSOR_TYPE_READ_ONLY;
+    const unsigned long rows = static_cast<unsigned long>(std::max(1, fetchRows));
+    if (mysql_stmt_attr_set(FStmt, STMT_ATTR_CURSOR_TYPE, &type) ||
+        mysql_stmt_attr_set(FStmt, STMT_ATTR_PREFETCH_ROWS, &rows))
+      RaiseStmt(FStmt);
+    BindSet set;
+    BindRows(args, 0, 1, set, false);
+    ++FDriver.RequestCount;
+    const int rc = mysql_stmt_execute(FStmt);
+    FCursorOpen = true;
+    if (rc) RaiseStmt(FStmt);
+    MYSQL_RES* meta = mysql_stmt_result_metadata(FStmt);
+    if (!meta) {
+      FAffected = static_cast<int64_t>(mysql_stmt_affected_rows(FStmt));
+      return nullptr;
+    }
+    FAffected = -1;
+    return std::make_unique<StmtCursor>(FStmt, meta, false, true);
+  }
+
   int64_t ExecuteArray(const ArgColumns& args) override {
+    NoCursor();
     if (args.Rows == 0) return FAffected = 0;
     if (FSql.Placeholders.empty()) {
       int64_t total = 0;
@@ -748,6 +792,7 @@ private:
   ParsedSql FSql;
   MYSQL_STMT* FStmt = nullptr;
   int64_t FAffected = -1;
+  bool FCursorOpen = false; // the statement is set to open a server-side cursor
   bool FTemplateChecked = false;
   InsertTemplate FTemplate;
   std::vector<std::string> FSegments;

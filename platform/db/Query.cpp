@@ -58,7 +58,8 @@ platform::db::ArgColumns TUniQuery::Arguments(size_t rows) {
 void TUniQuery::Open() {
   Close();
   platform::db::Statement& st = PreparedStatement();
-  FCursor = st.Execute(Arguments(1), !UniDirectional);
+  FCursor = UniDirectional && FetchRows > 0 ? st.OpenCursor(Arguments(1), FetchRows)
+                                            : st.Execute(Arguments(1), !UniDirectional);
   if (!FCursor) {
     FRowsAffected = st.RowsAffected();
     throw EDatabaseError("Query does not return a result set");
@@ -79,6 +80,40 @@ void TUniQuery::Open() {
 void TUniQuery::Close() {
   FCursor.reset();
   FEof = true;
+  FBlock.clear();
+  FBlockPos = 0;
+  FCursorDone = false;
+  FFetchCount = 0;
+  FRowsFetched = 0;
+}
+
+bool TUniQuery::FetchRow() {
+  if (!(UniDirectional && FetchRows > 0)) {
+    if (FCursorDone) return false;
+    if (FCursor->Fetch(FRow)) {
+      ++FRowsFetched;
+      return true;
+    }
+    FCursorDone = true;
+    return false;
+  }
+  if (FBlockPos >= FBlock.size()) {
+    if (FCursorDone) return false;
+    // The next block; its row buffers are reused.
+    const size_t want = static_cast<size_t>(FetchRows);
+    FBlock.resize(want);
+    size_t n = 0;
+    while (n < want && FCursor->Fetch(FBlock[n]))
+      ++n;
+    FBlock.resize(n);
+    FBlockPos = 0;
+    if (n < want) FCursorDone = true;
+    if (n > 0) ++FFetchCount;
+    FRowsFetched += static_cast<int64_t>(n);
+    if (n == 0) return false;
+  }
+  FRow.swap(FBlock[FBlockPos++]);
+  return true;
 }
 
 void TUniQuery::LoadRow() {
@@ -93,7 +128,7 @@ void TUniQuery::LoadRow() {
 
 void TUniQuery::Next() {
   if (!FCursor) throw EDatabaseError("Query is not open");
-  if (FCursor->Fetch(FRow)) {
+  if (FetchRow()) {
     FEof = false;
     LoadRow();
   } else {

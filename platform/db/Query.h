@@ -31,6 +31,10 @@ public:
   // Read rows as they arrive instead of fetching the whole result first. While such a result is
   // open the connection cannot run other statements.
   bool UniDirectional = false;
+  // With UniDirectional: rows taken from the provider at a time (MySQL: rows per server round
+  // trip of a server-side cursor, which leaves the connection free for other statements while
+  // the result is open). 0 reads row by row as the provider delivers them.
+  int FetchRows = 0;
 
   void Open();
   void Close();
@@ -44,6 +48,12 @@ public:
   TField& FieldByName(const std::string& name); // raises EDatabaseError when absent
   // Rows of the open result when known (-1 when reading row by row).
   int64_t RecordCount() const;
+  // Blocks of FetchRows rows taken from the provider since Open.
+  int64_t FetchCount() const { return FFetchCount; }
+  // Rows taken from the provider since Open (some may still wait in the current block).
+  int64_t RowsFetched() const { return FRowsFetched; }
+  // True once the provider reported the end of the rows.
+  bool AllRowsFetched() const { return FCursorDone; }
 
   void ExecSQL();
   void Execute(size_t iters);
@@ -53,6 +63,8 @@ private:
   platform::db::Statement& PreparedStatement();
   platform::db::ArgColumns Arguments(size_t rows);
   void LoadRow();
+  // The next row of the result into FRow; false after the last.
+  bool FetchRow();
 
   TUniConnection* FConnection = nullptr;
   std::string FSQL;
@@ -66,4 +78,9 @@ private:
   std::vector<platform::db::Cell> FRow;
   bool FEof = true;
   int64_t FRowsAffected = -1;
+  std::vector<std::vector<platform::db::Cell>> FBlock; // rows fetched and not yet read
+  size_t FBlockPos = 0;
+  bool FCursorDone = false;
+  int64_t FFetchCount = 0;
+  int64_t FRowsFetched = 0;
 };
