@@ -15,7 +15,7 @@
 // object. Makers of layers that are not part of the build yet stay empty:
 //   NewLogonBatchFileCreator / FreeBatchFileCreator (batch files),
 //   ShowExceptionReport (the error-report dialog), NewLoadOptionDlg (the load-option dialog),
-//   and TDBConvertObjectFactory::Makers().NewDBReader / NewDBWriter / NewDateFormatParser.
+//   and TDBConvertObjectFactory::Makers().NewDBWriter / NewDateFormatParser.
 void InstallAppHooks() {
   TAppHooks& h = AppHooks();
 
@@ -65,4 +65,5 @@ void InstallAppHooks() {
   h.RunCmdLineProcessor = [](TDBConvertApp& app) { return RunDBConvertCmdLine(app); };
 
   TDBConvertObjectFactory::Makers().ProviderName = [](TUniConnection* c) { return c->ProviderName(); };
+  TDBReadSettings::Load();
 }

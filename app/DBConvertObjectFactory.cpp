@@ -1,8 +1,8 @@
 #include "app/DBConvertObjectFactory.h"
 
+#include "database/UniDBReader.h"
 #include "platform/rtl/Exception.h"
 
-int DBReadFetchRows = 50;
 TDBConvertObjectFactory* SourceConvertObjectFactory = nullptr;
 TDBConvertObjectFactory* DestConvertObjectFactory = nullptr;
 
@@ -34,8 +34,10 @@ std::string TDBConvertObjectFactory::DateFormatParserClassFor(const std::string&
 }
 
 TUniDBReader* TDBConvertObjectFactory::CreateDBReader() {
-  if (!Makers().NewDBReader) throw Exception("TDBConvertObjectFactory.CreateDBReader Error: TUniDBReader");
-  return Makers().NewDBReader(Connection, ReaderFetchRows());
+  auto* reader = new TUniDBReader();
+  reader->SetConnection(Connection);
+  reader->SetFetchRows(ReaderFetchRows());
+  return reader;
 }
 
 TUniDBWriter* TDBConvertObjectFactory::CreateDBWriter() {

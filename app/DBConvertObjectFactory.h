@@ -1,8 +1,10 @@
 #pragma once
 // Per database side, the maker of the database reader, the database writer and the date-format
 // parser of that side's kind, bound to the side's connection (none for a side without database).
-// The caller owns what the Create functions return. The classes themselves belong to the
-// database reader, writer and date-format code, which registers its makers in Makers().
+// The caller owns what the Create functions return. The writer and date-format classes belong
+// to the database writer and date-format code, which registers its makers in Makers().
+#include "database/DBReadSettings.h"
+
 #include <functional>
 #include <string>
 
@@ -31,7 +33,6 @@ public:
   static int ReaderFetchRows();
 
   struct TMakers {
-    std::function<TUniDBReader*(TUniConnection* connection, int fetchRows)> NewDBReader;
     // className is "TMysqlWriter" or "TUniDBWriter".
     std::function<TUniDBWriter*(const std::string& className, TUniConnection* connection)> NewDBWriter;
     std::function<std::string(TUniConnection* connection)> ProviderName;
@@ -41,8 +42,6 @@ public:
   static TMakers& Makers();
 };
 
-// Rows per fetch of database readers, set at start-up by the database-read settings.
-extern int DBReadFetchRows;
 // The application's convert-object factories of the two sides (owned by the application object).
 extern TDBConvertObjectFactory* SourceConvertObjectFactory;
 extern TDBConvertObjectFactory* DestConvertObjectFactory;

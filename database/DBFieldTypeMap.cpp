@@ -16,17 +16,18 @@ using platform::rtl::Trim;
 using platform::rtl::UpperCase;
 
 namespace {
-const char* const kKinds[] = {"Access", "SQL Server", "Oracle", "MySQL", "DB2", "PostgreSQL", "SQLite", "DBF"};
+const char* const kKinds[] = {"Access", "SQL Server", "Oracle", "MySQL",
+                              "DB2",    "PostgreSQL", "SQLite", "DBF"};
 
 struct Pair {
   const char* From;
   const char* To;
 };
 
-const Pair kAccess[] = {{"varchar", "nvarchar"}, {"longchar", "nclob"},  {"byte", "int"},
-                        {"integer", "bigint"},   {"counter", "bigint"},  {"real", "real"},
-                        {"double", "double"},    {"numeric", "numeric"}, {"currency", "money"},
-                        {"guid", "varchar"},     {"datetime", "datetime"}, {"date", "date"},
+const Pair kAccess[] = {{"varchar", "nvarchar"}, {"longchar", "nclob"},      {"byte", "int"},
+                        {"integer", "bigint"},   {"counter", "bigint"},      {"real", "real"},
+                        {"double", "double"},    {"numeric", "numeric"},     {"currency", "money"},
+                        {"guid", "varchar"},     {"datetime", "datetime"},   {"date", "date"},
                         {"time", "time"},        {"timestamp", "timestamp"}, {"bit", "bit"},
                         {"longbinary", "blob"},  {"binary", "raw"}};
 const Pair kMsSql[] = {{"bigint", "bigint"},
@@ -64,23 +65,28 @@ const Pair kOracle[] = {{"binary_double", "double"}, {"binary_float", "float"}, 
                         {"nclob", "nclob"},          {"char", "char"},          {"nchar", "nchar"},
                         {"varchar2", "varchar"},     {"nvarchar2", "nvarchar"}, {"date", "datetime"},
                         {"timestamp", "timestamp"},  {"number", "decimal"},     {"raw", "raw"}};
-const Pair kMysql[] = {{"bigint", "bigint"},   {"binary", "raw"},       {"bit", "bit"},
-                       {"blob", "blob"},       {"bool", "bit"},         {"boolean", "bit"},
-                       {"char", "nchar"},      {"date", "date"},        {"datetime", "datetime"},
-                       {"decimal", "decimal"}, {"double", "double"},    {"enum", "nvarchar"},
-                       {"float", "float"},     {"int", "int"},          {"longblob", "blob"},
-                       {"longtext", "nclob"},  {"mediumblob", "blob"},  {"mediumint", "int"},
-                       {"mediumtext", "nclob"}, {"numeric", "numeric"}, {"real", "real"},
-                       {"set", "int"},         {"smallint", "int"},     {"text", "nclob"},
-                       {"time", "time"},       {"timestamp", "timestamp"}, {"tinyblob", "blob"},
-                       {"tinyint", "int"},     {"tinytext", "nclob"},   {"varbinary", "raw"},
-                       {"varchar", "nvarchar"}, {"year", "int"}};
-const Pair kDB2[] = {{"smallint", "int"},      {"integer", "int"},        {"bigint", "bigint"},
-                     {"decimal", "decimal"},   {"real", "real"},          {"double", "double"},
-                     {"character", "char"},    {"varchar", "varchar"},    {"graphic", "nvarchar"},
-                     {"vargraphic", "nvarchar"}, {"date", "date"},        {"time", "time"},
-                     {"timestamp", "timestamp"}, {"blob", "blob"},        {"clob", "clob"},
-                     {"dbclob", "nclob"},      {"long varchar", "nclob"}, {"long vargraphic", "nclob"}};
+const Pair kMysql[] = {{"bigint", "bigint"},     {"binary", "raw"},
+                       {"bit", "bit"},           {"blob", "blob"},
+                       {"bool", "bit"},          {"boolean", "bit"},
+                       {"char", "nchar"},        {"date", "date"},
+                       {"datetime", "datetime"}, {"decimal", "decimal"},
+                       {"double", "double"},     {"enum", "nvarchar"},
+                       {"float", "float"},       {"int", "int"},
+                       {"longblob", "blob"},     {"longtext", "nclob"},
+                       {"mediumblob", "blob"},   {"mediumint", "int"},
+                       {"mediumtext", "nclob"},  {"numeric", "numeric"},
+                       {"real", "real"},         {"set", "int"},
+                       {"smallint", "int"},      {"text", "nclob"},
+                       {"time", "time"},         {"timestamp", "timestamp"},
+                       {"tinyblob", "blob"},     {"tinyint", "int"},
+                       {"tinytext", "nclob"},    {"varbinary", "raw"},
+                       {"varchar", "nvarchar"},  {"year", "int"}};
+const Pair kDB2[] = {{"smallint", "int"},        {"integer", "int"},        {"bigint", "bigint"},
+                     {"decimal", "decimal"},     {"real", "real"},          {"double", "double"},
+                     {"character", "char"},      {"varchar", "varchar"},    {"graphic", "nvarchar"},
+                     {"vargraphic", "nvarchar"}, {"date", "date"},          {"time", "time"},
+                     {"timestamp", "timestamp"}, {"blob", "blob"},          {"clob", "clob"},
+                     {"dbclob", "nclob"},        {"long varchar", "nclob"}, {"long vargraphic", "nclob"}};
 const Pair kPostgres[] = {{"smallint", "int"},
                           {"integer", "int"},
                           {"bigint", "bigint"},
@@ -110,11 +116,12 @@ const Pair kPostgres[] = {{"smallint", "int"},
                           {"macaddr", "varchar"}};
 // SQLite and DBF share one list. "float " and "decimal " end with a blank: only a declared type
 // with a size after a blank, such as "float (10)", reaches them.
-const Pair kSqlite[] = {{"integer", "bigint"},  {"int", "bigint"},     {"tinyint", "int"},    {"numeric", "numeric"},
-                        {"real", "real"},       {"float ", "float"},   {"decimal ", "decimal"}, {"nvarchar", "nvarchar"},
-                        {"nchar", "nchar"},     {"varchar", "varchar"}, {"char", "char"},     {"date", "date"},
-                        {"datetime", "datetime"}, {"text", "clob"},    {"ntext", "nclob"},    {"clob", "clob"},
-                        {"blob", "blob"},       {"boolean", "bit"},    {"bit", "bit"}};
+const Pair kSqlite[] = {
+    {"integer", "bigint"},    {"int", "bigint"},      {"tinyint", "int"},      {"numeric", "numeric"},
+    {"real", "real"},         {"float ", "float"},    {"decimal ", "decimal"}, {"nvarchar", "nvarchar"},
+    {"nchar", "nchar"},       {"varchar", "varchar"}, {"char", "char"},        {"date", "date"},
+    {"datetime", "datetime"}, {"text", "clob"},       {"ntext", "nclob"},      {"clob", "clob"},
+    {"blob", "blob"},         {"boolean", "bit"},     {"bit", "bit"}};
 
 struct Back {
   const char* Generic;
@@ -124,7 +131,8 @@ const Back kFromGeneric[] = {
     {"char", {"varchar", "char", "char", "char", "character", "char", "char", "char"}},
     {"nchar", {"varchar", "nchar", "nchar", "char", "character", "char", "nchar", "char"}},
     {"varchar", {"varchar", "varchar", "varchar2", "varchar", "varchar", "varchar", "varchar", "varchar"}},
-    {"nvarchar", {"varchar", "nvarchar", "nvarchar2", "nvarchar", "vargraphic", "varchar", "nvarchar", "varchar"}},
+    {"nvarchar",
+     {"varchar", "nvarchar", "nvarchar2", "nvarchar", "vargraphic", "varchar", "nvarchar", "varchar"}},
     {"blob", {"longbinary", "varbinary(MAX)", "blob", "longblob", "blob", "bytea", "blob", "blob"}},
     {"clob", {"longchar", "varchar(MAX)", "clob", "longtext", "clob", "text", "clob", "varchar"}},
     {"nclob", {"longchar", "nvarchar(MAX)", "nclob", "longtext", "dbclob", "text", "ntext", "varchar"}},
@@ -135,8 +143,10 @@ const Back kFromGeneric[] = {
     {"xml", {"longchar", "xml", "nclob", "longtext", "clob", "xml", "xml", "varchar"}},
     {"date", {"date", "datetime", "date", "date", "date", "date", "date", "date"}},
     {"time", {"time", "datetime", "date", "time", "time", "time", "datetime", "datetime"}},
-    {"datetime", {"datetime", "datetime", "date", "datetime", "timestamp", "timestamp", "datetime", "datetime"}},
-    {"timestamp", {"timestamp", "datetime", "timestamp", "timestamp", "timestamp", "timestamp", "datetime", "datetime"}},
+    {"datetime",
+     {"datetime", "datetime", "date", "datetime", "timestamp", "timestamp", "datetime", "datetime"}},
+    {"timestamp",
+     {"timestamp", "datetime", "timestamp", "timestamp", "timestamp", "timestamp", "datetime", "datetime"}},
     {"real", {"real", "real", "number", "real", "real", "real", "real", "double"}},
     {"double", {"double", "real", "number", "double", "double", "decimal", "real", "double"}},
     {"decimal", {"numeric", "decimal", "number", "decimal", "decimal", "decimal", "numeric", "numeric"}},
@@ -146,8 +156,7 @@ const Back kFromGeneric[] = {
     {"other", {"varchar", "varchar", "varchar2", "varchar", "varchar", "varchar", "varchar", "varchar"}},
 };
 
-template <size_t N>
-TNameValueList MakeList(const Pair (&pairs)[N]) {
+template <size_t N> TNameValueList MakeList(const Pair (&pairs)[N]) {
   TNameValueList list;
   for (const Pair& p : pairs)
     list.Add(p.From, p.To);
@@ -287,14 +296,14 @@ std::string TDBFieldTypeMap::ConvertType(const std::string& typeText) {
     generic = FSource->Values(base);
   }
 
-  std::string result =
-      FTarget->IndexOfName(generic) >= 0 && !generic.empty() ? FTarget->Values(generic) : FTarget->Values("other");
+  std::string result = FTarget->IndexOfName(generic) >= 0 && !generic.empty() ? FTarget->Values(generic)
+                                                                              : FTarget->Values("other");
   if (size == "(,)") size.clear();
   if (size == "(0)") size = "(255)";
   result = Trim(result + size);
   result = FixTypeSize(result);
-  Global()->Info("TDBFieldTypeMap.ConvertType: " + SourceDBType + " " + typeText + " => " + TargetDBType + " " +
-                 result);
+  Global()->Info("TDBFieldTypeMap.ConvertType: " + SourceDBType + " " + typeText + " => " + TargetDBType +
+                 " " + result);
   if (TargetDBType == "SQL Server") {
     const int version = GetSqlServerMajorVersion();
     if (version <= 8) {

@@ -4,7 +4,8 @@
 #include "platform/rtl/StrUtils.h"
 
 namespace {
-const char* const kKinds[] = {"Access", "SQL Server", "Oracle", "MySQL", "DB2", "PostgreSQL", "SQLite", "DBF"};
+const char* const kKinds[] = {"Access", "SQL Server", "Oracle", "MySQL",
+                              "DB2",    "PostgreSQL", "SQLite", "DBF"};
 
 struct Row {
   const char* Key;

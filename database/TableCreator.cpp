@@ -79,7 +79,8 @@ void TTableCreator::MarkNotNull(TTableInfo& info) {
       info.NotNullFlags.SetValue(info.PrimaryKeyFlags.Names(i), BoolToText(true));
   for (size_t i = 0; i < info.IndexColumns.Count(); ++i) {
     const std::string& columns = info.IndexColumns.ValueFromIndex(i);
-    if (info.IndexTypes.Values(info.IndexColumns.Names(i)) == "UNIQUE" && columns.find(',') == std::string::npos)
+    if (info.IndexTypes.Values(info.IndexColumns.Names(i)) == "UNIQUE" &&
+        columns.find(',') == std::string::npos)
       info.NotNullFlags.SetValue(columns, BoolToText(true));
   }
 }
@@ -181,8 +182,8 @@ void TTableCreator::BuildCreateIndexSql() {
     for (const auto& c : columns)
       quoted.push_back(DBHelper->QuoteName(c));
     const bool unique = info.IndexTypes.Values(info.IndexColumns.Names(i)) == "UNIQUE";
-    IndexSqls.push_back("create " + std::string(unique ? "unique " : "") + "index " + DBHelper->QuoteName(name) +
-                        " on " + qualified + " (" + JoinText(quoted, ",") + ")");
+    IndexSqls.push_back("create " + std::string(unique ? "unique " : "") + "index " +
+                        DBHelper->QuoteName(name) + " on " + qualified + " (" + JoinText(quoted, ",") + ")");
   }
 }
 
@@ -298,11 +299,12 @@ void TMysqlTableCreator::CreateDBHelper() {
 }
 
 void TMysqlTableCreator::FillDataTypes() {
-  DataTypes = {"bigint",     "binary(50)",     "bit",        "blob",     "bool",           "boolean",
-               "char(255)",  "date",           "datetime",   "decimal(18, 2)", "double",   "enum",
-               "float",      "int",            "longblob",   "longtext", "mediumblob",     "mediumint",
-               "mediumtext", "numeric(18, 2)", "real",       "set",      "smallint",       "text",
-               "time",       "timestamp",      "tinyblob",   "tinyint",  "tinytext",       "varbinary(50)",
+  DataTypes = {"bigint",       "binary(50)", "bit",       "blob",       "bool",
+               "boolean",      "char(255)",  "date",      "datetime",   "decimal(18, 2)",
+               "double",       "enum",       "float",     "int",        "longblob",
+               "longtext",     "mediumblob", "mediumint", "mediumtext", "numeric(18, 2)",
+               "real",         "set",        "smallint",  "text",       "time",
+               "timestamp",    "tinyblob",   "tinyint",   "tinytext",   "varbinary(50)",
                "varchar(255)", "year"};
   DefaultDataType = "varchar(255)";
 }

@@ -30,22 +30,24 @@ void DeleteName(TNameValueList& list, const std::string& name) {
 }
 } // namespace
 
-std::unique_ptr<TTableInfo> TTableInfoMapper::Map(const std::string& sourceDBType, const std::string& sourceSchema,
-                                                  const std::string& sourceTable, const std::string& targetDBType,
-                                                  const std::string& targetSchema,
-                                                  const std::string& targetTable) {
+std::unique_ptr<TTableInfo>
+TTableInfoMapper::Map(const std::string& sourceDBType, const std::string& sourceSchema,
+                      const std::string& sourceTable, const std::string& targetDBType,
+                      const std::string& targetSchema, const std::string& targetTable) {
   Global()->Debug("TTableInfoMapper.Map: " + sourceDBType + " " + sourceSchema + "." + sourceTable + " to " +
                   targetDBType + " " + targetSchema + "." + targetTable);
   if (!SourceDBObjectFactory || !SourceDBObjectFactory->GetDictionary())
     throw Exception("TTableInfoMapper.Map: the source side has no database dictionary");
-  std::unique_ptr<TTableInfo> info = SourceDBObjectFactory->GetDictionary()->GetTableInfo(sourceSchema, sourceTable);
+  std::unique_ptr<TTableInfo> info =
+      SourceDBObjectFactory->GetDictionary()->GetTableInfo(sourceSchema, sourceTable);
   info->Schema = targetSchema;
   info->TableName = targetTable;
   Rewrite(*info, sourceDBType, targetDBType);
   return info;
 }
 
-void TTableInfoMapper::Rewrite(TTableInfo& info, const std::string& sourceDBType, const std::string& targetDBType) {
+void TTableInfoMapper::Rewrite(TTableInfo& info, const std::string& sourceDBType,
+                               const std::string& targetDBType) {
   SourceDBType = sourceDBType;
   TargetDBType = targetDBType;
   ConvertDefaultValuesBySourceDBType(info);
@@ -175,7 +177,8 @@ void TTableInfoMapper::RemoveLargeObjectIndexes(TTableInfo& info) {
     const std::string index = info.IndexColumns.Names(k);
     const std::string column = info.IndexColumns.ValueFromIndex(k);
     if (!IsLargeObjectKeyType(info.Types.Values(column))) continue;
-    Global()->Debug("TTableInfoMapper.Map: index " + index + " on the large-object column " + column + " dropped");
+    Global()->Debug("TTableInfoMapper.Map: index " + index + " on the large-object column " + column +
+                    " dropped");
     DeleteName(info.IndexTypes, index);
     info.IndexColumns.Delete(k);
     info.PrimaryKeyFlags.SetValue(column, "false");
@@ -183,7 +186,8 @@ void TTableInfoMapper::RemoveLargeObjectIndexes(TTableInfo& info) {
   // The primary key is kept as column flags, not as an index entry: the same rule applies to it.
   for (size_t k = 0; k < info.PrimaryKeyFlags.Count(); ++k) {
     const std::string& column = info.PrimaryKeyFlags.Names(k);
-    if (TextToBool(info.PrimaryKeyFlags.ValueFromIndex(k)) && IsLargeObjectKeyType(info.Types.Values(column))) {
+    if (TextToBool(info.PrimaryKeyFlags.ValueFromIndex(k)) &&
+        IsLargeObjectKeyType(info.Types.Values(column))) {
       Global()->Debug("TTableInfoMapper.Map: primary key on the large-object column " + column + " dropped");
       info.PrimaryKeyFlags.SetValueFromIndex(k, "false");
     }

@@ -110,6 +110,11 @@ void TUniDBReader::CountRecords() {
     RowCount = 0;
     return;
   }
+  // A result read whole at once knows its size.
+  if (Query.RecordCount() >= 0) {
+    RowCount = static_cast<int>(Query.RecordCount());
+    return;
+  }
   // A result that ended within the first block was counted while it was read.
   if (Query.AllRowsFetched()) {
     RowCount = static_cast<int>(Query.RowsFetched());

@@ -1,5 +1,7 @@
 #include "app/DBConvertObjectFactory.h"
 
+#include "database/UniDBReader.h"
+#include "platform/db/Connection.h"
 #include "platform/rtl/Exception.h"
 
 #include <gtest/gtest.h>
@@ -39,27 +41,33 @@ TEST(DBConvertObjectFactory, FetchRowsFallBackTo50OutsideTheirRange) {
   DBReadFetchRows = saved;
 }
 
+TEST(DBConvertObjectFactory, ReadersUseTheSideConnectionAndTheFetchSetting) {
+  TUniConnection connection;
+  connection.SetProviderName("SQLite");
+  TDBConvertObjectFactory f;
+  f.SetConnection(&connection);
+  const int saved = DBReadFetchRows;
+  DBReadFetchRows = 321;
+  std::unique_ptr<TUniDBReader> reader(f.CreateDBReader());
+  DBReadFetchRows = saved;
+  EXPECT_EQ(reader->Query.Connection(), &connection);
+  EXPECT_EQ(reader->GetFetchRows(), 321);
+  EXPECT_EQ(reader->DBHelper->ClassName(), "TSqliteDBHelper");
+}
+
 TEST(DBConvertObjectFactory, CreatesThroughTheRegisteredMakers) {
-  int reader, writer, connection;
+  int writer, connection;
   auto* conn = reinterpret_cast<TUniConnection*>(&connection);
   TDBConvertObjectFactory f;
   EXPECT_THROW(f.CreateDBWriter(), Exception) << "no writer code registered";
   auto& m = TDBConvertObjectFactory::Makers();
   std::string made;
-  int fetched = 0;
-  m.NewDBReader = [&](TUniConnection* c, int rows) {
-    EXPECT_EQ(c, conn);
-    fetched = rows;
-    return reinterpret_cast<TUniDBReader*>(&reader);
-  };
   m.NewDBWriter = [&](const std::string& cls, TUniConnection*) {
     made = cls;
     return reinterpret_cast<TUniDBWriter*>(&writer);
   };
   m.ProviderName = [](TUniConnection*) { return std::string("MySQL"); };
   f.SetConnection(conn);
-  EXPECT_EQ(f.CreateDBReader(), reinterpret_cast<TUniDBReader*>(&reader));
-  EXPECT_EQ(fetched, TDBConvertObjectFactory::ReaderFetchRows());
   f.CreateDBWriter();
   EXPECT_EQ(made, "TMysqlWriter");
   TDBConvertObjectFactory unbound;

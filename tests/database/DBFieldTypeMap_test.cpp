@@ -22,23 +22,26 @@ std::vector<std::string> Cells(const std::string& line, char sep) {
 // The blanks inside "float " and "decimal " of SQLite and DBF are part of the keys and are
 // written with "~".
 const std::pair<const char*, const char*> kToGeneric[] = {
-    {"Access", "varchar>nvarchar;longchar>nclob;byte>int;integer>bigint;counter>bigint;real>real;double>double;"
-               "numeric>numeric;currency>money;guid>varchar;datetime>datetime;date>date;time>time;"
-               "timestamp>timestamp;bit>bit;longbinary>blob;binary>raw"},
+    {"Access",
+     "varchar>nvarchar;longchar>nclob;byte>int;integer>bigint;counter>bigint;real>real;double>double;"
+     "numeric>numeric;currency>money;guid>varchar;datetime>datetime;date>date;time>time;"
+     "timestamp>timestamp;bit>bit;longbinary>blob;binary>raw"},
     {"SQL Server", "bigint>bigint;binary>raw;bit>bit;char>char;date>date;datetime>datetime;decimal>decimal;"
                    "float>float;image>blob;int>int;money>money;nchar>nchar;ntext>nclob;numeric>numeric;"
                    "nvarchar>nvarchar;nvarchar(MAX)>nclob;real>real;smalldatetime>datetime;smallint>int;"
                    "smallmoney>money;sql_variant>other;text>clob;timestamp>varchar;tinyint>int;"
                    "uniqueidentifier>varchar;varbinary>blob;varbinary(MAX)>blob;varchar>varchar;"
                    "varchar(MAX)>clob;xml>xml"},
-    {"Oracle", "binary_double>double;binary_float>float;long>blob;long raw>clob;blob>blob;clob>clob;nclob>nclob;"
-               "char>char;nchar>nchar;varchar2>varchar;nvarchar2>nvarchar;date>datetime;timestamp>timestamp;"
-               "number>decimal;raw>raw"},
-    {"MySQL", "bigint>bigint;binary>raw;bit>bit;blob>blob;bool>bit;boolean>bit;char>nchar;date>date;"
-              "datetime>datetime;decimal>decimal;double>double;enum>nvarchar;float>float;int>int;longblob>blob;"
-              "longtext>nclob;mediumblob>blob;mediumint>int;mediumtext>nclob;numeric>numeric;real>real;set>int;"
-              "smallint>int;text>nclob;time>time;timestamp>timestamp;tinyblob>blob;tinyint>int;tinytext>nclob;"
-              "varbinary>raw;varchar>nvarchar;year>int"},
+    {"Oracle",
+     "binary_double>double;binary_float>float;long>blob;long raw>clob;blob>blob;clob>clob;nclob>nclob;"
+     "char>char;nchar>nchar;varchar2>varchar;nvarchar2>nvarchar;date>datetime;timestamp>timestamp;"
+     "number>decimal;raw>raw"},
+    {"MySQL",
+     "bigint>bigint;binary>raw;bit>bit;blob>blob;bool>bit;boolean>bit;char>nchar;date>date;"
+     "datetime>datetime;decimal>decimal;double>double;enum>nvarchar;float>float;int>int;longblob>blob;"
+     "longtext>nclob;mediumblob>blob;mediumint>int;mediumtext>nclob;numeric>numeric;real>real;set>int;"
+     "smallint>int;text>nclob;time>time;timestamp>timestamp;tinyblob>blob;tinyint>int;tinytext>nclob;"
+     "varbinary>raw;varchar>nvarchar;year>int"},
     {"DB2", "smallint>int;integer>int;bigint>bigint;decimal>decimal;real>real;double>double;character>char;"
             "varchar>varchar;graphic>nvarchar;vargraphic>nvarchar;date>date;time>time;timestamp>timestamp;"
             "blob>blob;clob>clob;dbclob>nclob;long varchar>nclob;long vargraphic>nclob"},
@@ -48,15 +51,17 @@ const std::pair<const char*, const char*> kToGeneric[] = {
                    "timestamp without time zone>timestamp;timestamp with time zone>timestamp;boolean>bit;"
                    "bit>raw;bit varying>raw;xml>xml;text>clob;bytea>blob;cidr>varchar;inet>varchar;"
                    "macaddr>varchar"},
-    {"SQLite", "integer>bigint;int>bigint;tinyint>int;numeric>numeric;real>real;float~>float;decimal~>decimal;"
-               "nvarchar>nvarchar;nchar>nchar;varchar>varchar;char>char;date>date;datetime>datetime;text>clob;"
-               "ntext>nclob;clob>clob;blob>blob;boolean>bit;bit>bit"},
+    {"SQLite",
+     "integer>bigint;int>bigint;tinyint>int;numeric>numeric;real>real;float~>float;decimal~>decimal;"
+     "nvarchar>nvarchar;nchar>nchar;varchar>varchar;char>char;date>date;datetime>datetime;text>clob;"
+     "ntext>nclob;clob>clob;blob>blob;boolean>bit;bit>bit"},
     {"DBF", "integer>bigint;int>bigint;tinyint>int;numeric>numeric;real>real;float~>float;decimal~>decimal;"
             "nvarchar>nvarchar;nchar>nchar;varchar>varchar;char>char;date>date;datetime>datetime;text>clob;"
             "ntext>nclob;clob>clob;blob>blob;boolean>bit;bit>bit"},
 };
 
-const char* const kKinds[] = {"Access", "SQL Server", "Oracle", "MySQL", "DB2", "PostgreSQL", "SQLite", "DBF"};
+const char* const kKinds[] = {"Access", "SQL Server", "Oracle", "MySQL",
+                              "DB2",    "PostgreSQL", "SQLite", "DBF"};
 const char* const kFromGeneric = R"(
 char      | varchar    | char           | char      | char      | character  | char      | char        | char
 nchar     | varchar    | nchar          | nchar     | char      | character  | char      | nchar       | char

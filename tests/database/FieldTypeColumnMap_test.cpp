@@ -9,7 +9,8 @@
 namespace {
 // The column types of every field type per kind, one row per key as the import documentation
 // lists them; "-" marks a key that the kind does not list.
-const char* const kKinds[] = {"Access", "SQL Server", "Oracle", "MySQL", "DB2", "PostgreSQL", "SQLite", "DBF"};
+const char* const kKinds[] = {"Access", "SQL Server", "Oracle", "MySQL",
+                              "DB2",    "PostgreSQL", "SQLite", "DBF"};
 const char* const kTable = R"(
 integer    | integer    | int              | number         | bigint       | integer         | integer      | integer         | integer
 largeint   | number     | bigint           | number         | bigint       | bigint          | bigint       | bigint          | numeric
@@ -49,10 +50,11 @@ std::vector<std::vector<std::string>> Rows() {
 // Capitalised the way the field types are named: "ftWideString" and so on.
 std::string FieldTypeName(const std::string& key) {
   static const std::pair<const char*, const char*> names[] = {
-      {"integer", "ftInteger"}, {"largeint", "ftLargeint"},   {"bytes", "ftBytes"},       {"boolean", "ftBoolean"},
-      {"string", "ftString"},   {"datetime", "ftDateTime"},   {"date", "ftDate"},         {"time", "ftTime"},
-      {"timestamp", "ftTimeStamp"}, {"float", "ftFloat"},     {"blob", "ftBlob"},         {"widestring", "ftWideString"},
-      {"memo", "ftMemo"},       {"unknown", "ftUnknown"},     {"guid", "ftGuid"}};
+      {"integer", "ftInteger"}, {"largeint", "ftLargeint"}, {"bytes", "ftBytes"},
+      {"boolean", "ftBoolean"}, {"string", "ftString"},     {"datetime", "ftDateTime"},
+      {"date", "ftDate"},       {"time", "ftTime"},         {"timestamp", "ftTimeStamp"},
+      {"float", "ftFloat"},     {"blob", "ftBlob"},         {"widestring", "ftWideString"},
+      {"memo", "ftMemo"},       {"unknown", "ftUnknown"},   {"guid", "ftGuid"}};
   for (const auto& [k, n] : names)
     if (key == k) return n;
   return key;
@@ -78,8 +80,8 @@ TEST(FieldTypeColumnMap, TypesWithoutTheirOwnKeyFallToUnknown) {
   TFieldTypeColumnMap map;
   map.DefaultFieldType.clear();
   map.SetDBType("MySQL");
-  for (const char* t : {"ftSmallint", "ftWord", "ftCurrency", "ftBCD", "ftAutoInc", "ftFixedChar", "ftFmtMemo",
-                        "ftGraphic", "ftWideMemo"})
+  for (const char* t : {"ftSmallint", "ftWord", "ftCurrency", "ftBCD", "ftAutoInc", "ftFixedChar",
+                        "ftFmtMemo", "ftGraphic", "ftWideMemo"})
     EXPECT_EQ(map.GetColumnType(t), "varchar(255)") << t;
   // The key is the name lower-cased without its "ft".
   EXPECT_EQ(map.GetColumnType("FTINTEGER"), "bigint");

@@ -164,9 +164,9 @@ TEST(TableCreator, NameRules) {
       // Czech keeps its letters (only ASCII letters are lowered), Japanese too.
       {"Cena bez DPH", "cena_bez_dph", "cena_bez_dph"},
       {"\xC4\x8C\x61s p\xC5\x99\xC3\xADjezdu", "\xC4\x8C\x61s_p\xC5\x99\xC3\xADjezdu",
-       "\xC4\x8C\x61s_p\xC5\x99\xC3\xADjezdu"},                                                        // Čas příjezdu
+       "\xC4\x8C\x61s_p\xC5\x99\xC3\xADjezdu"}, // Čas příjezdu
       {"\xE5\x95\x86\xE5\x93\x81\xE5\x90\x8D", "\xE5\x95\x86\xE5\x93\x81\xE5\x90\x8D",
-       "\xE5\x95\x86\xE5\x93\x81\xE5\x90\x8D"},                                                        // 商品名
+       "\xE5\x95\x86\xE5\x93\x81\xE5\x90\x8D"}, // 商品名
       // Emoji lie outside the characters MySQL accepts in names.
       {"Score \xF0\x9F\x8E\xAF", "score__", "score__"},
       {"\xF0\x9F\x98\x80", "_", "_"},
@@ -281,8 +281,8 @@ TEST(TableCreator, ScriptsRunOnTheServerAndCreateTheNamedColumns) {
   dict.SetConnection(c.get());
   const auto read = dict.GetTableInfo(c->Database(), table);
   EXPECT_EQ(read->Columns, creator.ColumnNames);
-  EXPECT_EQ(read->Columns,
-            (std::vector<std::string>{"id", "amount", "amount_2", "Název", "商品名", "made", "stamp", "flag", "note"}));
+  EXPECT_EQ(read->Columns, (std::vector<std::string>{"id", "amount", "amount_2", "Název", "商品名", "made",
+                                                     "stamp", "flag", "note"}));
   EXPECT_EQ(read->Types.Values("amount"), "decimal(10,2)");
   EXPECT_EQ(read->Types.Values("Název"), "varchar(255)");
   EXPECT_TRUE(read->IsPrimaryKey("id"));
@@ -291,11 +291,13 @@ TEST(TableCreator, ScriptsRunOnTheServerAndCreateTheNamedColumns) {
   EXPECT_EQ(read->IndexTypes.Values("ixname"), "UNIQUE");
   EXPECT_EQ(read->IndexColumns.Values("ix2"), "made,stamp");
   EXPECT_EQ(Scalar(*c, "select count(*) from information_schema.TABLES where TABLE_SCHEMA=database() and "
-                       "TABLE_NAME='" + table + "' and TABLE_COLLATION='utf8mb4_general_ci'"),
+                       "TABLE_NAME='" +
+                           table + "' and TABLE_COLLATION='utf8mb4_general_ci'"),
             1);
 
   // Four-byte characters (emoji) are stored and read back unchanged.
-  c->ExecSQL("insert into `" + table + "` (`Název`, note) values ('\xF0\x9F\x8E\xAF', 'a \xF0\x9F\x98\x80 b')");
+  c->ExecSQL("insert into `" + table +
+             "` (`Název`, note) values ('\xF0\x9F\x8E\xAF', 'a \xF0\x9F\x98\x80 b')");
   TUniQuery q(c.get());
   q.SetSQL("select `Název`, note, amount, flag from `" + table + "`");
   q.Open();
@@ -329,7 +331,8 @@ TEST(TableCreator, HostileNamesAndDefaultsStayData) {
   ASSERT_TRUE(creator.Execute(creator.GetScript())) << creator.GetScript();
 
   EXPECT_EQ(Scalar(*c, "select count(*) from information_schema.TABLES where TABLE_SCHEMA=database() and "
-                       "TABLE_NAME like '" + stem + "%'"),
+                       "TABLE_NAME like '" +
+                           stem + "%'"),
             2)
       << "exactly one table created, the other one untouched";
   TMysqlDBDictionary dict;

@@ -68,8 +68,9 @@ TEST(TableInfoMapper, SqlServerToMysql) {
   info.IndexTypes.SetValue("ix_name", "UNIQUE");
   TTableInfoMapper mapper;
   mapper.Rewrite(info, "SQL Server", "MySQL");
-  EXPECT_EQ(info.Types.Text(), "id=int\r\nname=nvarchar(50)\r\nnote=longtext\r\nmade=datetime\r\nprice=bigint\r\n"
-                               "big=bigint\r\nopt=int\r\nlabel=varchar(10)\r\n");
+  EXPECT_EQ(info.Types.Text(),
+            "id=int\r\nname=nvarchar(50)\r\nnote=longtext\r\nmade=datetime\r\nprice=bigint\r\n"
+            "big=bigint\r\nopt=int\r\nlabel=varchar(10)\r\n");
   // A key column keeps its default (only SQL Server targets drop them); long texts and
   // date-times lose theirs; "null" becomes 0 for integers and goes for the others.
   EXPECT_EQ(info.Defaults.Text(), "id=1\r\nname=abc\r\nprice=0\r\nopt=0\r\n");
@@ -120,8 +121,9 @@ TEST(TableInfoMapper, SameKindOnlySimplifiesAndCorrects) {
   info.IndexTypes.SetValue("ix_note", "NON_UNIQUE");
   TTableInfoMapper mapper;
   mapper.Rewrite(info, "MySQL", "MySQL");
-  EXPECT_EQ(info.Types.Text(),
-            "id=int\r\nkind=varchar(2)\r\nnote=text\r\nmade=datetime\r\ncode=varchar(20)\r\nword=varchar(20)\r\n");
+  EXPECT_EQ(
+      info.Types.Text(),
+      "id=int\r\nkind=varchar(2)\r\nnote=text\r\nmade=datetime\r\ncode=varchar(20)\r\nword=varchar(20)\r\n");
   // An unquoted NULL is the dictionary's "no default"; a quoted one is a text.
   EXPECT_EQ(info.Defaults.Text(), "kind=a\r\nnote=n\r\nmade=CURRENT_TIMESTAMP\r\nword=NULL\r\n");
   EXPECT_EQ(info.IndexColumns.Count(), 0u) << "indexes are still checked";
@@ -140,9 +142,10 @@ TEST(TableInfoMapper, MysqlTableToANewMysqlTable) {
   const std::string target = testdb::UniqueName("map_dst");
   testdb::DropTable dropSource(*c, source);
   testdb::DropTable dropTarget(*c, target);
-  c->ExecSQL("create table `" + source +
-             "` (id int auto_increment primary key, kind enum('a','bb') default 'a', note text, "
-             "price decimal(10,2) default 1.50, code varchar(20), unique key u_code (code), key k_note (note(10)))");
+  c->ExecSQL(
+      "create table `" + source +
+      "` (id int auto_increment primary key, kind enum('a','bb') default 'a', note text, "
+      "price decimal(10,2) default 1.50, code varchar(20), unique key u_code (code), key k_note (note(10)))");
   TDBObjectFactory factory("MySQL");
   TDBObjectFactory* saved = SourceDBObjectFactory;
   SourceDBObjectFactory = &factory;

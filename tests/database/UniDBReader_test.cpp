@@ -30,7 +30,8 @@ int64_t ServerFetches(TUniConnection& c) {
 // Fills a table with rows 1..n: id, a text and a decimal.
 void MakeNumbers(TUniConnection& c, const std::string& table, int n) {
   c.ExecSQL("create table `" + table + "` (id int primary key, name varchar(40), price decimal(10,2))");
-  c.ExecSQL("insert into `" + table + "` with recursive s(i) as (select 1 union all select i + 1 from s where i < " +
+  c.ExecSQL("insert into `" + table +
+            "` with recursive s(i) as (select 1 union all select i + 1 from s where i < " +
             std::to_string(n) + ") select i, concat('row ', i), i / 4 from s");
 }
 
