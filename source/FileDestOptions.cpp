@@ -137,7 +137,8 @@ namespace {
 
 bool CellToBool(const std::string& Cell) {
   bool Value = false;
-  if (!platform::rtl::TryStrToBool(Cell, Value)) throw EConvertError("\"" + Cell + "\" is not a valid boolean.");
+  if (!platform::rtl::TryStrToBool(Cell, Value))
+    throw EConvertError("\"" + Cell + "\" is not a valid boolean.");
   return Value;
 }
 
@@ -148,8 +149,7 @@ TFieldsMapItemInfos ParseFieldsMapItemInfos(const std::string& Text) {
   if (Text.empty()) return Infos;
   for (const std::string& Row : SplitText(Text, "|")) {
     std::vector<std::string> Cells = SplitText(Row, "*");
-    if (Cells.size() < 3)
-      throw EListError("List index out of bounds (2)");
+    if (Cells.size() < 3) throw EListError("List index out of bounds (2)");
     TFieldsMapItemInfo Info;
     Info.Include = CellToBool(Cells[0]);
     Info.SourceField = Cells[1];

@@ -19,7 +19,8 @@ using platform::http::EHttpError;
 TDownloadSettings LoadDownloadSettings() {
   TDownloadSettings S;
   std::int64_t Mb = 0;
-  if (platform::rtl::TryStrToInt64(ReadAppSetting("DownloadSizeLimitMB"), Mb) && Mb > 0 && Mb < (std::int64_t(1) << 40))
+  if (platform::rtl::TryStrToInt64(ReadAppSetting("DownloadSizeLimitMB"), Mb) && Mb > 0 &&
+      Mb < (std::int64_t(1) << 40))
     S.MaxBytes = Mb * 1024 * 1024;
   return S;
 }
@@ -109,7 +110,8 @@ bool TFileDownloader::Download(const std::string& Url, const std::string& FileNa
   // A leftover of an earlier attempt (or a link placed there) is removed, not written through.
   std::string Part = FileName + ".part";
   ::unlink(Part.c_str());
-  auto Adapter = std::make_unique<TStreamAdapter>(std::make_unique<TFileStream>(Part, fmCreate), ContentLength);
+  auto Adapter =
+      std::make_unique<TStreamAdapter>(std::make_unique<TFileStream>(Part, fmCreate), ContentLength);
   Adapter->OnProgress = [this](TStreamAdapter& Sender, int Percent) { DoProgress(Sender, Percent); };
   if (ProgressMonitor) {
     ProgressMonitor->SetTotal(100);
@@ -118,9 +120,8 @@ bool TFileDownloader::Download(const std::string& Url, const std::string& FileNa
   LastRefreshTick = TickMs();
 
   try {
-    auto Response = HttpClient.Get(Url, [&](const char* Data, size_t Size) {
-      Adapter->WriteBuffer(Data, static_cast<int64_t>(Size));
-    });
+    auto Response = HttpClient.Get(
+        Url, [&](const char* Data, size_t Size) { Adapter->WriteBuffer(Data, static_cast<int64_t>(Size)); });
     if (Cancelled || Response.Aborted) {
       Adapter.reset();
       ::unlink(Part.c_str());

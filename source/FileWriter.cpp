@@ -4,6 +4,7 @@
 #include "platform/rtl/FileUtils.h"
 #include "session/TableStruct.h"
 #include "session/TimeTexts.h"
+#include "source/TextFileHelpers.h"
 
 #include <atomic>
 #include <cerrno>
@@ -30,6 +31,13 @@ int CreateUniqueSibling(const std::string& Name, std::string& Temp) {
 }
 
 } // namespace
+
+TOutputEncoding OutputEncodingOf(std::string_view Name) {
+  if (Name == EncodingAnsi) return TOutputEncoding::Ansi;
+  if (Name.find("UTF-8") != std::string_view::npos) return TOutputEncoding::Utf8;
+  if (Name == EncodingUtf16Be) return TOutputEncoding::Utf16Be;
+  return TOutputEncoding::Utf16Le;
+}
 
 int CreateFileKeepingBak(const std::string& Name) {
   std::string Temp;
@@ -78,9 +86,7 @@ void TFileWriter::InitBySourceTableStruct(TTableStruct& Struct) {
 
 void TFileWriter::ForceFileDir() {
   std::string Dir = platform::rtl::ExtractFileDir(FileName);
-  if (Dir.empty()) return;
-  if (!platform::rtl::ForceDirectories(Dir))
-    throw EInOutError("Cannot create folder \"" + Dir + "\". " + SysError());
+  if (!Dir.empty()) ForceFolders(Dir);
 }
 
 TFlatFileWriter::~TFlatFileWriter() {
@@ -95,7 +101,7 @@ void TFlatFileWriter::OpenFile() {
 }
 
 void TFlatFileWriter::WriteBOM() {
-  Put(OutputBOM(Encoding));
+  Put(EncodingBOM(Encoding));
 }
 
 void TFlatFileWriter::WriteText(std::string_view Text) {
@@ -124,9 +130,7 @@ void TFlatFileWriter::WriteUtf8Text(std::string_view Text) {
 }
 
 void TFlatFileWriter::WriteUtf16Text(std::string_view Text, bool BigEndian) {
-  std::string Bytes;
-  AppendUtf16(Text, BigEndian, Bytes);
-  Put(Bytes);
+  Put(EncodeUtf8Text(Text, BigEndian ? EncodingUtf16Be : EncodingUtf16Le));
 }
 
 // Lines collect in a buffer of a few pages, so that a file of many short rows costs few system

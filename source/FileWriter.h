@@ -5,12 +5,18 @@
 // ".bak"), writes the byte-order mark and writes texts in the chosen encoding.
 #include "platform/db/FieldType.h"
 #include "session/DataWriter.h"
-#include "source/OutputEncoding.h"
 
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+// How a writer writes its texts for an encoding name: "ANSI" exactly writes the UTF-8 bytes
+// unchanged (the texts are not converted to a code page); a name containing "UTF-8" writes
+// UTF-8; "Unicode Big Endian" UTF-16 big-endian; any other name, the empty one included,
+// UTF-16 little-endian.
+enum class TOutputEncoding { Ansi, Utf8, Utf16Le, Utf16Be };
+TOutputEncoding OutputEncodingOf(std::string_view Name);
 
 class TFileWriter : public TDataWriter {
 public:

@@ -22,14 +22,6 @@ std::string TrimLineEnd(std::string_view S) {
   return std::string(S);
 }
 
-bool StartsWithNoCase(std::string_view S, std::string_view Prefix) {
-  if (S.size() < Prefix.size()) return false;
-  for (size_t I = 0; I < Prefix.size(); ++I)
-    if (std::tolower(static_cast<unsigned char>(S[I])) != std::tolower(static_cast<unsigned char>(Prefix[I])))
-      return false;
-  return true;
-}
-
 struct TTransfer {
   THttpClient::TSink const* Sink = nullptr;
   THttpResponse Response;

@@ -1,5 +1,6 @@
 // File destination options in the session file (current and older keys, the "Fields" text),
 // the writer they hand out, and the fields-map text of the Map Fields dialog.
+#include "platform/rtl/Exception.h"
 #include "source/FileDestOptions.h"
 #include "source/TxtWriter.h"
 

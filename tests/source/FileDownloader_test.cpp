@@ -1,6 +1,9 @@
 // Downloading a workbook from a server on 127.0.0.1: after every case the test looks at the
 // target folder: the target holds either the complete new body or its previous content, and
 // no ".part" file is left behind.
+#include "core/Log.h"
+#include "core/Logger.h"
+#include "core/MemoryLogAppender.h"
 #include "platform/rtl/FileUtils.h"
 #include "session/ProgressMonitor.h"
 #include "source/FileDownloader.h"
@@ -9,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -76,9 +80,8 @@ const std::string Body = [] {
 class FileDownloaderTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    S.On("/data/book.xlsx", [](const TRequest& R, TConnection& C) {
-      C.Send(TLoopbackServer::Answer(R, "200 OK", Body));
-    });
+    S.On("/data/book.xlsx",
+         [](const TRequest& R, TConnection& C) { C.Send(TLoopbackServer::Answer(R, "200 OK", Body)); });
     S.On("/moved", [this](const TRequest& R, TConnection& C) {
       C.Send(TLoopbackServer::Answer(R, "301 Moved", "", "Location: " + S.Url("/data/book.xlsx") + "\r\n"));
     });
@@ -151,13 +154,13 @@ TEST_F(FileDownloaderTest, FailedDownloadsKeepThePreviousFile) {
     std::int64_t Limit;
     int Gets; // GET requests expected, -1: any
   } Cases[] = {
-      {"/tofile", 0, -1},   // a redirect to file:// is refused
-      {"/short", 0, 1},     // fewer bytes than announced
+      {"/tofile", 0, -1},         // a redirect to file:// is refused
+      {"/short", 0, 1},           // fewer bytes than announced
       {"/unannounced", 20000, 1}, // over the limit while streaming
-      {"/huge", 100000, 0}, // over the limit by its announced length: no GET at all
-      {"/slow", 0, 1},      // the server stalls: timeout
-      {"/nohead", 0, 0},    // HEAD refused: nothing written, no GET
-      {"/nowhere", 0, 0},   // 404
+      {"/huge", 100000, 0},       // over the limit by its announced length: no GET at all
+      {"/slow", 0, 1},            // the server stalls: timeout
+      {"/nohead", 0, 0},          // HEAD refused: nothing written, no GET
+      {"/nowhere", 0, 0},         // 404
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Path);
@@ -178,6 +181,14 @@ TEST_F(FileDownloaderTest, StopInTheMiddleRemovesThePart) {
   bool SawPart = false;
   Monitor.OnReport = [&] {
     SawPart = SawPart || platform::rtl::FileExists(Target + ".part");
+    // The part holds what arrived, never a file pre-sized to the announced length.
+    long long PartSize = -1;
+    if (std::FILE* F = std::fopen((Target + ".part").c_str(), "rb")) {
+      std::fseek(F, 0, SEEK_END);
+      PartSize = std::ftell(F);
+      std::fclose(F);
+    }
+    EXPECT_LT(PartSize, static_cast<long long>(Body.size()));
     if (Monitor.Reports.size() == 3) D.Cancel();
   };
   EXPECT_FALSE(D.Download(S.Url("/trickle"), Target));
@@ -191,6 +202,25 @@ TEST_F(FileDownloaderTest, StopInTheMiddleRemovesThePart) {
   Monitor.OnReport = nullptr;
   EXPECT_TRUE(D.Download(S.Url("/data/book.xlsx"), Target)) << "a stopped downloader can run again";
   EXPECT_EQ(ReadBytes(Target), Body);
+}
+
+TEST_F(FileDownloaderTest, TheLogShowsNoCredentialsOrQuery) {
+  TMemoryLogAppender Log;
+  TLog::GetGlobalLogger()->AddAppender(&Log);
+  std::string Url = S.Url("/data/book.xlsx");
+  Url.insert(Url.find("127."), "someone:s3cret@");
+  EXPECT_TRUE(D.Download(Url + "?token=t0ken", Target));
+  try {
+    D.Download(S.Url("/nowhere") + "?token=t0ken", Target);
+  } catch (const EHttpError& E) {
+    EXPECT_EQ(std::string(E.what()).find("t0ken"), std::string::npos);
+  }
+  TLog::GetGlobalLogger()->RemoveAppender(&Log);
+  std::string Text = Log.GetText();
+  EXPECT_NE(Text.find(S.Url("/data/book.xlsx")), std::string::npos) << Text;
+  EXPECT_EQ(Text.find("s3cret"), std::string::npos);
+  EXPECT_EQ(Text.find("someone"), std::string::npos);
+  EXPECT_EQ(Text.find("t0ken"), std::string::npos);
 }
 
 TEST_F(FileDownloaderTest, GetTextSendsTheUserAgent) {

@@ -1,5 +1,6 @@
 // The flat-file writers: the bytes of each output encoding against golden files made by
 // Python's csv module, date placeholders in file names, and the ".bak" kept by a rename.
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/FileUtils.h"
 #include "session/TableStruct.h"
 #include "source/TxtWriter.h"
@@ -75,8 +76,7 @@ TEST(TxtWriterTest, EncodingsMatchGoldenFiles) {
     W.SetWriteHeader(true);
     W.SetFieldNames(Header);
     WriteRows(W);
-    std::string Golden =
-        ReadBytes(std::string(TABULON_TEST_DATA_DIR) + "/writers/rows." + C.Golden + ".csv");
+    std::string Golden = ReadBytes(std::string(TABULON_TEST_DATA_DIR) + "/writers/rows." + C.Golden + ".csv");
     ASSERT_FALSE(Golden.empty());
     EXPECT_EQ(ReadBytes(Dir + "out.csv"), Golden.substr(C.SkipGolden));
   }

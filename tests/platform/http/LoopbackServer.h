@@ -59,7 +59,8 @@ public:
     A.sin_family = AF_INET;
     A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     A.sin_port = 0;
-    if (Listen < 0 || ::bind(Listen, reinterpret_cast<sockaddr*>(&A), sizeof A) != 0 || ::listen(Listen, 16) != 0)
+    if (Listen < 0 || ::bind(Listen, reinterpret_cast<sockaddr*>(&A), sizeof A) != 0 ||
+        ::listen(Listen, 16) != 0)
       throw std::runtime_error("cannot listen on 127.0.0.1");
     socklen_t L = sizeof A;
     ::getsockname(Listen, reinterpret_cast<sockaddr*>(&A), &L);
