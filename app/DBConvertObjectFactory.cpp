@@ -2,6 +2,8 @@
 
 #include "database/UniDBReader.h"
 #include "platform/rtl/Exception.h"
+#include "source/DateFormatParser.h"
+#include "source/MysqlDateFormatParser.h"
 
 TDBConvertObjectFactory* SourceConvertObjectFactory = nullptr;
 TDBConvertObjectFactory* DestConvertObjectFactory = nullptr;
@@ -49,8 +51,7 @@ TUniDBWriter* TDBConvertObjectFactory::CreateDBWriter() {
 }
 
 TDateFormatParser* TDBConvertObjectFactory::CreateDateFormatParser(const std::string& dbType) {
-  std::string cls = DateFormatParserClassFor(dbType);
-  if (!Makers().NewDateFormatParser)
-    throw Exception("TDBConvertObjectFactory.CreateDateFormatParser Error: " + cls);
-  return Makers().NewDateFormatParser(cls);
+  const std::string cls = DateFormatParserClassFor(dbType);
+  if (cls == "TMysqlDateFormatParser") return new TMysqlDateFormatParser();
+  return new TDateFormatParser();
 }
