@@ -92,17 +92,20 @@ void TCSVParser::ParseUnquoted() {
 
 void TCSVParser::ParseQuoted() {
   const char quote = QuoteChar;
+  // Without a replacement, line breaks are ordinary bytes of the field.
+  const bool replaceBreaks = !LineEnding.empty();
+  const char cr = replaceBreaks ? '\r' : quote, lf = replaceBreaks ? '\n' : quote;
   NextChar(); // the opening quote
   for (;;) {
     while (!FEOF) {
       if (*FPos == quote) break;
-      if (*FPos == '\r' || *FPos == '\n') {
+      if (*FPos == cr || *FPos == lf) {
         FCellBuffer += LineEnding;
         SkipEndOfLine();
         continue;
       }
       const char* p = FPos;
-      while (p != FEnd && *p != quote && *p != '\r' && *p != '\n')
+      while (p != FEnd && *p != quote && *p != cr && *p != lf)
         ++p;
       FCellBuffer.append(FPos, p);
       FPos = p;

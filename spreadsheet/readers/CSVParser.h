@@ -14,8 +14,9 @@ public:
   virtual ~TCSVHandler() = default;
   char Delimiter = ',';
   char QuoteChar = '"';
-  // Put into a cell for a line break inside a quoted field.
-  std::string LineEnding = "\r\n";
+  // Put into a cell for each line break inside a quoted field; empty keeps the line breaks as
+  // the file holds them.
+  std::string LineEnding;
   // Skips spaces before a field and drops tabs and spaces at the end of an unquoted part.
   bool TrimOuterSpaces = false;
 };
