@@ -45,6 +45,7 @@ private:
     if (++FPos == FEnd) Refill();
   }
   void Refill();
+  void AppendToCell(const char* from, const char* to);
   void SkipEndOfLine();
   void ParseCell();
   void ParseUnquoted();
@@ -55,6 +56,7 @@ private:
   const char* FPos = nullptr;
   const char* FEnd = nullptr;
   bool FEOF = true;
+  int64_t FSourceLeft = -1; // bytes of the source not yet read; -1 when its size is unknown
   int64_t FCurrentRow = 0;
   int64_t FCurrentCol = -1;
   int64_t FMaxCellsInLine = 0;
