@@ -119,6 +119,7 @@ THttpResponse THttpClient::Perform(const std::string& Url, bool HeadOnly, const 
   curl_easy_setopt(C, CURLOPT_ERRORBUFFER, ErrBuf);
   if (Options.MaxBodyBytes > 0)
     curl_easy_setopt(C, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(Options.MaxBodyBytes));
+  if (!Options.CaFile.empty()) curl_easy_setopt(C, CURLOPT_CAINFO, Options.CaFile.c_str());
   if (!Options.UserAgent.empty()) curl_easy_setopt(C, CURLOPT_USERAGENT, Options.UserAgent.c_str());
   if (HeadOnly) curl_easy_setopt(C, CURLOPT_NOBODY, 1L);
   curl_easy_setopt(C, CURLOPT_HEADERFUNCTION, OnHeader);

@@ -28,6 +28,7 @@ struct THttpOptions {
   std::int64_t MaxBodyBytes = 0; // 0: no limit
   long MaxRedirects = 10;
   std::string UserAgent; // empty: libcurl sends none
+  std::string CaFile;    // trusted certificates in place of the system's; empty: the system's
 };
 
 struct THttpResponse {

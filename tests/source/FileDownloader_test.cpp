@@ -1,6 +1,7 @@
 // Downloading a workbook from a server on 127.0.0.1: after every case the test looks at the
 // target folder: the target holds either the complete new body or its previous content, and
 // no ".part" file is left behind.
+#include "core/AppSettings.h"
 #include "core/Log.h"
 #include "core/Logger.h"
 #include "core/MemoryLogAppender.h"
@@ -11,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <cstdio>
+#include <dirent.h>
 #include <fstream>
 #include <sstream>
 
@@ -233,6 +234,22 @@ TEST_F(FileDownloaderTest, GetTextSendsTheUserAgent) {
   EXPECT_EQ(HttpGetText(S.Url("/version")), "1.2.3");
   EXPECT_EQ(Agent, "Mozilla/5.0 (compatible; libcurl)");
   EXPECT_THROW(HttpGetText(S.Url("/nowhere")), EHttpError);
+}
+
+TEST(DownloadSettingsTest, TheSizeLimitComesFromConfIni) {
+  struct Case {
+    const char* Value;
+    std::int64_t MaxBytes;
+  } Cases[] = {{"2", 2 * 1024 * 1024},
+               {"", std::int64_t(1) << 30},
+               {"-5", std::int64_t(1) << 30},
+               {"lots", std::int64_t(1) << 30}};
+  for (const auto& C : Cases) {
+    WriteAppSetting("DownloadSizeLimitMB", C.Value);
+    EXPECT_EQ(LoadDownloadSettings().MaxBytes, C.MaxBytes) << C.Value;
+    EXPECT_EQ(TFileDownloader().Settings.MaxBytes, C.MaxBytes) << C.Value;
+  }
+  WriteAppSetting("DownloadSizeLimitMB", "");
 }
 
 TEST(ExtractUrlFileNameTest, ASafeBaseName) {

@@ -26,7 +26,8 @@ protected:
       C.Send(TLoopbackServer::Answer(R, "200 OK", "hello world", "X-Test: yes\r\n"));
     });
     S.On("/moved", [this](const TRequest& R, TConnection& C) {
-      C.Send(TLoopbackServer::Answer(R, "302 Found", "", "Location: " + S.Url("/hello") + "\r\n"));
+      C.Send(
+          TLoopbackServer::Answer(R, "302 Found", "<a>moved</a>", "Location: " + S.Url("/hello") + "\r\n"));
     });
     S.On("/tofile", [](const TRequest& R, TConnection& C) {
       C.Send(TLoopbackServer::Answer(R, "302 Found", "", "Location: file:///etc/hostname\r\n"));
@@ -110,6 +111,33 @@ TEST_F(HttpClientTest, BodyLimitStallTimeoutAndAbort) {
   EXPECT_TRUE(R.Aborted);
   EXPECT_LT(Received, 64 * 16 * 1024);
   EXPECT_EQ(Fetch(C, S.Url("/hello")), "hello world") << "the next request starts afresh";
+}
+
+// A listening socket whose accept queue is full drops new connection requests, so a connect to it
+// hangs until the client gives up.
+TEST(HttpClientConnectTest, AConnectThatHangsTimesOut) {
+  int L = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in A{};
+  A.sin_family = AF_INET;
+  A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(L, reinterpret_cast<sockaddr*>(&A), sizeof A), 0);
+  ASSERT_EQ(::listen(L, 0), 0);
+  socklen_t Len = sizeof A;
+  ::getsockname(L, reinterpret_cast<sockaddr*>(&A), &Len);
+  std::vector<int> Fillers;
+  for (int I = 0; I < 4; ++I) {
+    int F = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ::connect(F, reinterpret_cast<sockaddr*>(&A), sizeof A);
+    Fillers.push_back(F);
+  }
+  THttpClient C;
+  C.Options.ConnectTimeoutSec = 1;
+  auto Start = std::chrono::steady_clock::now();
+  EXPECT_THROW(C.Head("http://127.0.0.1:" + std::to_string(ntohs(A.sin_port)) + "/"), EHttpError);
+  EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(10));
+  for (int F : Fillers)
+    ::close(F);
+  ::close(L);
 }
 
 TEST(UrlForDisplayTest, CredentialsQueryAndFragmentAreLeftOut) {
