@@ -1,6 +1,5 @@
 #include "spreadsheet/biff/BIFF5Reader.h"
 
-#include "platform/rtl/Stream.h"
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
 #include "spreadsheet/biff/ExcelFormats.h"
@@ -30,9 +29,8 @@ void TsSpreadBIFF5Reader::PopulatePalette() {
 }
 
 void TsSpreadBIFF5Reader::ReadFromStream(TStream& stream, const std::string&, TsStreamParams) {
-  TMemoryStream book;
-  TOLEStorage::ReadOLEStream(stream, book, "Book");
-  InternalReadFromStream(book.Bytes());
+  const std::string book = TOLEStorage::ReadOLEStream(stream, "Book");
+  InternalReadFromStream(book);
 }
 
 void TsSpreadBIFF5Reader::ReadLabel(TBIFFRecord& rec) {

@@ -1,6 +1,5 @@
 #include "spreadsheet/biff/BIFF8Reader.h"
 
-#include "platform/rtl/Stream.h"
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
 #include "spreadsheet/biff/ExcelFormats.h"
@@ -30,9 +29,8 @@ void TsSpreadBIFF8Reader::PopulatePalette() {
 }
 
 void TsSpreadBIFF8Reader::ReadFromStream(TStream& stream, const std::string&, TsStreamParams) {
-  TMemoryStream workbook;
-  TOLEStorage::ReadOLEStream(stream, workbook, "Workbook");
-  InternalReadFromStream(workbook.Bytes());
+  const std::string workbook = TOLEStorage::ReadOLEStream(stream, "Workbook");
+  InternalReadFromStream(workbook);
 }
 
 void TsSpreadBIFF8Reader::ReadGlobalsRecord(TBIFFRecord& rec) {

@@ -276,10 +276,14 @@ bool TOLEStorage::StreamExists(TStream& source, const std::string& name) {
   return found;
 }
 
-void TOLEStorage::ReadOLEStream(TStream& source, TStream& destination, const std::string& name) {
+std::string TOLEStorage::ReadOLEStream(TStream& source, const std::string& name) {
   std::string holder;
   TOLEStorage storage(SourceBytes(source, holder));
-  std::string data = storage.ReadStream(name);
+  return storage.ReadStream(name);
+}
+
+void TOLEStorage::ReadOLEStream(TStream& source, TStream& destination, const std::string& name) {
+  std::string data = ReadOLEStream(source, name);
   if (auto* memory = dynamic_cast<TMemoryStream*>(&destination))
     memory->Clear();
   else

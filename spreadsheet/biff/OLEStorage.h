@@ -36,6 +36,8 @@ public:
   // Copies the top-level stream name of the compound document in source into destination
   // (cleared first; its position is left at its end).
   static void ReadOLEStream(TStream& source, TStream& destination, const std::string& name);
+  // The same stream as bytes (what the readers parse, without a second copy).
+  static std::string ReadOLEStream(TStream& source, const std::string& name);
 
 private:
   struct DirEntry {
