@@ -36,9 +36,6 @@ void InstallAppHooks() {
   };
   h.FreeSessionManager = [](TSessionManager* m) { delete m; };
 
-  // Logons must be known before the first database object factory is made: a factory made
-  // without them keeps a bare connection that nothing can log on.
-  RegisterDBLogonMakers();
   h.NewDBObjectFactory = [](const std::string& dbType) { return new TDBObjectFactory(dbType); };
   h.DBObjectFactoryLogonOption = [](TDBObjectFactory* f) -> TLogonOption* {
     TDBLogon* logon = f->GetLogon();
