@@ -1,8 +1,11 @@
 #include "app/DBConvertObjectFactory.h"
 
 #include "platform/rtl/Exception.h"
+#include "source/MysqlDateFormatParser.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 TEST(DBConvertObjectFactory, ClassChoices) {
   EXPECT_EQ(TDBConvertObjectFactory::DBWriterClassFor("MySQL"), "TMysqlWriter");
@@ -66,4 +69,15 @@ TEST(DBConvertObjectFactory, CreatesThroughTheRegisteredMakers) {
   unbound.CreateDBWriter();
   EXPECT_EQ(made, "TUniDBWriter") << "no connection, no provider name";
   m = TDBConvertObjectFactory::TMakers{};
+}
+
+TEST(DBConvertObjectFactory, DateFormatParsersAreMadeDirectly) {
+  std::unique_ptr<TDateFormatParser> mysql(TDBConvertObjectFactory::CreateDateFormatParser("MySQL"));
+  EXPECT_NE(dynamic_cast<TMysqlDateFormatParser*>(mysql.get()), nullptr);
+  EXPECT_EQ(mysql->DefaultDBFormat(), "%Y-%m-%d %H:%i:%s");
+  for (const char* kind : {"", "mysql", "MsSql", "sqlite"}) {
+    std::unique_ptr<TDateFormatParser> p(TDBConvertObjectFactory::CreateDateFormatParser(kind));
+    EXPECT_EQ(dynamic_cast<TMysqlDateFormatParser*>(p.get()), nullptr) << kind;
+    EXPECT_EQ(p->DefaultDBFormat(), "yyyy-mm-dd hh24:mi:ss") << kind;
+  }
 }
