@@ -3,21 +3,16 @@
 // program reaches that database: the logon (which owns the connection), the dictionary and the
 // SQL executor. The class functions make those objects, and the connection and SQL dialect, for
 // any kind name (compared exactly); the caller owns what they return.
-//
-// The logon, its stored options and its form live with the logon code; they reach this factory
-// through TDBObjectFactory::Makers, filled in at start-up.
-// Until a logon maker is registered, the factory owns a plain connection of its kind instead.
+#include "core/LogonOption.h"
 #include "database/DBDictionary.h"
 #include "database/DBHelper.h"
 #include "database/SqlExecutor.h"
 
-#include <functional>
 #include <memory>
 #include <string>
 
 class TUniConnection;
 class TDBLogon;
-class TLogonOption;
 class TTableCreator;
 
 class TDBObjectFactory {
@@ -38,29 +33,17 @@ public:
   static std::unique_ptr<TDBHelper> NewDBHelper(const std::string& dbType);
   static std::unique_ptr<TDBDictionary> NewDictionary(TUniConnection* connection);
   static std::unique_ptr<TSqlExecutor> NewSqlExecutor(TUniConnection* connection);
-  // None until the logon code registered its makers.
-  static std::unique_ptr<TDBLogon, void (*)(TDBLogon*)> NewLogon(const std::string& dbType);
-  static std::unique_ptr<TLogonOption, void (*)(TLogonOption*)> NewLogonOption(const std::string& dbType);
+  static std::unique_ptr<TDBLogon> NewLogon(const std::string& dbType);
+  // None for kinds without stored logon options.
+  static std::unique_ptr<TLogonOption> NewLogonOption(const std::string& dbType);
   // "MySQL": a TMysqlTableCreator; none for other kinds.
   static std::unique_ptr<TTableCreator> NewTableCreator(const std::string& dbType);
 
-  struct TMakers {
-    std::function<TDBLogon*(const std::string& dbType)> NewLogon;
-    std::function<void(TDBLogon*)> FreeLogon;
-    std::function<TUniConnection*(TDBLogon*)> LogonConnection;
-    std::function<TLogonOption*(const std::string& dbType)> NewLogonOption;
-    std::function<void(TLogonOption*)> FreeLogonOption;
-  };
-  static TMakers& Makers();
-
   std::string DBType;
   // Freed in this order by the destructor: SQL executor, dictionary, logon (and connection).
-  std::unique_ptr<TDBLogon, void (*)(TDBLogon*)> Logon;
+  std::unique_ptr<TDBLogon> Logon;
   std::unique_ptr<TDBDictionary> Dictionary;
   std::unique_ptr<TSqlExecutor> SqlExecutor;
-
-private:
-  std::unique_ptr<TUniConnection> FOwnConnection; // only while no logon maker is registered
 };
 
 // The application's factories of the source side (none for a spreadsheet source) and of the
