@@ -4,7 +4,7 @@
 // precision of a type is carried over and then corrected by rules of the target kind. Every
 // conversion is logged.
 #include "database/DBHelper.h"
-#include "database/NameValueList.h"
+#include "platform/rtl/NameValueList.h"
 
 #include <map>
 #include <memory>

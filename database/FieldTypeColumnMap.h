@@ -1,7 +1,7 @@
 #pragma once
 // The column type of a new table for a source field that has no database type of its own (a
 // spreadsheet or text column): one list per database kind from field-type names to column types.
-#include "database/NameValueList.h"
+#include "platform/rtl/NameValueList.h"
 
 #include <map>
 #include <string>
