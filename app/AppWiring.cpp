@@ -4,6 +4,7 @@
 #include "database/DBLogon.h"
 #include "database/DBLogonFactory.h"
 #include "database/DBLogonOption.h"
+#include "database/DBImportSettings.h"
 #include "database/DBObjectFactory.h"
 #include "platform/db/Connection.h"
 #include "platform/rtl/Exception.h"
@@ -15,7 +16,7 @@
 // object. Makers of layers that are not part of the build yet stay empty:
 //   NewLogonBatchFileCreator / FreeBatchFileCreator (batch files),
 //   ShowExceptionReport (the error-report dialog), NewLoadOptionDlg (the load-option dialog),
-//   and TDBConvertObjectFactory::Makers().NewDBReader / NewDBWriter / NewDateFormatParser.
+//   and TDBConvertObjectFactory::Makers().NewDBReader / NewDateFormatParser.
 void InstallAppHooks() {
   TAppHooks& h = AppHooks();
 
@@ -63,6 +64,12 @@ void InstallAppHooks() {
   SetBadFileCreatorCreator([] { return std::make_unique<TBadFileCreator>(); });
 
   h.RunCmdLineProcessor = [](TDBConvertApp& app) { return RunDBConvertCmdLine(app); };
+
+  // The import settings of config.ini, once per process before any load.
+  try {
+    TDBImportSettings::Load();
+  } catch (const std::exception&) {
+  }
 
   TDBConvertObjectFactory::Makers().ProviderName = [](TUniConnection* c) { return c->ProviderName(); };
 }
