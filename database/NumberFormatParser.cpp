@@ -126,6 +126,11 @@ std::string TNumberFormatParser::FormatNumber(const std::string& Value, TNumberF
     break;
   case nfBoolean: {
     std::string L = LowerCase(Trim(Value));
+    // A number in a yes/no column stays the number ("1" is no "0").
+    if (IsPlainNumberLiteral(L)) {
+      R = L;
+      break;
+    }
     R = (L == "true" || L == "y" || L == "yes" || L == Yes) ? "1" : "0";
     break;
   }

@@ -99,8 +99,10 @@ void TUniDBWriter::SetValue(int I, const std::string& Value) {
 }
 
 void TUniDBWriter::Write() {
-  Executor->ExecuteRow(RowIndex);
-  ++RowIndex;
+  // The row is taken even when its batch fails (it is part of that batch's report), so the
+  // next row has the next index either way.
+  const int Row = RowIndex++;
+  Executor->ExecuteRow(Row);
 }
 
 bool TUniDBWriter::IsBatchMode() {

@@ -50,6 +50,7 @@ TEST(NumberFormatParser, FormatsForLiteralsAndParameters) {
       {"ABC", nfHex, '.', '.', "DB", "2748"},
       {"yes", nfBoolean, '.', '.', "SQL", "1"},
       {"nope", nfBoolean, '.', '.', "SQL", "0"},
+      {"1", nfBoolean, '.', '.', "SQL", "1"},
       {"NumberLong(123)", nfNumberLong, '.', '.', "SQL", "123"},
       {"NumberInt(7", nfNumberInt, '.', '.', "SQL", "7"},
       {"1,234", nfNormal, '.', ',', "SQL", "1.234"},
