@@ -3,8 +3,8 @@
 #include "core/DBNaming.h"
 #include "core/Log.h"
 #include "platform/rtl/Exception.h"
-#include "source/BadFileCreator.h"
 #include "platform/rtl/StrUtils.h"
+#include "source/BadFileCreator.h"
 
 using platform::rtl::LowerCase;
 
@@ -67,8 +67,9 @@ void TBatchOperateExecutor::DetectTransactional() {
   if (!Q.Eof()) Transactional = !platform::rtl::SameText(Q.Fields(0).AsString(), "NO");
   Q.Close();
   if (!Transactional)
-    TLog::GetGlobalLogger()->Info("The table " + SqlCreator->GetQualifiedTableName() +
-                                  " has no transactions: failed batches are replayed after the rows they stored");
+    TLog::GetGlobalLogger()->Info(
+        "The table " + SqlCreator->GetQualifiedTableName() +
+        " has no transactions: failed batches are replayed after the rows they stored");
 }
 
 void TBatchOperateExecutor::BeginRow() {
@@ -84,7 +85,8 @@ void TBatchOperateExecutor::SetValue(int, int Column, const std::string& Value) 
   RecordList.SetValue(Column, Value);
   const size_t K = static_cast<size_t>(Pending);
   try {
-    Params[static_cast<size_t>(Column)]->SetValue(K, ConvertValue(Column, FieldTypes[static_cast<size_t>(Column)], Value));
+    Params[static_cast<size_t>(Column)]->SetValue(
+        K, ConvertValue(Column, FieldTypes[static_cast<size_t>(Column)], Value));
   } catch (const std::exception& E) {
     throw Exception("TBatchOperateExecutor.SetValue " + FieldName(Column) + "\r\n" + E.what());
   }
@@ -113,7 +115,8 @@ void TBatchOperateExecutor::ExecuteBatch(int Count) {
     Pending = 0;
     return;
   } catch (const std::exception& E) {
-    TLog::GetGlobalLogger()->Debug(std::string("TBatchOperateExecutor.ExecureBatch \r\n") + E.what() + Query->SQL());
+    TLog::GetGlobalLogger()->Debug(std::string("TBatchOperateExecutor.ExecureBatch \r\n") + E.what() +
+                                   Query->SQL());
   }
   try {
     int Stored = 0;

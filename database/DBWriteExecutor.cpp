@@ -62,7 +62,8 @@ Value TDBWriteExecutor::ConvertValue(int Column, TFieldType Type, const std::str
     if (IsIntegerType(Type)) {
       // 1e5 or 12.0 for an integer column: the integer itself when it is one exactly.
       double D = std::strtod(S.c_str(), nullptr);
-      if (std::floor(D) == D && std::fabs(D) < 9007199254740992.0) return Value::FromInt(static_cast<int64_t>(D));
+      if (std::floor(D) == D && std::fabs(D) < 9007199254740992.0)
+        return Value::FromInt(static_cast<int64_t>(D));
     }
     // Other numbers travel as their text: the server reads decimals exactly.
     return Value::FromText(S);

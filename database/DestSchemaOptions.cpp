@@ -4,7 +4,8 @@
 #include "session/SessionIni.h"
 
 TDestSchemaOptions::TDestSchemaOptions(TDBObjectFactory* DestFactory) {
-  if (DestFactory && DestFactory->GetDictionary()) DestSchema = DestFactory->GetDictionary()->GetDefaultSchema();
+  if (DestFactory && DestFactory->GetDictionary())
+    DestSchema = DestFactory->GetDictionary()->GetDefaultSchema();
 }
 
 void TDestSchemaOptions::SaveToFile(const std::string& FileName, const std::string& Section) {

@@ -36,6 +36,6 @@ void TDestTableOptions::LoadFromFile(const std::string& FileName, const std::str
 
 bool TDestTableOptions::IsEqual(const TDataConvertModel& Other) const {
   const auto& O = dynamic_cast<const TDestTableOptions&>(Other);
-  return DestTable == O.DestTable && LoadType == O.LoadType && UpdateKey == O.UpdateKey && SaveTo == O.SaveTo &&
-         SaveToSqlFile == O.SaveToSqlFile && SqlToSqlEncoding == O.SqlToSqlEncoding;
+  return DestTable == O.DestTable && LoadType == O.LoadType && UpdateKey == O.UpdateKey &&
+         SaveTo == O.SaveTo && SaveToSqlFile == O.SaveToSqlFile && SqlToSqlEncoding == O.SqlToSqlEncoding;
 }

@@ -55,10 +55,12 @@ std::string Unquote(const std::string& S, char Quote) {
 void CheckNetherlandsDots(const std::string& V) {
   for (size_t P = V.find('.'); P != std::string::npos; P = V.find('.', P + 1)) {
     size_t E = P + 1;
-    while (E < V.size() && V[E] >= '0' && V[E] <= '9') ++E;
+    while (E < V.size() && V[E] >= '0' && V[E] <= '9')
+      ++E;
     bool GroupEnds = E == V.size() || V[E] == '.' || V[E] == ',' || V[E] == '-' || V[E] == ' ';
     if (E - P - 1 != 3 || !GroupEnds)
-      throw EConvertError("'" + V + "' is not a number in the column's notation (decimal comma, \".\" between thousands)");
+      throw EConvertError(
+          "'" + V + "' is not a number in the column's notation (decimal comma, \".\" between thousands)");
   }
 }
 
@@ -71,7 +73,8 @@ std::string NumberFormatName(TNumberFormat Kind) {
 }
 
 TNumberFormatParser::TNumberFormatParser()
-    : SystemDecimalSeparator(GetDecimalSeparator()), ImportDecimalSeparator(TDBImportSettings::DecimalSeparator()) {}
+    : SystemDecimalSeparator(GetDecimalSeparator()),
+      ImportDecimalSeparator(TDBImportSettings::DecimalSeparator()) {}
 
 TNumberFormat TNumberFormatParser::DetectKind(const std::string& Value) const {
   if (!Value.empty() && Value.back() == '-') return nfNethedland;
@@ -138,7 +141,8 @@ std::string TNumberFormatParser::FormatNumber(const std::string& Value, TNumberF
     unsigned long long V = 0;
     for (char C : Value) {
       int D = C <= '9' ? C - '0' : C - 'A' + 10;
-      if (D < 0 || D > 15 || V > (~0ULL >> 4)) throw EConvertError("'" + Value + "' is not a valid integer value");
+      if (D < 0 || D > 15 || V > (~0ULL >> 4))
+        throw EConvertError("'" + Value + "' is not a valid integer value");
       V = V * 16 + static_cast<unsigned>(D);
     }
     if (V > 0x7FFFFFFFFFFFFFFFULL) throw EConvertError("'" + Value + "' is not a valid integer value");
@@ -182,18 +186,21 @@ bool IsPlainNumberLiteral(const std::string& S) {
   size_t I = 0, N = S.size();
   if (I < N && S[I] == '-') ++I;
   size_t D = I;
-  while (I < N && S[I] >= '0' && S[I] <= '9') ++I;
+  while (I < N && S[I] >= '0' && S[I] <= '9')
+    ++I;
   if (I == D) return false;
   if (I < N && S[I] == '.') {
     size_t F = ++I;
-    while (I < N && S[I] >= '0' && S[I] <= '9') ++I;
+    while (I < N && S[I] >= '0' && S[I] <= '9')
+      ++I;
     if (I == F) return false;
   }
   if (I < N && (S[I] == 'e' || S[I] == 'E')) {
     ++I;
     if (I < N && (S[I] == '+' || S[I] == '-')) ++I;
     size_t E = I;
-    while (I < N && S[I] >= '0' && S[I] <= '9') ++I;
+    while (I < N && S[I] >= '0' && S[I] <= '9')
+      ++I;
     if (I == E) return false;
   }
   return I == N;

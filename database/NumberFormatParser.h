@@ -6,7 +6,16 @@
 // separator for values bound to parameters.
 #include <string>
 
-enum TNumberFormat { nfUndefined, nfNethedland, nfBoolean, nfHex, nfDollar, nfNumberInt, nfNumberLong, nfNormal };
+enum TNumberFormat {
+  nfUndefined,
+  nfNethedland,
+  nfBoolean,
+  nfHex,
+  nfDollar,
+  nfNumberInt,
+  nfNumberLong,
+  nfNormal
+};
 
 // "nfNormal" for nfNormal and so on.
 std::string NumberFormatName(TNumberFormat Kind);

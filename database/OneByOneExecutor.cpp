@@ -10,7 +10,8 @@ TOneByOneExecutor::~TOneByOneExecutor() = default;
 
 void TOneByOneExecutor::SetQuery(TUniQuery* Value) {
   TDBWriteExecutor::SetQuery(Value);
-  DBHelper = TDBObjectFactory::NewDBHelper(Value && Value->Connection() ? Value->Connection()->ProviderName() : "");
+  DBHelper =
+      TDBObjectFactory::NewDBHelper(Value && Value->Connection() ? Value->Connection()->ProviderName() : "");
 }
 
 bool TOneByOneExecutor::UsesTransaction() const {
@@ -80,7 +81,8 @@ void TOneByOneExecutor::RerunLostTransaction() {
       Uncommitted.push_back(std::move(R));
     } catch (const std::exception& E) {
       ++RerunErrorCount;
-      LogWriteError(R.Row, Query->SQL() + "\r\n" + E.what(), "The row was stored before the server ended its transaction");
+      LogWriteError(R.Row, Query->SQL() + "\r\n" + E.what(),
+                    "The row was stored before the server ended its transaction");
     }
   }
   for (size_t I = 0; I < Params.size(); ++I)

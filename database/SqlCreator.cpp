@@ -72,11 +72,13 @@ std::string DateParserDetectFormat(IDateFormatParser* Parser, const std::string&
   (void)Value;
   return "Cannot Detect";
 }
-double DateParserStrToDateTime(IDateFormatParser* Parser, const std::string& Value, const std::string& Format) {
+double DateParserStrToDateTime(IDateFormatParser* Parser, const std::string& Value,
+                               const std::string& Format) {
   (void)Parser;
   (void)Format;
   double D = 0;
-  if (!platform::db::SqlTextToDateTime(Trim(Value), D)) throw EConvertError("'" + Value + "' is not a valid date and time");
+  if (!platform::db::SqlTextToDateTime(Trim(Value), D))
+    throw EConvertError("'" + Value + "' is not a valid date and time");
   return D;
 }
 
@@ -253,7 +255,9 @@ std::string TSqlCreator::UpdateText(const std::vector<std::string>& Exprs) {
   TTableStruct& S = Struct();
   int K = UpdateKeyColumn();
   // Without a key column every row would update the whole table.
-  if (K < 0) throw Exception("Update key '" + S.UpdateKey + "' is not among the columns of " + GetQualifiedTableName());
+  if (K < 0)
+    throw Exception("Update key '" + S.UpdateKey + "' is not among the columns of " +
+                    GetQualifiedTableName());
   std::string Set, Where;
   for (size_t I = 0; I < S.FieldNames.size() && I < Exprs.size(); ++I) {
     if (static_cast<int>(I) == K) {
@@ -422,12 +426,14 @@ double TSqlCreator::ParseDateValue(int Column, const std::string& Value) {
 }
 
 std::string TSqlCreator::ParseNumber(int Column, const std::string& Value, const std::string& Target) {
-  if (static_cast<size_t>(Column) >= NumberKinds.size()) NumberKinds.resize(static_cast<size_t>(Column) + 1, nfUndefined);
+  if (static_cast<size_t>(Column) >= NumberKinds.size())
+    NumberKinds.resize(static_cast<size_t>(Column) + 1, nfUndefined);
   TNumberFormat& K = NumberKinds[static_cast<size_t>(Column)];
   if (K == nfUndefined) {
     K = NumberParser.DetectKind(Value);
-    TLog::GetGlobalLogger()->Debug("In TSqlCreator.ParseNumber, " + Struct().FieldNames.at(static_cast<size_t>(Column)) +
-                                   " => " + NumberFormatName(K));
+    TLog::GetGlobalLogger()->Debug("In TSqlCreator.ParseNumber, " +
+                                   Struct().FieldNames.at(static_cast<size_t>(Column)) + " => " +
+                                   NumberFormatName(K));
   }
   return NumberParser.FormatNumber(Value, K, Target);
 }
@@ -485,7 +491,8 @@ std::string TSqlCreator::ValueLiteral(int Column, const std::string& Value, bool
     std::string W = ReplaceLineBreaks(FixQuotedAmpersand(V));
     std::string S = LowerCase(Trim(W));
     if (S.find('(') != std::string::npos) W = StrBetween(S, "(", ")");
-    if (S == "null" || S == "n/a" || S == "na" || S == "nan" || S == "-" || S == "--" || S.empty()) return "null";
+    if (S == "null" || S == "n/a" || S == "na" || S == "nan" || S == "-" || S == "--" || S.empty())
+      return "null";
     std::string N = ParseNumber(Column, W, "SQL");
     // Written unquoted, so it must be a number and nothing else.
     if (!IsPlainNumberLiteral(N))

@@ -124,7 +124,9 @@ private:
 
 // Date-format parser operations that the creator needs beyond what the table structure asks.
 std::string DateParserGetDBFormat(IDateFormatParser* Parser, const std::string& Format, TFieldType Type);
-std::string DateParserPrepareValue(IDateFormatParser* Parser, const std::string& Value, const std::string& Format);
+std::string DateParserPrepareValue(IDateFormatParser* Parser, const std::string& Value,
+                                   const std::string& Format);
 void DateParserClearCaches(IDateFormatParser* Parser);
 std::string DateParserDetectFormat(IDateFormatParser* Parser, const std::string& Value);
-double DateParserStrToDateTime(IDateFormatParser* Parser, const std::string& Value, const std::string& Format);
+double DateParserStrToDateTime(IDateFormatParser* Parser, const std::string& Value,
+                               const std::string& Format);

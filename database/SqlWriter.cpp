@@ -28,7 +28,8 @@ std::u16string ToUtf16(const std::string& S) {
       Len = 3;
     } else if ((C >> 3) == 30 && I + 3 < S.size()) {
       Cp = ((C & 0x07u) << 18) | ((static_cast<unsigned char>(S[I + 1]) & 0x3Fu) << 12) |
-           ((static_cast<unsigned char>(S[I + 2]) & 0x3Fu) << 6) | (static_cast<unsigned char>(S[I + 3]) & 0x3Fu);
+           ((static_cast<unsigned char>(S[I + 2]) & 0x3Fu) << 6) |
+           (static_cast<unsigned char>(S[I + 3]) & 0x3Fu);
       Len = 4;
     }
     for (size_t K = 1; K < Len; ++K)
@@ -98,7 +99,8 @@ void TSqlWriter::BeforeWork() {
   File = std::fopen(FileName.c_str(), "wb");
   if (!File) throw EInOutError("Cannot create file " + FileName + ": " + std::strerror(errno));
   if (Encoding == "UTF-8 + BOM") WriteText("\xEF\xBB\xBF");
-  if (Encoding == "Unicode" || Encoding == "Unicode Big Endian") WriteText("\xEF\xBB\xBF"); // U+FEFF in the file's own form
+  if (Encoding == "Unicode" || Encoding == "Unicode Big Endian")
+    WriteText("\xEF\xBB\xBF"); // U+FEFF in the file's own form
   if (platform::rtl::LowerCase(Struct ? Struct->LoadType : "") == "replace")
     WriteText(SqlCreator->BuildDeleteSql() + ";\r\n");
   StatementTemplate = SqlCreator->BuildSqlTemplate();

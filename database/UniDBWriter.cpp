@@ -13,7 +13,8 @@
 
 using platform::rtl::LowerCase;
 
-TUniDBWriter::TUniDBWriter() : Query(std::make_unique<TUniQuery>()), SqlCreator(std::make_unique<TSqlCreator>()) {}
+TUniDBWriter::TUniDBWriter()
+    : Query(std::make_unique<TUniQuery>()), SqlCreator(std::make_unique<TSqlCreator>()) {}
 TUniDBWriter::~TUniDBWriter() = default;
 
 void TUniDBWriter::SetConnection(TUniConnection* Connection) {
@@ -168,8 +169,9 @@ void TMysqlWriter::BeforeExecutorHook() {
   for (const auto& [Name, Cols] : Unique)
     if (Cols.size() == 1 && *Cols.begin() == LowerCase(Key)) return;
   UpsertKeyWarning = true;
-  TLog::GetGlobalLogger()->Info("Warning: no primary or unique index of " + SqlCreator->GetQualifiedTableName() +
-                                " covers the update key " + Key + ": every row of the Upsert will be inserted");
+  TLog::GetGlobalLogger()->Info("Warning: no primary or unique index of " +
+                                SqlCreator->GetQualifiedTableName() + " covers the update key " + Key +
+                                ": every row of the Upsert will be inserted");
 }
 
 void TMysqlWriter::RestoreSqlMode() {

@@ -53,7 +53,8 @@ std::string RowPart(const std::string& Insert, bool Oracle) {
 
 void TValuesArrayExecutor::ExecuteRow(int Row) {
   RowIndex = Row;
-  Statements.push_back(RowPart(RowTemplate.Render(), ProviderName == "oracle") + (ProviderName == "oracle" ? "" : ","));
+  Statements.push_back(RowPart(RowTemplate.Render(), ProviderName == "oracle") +
+                       (ProviderName == "oracle" ? "" : ","));
   RowTemplate.Begin();
   if ((Row + 1) % BatchSize == 0) RunBatch();
 }

@@ -22,12 +22,26 @@ TEST(NumberFormatParser, DetectsTheNotationOfAValue) {
   struct Case {
     const char* Value;
     TNumberFormat Kind;
-  } Cases[] = {{"1.234,56", nfNethedland}, {"12,5", nfNethedland},  {"0,125", nfNethedland},
-               {"100-", nfNethedland},     {"1,234", nfNormal},      {"1,234,567", nfNormal}, {"1,234.56", nfNormal}, {"12,5.1", nfNormal},
-               {"true", nfBoolean},        {" No ", nfBoolean},      {"\xE6\x98\xAF", nfBoolean},
-               {"1E5", nfHex},             {"ABC", nfHex},           {"1e5", nfNormal},
-               {"123", nfNormal},          {"$1,234.50", nfDollar},  {"US$5", nfDollar},
-               {"NumberInt(7", nfNumberInt}, {"NumberLong(123)", nfNumberLong}, {"", nfNormal}};
+  } Cases[] = {{"1.234,56", nfNethedland},
+               {"12,5", nfNethedland},
+               {"0,125", nfNethedland},
+               {"100-", nfNethedland},
+               {"1,234", nfNormal},
+               {"1,234,567", nfNormal},
+               {"1,234.56", nfNormal},
+               {"12,5.1", nfNormal},
+               {"true", nfBoolean},
+               {" No ", nfBoolean},
+               {"\xE6\x98\xAF", nfBoolean},
+               {"1E5", nfHex},
+               {"ABC", nfHex},
+               {"1e5", nfNormal},
+               {"123", nfNormal},
+               {"$1,234.50", nfDollar},
+               {"US$5", nfDollar},
+               {"NumberInt(7", nfNumberInt},
+               {"NumberLong(123)", nfNumberLong},
+               {"", nfNormal}};
   TNumberFormatParser P = Parser('.', '.');
   for (const auto& C : Cases)
     EXPECT_EQ(P.DetectKind(C.Value), C.Kind) << C.Value;

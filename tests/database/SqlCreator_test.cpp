@@ -58,7 +58,8 @@ TEST(SqlCreator, SameNamedColumnsGetDistinctParameters) {
 
 TEST(SqlCreator, LiteralsOfASqlFile) {
   Fixture F({"id", "name", "amount", "at", "flag"});
-  F.S.FieldTypes = {{"id", ftInteger}, {"name", ftString}, {"amount", ftFloat}, {"at", ftDateTime}, {"flag", ftBoolean}};
+  F.S.FieldTypes = {
+      {"id", ftInteger}, {"name", ftString}, {"amount", ftFloat}, {"at", ftDateTime}, {"flag", ftBoolean}};
   F.S.DateFormats.Add("at=%Y-%m-%d");
   F.S.NullIfs.Add("name=NONE");
   const std::string Head = "insert into `db`.`t` (`id`,`name`,`amount`,`at`,`flag`) \r\n  values (";
@@ -66,13 +67,15 @@ TEST(SqlCreator, LiteralsOfASqlFile) {
     std::vector<std::string> Values;
     const char* Expected;
   } Cases[] = {
-      {{"1", "it's", "(1,234)", "2020-01-02", "yes"}, "1,'it\\'s',1234,str_to_date('2020-01-02','%Y-%m-%d'),1) "},
+      {{"1", "it's", "(1,234)", "2020-01-02", "yes"},
+       "1,'it\\'s',1234,str_to_date('2020-01-02','%Y-%m-%d'),1) "},
       {{"2", "null", "", "0000-00-00 00:00:00.0", ""}, "2,null,null,null,null) "},
       {{"3", "NULL", "n/a", "-", "no"}, "3,'NULL',null,null,0) "},
       {{"4", "", "1.5e3", "2020-01-02", "true"}, "4,'',1.5e3,str_to_date('2020-01-02','%Y-%m-%d'),1) "},
       {{"5", "none", "-7", "2020-01-02", "n"}, "5,null,-7,str_to_date('2020-01-02','%Y-%m-%d'),0) "},
       {{"6", "a\\", "0", "2020-01-02", "y"}, "6,'a\\\\',0,str_to_date('2020-01-02','%Y-%m-%d'),1) "},
-      {{"7", std::string("n\0\r\n\x1a", 5), "0", "2020-01-02", "y"}, "7,'n\\0\\r\\n\\Z',0,str_to_date('2020-01-02','%Y-%m-%d'),1) "},
+      {{"7", std::string("n\0\r\n\x1a", 5), "0", "2020-01-02", "y"},
+       "7,'n\\0\\r\\n\\Z',0,str_to_date('2020-01-02','%Y-%m-%d'),1) "},
   };
   for (const auto& C : Cases) {
     Fixture G({"id", "name", "amount", "at", "flag"});

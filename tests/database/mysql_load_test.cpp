@@ -92,7 +92,8 @@ protected:
   }
   void Create(const std::string& Columns, const std::string& Engine = "InnoDB") {
     Conn->ExecSQL("DROP TABLE IF EXISTS `" + Table + "`");
-    Conn->ExecSQL("CREATE TABLE `" + Table + "` (" + Columns + ") ENGINE=" + Engine + " DEFAULT CHARSET=utf8mb4");
+    Conn->ExecSQL("CREATE TABLE `" + Table + "` (" + Columns + ") ENGINE=" + Engine +
+                  " DEFAULT CHARSET=utf8mb4");
   }
   // The structure of the table as the table destination reads it.
   void Fill(const std::string& Load, const std::string& Key = "") {
@@ -128,17 +129,18 @@ protected:
   TTableStruct S;
 };
 
-const char* const MixedColumns =
-    "id BIGINT PRIMARY KEY, i INT, big BIGINT, d DECIMAL(20,4), f DOUBLE, dt DATETIME, dd DATE, txt VARCHAR(100), "
-    "flag TINYINT(1)";
+const char* const MixedColumns = "id BIGINT PRIMARY KEY, i INT, big BIGINT, d DECIMAL(20,4), f DOUBLE, dt "
+                                 "DATETIME, dd DATE, txt VARCHAR(100), "
+                                 "flag TINYINT(1)";
 
 Rows MixedRows() {
   return {
-      {"1", "1,234", "9223372036854775807", "1234.5678", "1.5e3", "2020-01-02 03:04:05", "31/12/1999", "it's", "yes"},
+      {"1", "1,234", "9223372036854775807", "1234.5678", "1.5e3", "2020-01-02 03:04:05", "31/12/1999", "it's",
+       "yes"},
       {"2", "(42)", "-9223372036854775808", "1,234.5", "-0.25", "", "01/02/2003", "back\\slash\\", "no"},
       {"3", "n/a", "9007199254740993", "-0.0001", "null", "null", "", std::string("nul\0x", 5), "true"},
-      {"4", "1e3", "NULL", "12345678901234.5678", "7", "1999-12-31 23:59:59", "29/02/2000", "emoji \xF0\x9F\x98\x80",
-       "0"},
+      {"4", "1e3", "NULL", "12345678901234.5678", "7", "1999-12-31 23:59:59", "29/02/2000",
+       "emoji \xF0\x9F\x98\x80", "0"},
       {"5", "-7", "0", "0", "(3)", "2000-01-01 00:00:00", "-", "line\r\nbreak", ""},
       {"6", "", "12", "5", "5", "2001-02-03 04:05:06", "10/10/2010", ":p_i_0", "1"},
   };
@@ -171,7 +173,8 @@ TEST_F(MysqlLoad, FourLoadTypesGiveTheExpectedTable) {
   TRun R;
   R.Load(*W, MixedRows());
   EXPECT_EQ(R.Errors, 0) << (R.Messages.empty() ? "" : R.Messages[0]);
-  EXPECT_EQ(Content(MixedSelect), MixedExpected) << "Replace empties the table, then every value arrives exactly";
+  EXPECT_EQ(Content(MixedSelect), MixedExpected)
+      << "Replace empties the table, then every value arrives exactly";
 
   Conn->ExecSQL("delete from `" + Table + "`");
   S.LoadType = "Append";
@@ -195,9 +198,10 @@ TEST_F(MysqlLoad, FourLoadTypesGiveTheExpectedTable) {
   TRun P;
   P.Load(*W, {{"3", "33", "", "", "", "", "", "three", ""}, {"7", "77", "", "", "", "", "", "seven", ""}});
   EXPECT_EQ(P.Errors, 0) << (P.Messages.empty() ? "" : P.Messages[0]);
-  EXPECT_EQ(Content("id,i,txt"), (std::vector<std::string>{"1|1234|it's", "2|5|upd'ated", "3|33|three",
-                                                              "4|1000|emoji \xF0\x9F\x98\x80", "5|-7|line\r\nbreak",
-                                                              "6|NULL|:p_i_0", "7|77|seven"}));
+  EXPECT_EQ(
+      Content("id,i,txt"),
+      (std::vector<std::string>{"1|1234|it's", "2|5|upd'ated", "3|33|three", "4|1000|emoji \xF0\x9F\x98\x80",
+                                "5|-7|line\r\nbreak", "6|NULL|:p_i_0", "7|77|seven"}));
   EXPECT_FALSE(W->UpsertKeyWarning) << "the primary key covers the update key";
 }
 
@@ -217,7 +221,8 @@ TEST_F(MysqlLoad, FailedRowsOfABatchAreReportedAndTheOthersStored) {
   ASSERT_NE(E, nullptr);
   EXPECT_EQ(E->BatchSize, 1000);
   Run.Item(*W, R);
-  EXPECT_LE(E->ReplayExecutions, 2 * 2 * 2 * 10) << "two batches, two failed rows each: a handful of round trips";
+  EXPECT_LE(E->ReplayExecutions, 2 * 2 * 2 * 10)
+      << "two batches, two failed rows each: a handful of round trips";
   W->AfterWork();
   EXPECT_EQ(Run.Errors, 4);
   ASSERT_EQ(Run.Messages.size(), 2u);
@@ -226,7 +231,8 @@ TEST_F(MysqlLoad, FailedRowsOfABatchAreReportedAndTheOthersStored) {
   EXPECT_NE(Run.Messages[0].find("Duplicate entry '0'"), std::string::npos);
   EXPECT_EQ(Run.Messages[1].rfind("At: 1003, ", 0), 0u) << Run.Messages[1];
   EXPECT_NE(Run.Messages[1].find("\nAt: 1007, "), std::string::npos);
-  EXPECT_EQ(Run.BadText, "\"0\",\"n\"\"3\"\r\n\"0\",\"n\"\"7\"\r\n\"1000\",\"n\"\"1003\"\r\n\"1000\",\"n\"\"1007\"\r\n");
+  EXPECT_EQ(Run.BadText,
+            "\"0\",\"n\"\"3\"\r\n\"0\",\"n\"\"7\"\r\n\"1000\",\"n\"\"1003\"\r\n\"1000\",\"n\"\"1007\"\r\n");
   EXPECT_EQ(Select(*Conn, "select count(*) from `" + Table + "`")[0], "1996");
   EXPECT_EQ(Select(*Conn, "select name from `" + Table + "` where id = 1000")[0], "n\"1000");
 }
@@ -322,7 +328,8 @@ TEST_F(MysqlLoad, ATableWithoutTransactionsStoresNoRowTwice) {
   ASSERT_EQ(Run.Messages.size(), 1u);
   EXPECT_EQ(Run.Messages[0].rfind("At: 20, ", 0), 0u) << Run.Messages[0];
   EXPECT_NE(Run.Messages[0].find("\nAt: 35, "), std::string::npos);
-  EXPECT_EQ(Select(*Conn, "select count(*), sum(v) from `" + Table + "`")[0], "48|" + std::to_string(1225 - 55));
+  EXPECT_EQ(Select(*Conn, "select count(*), sum(v) from `" + Table + "`")[0],
+            "48|" + std::to_string(1225 - 55));
 }
 
 TEST_F(MysqlLoad, StrictModeOnlyWhileLoading) {
@@ -351,7 +358,8 @@ TEST_F(MysqlLoad, ABlobColumnLoadsOneRowAtATime) {
   Fill("Append");
   auto W = Writer();
   TRun R;
-  R.Load(*W, {{"1", std::string("\0\1\xFF", 3), ""}, {"2", "null", "null"}, {"1", "dup", "x"}, {"3", "c", "z"}});
+  R.Load(*W,
+         {{"1", std::string("\0\1\xFF", 3), ""}, {"2", "null", "null"}, {"1", "dup", "x"}, {"3", "c", "z"}});
   EXPECT_FALSE(W->IsBatchMode());
   EXPECT_EQ(R.Errors, 1);
   EXPECT_EQ(Content("id,hex(b),t"), (std::vector<std::string>{"1|0001FF|", "2|NULL|NULL", "3|63|z"}));
@@ -369,8 +377,9 @@ TEST_F(MysqlLoad, InjectionFixturesLeaveOtherTablesAlone) {
   TRun R;
   R.Load(*W, {{"1", ":p_b_0", "b", "0); drop table " + Victim + "; -- ", "01'02'2020"},
               {"2", "ends with \\", "'); drop table " + Victim + "; -- ", "2", "03'04'2021"}});
-  EXPECT_EQ(Content(), (std::vector<std::string>{"1|:p_b_0|b|NULL|2020-02-01",
-                                                 "2|ends with \\|'); drop table " + Victim + "; -- |2|2021-04-03"}))
+  EXPECT_EQ(Content(),
+            (std::vector<std::string>{"1|:p_b_0|b|NULL|2020-02-01",
+                                      "2|ends with \\|'); drop table " + Victim + "; -- |2|2021-04-03"}))
       << "a number that is not one binds NULL, as it always has";
   EXPECT_EQ(Select(*Conn, "select count(*) from `" + Victim + "`")[0], "1");
 }

@@ -57,7 +57,8 @@ protected:
     S.LoadType = Load;
     S.UpdateKey = "id";
     S.FieldNames = {"id", "name", "amount", "at", "d"};
-    S.FieldTypes = {{"id", ftInteger}, {"name", ftString}, {"amount", ftBCD}, {"at", ftDateTime}, {"d", ftDate}};
+    S.FieldTypes = {
+        {"id", ftInteger}, {"name", ftString}, {"amount", ftBCD}, {"at", ftDateTime}, {"d", ftDate}};
     S.DateFormats.Clear();
     S.DateFormats.Add("at=%Y-%m-%d %H:%i:%s");
     S.DateFormats.Add("d=%d'%m'%Y");
@@ -79,7 +80,8 @@ protected:
 bool RunClient(const std::string& File) {
   const test_env::MysqlServer M = test_env::ReadMysqlServer();
   std::string Cmd = "mariadb --default-character-set=utf8mb4 -u '" + M.User + "' -p'" + M.Password + "' ";
-  Cmd += M.Host.empty() ? "--socket='" + M.Socket + "' " : "-h '" + M.Host + "' -P " + std::to_string(M.Port) + " ";
+  Cmd += M.Host.empty() ? "--socket='" + M.Socket + "' "
+                        : "-h '" + M.Host + "' -P " + std::to_string(M.Port) + " ";
   Cmd += "'" + M.Database + "' < '" + File + "'";
   return std::system(Cmd.c_str()) == 0;
 }
@@ -117,7 +119,10 @@ TEST_F(SqlFile, EncodingsAndTheBackup) {
   W.Encoding = "UTF-8 + BOM";
   RunRows(W, {{"1", "\xC3\xA9", "", "", ""}});
   const std::string First = ReadAll(W.FileName);
-  EXPECT_EQ(First.rfind("\xEF\xBB\xBF" "insert into `sqlfile_t`", 0), 0u);
+  EXPECT_EQ(First.rfind("\xEF\xBB\xBF"
+                        "insert into `sqlfile_t`",
+                        0),
+            0u);
   W.Encoding = "Unicode";
   RunRows(W, {{"1", "\xC3\xA9", "", "", ""}});
   EXPECT_EQ(ReadAll(W.FileName + ".bak"), First) << "the previous file is kept";
@@ -132,7 +137,9 @@ TEST_F(SqlFile, EncodingsAndTheBackup) {
 TEST_F(SqlFile, AValueThatIsNoNumberFailsItsRow) {
   int Failed = 0;
   const std::string File =
-      Write("Append", {{"4", ":p_amount_0", "0); drop table victim; -- ", "2020-01-01 00:00:00", ""}, {"6", "x", "1", "", ""}},
+      Write("Append",
+            {{"4", ":p_amount_0", "0); drop table victim; -- ", "2020-01-01 00:00:00", ""},
+             {"6", "x", "1", "", ""}},
             &Failed);
   EXPECT_EQ(Failed, 1);
   EXPECT_EQ(ReadAll(File), "insert into `sqlfile_t` (`id`,`name`,`amount`,`at`,`d`) \r\n"
