@@ -16,7 +16,7 @@
 // object. Makers of layers that are not part of the build yet stay empty:
 //   NewLogonBatchFileCreator / FreeBatchFileCreator (batch files),
 //   ShowExceptionReport (the error-report dialog), NewLoadOptionDlg (the load-option dialog),
-//   and TDBConvertObjectFactory::Makers().NewDBReader / NewDateFormatParser.
+//   and TDBConvertObjectFactory::Makers().NewDBReader.
 void InstallAppHooks() {
   TAppHooks& h = AppHooks();
 

@@ -3,6 +3,8 @@
 #include "database/UniDBWriter.h"
 #include "platform/db/Connection.h"
 #include "platform/rtl/Exception.h"
+#include "source/DateFormatParser.h"
+#include "source/MysqlDateFormatParser.h"
 
 int DBReadFetchRows = 50;
 TDBConvertObjectFactory* SourceConvertObjectFactory = nullptr;
@@ -48,8 +50,7 @@ TUniDBWriter* TDBConvertObjectFactory::CreateDBWriter() {
 }
 
 TDateFormatParser* TDBConvertObjectFactory::CreateDateFormatParser(const std::string& dbType) {
-  std::string cls = DateFormatParserClassFor(dbType);
-  if (!Makers().NewDateFormatParser)
-    throw Exception("TDBConvertObjectFactory.CreateDateFormatParser Error: " + cls);
-  return Makers().NewDateFormatParser(cls);
+  const std::string cls = DateFormatParserClassFor(dbType);
+  if (cls == "TMysqlDateFormatParser") return new TMysqlDateFormatParser();
+  return new TDateFormatParser();
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Per database side, the maker of the database reader, the database writer and the date-format
 // parser of that side's kind, bound to the side's connection (none for a side without database).
-// The caller owns what the Create functions return. The reader and date-format classes belong
-// to their own code, which registers its makers in Makers().
+// The caller owns what the Create functions return. The reader class belongs to the database
+// code, which registers its maker in Makers(); the writers and date-format parsers are made here.
 #include <functional>
 #include <string>
 
@@ -34,8 +34,6 @@ public:
   struct TMakers {
     std::function<TUniDBReader*(TUniConnection* connection, int fetchRows)> NewDBReader;
     std::function<std::string(TUniConnection* connection)> ProviderName;
-    // className is one of the parser classes of DateFormatParserClassFor.
-    std::function<TDateFormatParser*(const std::string& className)> NewDateFormatParser;
   };
   static TMakers& Makers();
 };

@@ -3,8 +3,11 @@
 #include "database/UniDBWriter.h"
 #include "platform/db/Connection.h"
 #include "platform/rtl/Exception.h"
+#include "source/MysqlDateFormatParser.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 TEST(DBConvertObjectFactory, ClassChoices) {
   EXPECT_EQ(TDBConvertObjectFactory::DBWriterClassFor("MySQL"), "TMysqlWriter");
@@ -74,4 +77,15 @@ TEST(DBConvertObjectFactory, MakesTheMysqlWriterOnAMysqlConnection) {
   TDBConvertObjectFactory unbound;
   w.reset(unbound.CreateDBWriter());
   EXPECT_EQ(dynamic_cast<TMysqlWriter*>(w.get()), nullptr) << "no connection, no provider name";
+}
+
+TEST(DBConvertObjectFactory, DateFormatParsersAreMadeDirectly) {
+  std::unique_ptr<TDateFormatParser> mysql(TDBConvertObjectFactory::CreateDateFormatParser("MySQL"));
+  EXPECT_NE(dynamic_cast<TMysqlDateFormatParser*>(mysql.get()), nullptr);
+  EXPECT_EQ(mysql->DefaultDBFormat(), "%Y-%m-%d %H:%i:%s");
+  for (const char* kind : {"", "mysql", "MsSql", "sqlite"}) {
+    std::unique_ptr<TDateFormatParser> p(TDBConvertObjectFactory::CreateDateFormatParser(kind));
+    EXPECT_EQ(dynamic_cast<TMysqlDateFormatParser*>(p.get()), nullptr) << kind;
+    EXPECT_EQ(p->DefaultDBFormat(), "yyyy-mm-dd hh24:mi:ss") << kind;
+  }
 }
