@@ -6,6 +6,7 @@
 #include "database/DBLogonFactory.h"
 #include "database/DBLogonOption.h"
 #include "database/DBObjectFactory.h"
+#include "database/StructDateFormatParser.h"
 #include "platform/db/Connection.h"
 #include "platform/rtl/Exception.h"
 #include "session/RowvaneSessionObjectFactory.h"
@@ -64,6 +65,11 @@ void InstallAppHooks() {
   SetBadFileCreatorCreator([] { return std::make_unique<TBadFileCreator>(); });
 
   h.RunCmdLineProcessor = [](TDBConvertApp& app) { return RunDBConvertCmdLine(app); };
+
+  // Table structures detect and translate dates with the parser of their database kind.
+  SetDateFormatParserCreator([](const std::string& dbType) -> std::unique_ptr<IDateFormatParser> {
+    return std::make_unique<TStructDateFormatParser>(TDBConvertObjectFactory::CreateDateFormatParser(dbType));
+  });
 
   // The import settings of config.ini, once per process before any load.
   try {

@@ -4,7 +4,6 @@
 #include "core/Log.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
-#include "source/BadFileCreator.h"
 
 using platform::rtl::LowerCase;
 
@@ -157,7 +156,7 @@ void TBatchOperateExecutor::RecordFailure(int Place, const std::string& Message,
   for (size_t J = 0; J < Rec.size(); ++J) {
     if (J) Line += ',';
     // Quoted like every other bad row, so a value with a quote or comma reads back whole.
-    Line += QuoteBadValue(Rec[J]);
+    Line += platform::rtl::EncloseText(Rec[J], '"', '"');
   }
   BatchErrorRows += Line + "\r\n";
   LogWriteError(P, Message, "");

@@ -5,6 +5,7 @@
 #include "core/StrHelpers.h"
 #include "database/DBObjectFactory.h"
 #include "database/DataStructUtil.h"
+#include "database/StructDateFormatParser.h"
 #include "platform/db/Value.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
@@ -52,34 +53,18 @@ void CheckName(const std::string& Name) {
 
 } // namespace
 
-// --- date-format parser access -----------------------------------------------------------------
-// The structure's parser is seen through the interface that the session layer declares; the
-// database target needs its formats and value preparation as well.
+// --- date-format parser -----------------------------------------------------------------------
+// The structure's own parser when it is one of the database kinds' parsers, else one made here for
+// the structure's kind.
 
-std::string DateParserGetDBFormat(IDateFormatParser* Parser, const std::string& Format, TFieldType) {
-  (void)Parser;
-  return Format;
-}
-std::string DateParserPrepareValue(IDateFormatParser* Parser, const std::string& Value, const std::string&) {
-  (void)Parser;
-  return Value;
-}
-void DateParserClearCaches(IDateFormatParser* Parser) {
-  (void)Parser;
-}
-std::string DateParserDetectFormat(IDateFormatParser* Parser, const std::string& Value) {
-  (void)Parser;
-  (void)Value;
-  return "Cannot Detect";
-}
-double DateParserStrToDateTime(IDateFormatParser* Parser, const std::string& Value,
-                               const std::string& Format) {
-  (void)Parser;
-  (void)Format;
-  double D = 0;
-  if (!platform::db::SqlTextToDateTime(Trim(Value), D))
-    throw EConvertError("'" + Value + "' is not a valid date and time");
-  return D;
+TDateFormatParser& TSqlCreator::DateParser() {
+  TTableStruct& S = Struct();
+  if (auto* P = dynamic_cast<TStructDateFormatParser*>(S.DateFormatParser.get())) return *P->Parser;
+  if (!OwnDateParser || OwnDateParserKind != S.DBType) {
+    OwnDateParser = NewKindDateFormatParser(S.DBType);
+    OwnDateParserKind = S.DBType;
+  }
+  return *OwnDateParser;
 }
 
 // --- TSqlTemplate ----------------------------------------------------------------------------------
@@ -126,7 +111,7 @@ void TSqlCreator::SetTableStruct(TTableStruct* Value) {
 void TSqlCreator::Prepare() {
   TTableStruct& S = Struct();
   if (!DBHelper) DBHelper = TDBObjectFactory::NewDBHelper(S.DBType);
-  DateParserClearCaches(S.DateFormatParser.get());
+  DateParser().ClearFormatCaches();
   // Parameter names: a name already taken (ignoring case) gets a counted suffix.
   ParamNames.clear();
   std::unordered_set<std::string> Taken;
@@ -191,7 +176,7 @@ std::string TSqlCreator::DateExpr(int Column, const std::string& Param, const st
     auto It = S.FieldTypes.find(N);
     Type = It == S.FieldTypes.end() ? ftUnknown : It->second;
   }
-  std::string F = DateParserGetDBFormat(S.DateFormatParser.get(), S.DateFormats.Values(N), Type);
+  std::string F = DateParser().GetDBFormat(S.DateFormats.Values(N), Type);
   std::string T = LowerCase(Trim(F));
   if (T.empty() || T == "auto detect") return Plain;
   size_t At = F.find("ParamName");
@@ -404,13 +389,11 @@ bool TSqlCreator::IsZeroDateOrNull(const std::string& V) {
 }
 
 std::string TSqlCreator::ConvertDateValue(const std::string& Name, const std::string& Value) {
-  TTableStruct& S = Struct();
-  return DateParserPrepareValue(S.DateFormatParser.get(), Value, S.DateFormats.Values(Name));
+  return DateParser().PrepareValue(Value, Struct().DateFormats.Values(Name));
 }
 
 std::string TSqlCreator::ConvertDateValueAt(int Column, const std::string& Value) {
-  return DateParserPrepareValue(Struct().DateFormatParser.get(), Value,
-                                Columns[static_cast<size_t>(Column)].DateFormat);
+  return DateParser().PrepareValue(Value, Columns[static_cast<size_t>(Column)].DateFormat);
 }
 
 double TSqlCreator::ParseDateValue(int Column, const std::string& Value) {
@@ -418,11 +401,11 @@ double TSqlCreator::ParseDateValue(int Column, const std::string& Value) {
   const std::string& N = S.FieldNames.at(static_cast<size_t>(Column));
   std::string F = S.DateFormats.Values(N);
   if (F.empty()) {
-    F = DateParserDetectFormat(S.DateFormatParser.get(), Value);
+    F = DateParser().DetectFormat(Value);
     S.DateFormats.SetValue(N, F);
     if (static_cast<size_t>(Column) < Columns.size()) Columns[static_cast<size_t>(Column)].DateFormat = F;
   }
-  return DateParserStrToDateTime(S.DateFormatParser.get(), Value, F);
+  return DateParser().StrToDateTimeByFormat(Value, F);
 }
 
 std::string TSqlCreator::ParseNumber(int Column, const std::string& Value, const std::string& Target) {

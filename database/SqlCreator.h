@@ -13,6 +13,7 @@
 #include "platform/db/FieldType.h"
 #include "session/SampleRows.h"
 #include "session/TableStruct.h"
+#include "source/DateFormatParser.h"
 
 #include <memory>
 #include <string>
@@ -99,6 +100,8 @@ public:
   // literal replaces the column's whole value expression (null dates, the current-time function)
   // instead of its placeholder. Raises EConvertError when the value cannot be a literal.
   std::string ValueLiteral(int Column, const std::string& Value, bool& WholeExpr);
+  // The date-format parser of the structure's database kind.
+  TDateFormatParser& DateParser();
 
 private:
   friend class TSqlTemplate;
@@ -112,6 +115,8 @@ private:
     std::string ExprHead, ExprTail; // the value expression around its placeholder
   };
   std::vector<TColumn> Columns;
+  std::unique_ptr<TDateFormatParser> OwnDateParser;
+  std::string OwnDateParserKind;
 
   TTableStruct& Struct() const;
   std::string DateExpr(int Column, const std::string& Param, const std::string& Plain);
@@ -121,12 +126,3 @@ private:
   TSqlTemplate SplitTemplate(const std::string& Marked);
   std::vector<std::string> SlotMarks() const;
 };
-
-// Date-format parser operations that the creator needs beyond what the table structure asks.
-std::string DateParserGetDBFormat(IDateFormatParser* Parser, const std::string& Format, TFieldType Type);
-std::string DateParserPrepareValue(IDateFormatParser* Parser, const std::string& Value,
-                                   const std::string& Format);
-void DateParserClearCaches(IDateFormatParser* Parser);
-std::string DateParserDetectFormat(IDateFormatParser* Parser, const std::string& Value);
-double DateParserStrToDateTime(IDateFormatParser* Parser, const std::string& Value,
-                               const std::string& Format);

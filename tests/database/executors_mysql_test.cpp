@@ -100,11 +100,13 @@ TEST_F(Executors, ValuesArraySkipsDuplicatesOnMysql) {
 }
 
 TEST_F(Executors, ValuesArrayReplaysAFailedStatement) {
-  Make("id INT PRIMARY KEY, name VARCHAR(10)", {"id", "name"}, {{"id", ftInteger}, {"name", ftString}}, "Append");
+  Make("id INT PRIMARY KEY, name VARCHAR(10)", {"id", "name"}, {{"id", ftInteger}, {"name", ftString}},
+       "Append");
   // "insert ignore" downgrades most row errors; a signal is not downgraded.
-  Conn->ExecSQL("CREATE TRIGGER `" + Table + "_bad` BEFORE INSERT ON `" + Table +
-                "` FOR EACH ROW BEGIN IF NEW.name = 'bad' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'; "
-                "END IF; END");
+  Conn->ExecSQL(
+      "CREATE TRIGGER `" + Table + "_bad` BEFORE INSERT ON `" + Table +
+      "` FOR EACH ROW BEGIN IF NEW.name = 'bad' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'; "
+      "END IF; END");
   TMethodWriter W("values_array");
   W.SetConnection(Conn.get());
   W.SetTableStruct(&S);

@@ -5,6 +5,7 @@
 #include "database/DBObjectFactory.h"
 #include "database/DBTableStruct.h"
 #include "database/OneByOneExecutor.h"
+#include "database/StructDateFormatParser.h"
 #include "database/UniDBWriter.h"
 #include "platform/db/Query.h"
 #include "source/BadFileCreator.h"
@@ -382,4 +383,27 @@ TEST_F(MysqlLoad, InjectionFixturesLeaveOtherTablesAlone) {
                                       "2|ends with \\|'); drop table " + Victim + "; -- |2|2021-04-03"}))
       << "a number that is not one binds NULL, as it always has";
   EXPECT_EQ(Select(*Conn, "select count(*) from `" + Victim + "`")[0], "1");
+}
+
+TEST_F(MysqlLoad, DatesOfAutoDetectColumnsAreFoundFromTheSample) {
+  SetDateFormatParserCreator([](const std::string& Kind) -> std::unique_ptr<IDateFormatParser> {
+    return std::make_unique<TStructDateFormatParser>(NewKindDateFormatParser(Kind).release());
+  });
+  Create("id INT PRIMARY KEY, dt DATETIME, d DATE");
+  Fill("Append");
+  S.DBType.clear();
+  S.SetDBType("MySQL"); // a parser from the creator just installed
+  S.DateFormats.Add("dt=auto detect");
+  S.DateFormats.Add("d=dd.mm.yyyy");
+  Rows R = {{"1", "12/31/1999 11:30:00 PM", "31.12.1999"}, {"2", "01/02/2003 01:02:03 AM", "01.02.2003"}};
+  auto W = Writer();
+  ASSERT_TRUE(W->NeedReadSourceSample());
+  W->ReadSourceSample(R);
+  EXPECT_EQ(S.DateFormats.Values("dt"), "%m/%d/%Y %h:%i:%s %p");
+  TRun Run;
+  Run.Load(*W, R);
+  SetDateFormatParserCreator(nullptr);
+  EXPECT_EQ(Run.Errors, 0) << (Run.Messages.empty() ? "" : Run.Messages[0]);
+  EXPECT_EQ(Content(), (std::vector<std::string>{"1|1999-12-31 23:30:00|1999-12-31",
+                                                 "2|2003-01-02 01:02:03|2003-02-01"}));
 }

@@ -66,9 +66,9 @@ protected:
   std::string Write(const std::string& Load, const Rows& R, int* Failed = nullptr) {
     Struct(Load);
     TSqlWriter W;
-    W.FileName = Dir + Load + ".sql";
-    W.Encoding = "UTF-8";
-    W.SetTableStruct(&S);
+    W.SetFileName(Dir + Load + ".sql");
+    W.SetEncoding("UTF-8");
+    W.SetTableStruct(S);
     RunRows(W, R, Failed);
     return W.FileName;
   }
@@ -114,8 +114,8 @@ TEST_F(SqlFile, EachLoadTypeMatchesItsGoldenFile) {
 TEST_F(SqlFile, EncodingsAndTheBackup) {
   Struct("Append");
   TSqlWriter W;
-  W.FileName = Dir + "enc.sql";
-  W.SetTableStruct(&S);
+  W.SetFileName(Dir + "enc.sql");
+  W.SetTableStruct(S);
   W.Encoding = "UTF-8 + BOM";
   RunRows(W, {{"1", "\xC3\xA9", "", "", ""}});
   const std::string First = ReadAll(W.FileName);
