@@ -201,7 +201,11 @@ std::string TDateFormatParser::ChooseColumnFormat(const std::vector<std::string>
         seen = seen || x == n;
       if (!seen) names.push_back(n);
     }
-    if (names.size() > 1) {
+    // Serial numbers below 1 fit both the time and the date-time reading, which convert alike.
+    bool serialsOnly = true;
+    for (int i : common)
+      serialsOnly = serialsOnly && FDetector.Format(i).rfind("Excel", 0) == 0;
+    if (names.size() > 1 && !serialsOnly) {
       std::string list;
       for (const std::string& n : names)
         list += (list.empty() ? "\"" : ", \"") + n + "\"";

@@ -18,11 +18,13 @@ std::string SysError() {
   return std::strerror(errno);
 }
 
-// A name beside Name that no other file has: the descriptor of the new, empty file.
+// A new, empty file in the folder of Name under a name that no other file has: its descriptor.
 int CreateUniqueSibling(const std::string& Name, std::string& Temp) {
   static std::atomic<unsigned> Counter{0};
   for (int Try = 0; Try < 100; ++Try) {
-    Temp = Name + "." + std::to_string(::getpid()) + "-" + std::to_string(Counter++) + ".tmp";
+    // Short, so that any name that fits the folder also has room for it.
+    Temp = platform::rtl::ExtractFilePath(Name) + ".tabulon-" + std::to_string(::getpid()) + "-" +
+           std::to_string(Counter++) + ".tmp";
     int Fd = ::open(Temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (Fd >= 0 || errno != EEXIST) return Fd;
   }

@@ -2,8 +2,8 @@
 // Byte strings in the encodings that text files (CSV, HTML) come in, converted to UTF-8.
 //
 // Names (compared ignoring ASCII case): "utf8", "utf8bom", "ucs2le", "ucs2be", "cp1250" to
-// "cp1258", "cp866", "cp874", "iso88591", "iso88592", "iso885915", "koi8r", "macintosh",
-// and the usual spellings of the same encodings ("UTF-8", "windows-1252", "ISO-8859-2",
+// "cp1258", "cp437", "cp850", "cp852", "cp866", "cp874", "iso88591", "iso88592", "iso885915", "koi8r",
+// "macintosh", and the usual spellings of the same encodings ("UTF-8", "windows-1252", "ISO-8859-2",
 // "KOI8-R", "UTF-16LE", ...; see EncodingCanonicalName).
 //
 // Conversion never fails and never cuts text: a byte that the code page does not define,

@@ -3,7 +3,13 @@
 #include "database/UniDBWriter.h"
 #include "platform/db/Connection.h"
 #include "platform/rtl/Exception.h"
+#include "source/AccessDateFormatParser.h"
+#include "source/DB2DateFormatParser.h"
+#include "source/MsSqlDateFormatParser.h"
 #include "source/MysqlDateFormatParser.h"
+#include "source/OracleDateFormatParser.h"
+#include "source/PostgresDateFormatParser.h"
+#include "source/SqliteDateFormatParser.h"
 
 #include <gtest/gtest.h>
 
@@ -88,4 +94,19 @@ TEST(DBConvertObjectFactory, DateFormatParsersAreMadeDirectly) {
     EXPECT_EQ(dynamic_cast<TMysqlDateFormatParser*>(p.get()), nullptr) << kind;
     EXPECT_EQ(p->DefaultDBFormat(), "yyyy-mm-dd hh24:mi:ss") << kind;
   }
+}
+
+TEST(DBConvertObjectFactory, EveryKindGetsItsOwnParser) {
+  auto made = [](const char* kind) {
+    return std::unique_ptr<TDateFormatParser>(TDBConvertObjectFactory::CreateDateFormatParser(kind));
+  };
+  EXPECT_NE(dynamic_cast<TAccessDateFormatParser*>(made("Access").get()), nullptr);
+  EXPECT_NE(dynamic_cast<TDB2DateFormatParser*>(made("DB2").get()), nullptr);
+  EXPECT_NE(dynamic_cast<TDBFDateFormatParser*>(made("DBF").get()), nullptr);
+  EXPECT_NE(dynamic_cast<TOracleDateFormatParser*>(made("Oracle").get()), nullptr);
+  EXPECT_NE(dynamic_cast<TPostgresDateFormatParser*>(made("PostgreSQL").get()), nullptr);
+  EXPECT_NE(dynamic_cast<TMsSqlDateFormatParser*>(made("SQL Server").get()), nullptr);
+  EXPECT_NE(dynamic_cast<TSqliteDateFormatParser*>(made("SQLite").get()), nullptr);
+  EXPECT_NE(dynamic_cast<TRedshiftDateFormatParser*>(made("Redshift").get()), nullptr);
+  EXPECT_EQ(dynamic_cast<TMsSqlDateFormatParser*>(made("MsSql").get()), nullptr);
 }

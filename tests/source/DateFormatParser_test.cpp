@@ -61,6 +61,9 @@ TEST(DateFormatParser, ColumnFormatFitsEverySample) {
   ASSERT_EQ(p.Warnings().size(), 1u);
   EXPECT_NE(p.Warnings()[0].find("\"Due\""), std::string::npos);
   EXPECT_NE(p.Warnings()[0].find("\"mm/dd/yyyy\", \"dd/mm/yyyy\""), std::string::npos) << p.Warnings()[0];
+  p.ClearWarnings();
+  EXPECT_EQ(p.DetectColumnFormat(Column({"0.5", "0.25"}), 1), "Excel Time");
+  EXPECT_TRUE(p.Warnings().empty()) << "serial readings convert alike";
 }
 
 TEST(DateFormatParser, ColumnFormat) {

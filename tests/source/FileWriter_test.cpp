@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -30,6 +32,17 @@ std::string ReadBytes(const std::string& Name) {
 
 void WriteBytes(const std::string& Name, const std::string& Bytes) {
   std::ofstream(Name, std::ios::binary) << Bytes;
+}
+
+std::vector<std::string> Files(const std::string& Dir) {
+  std::vector<std::string> Names;
+  if (DIR* D = opendir(Dir.c_str())) {
+    while (dirent* E = readdir(D))
+      if (std::string(E->d_name) != "." && std::string(E->d_name) != "..") Names.push_back(E->d_name);
+    closedir(D);
+  }
+  std::sort(Names.begin(), Names.end());
+  return Names;
 }
 
 ino_t Inode(const std::string& Name) {
@@ -176,14 +189,15 @@ TEST(FileWriterTest, PreviousOutputIsKeptAsBakByRename) {
   EXPECT_EQ(ReadBytes(Out + ".bak"), "\xEF\xBB\xBF");
   EXPECT_EQ(ReadBytes(Out), "\xEF\xBB\xBFsecond");
 
-  // When the new file cannot be made, the previous one stays where it was and no .bak appears.
-  std::string Long = Dir + std::string(250, 'n');
+  // When the previous file cannot be kept (its ".bak" name is too long), it stays where it was
+  // and nothing else is left in the folder.
+  std::string Long = Dir + std::string(252, 'n');
   WriteBytes(Long, "keep me");
   TTxtWriter Failing;
   Failing.SetFileName(Long);
   EXPECT_THROW(Failing.BeforeWork(), EInOutError);
   EXPECT_EQ(ReadBytes(Long), "keep me");
-  EXPECT_FALSE(platform::rtl::FileExists(Long + ".bak"));
+  EXPECT_EQ(Files(Dir), (std::vector<std::string>{std::string(252, 'n'), "out.csv", "out.csv.bak"}));
 }
 
 TEST(FileWriterTest, InitBySourceTableStructKeepsGivenNames) {

@@ -26,7 +26,8 @@ protected:
       C.Send(TLoopbackServer::Answer(R, "200 OK", "hello world", "X-Test: yes\r\n"));
     });
     S.On("/moved", [this](const TRequest& R, TConnection& C) {
-      C.Send(TLoopbackServer::Answer(R, "302 Found", "", "Location: " + S.Url("/hello") + "\r\n"));
+      C.Send(
+          TLoopbackServer::Answer(R, "302 Found", "<a>moved</a>", "Location: " + S.Url("/hello") + "\r\n"));
     });
     S.On("/tofile", [](const TRequest& R, TConnection& C) {
       C.Send(TLoopbackServer::Answer(R, "302 Found", "", "Location: file:///etc/hostname\r\n"));
