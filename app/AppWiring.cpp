@@ -9,9 +9,31 @@
 #include "database/StructDateFormatParser.h"
 #include "platform/db/Connection.h"
 #include "platform/rtl/Exception.h"
+#include "session/IDateFormatParser.h"
 #include "session/RowvaneSessionObjectFactory.h"
 #include "session/SessionManager.h"
 #include "source/BadFileCreator.h"
+#include "source/DateFormatParser.h"
+
+namespace {
+// The table structure asks its date questions through the session layer's interface; the
+// parsers themselves are made by the convert-object factory, the one place that knows them.
+class TFactoryDateFormatParser : public IDateFormatParser {
+public:
+  explicit TFactoryDateFormatParser(const std::string& dbType)
+      : FParser(TDBConvertObjectFactory::CreateDateFormatParser(dbType)) {}
+  std::string DetectColumnFormat(const TSampleRows& Rows, int Column) override {
+    return FParser->DetectColumnFormat(Rows, Column);
+  }
+  std::string DetectColumnDBFormat(const TSampleRows& Rows, int Column) override {
+    return FParser->DetectColumnDBFormat(Rows, Column);
+  }
+  std::string TranslateFormat(const std::string& Format) override { return FParser->TranslateFormat(Format); }
+
+private:
+  std::unique_ptr<TDateFormatParser> FParser;
+};
+} // namespace
 
 // Where the session layer, the database side and the windows are connected to the application
 // object. Makers of layers that are not part of the build yet stay empty:
@@ -38,9 +60,6 @@ void InstallAppHooks() {
   };
   h.FreeSessionManager = [](TSessionManager* m) { delete m; };
 
-  // Logons must be known before the first database object factory is made: a factory made
-  // without them keeps a bare connection that nothing can log on.
-  RegisterDBLogonMakers();
   h.NewDBObjectFactory = [](const std::string& dbType) { return new TDBObjectFactory(dbType); };
   h.DBObjectFactoryLogonOption = [](TDBObjectFactory* f) -> TLogonOption* {
     TDBLogon* logon = f->GetLogon();
@@ -63,6 +82,8 @@ void InstallAppHooks() {
   };
 
   SetBadFileCreatorCreator([] { return std::make_unique<TBadFileCreator>(); });
+  SetDateFormatParserCreator(
+      [](const std::string& dbType) { return std::make_unique<TFactoryDateFormatParser>(dbType); });
 
   h.RunCmdLineProcessor = [](TDBConvertApp& app) { return RunDBConvertCmdLine(app); };
 

@@ -1,7 +1,7 @@
 #include "database/DBObjectFactory.h"
-#include "database/NameValueList.h"
 #include "platform/db/Connection.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/NameValueList.h"
 
 #include <gtest/gtest.h>
 
