@@ -1,10 +1,12 @@
 #include "app/AppHooks.h"
 #include "app/CmdLineDBSide.h"
 #include "app/DBConvertObjectFactory.h"
+#include "database/DBImportSettings.h"
 #include "database/DBLogon.h"
 #include "database/DBLogonFactory.h"
 #include "database/DBLogonOption.h"
 #include "database/DBObjectFactory.h"
+#include "database/StructDateFormatParser.h"
 #include "platform/db/Connection.h"
 #include "platform/rtl/Exception.h"
 #include "session/IDateFormatParser.h"
@@ -37,7 +39,7 @@ private:
 // object. Makers of layers that are not part of the build yet stay empty:
 //   NewLogonBatchFileCreator / FreeBatchFileCreator (batch files),
 //   ShowExceptionReport (the error-report dialog), NewLoadOptionDlg (the load-option dialog),
-//   and TDBConvertObjectFactory::Makers().NewDBWriter.
+//   and no database convert-object makers (the reader and writers are made directly).
 void InstallAppHooks() {
   TAppHooks& h = AppHooks();
 
@@ -84,6 +86,17 @@ void InstallAppHooks() {
       [](const std::string& dbType) { return std::make_unique<TFactoryDateFormatParser>(dbType); });
 
   h.RunCmdLineProcessor = [](TDBConvertApp& app) { return RunDBConvertCmdLine(app); };
+
+  // Table structures detect and translate dates with the parser of their database kind.
+  SetDateFormatParserCreator([](const std::string& dbType) -> std::unique_ptr<IDateFormatParser> {
+    return std::make_unique<TStructDateFormatParser>(TDBConvertObjectFactory::CreateDateFormatParser(dbType));
+  });
+
+  // The import settings of config.ini, once per process before any load.
+  try {
+    TDBImportSettings::Load();
+  } catch (const std::exception&) {
+  }
 
   TDBConvertObjectFactory::Makers().ProviderName = [](TUniConnection* c) { return c->ProviderName(); };
   TDBReadSettings::Load();

@@ -1,6 +1,7 @@
 #include "app/DBConvertObjectFactory.h"
 
 #include "database/UniDBReader.h"
+#include "database/UniDBWriter.h"
 #include "platform/db/Connection.h"
 #include "platform/rtl/Exception.h"
 #include "source/AccessDateFormatParser.h"
@@ -64,25 +65,22 @@ TEST(DBConvertObjectFactory, ReadersUseTheSideConnectionAndTheFetchSetting) {
   EXPECT_EQ(reader->DBHelper->ClassName(), "TSqliteDBHelper");
 }
 
-TEST(DBConvertObjectFactory, CreatesThroughTheRegisteredMakers) {
-  int writer, connection;
-  auto* conn = reinterpret_cast<TUniConnection*>(&connection);
+TEST(DBConvertObjectFactory, MakesTheMysqlWriterOnAMysqlConnection) {
+  TUniConnection mysql, sqlite;
+  mysql.SetProviderName("MySQL");
+  sqlite.SetProviderName("SQLite");
   TDBConvertObjectFactory f;
-  EXPECT_THROW(f.CreateDBWriter(), Exception) << "no writer code registered";
-  auto& m = TDBConvertObjectFactory::Makers();
-  std::string made;
-  m.NewDBWriter = [&](const std::string& cls, TUniConnection*) {
-    made = cls;
-    return reinterpret_cast<TUniDBWriter*>(&writer);
-  };
-  m.ProviderName = [](TUniConnection*) { return std::string("MySQL"); };
-  f.SetConnection(conn);
-  f.CreateDBWriter();
-  EXPECT_EQ(made, "TMysqlWriter");
+  f.SetConnection(&mysql);
+  std::unique_ptr<TUniDBWriter> w(f.CreateDBWriter());
+  EXPECT_NE(dynamic_cast<TMysqlWriter*>(w.get()), nullptr);
+  EXPECT_EQ(w->Query->Connection(), &mysql);
+  f.SetConnection(&sqlite);
+  w.reset(f.CreateDBWriter());
+  EXPECT_EQ(dynamic_cast<TMysqlWriter*>(w.get()), nullptr);
+  EXPECT_EQ(w->Query->Connection(), &sqlite);
   TDBConvertObjectFactory unbound;
-  unbound.CreateDBWriter();
-  EXPECT_EQ(made, "TUniDBWriter") << "no connection, no provider name";
-  m = TDBConvertObjectFactory::TMakers{};
+  w.reset(unbound.CreateDBWriter());
+  EXPECT_EQ(dynamic_cast<TMysqlWriter*>(w.get()), nullptr) << "no connection, no provider name";
 }
 
 TEST(DBConvertObjectFactory, DateFormatParsersAreMadeDirectly) {
