@@ -1,3 +1,4 @@
+#include "app/App.h"
 #include "app/AppHooks.h"
 #include "app/CmdLineDBSide.h"
 #include "app/DBConvertObjectFactory.h"
@@ -10,6 +11,7 @@
 #include "session/RowvaneSessionObjectFactory.h"
 #include "session/SessionManager.h"
 #include "source/BadFileCreator.h"
+#include "source/ExcelSourceOptions.h"
 
 // Where the session layer, the database side and the windows are connected to the application
 // object. Makers of layers that are not part of the build yet stay empty:
@@ -27,6 +29,9 @@ void InstallAppHooks() {
     delete f;
   };
   h.SetCurrentSessionObjectFactory = [](TConvertSessionObjectFactory* f) { CurrentSessionObjectFactory = f; };
+  // The workbook source ("Excel"); a URL source is fetched again on the command line only.
+  RegisterExcelSourceOptions();
+  TFileSourceOptions::IsGUIMode = [] { return TApp::IsGUIMode(); };
 
   h.NewSessionManager = [](TBatchFileCreator* creator) {
     auto* manager = new TSessionManager();
