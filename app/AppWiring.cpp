@@ -17,7 +17,7 @@
 // object. Makers of layers that are not part of the build yet stay empty:
 //   NewLogonBatchFileCreator / FreeBatchFileCreator (batch files),
 //   ShowExceptionReport (the error-report dialog), NewLoadOptionDlg (the load-option dialog),
-//   and TDBConvertObjectFactory::Makers().NewDBReader / NewDBWriter / NewDateFormatParser.
+//   and TDBConvertObjectFactory::Makers().NewDBReader / NewDBWriter.
 void InstallAppHooks() {
   TAppHooks& h = AppHooks();
 

@@ -1,6 +1,14 @@
 #include "app/DBConvertObjectFactory.h"
 
 #include "platform/rtl/Exception.h"
+#include "source/AccessDateFormatParser.h"
+#include "source/DB2DateFormatParser.h"
+#include "source/DateFormatParser.h"
+#include "source/MsSqlDateFormatParser.h"
+#include "source/MysqlDateFormatParser.h"
+#include "source/OracleDateFormatParser.h"
+#include "source/PostgresDateFormatParser.h"
+#include "source/SqliteDateFormatParser.h"
 
 int DBReadFetchRows = 50;
 TDBConvertObjectFactory* SourceConvertObjectFactory = nullptr;
@@ -47,8 +55,15 @@ TUniDBWriter* TDBConvertObjectFactory::CreateDBWriter() {
 }
 
 TDateFormatParser* TDBConvertObjectFactory::CreateDateFormatParser(const std::string& dbType) {
-  std::string cls = DateFormatParserClassFor(dbType);
-  if (!Makers().NewDateFormatParser)
-    throw Exception("TDBConvertObjectFactory.CreateDateFormatParser Error: " + cls);
-  return Makers().NewDateFormatParser(cls);
+  const std::string cls = DateFormatParserClassFor(dbType);
+  if (cls == "TMysqlDateFormatParser") return new TMysqlDateFormatParser();
+  if (cls == "TAccessDateFormatParser") return new TAccessDateFormatParser();
+  if (cls == "TDBFDateFormatParser") return new TDBFDateFormatParser();
+  if (cls == "TDB2DateFormatParser") return new TDB2DateFormatParser();
+  if (cls == "TOracleDateFormatParser") return new TOracleDateFormatParser();
+  if (cls == "TPostgresDateFormatParser") return new TPostgresDateFormatParser();
+  if (cls == "TMsSqlDateFormatParser") return new TMsSqlDateFormatParser();
+  if (cls == "TSqliteDateFormatParser") return new TSqliteDateFormatParser();
+  if (cls == "TRedshiftDateFormatParser") return new TRedshiftDateFormatParser();
+  return new TDateFormatParser();
 }

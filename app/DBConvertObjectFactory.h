@@ -1,8 +1,8 @@
 #pragma once
 // Per database side, the maker of the database reader, the database writer and the date-format
 // parser of that side's kind, bound to the side's connection (none for a side without database).
-// The caller owns what the Create functions return. The classes themselves belong to the
-// database reader, writer and date-format code, which registers its makers in Makers().
+// The caller owns what the Create functions return. The reader and writer classes belong to the
+// database code, which registers its makers in Makers(); the date-format parsers are made here.
 #include <functional>
 #include <string>
 
@@ -35,8 +35,6 @@ public:
     // className is "TMysqlWriter" or "TUniDBWriter".
     std::function<TUniDBWriter*(const std::string& className, TUniConnection* connection)> NewDBWriter;
     std::function<std::string(TUniConnection* connection)> ProviderName;
-    // className is one of the parser classes of DateFormatParserClassFor.
-    std::function<TDateFormatParser*(const std::string& className)> NewDateFormatParser;
   };
   static TMakers& Makers();
 };

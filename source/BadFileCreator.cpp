@@ -1,104 +1,109 @@
 #include "source/BadFileCreator.h"
 
 #include "core/AppSettings.h"
-#include "platform/rtl/Exception.h"
 #include "platform/rtl/FileUtils.h"
 #include "session/DataReader.h"
 
-#include <cerrno>
-#include <cstring>
+#include <cstdint>
+#include <cstdio>
 
-std::string QuoteBadValue(const std::string& Value) {
-  std::string Q = "\"";
-  for (char C : Value) {
-    if (C == '"')
-      Q += "\"\"";
-    else if (C == '\r')
-      Q += ' ';
-    else if (C != '\n')
-      Q += C;
+std::string BadFileNameInFolder(const std::string& Proposed, const std::string& ConfigDir) {
+  std::string Folder = platform::rtl::ExtractFilePath(Proposed);
+  std::string Name = platform::rtl::ExtractFileName(Proposed);
+  if (Folder.empty() || Folder == ConfigDir) return ConfigDir + Name;
+  // 64-bit FNV-1a of the full path; 32 bits of it tell the sources of one name apart.
+  std::uint64_t Hash = 1469598103934665603ull;
+  for (unsigned char C : platform::rtl::ExpandFileName(Proposed)) {
+    Hash ^= C;
+    Hash *= 1099511628211ull;
   }
-  return Q + "\"";
+  char Tag[16];
+  std::snprintf(Tag, sizeof Tag, "_%08x", static_cast<unsigned>((Hash >> 32) ^ Hash));
+  std::string Ext = platform::rtl::ExtractFileExt(Name);
+  return ConfigDir + Name.substr(0, Name.size() - Ext.size()) + Tag + Ext;
 }
 
-TBadFileCreator::~TBadFileCreator() {
-  if (File) std::fclose(File);
+TBadFileCreator::TBadFileCreator() : Writer(std::make_unique<TTxtWriter>()) {
+  Writer->SetEncoding("UTF-8 + BOM");
 }
+
+TBadFileCreator::~TBadFileCreator() = default;
 
 void TBadFileCreator::SetDataReader(TDataReader& AReader) {
   Reader = &AReader;
   FileName = AReader.GetBadFileName();
-  Header = AReader.GetHasHeader();
+  Writer->SetDelimiter(",");
+  Writer->SetQuoteChar("\"");
+  Writer->SetWriteHeader(AReader.GetHasHeader());
   FieldCount = AReader.GetFieldCount();
-  FieldNames.clear();
+  std::vector<std::string> Names;
   for (int I = 0; I < FieldCount; ++I)
-    FieldNames.push_back(AReader.GetFieldName(I));
+    Names.push_back(AReader.GetFieldName(I));
+  Writer->SetFieldNames(Names);
+  Writer->SourceFieldNames = Names;
+}
+
+void TBadFileCreator::StartCreate() {
+  HasBadRows = false;
+  CreatedThisRun = false;
 }
 
 void TBadFileCreator::ResolveFileName() {
-  FileName = GetAppDataDir() + platform::rtl::ExtractFileName(FileName);
-}
-
-void TBadFileCreator::Put(const std::string& Text) {
-  if (std::fwrite(Text.data(), 1, Text.size(), File) != Text.size() || std::fflush(File) != 0)
-    throw EInOutError("Cannot write file \"" + FileName + "\": " + std::strerror(errno));
+  FileName = BadFileNameInFolder(FileName, GetAppDataDir());
 }
 
 void TBadFileCreator::OpenFile() {
   if (Opened) return;
   HasBadRows = false;
   ResolveFileName();
-  // The previous run's bad rows stay as the backup.
-  if (platform::rtl::FileExists(FileName)) {
-    std::string Bak = FileName + ".bak";
-    platform::rtl::DeleteFile(Bak);
-    platform::rtl::RenameFile(FileName, Bak);
-  }
-  File = std::fopen(FileName.c_str(), "wb");
-  if (!File) throw EInOutError("Cannot create file \"" + FileName + "\": " + std::strerror(errno));
+  // Set as it is: a source name that happens to hold "#yyyy#" is not a template.
+  Writer->FileNameTemplate = FileName;
+  Writer->FileName = FileName;
+  Writer->BeforeWork();
   Opened = true;
-  Put("\xEF\xBB\xBF");
-  if (Header) {
-    std::string Line;
-    for (size_t I = 0; I < FieldNames.size(); ++I)
-      Line += (I ? ",\"" : "\"") + FieldNames[I] + "\"";
-    Put(Line + "\r\n");
-  }
+  CreatedThisRun = true;
+  Writer->Flush();
 }
 
 void TBadFileCreator::WriteBadRow() {
   OpenFile();
-  std::string Line;
-  for (int I = 0; I < FieldCount; ++I) {
-    if (I) Line += ',';
-    Line += QuoteBadValue(Reader->GetValue(I));
-  }
-  Put(Line + "\r\n");
+  Writer->BeginRow();
+  for (int I = 0; I < FieldCount; ++I)
+    Writer->SetValue(I, Reader->GetValue(I));
+  Writer->Write();
+  Writer->Flush();
   HasBadRows = true;
 }
 
-// Later failed rows of the same run follow the batch text in the same file.
+// The batch text goes through the same open stream, so that the rows that fail after it in
+// this run follow it in the same file.
 void TBadFileCreator::WriteBadText(const std::string& Text) {
   OpenFile();
-  Put(Text);
+  Writer->WriteText(Text);
+  Writer->Flush();
   HasBadRows = true;
 }
 
 void TBadFileCreator::CloseFile() {
   if (!Opened) return;
   Opened = false;
-  std::FILE* F = File;
-  File = nullptr;
-  if (F && std::fclose(F) != 0) throw EInOutError("Cannot write file \"" + FileName + "\"");
+  Writer->AfterWork();
 }
 
+// Only a file that this run created is removed: a bad-row file of an earlier run may be the
+// only copy of rows the user still has to correct.
 void TBadFileCreator::DeleteIfEmpty() {
-  if (HasBadRows) return;
-  std::string Name = GetAppDataDir() + platform::rtl::ExtractFileName(FileName);
-  if (platform::rtl::FileExists(Name)) platform::rtl::DeleteFile(Name);
+  if (HasBadRows || !CreatedThisRun) return;
+  platform::rtl::DeleteFile(FileName);
+  CreatedThisRun = false;
 }
 
 void TBadFileCreator::EndCreate() {
-  CloseFile();
+  try {
+    CloseFile();
+  } catch (...) {
+    DeleteIfEmpty();
+    throw;
+  }
   DeleteIfEmpty();
 }

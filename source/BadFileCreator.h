@@ -2,16 +2,17 @@
 // The bad-row file of one convert item: a CSV file (UTF-8 with byte-order mark, CR LF line
 // ends) in the per-user configuration folder that receives the rows the converter could not
 // convert or write, so that they can be corrected and imported again. The file is created at
-// the first failed row; a run without failed rows removes a stale file of that name.
+// the first failed row and stays open, as one stream, until the end of the run.
 #include "session/IBadFileCreator.h"
+#include "source/TxtWriter.h"
 
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 class TBadFileCreator : public IBadFileCreator {
 public:
-  TBadFileCreator() = default;
+  TBadFileCreator();
   TBadFileCreator(const TBadFileCreator&) = delete;
   TBadFileCreator& operator=(const TBadFileCreator&) = delete;
   ~TBadFileCreator() override;
@@ -20,12 +21,11 @@ public:
   bool HasBadRows = false;
   bool Opened = false;
   TDataReader* Reader = nullptr; // not owned
+  std::unique_ptr<TTxtWriter> Writer;
   int FieldCount = 0;
-  bool Header = false;
-  std::vector<std::string> FieldNames;
 
   void SetDataReader(TDataReader& AReader) override;
-  void StartCreate() override { HasBadRows = false; }
+  void StartCreate() override;
   void WriteBadRow() override;
   void WriteBadText(const std::string& Text) override;
   void EndCreate() override;
@@ -38,10 +38,11 @@ public:
   void DeleteIfEmpty();
 
 private:
-  void Put(const std::string& Text);
-  std::FILE* File = nullptr;
+  bool CreatedThisRun = false;
 };
 
-// A field of a bad row: in double quotes, inner quotes doubled, CR turned into a blank, LF
-// removed.
-std::string QuoteBadValue(const std::string& Value);
+// The name in the configuration folder (ConfigDir, with its trailing '/') of the bad-row file
+// that a reader proposes. A name without a folder, or already in ConfigDir, keeps its file
+// name; any other gets a tag of its full path before the extension, so that sources with the
+// same file name in different folders never share (and never overwrite) one bad-row file.
+std::string BadFileNameInFolder(const std::string& Proposed, const std::string& ConfigDir);

@@ -1,8 +1,17 @@
 #include "app/DBConvertObjectFactory.h"
 
 #include "platform/rtl/Exception.h"
+#include "source/AccessDateFormatParser.h"
+#include "source/DB2DateFormatParser.h"
+#include "source/MsSqlDateFormatParser.h"
+#include "source/MysqlDateFormatParser.h"
+#include "source/OracleDateFormatParser.h"
+#include "source/PostgresDateFormatParser.h"
+#include "source/SqliteDateFormatParser.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 TEST(DBConvertObjectFactory, ClassChoices) {
   EXPECT_EQ(TDBConvertObjectFactory::DBWriterClassFor("MySQL"), "TMysqlWriter");
@@ -66,4 +75,30 @@ TEST(DBConvertObjectFactory, CreatesThroughTheRegisteredMakers) {
   unbound.CreateDBWriter();
   EXPECT_EQ(made, "TUniDBWriter") << "no connection, no provider name";
   m = TDBConvertObjectFactory::TMakers{};
+}
+
+TEST(DBConvertObjectFactory, DateFormatParsersAreMadeDirectly) {
+  std::unique_ptr<TDateFormatParser> mysql(TDBConvertObjectFactory::CreateDateFormatParser("MySQL"));
+  EXPECT_NE(dynamic_cast<TMysqlDateFormatParser*>(mysql.get()), nullptr);
+  EXPECT_EQ(mysql->DefaultDBFormat(), "%Y-%m-%d %H:%i:%s");
+  for (const char* kind : {"", "mysql", "MsSql", "sqlite"}) {
+    std::unique_ptr<TDateFormatParser> p(TDBConvertObjectFactory::CreateDateFormatParser(kind));
+    EXPECT_EQ(dynamic_cast<TMysqlDateFormatParser*>(p.get()), nullptr) << kind;
+    EXPECT_EQ(p->DefaultDBFormat(), "yyyy-mm-dd hh24:mi:ss") << kind;
+  }
+}
+
+TEST(DBConvertObjectFactory, EveryKindGetsItsOwnParser) {
+  auto made = [](const char* kind) {
+    return std::unique_ptr<TDateFormatParser>(TDBConvertObjectFactory::CreateDateFormatParser(kind));
+  };
+  EXPECT_NE(dynamic_cast<TAccessDateFormatParser*>(made("Access").get()), nullptr);
+  EXPECT_NE(dynamic_cast<TDB2DateFormatParser*>(made("DB2").get()), nullptr);
+  EXPECT_NE(dynamic_cast<TDBFDateFormatParser*>(made("DBF").get()), nullptr);
+  EXPECT_NE(dynamic_cast<TOracleDateFormatParser*>(made("Oracle").get()), nullptr);
+  EXPECT_NE(dynamic_cast<TPostgresDateFormatParser*>(made("PostgreSQL").get()), nullptr);
+  EXPECT_NE(dynamic_cast<TMsSqlDateFormatParser*>(made("SQL Server").get()), nullptr);
+  EXPECT_NE(dynamic_cast<TSqliteDateFormatParser*>(made("SQLite").get()), nullptr);
+  EXPECT_NE(dynamic_cast<TRedshiftDateFormatParser*>(made("Redshift").get()), nullptr);
+  EXPECT_EQ(dynamic_cast<TMsSqlDateFormatParser*>(made("MsSql").get()), nullptr);
 }

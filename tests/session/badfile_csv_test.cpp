@@ -1,5 +1,6 @@
 // The CSV bad-row file: created at the first failed row only, quoting that keeps a row on one
-// line, batch texts followed by later rows in the same file, and the cleanup of stale files.
+// line, batch texts followed by later rows in the same file, a file per source path, and the
+// files of earlier runs left alone.
 #include "core/AppSettings.h"
 #include "platform/rtl/FileUtils.h"
 #include "source/BadFileCreator.h"
@@ -8,6 +9,9 @@
 #include "tests/session/support/TestEnv.h"
 
 #include <gtest/gtest.h>
+
+#include <regex>
+#include <sys/stat.h>
 
 namespace {
 
@@ -28,7 +32,8 @@ TEST(BadFileCsvTest, RowsBatchTextsAndHeader) {
       {"batch text then a row", true, {-1, 3}, "\"Id\",\"Note\"\r\n7,x\r\n8,y\r\n\"3\",\"plain\"\r\n"},
       {"no failed row leaves no file", true, {}, ""},
   };
-  std::string Name = GetAppDataDir() + "sheet_bad.csv";
+  std::string Name = BadFileNameInFolder("/elsewhere/sheet_bad.csv", GetAppDataDir());
+  EXPECT_TRUE(std::regex_match(Name, std::regex(GetAppDataDir() + "sheet_bad_[0-9a-f]{8}\\.csv"))) << Name;
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
     platform::rtl::DeleteFile(Name);
@@ -62,6 +67,109 @@ TEST(BadFileCsvTest, RowsBatchTextsAndHeader) {
       EXPECT_EQ(ReadAll(Name), "\xEF\xBB\xBF" + C.Expected);
     }
   }
+}
+
+// An RFC 4180 reader of its own: fields in double quotes with doubled inner quotes, commas
+// between fields, CR LF between records.
+std::vector<std::vector<std::string>> ReadCsv(const std::string& Text) {
+  std::vector<std::vector<std::string>> Records(1, std::vector<std::string>(1));
+  bool Quoted = false;
+  for (size_t I = 0; I < Text.size(); ++I) {
+    char C = Text[I];
+    if (Quoted) {
+      if (C == '"' && I + 1 < Text.size() && Text[I + 1] == '"') {
+        Records.back().back() += '"';
+        ++I;
+      } else if (C == '"') {
+        Quoted = false;
+      } else {
+        Records.back().back() += C;
+      }
+    } else if (C == '"') {
+      Quoted = true;
+    } else if (C == ',') {
+      Records.back().emplace_back();
+    } else if (C == '\r' && I + 1 < Text.size() && Text[I + 1] == '\n') {
+      ++I;
+      Records.emplace_back(1);
+    } else {
+      Records.back().back() += C;
+    }
+  }
+  if (Records.back() == std::vector<std::string>(1)) Records.pop_back();
+  return Records;
+}
+
+ino_t Inode(const std::string& Name) {
+  struct stat St {};
+  return ::stat(Name.c_str(), &St) == 0 ? St.st_ino : 0;
+}
+
+TEST(BadFileCsvTest, HeaderAndRowsReadBackAsCsvFromOneStream) {
+  MemoryTables().clear();
+  std::vector<std::string> Header = {"Id", "Say \"hi\"", "a,b", "Größe"};
+  std::vector<std::vector<std::string>> Rows = {
+      {"1", "x", "y", "z"}, {"2", "\"quoted\", and more", "", "中文 😀"}, {"3", "\"", "\"\"", ","}};
+  AddMemoryTable("quotes", Header, Rows);
+  TMemoryDataReader Reader;
+  Reader.TableName = "quotes";
+  Reader.BadFileName = "/data/in/quotes_bad.csv";
+  Reader.SetHasHeader(true);
+  Reader.Open();
+  TBadFileCreator Bad;
+  Bad.SetDataReader(Reader);
+  Bad.StartCreate();
+  Reader.Next();
+  Bad.WriteBadRow(); // row 1
+  std::string Name = Bad.GetFileName();
+  ino_t First = Inode(Name);
+  Bad.WriteBadText("\"9\",\"from a batch\",\"\",\"\"\r\n");
+  Reader.Next();
+  Bad.WriteBadRow(); // row 2
+  EXPECT_EQ(Inode(Name), First) << "the file is neither reopened nor rotated within a run";
+  EXPECT_FALSE(platform::rtl::FileExists(Name + ".bak"));
+  Reader.Next();
+  Bad.WriteBadRow(); // row 3
+  Bad.EndCreate();
+  std::string Text = ReadAll(Name);
+  ASSERT_EQ(Text.substr(0, 3), "\xEF\xBB\xBF");
+  auto Records = ReadCsv(Text.substr(3));
+  EXPECT_EQ(Records, (std::vector<std::vector<std::string>>{
+                         Header, Rows[0], {"9", "from a batch", "", ""}, Rows[1], Rows[2]}));
+}
+
+TEST(BadFileCsvTest, SameNameInTwoFoldersKeepsTwoFiles) {
+  MemoryTables().clear();
+  AddMemoryTable("t", {"v"}, {{"a"}, {"b"}});
+  auto Run = [](const std::string& Proposed, bool Fail) {
+    TMemoryDataReader Reader;
+    Reader.TableName = "t";
+    Reader.BadFileName = Proposed;
+    Reader.Open();
+    Reader.Next();
+    TBadFileCreator Bad;
+    Bad.SetDataReader(Reader);
+    Bad.StartCreate();
+    if (Fail) Bad.WriteBadRow();
+    Bad.EndCreate();
+    return Bad.GetFileName();
+  };
+  std::string A = Run("/one/prices_bad.csv", true);
+  std::string B = Run("/two/prices_bad.csv", true);
+  EXPECT_NE(A, B);
+  EXPECT_EQ(platform::rtl::ExtractFilePath(A), GetAppDataDir());
+  EXPECT_EQ(platform::rtl::ExtractFilePath(B), GetAppDataDir());
+  EXPECT_TRUE(platform::rtl::FileExists(A));
+  EXPECT_TRUE(platform::rtl::FileExists(B));
+  EXPECT_FALSE(platform::rtl::FileExists(A + ".bak")) << "the other source's run did not touch it";
+  EXPECT_EQ(Run("/one/prices_bad.csv", true), A) << "the same source keeps its name";
+  EXPECT_TRUE(platform::rtl::FileExists(A + ".bak"));
+
+  // A run without failures leaves the files of earlier runs alone: it did not create them.
+  Run("/one/prices_bad.csv", false);
+  Run("/two/prices_bad.csv", false);
+  EXPECT_TRUE(platform::rtl::FileExists(A));
+  EXPECT_TRUE(platform::rtl::FileExists(B));
 }
 
 } // namespace

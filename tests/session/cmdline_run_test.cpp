@@ -108,9 +108,13 @@ TEST_F(CmdLineRunTest, SessionRunWritesTheLogSequenceAndTheBadRows) {
 
 TEST_F(CmdLineRunTest, CleanRunLeavesNoBadFileAndExitsWithZero) {
   FailingWriteRows().clear();
-  WriteAll(GetAppDataDir() + "ten_bad.csv", "stale");
+  platform::rtl::DeleteFile(GetAppDataDir() + "ten_bad.csv");
   EXPECT_EQ(Run({"session=" + Session("ok.xlf"), "logfile=" + Log}), 0);
   EXPECT_FALSE(platform::rtl::FileExists(GetAppDataDir() + "ten_bad.csv"));
+  // A bad-row file of an earlier run is not this run's to delete.
+  WriteAll(GetAppDataDir() + "ten_bad.csv", "stale");
+  EXPECT_EQ(Run({"session=" + Session("ok.xlf"), "logfile=" + Log}), 0);
+  EXPECT_EQ(ReadAll(GetAppDataDir() + "ten_bad.csv"), "stale");
   EXPECT_EQ(LogLines().back(), "End Convert");
 }
 

@@ -1,0 +1,49 @@
+#include "source/DateFormatMatcher.h"
+
+#include "platform/rtl/StrUtils.h"
+#include "source/DateFormatParser.h"
+
+std::string TDateFormatMatcher::MatchColumnFormat(int columnIndex, const TSampleRows& rows) {
+  TDateFormatParser* p = GetDateFormatParser();
+  return p ? p->DetectColumnDBFormat(rows, columnIndex) : std::string();
+}
+
+bool TDateFormatMatcher::IsDateColumn(const std::string&) {
+  return false;
+}
+
+std::string TDateFormatMatcher::GetColumnDateFormat(const std::string& columnName, int sourceColumnIndex,
+                                                    const TSampleRows& rows) {
+  if (CanMatch() && IsDateColumn(columnName) && GetDateFormatParser())
+    return MatchColumnFormat(sourceColumnIndex, rows);
+  return std::string();
+}
+
+std::vector<std::string> TDateFormatMatcher::GetFormatList() {
+  TDateFormatParser* p = GetDateFormatParser();
+  return p ? p->FormatList() : std::vector<std::string>();
+}
+
+TFileDateFormatMatcher::TFileDateFormatMatcher(std::function<TDateFormatParser*()> tableStructParser)
+    : FTableStructParser(std::move(tableStructParser)) {}
+
+TDateFormatParser* TFileDateFormatMatcher::GetDateFormatParser() {
+  return FTableStructParser ? FTableStructParser() : nullptr;
+}
+
+std::string TFileDateFormatMatcher::MatchColumnFormat(int columnIndex, const TSampleRows& rows) {
+  TDateFormatParser* p = GetDateFormatParser();
+  if (!p) return std::string();
+  const std::string g = p->DetectColumnFormat(rows, columnIndex);
+  const std::string up = platform::rtl::UpperCase(g);
+  if (up == TDateFormatParser::ColumnCannotDetect) return std::string();
+  if (up.find("EXCEL") != std::string::npos || g == "yyyymm") return std::string();
+  return p->TranslateFormat(g);
+}
+
+void ClearDestItemInfo(TDestItemInfo& info) {
+  info.Name.clear();
+  info.DateFormat.clear();
+  info.NullIf.clear();
+  info.IsNumeric = false;
+}

@@ -1,0 +1,597 @@
+#include "source/DateFormatParser.h"
+
+#include "core/Log.h"
+#include "core/Logger.h"
+#include "core/StrHelpers.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/RegEx.h"
+#include "platform/rtl/StrUtils.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+using platform::rtl::RegEx;
+using platform::rtl::RegExMatch;
+using platform::rtl::UpperCase;
+
+namespace {
+
+std::string TrimCtl(std::string_view s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= 32)
+    ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32)
+    --e;
+  return std::string(s.substr(b, e - b));
+}
+
+bool Contains(std::string_view s, std::string_view sub) {
+  return s.find(sub) != std::string_view::npos;
+}
+
+int IntOr(const std::string& s, int def) {
+  int v = 0;
+  return platform::rtl::TryStrToInt(s, v) ? v : def;
+}
+
+// Milliseconds of a fraction of a second written with any number of digits: "5" is half a
+// second, "246801" is 246 ms.
+int FractionToMs(const std::string& digits) {
+  if (digits.empty()) return 0;
+  std::string d = digits.substr(0, 3);
+  while (d.size() < 3)
+    d += '0';
+  return IntOr(d, 0);
+}
+
+std::string Pad(int v, std::size_t width) {
+  std::string s = std::to_string(v);
+  while (s.size() < width)
+    s.insert(s.begin(), '0');
+  return s;
+}
+
+// A zone offset at the end of a value: a sign, or a blank or "GMT" right before the hour (an
+// unsigned run of digits right after the seconds or a fraction is no offset).
+const char* const ZonePattern = R"re((?:[+|-]|(?<=\s)|(?<=GMT))(2[0-4]|1[0-9]|0?[0-9]):?([0-5]?[0-9])?$)re";
+
+} // namespace
+
+TDateFormatParser::TDateFormatParser(const TFormatSettings& settings) : FLocaleTranslator(settings) {
+  Build();
+  Initialize();
+}
+
+TDateFormatParser::TDateFormatParser(TDeferInit, const TFormatSettings& settings)
+    : FLocaleTranslator(settings) {
+  Build();
+}
+
+TDateFormatParser::~TDateFormatParser() = default;
+
+void TDateFormatParser::Build() {
+  static const struct {
+    const char* Kind;
+    const char* Pattern;
+  } kinds[] = {{"YEAR_4_REG", R"((\d{4}))"},
+               {"YEAR_2_REG", R"((\d{2}))"},
+               {"MONTH_D_REG", R"((1[0-2]|0?[0-9]))"},
+               {"MONTH_D_2_REG", R"((1[0-2]|0[0-9]))"},
+               {"MONTH_W_REG", R"(([^\d\s\-\\]*))"},
+               {"DAY_REG", R"(([1|2][0-9]|3[0-1]|0?[0-9]))"},
+               {"DAY_2_REG", R"(([1|2][0-9]|3[0-1]|0[0-9]))"},
+               {"HOUR_REG", R"((2[0-4]|1[0-9]|0?[0-9]))"},
+               {"MINUTE_REG", R"(([0-5]?[0-9]))"},
+               {"SECOND_REG", R"((0?[0-9]|[1-5][0-9]))"},
+               {"F3_REG", R"((\d{3}))"},
+               {"F6_REG", R"((\d{6}))"},
+               {"F7_REG", R"((\d{7}))"},
+               {"F9_REG", R"((\d{9}))"}};
+  for (const auto& k : kinds)
+    FGroupKinds[k.Pattern] = k.Kind;
+  const RegEx& groups = RegEx::Cached(R"(\([^\(]*\))");
+  FGroupPatterns.resize(FDetector.Count());
+  for (int i = 0; i < FDetector.Count(); ++i) {
+    FFormatPatterns[UpperCase(FDetector.Format(i))] = i;
+    for (const RegExMatch& m : groups.MatchAll(FDetector.Pattern(i)))
+      FGroupPatterns[i].push_back(m[0]);
+  }
+}
+
+void TDateFormatParser::Initialize() {
+  FDBFormatKeys.clear();
+  FDBFormatMap.clear();
+  for (int i = 0; i < FDetector.Count(); ++i) {
+    std::string key = TranslateFormat(FDetector.Format(i));
+    // A later generic format with the same translation replaces the value, the key keeps its
+    // first position.
+    if (FDBFormatMap.find(key) == FDBFormatMap.end()) FDBFormatKeys.push_back(key);
+    FDBFormatMap[key] = FDetector.Format(i);
+  }
+  SpecialFormats.clear();
+  FSpecialSet.clear();
+  InitSpecialFormats();
+  FFormatList.clear();
+  FFormatList.push_back(AutoDetect);
+  FFormatList.insert(FFormatList.end(), FDBFormatKeys.begin(), FDBFormatKeys.end());
+}
+
+void TDateFormatParser::AddSpecialFormat(const std::string& format) {
+  SpecialFormats.push_back(format);
+  FSpecialSet.insert(UpperCase(format));
+}
+
+bool TDateFormatParser::IsSpecialFormat(const std::string& format) const {
+  return FSpecialSet.count(UpperCase(format)) > 0;
+}
+
+std::string TDateFormatParser::GenericFormatOf(const std::string& dbFormat) const {
+  auto it = FDBFormatMap.find(dbFormat);
+  return it == FDBFormatMap.end() ? std::string() : it->second;
+}
+
+std::string TDateFormatParser::DefaultDBFormat() const {
+  return TranslateFormat("yyyy-mm-dd hh24:mi:ss");
+}
+
+void TDateFormatParser::ClearFormatCaches() {
+  FMonthNameFormats.clear();
+  FAmPmFormats.clear();
+}
+
+std::string TDateFormatParser::DetectFormat(const std::string& value) {
+  ClearFormatCaches();
+  return FDetector.Detect(value);
+}
+
+std::string TDateFormatParser::DetectDBFormat(const std::string& value) {
+  std::string r = TranslateFormat(DetectFormat(value));
+  if (UpperCase(r) == ColumnCannotDetect) r = DefaultDBFormat();
+  return r;
+}
+
+std::string TDateFormatParser::GetDBFormat(const std::string& format, TFieldType) {
+  return format;
+}
+
+void TDateFormatParser::Warn(const std::string& text) {
+  FWarnings.push_back(text);
+  TLog::GetGlobalLogger()->Info(text);
+}
+
+// The table index of the column's format, -1 when the values name none. Formats are compared
+// by the full set of layouts each value fits, so that 01/02/2020 beside 25/02/2020 is read
+// day-first although the first value alone would be month-first.
+std::string TDateFormatParser::ChooseColumnFormat(const std::vector<std::string>& values,
+                                                  const std::string& columnName, bool translate) {
+  if (values.empty()) return std::string();
+  std::vector<int> common;
+  bool first = true;
+  for (const std::string& v : values) {
+    std::vector<int> fits = FDetector.DetectAll(v);
+    if (first) {
+      common = std::move(fits);
+      first = false;
+    } else {
+      std::vector<int> both;
+      for (int i : common)
+        for (int j : fits)
+          if (i == j) both.push_back(i);
+      common = std::move(both);
+    }
+    if (common.empty()) break;
+  }
+  const std::string lastFormat = FDetector.Detect(values.back());
+  const int last = FDetector.IndexOfFormat(lastFormat);
+  auto name = [&](int i) { return translate ? TranslateFormat(FDetector.Format(i)) : FDetector.Format(i); };
+  const std::string column = columnName.empty() ? std::string("?") : columnName;
+  int choice = -1;
+  if (!common.empty()) {
+    choice = common.front();
+    for (int i : common)
+      if (i == last) choice = last;
+    std::vector<std::string> names;
+    for (int i : common) {
+      std::string n = name(i);
+      bool seen = false;
+      for (const std::string& x : names)
+        seen = seen || x == n;
+      if (!seen) names.push_back(n);
+    }
+    // Serial numbers below 1 fit both the time and the date-time reading, which convert alike.
+    bool serialsOnly = true;
+    for (int i : common)
+      serialsOnly = serialsOnly && FDetector.Format(i).rfind("Excel", 0) == 0;
+    if (names.size() > 1 && !serialsOnly) {
+      std::string list;
+      for (const std::string& n : names)
+        list += (list.empty() ? "\"" : ", \"") + n + "\"";
+      Warn("Date format of column \"" + column + "\": every sample fits " + list + "; \"" + name(choice) +
+           "\" is used");
+    }
+  } else if (last >= 0) {
+    choice = last;
+    int reported = 0, misfits = 0;
+    for (const std::string& v : values)
+      if (!FDetector.Fits(v, choice)) {
+        ++misfits;
+        if (reported < 5) {
+          Warn("Date format of column \"" + column + "\": the sample \"" + v + "\" does not fit \"" +
+               name(choice) + "\"");
+          ++reported;
+        }
+      }
+    if (misfits > reported)
+      Warn("Date format of column \"" + column + "\": " + std::to_string(misfits - reported) +
+           " more samples do not fit \"" + name(choice) + "\"");
+  }
+  return choice < 0 ? std::string(TDateFormatDetector::CannotDetect) : FDetector.Format(choice);
+}
+
+std::string TDateFormatParser::DetectColumnDBFormat(const TSampleRows& rows, int column,
+                                                    const std::string& columnName) {
+  const std::string def = DefaultDBFormat();
+  if (rows.empty() || column < 0 || column > static_cast<int>(rows.front().size()) - 1) return def;
+  std::vector<std::string> values;
+  for (const TSampleRow& row : rows) {
+    if (column >= static_cast<int>(row.size())) continue;
+    const std::string& v = row[column];
+    if (v.empty() || UpperCase(v) == "N/A") continue;
+    values.push_back(v);
+  }
+  ClearFormatCaches();
+  std::string r = ChooseColumnFormat(values, columnName, true);
+  if (r.empty() || UpperCase(r) == ColumnCannotDetect) return def;
+  return r == def ? r : TranslateFormat(r);
+}
+
+std::string TDateFormatParser::DetectColumnFormat(const TSampleRows& rows, int column,
+                                                  const std::string& columnName) {
+  if (rows.empty() || column < 0 || column > static_cast<int>(rows.front().size()) - 1)
+    return ColumnCannotDetect;
+  std::vector<std::string> values;
+  for (const TSampleRow& row : rows)
+    if (column < static_cast<int>(row.size()) && !row[column].empty()) values.push_back(row[column]);
+  if (values.empty()) return ColumnCannotDetect;
+  ClearFormatCaches();
+  return ChooseColumnFormat(values, columnName, false);
+}
+
+std::string TDateFormatParser::ExpandIsoDateAlias(const std::string& format) const {
+  std::string f = format;
+  if (Contains(UpperCase(f), "ISODATE")) f = "yyyy-mm-ddThh24:mi:ss.fffTZR";
+  return TranslateFormat(f);
+}
+
+std::string TDateFormatParser::PrepareValue(const std::string& value, const std::string& format) {
+  CurrentValue = value;
+  if (CurrentValue.empty()) return CurrentValue;
+  InputFormat = format;
+  ZoneStripped = false;
+  if (platform::rtl::LowerCase(InputFormat) == DetectPerRecord)
+    GenericFormat = FDetector.Detect(CurrentValue);
+  else if (auto it = FDBFormatMap.find(InputFormat); it != FDBFormatMap.end())
+    GenericFormat = it->second;
+  else
+    GenericFormat = InputFormat;
+  NormalizeIsoLetters();
+  ConvertZoneToUtc();
+  if (IsSpecialFormat(GenericFormat))
+    NormalizeValue();
+  else if (GenericFormat == "Excel DateTime" || GenericFormat == "Excel Date" ||
+           GenericFormat == "Excel Time")
+    ExcelSerialToText();
+  CleanValue();
+  return CurrentValue;
+}
+
+// The letters of ISO and mail layouts ("T", "Z", "GMT", "UTC") are matched literally by the
+// targets' conversion functions; values may carry them in either case.
+void TDateFormatParser::NormalizeIsoLetters() {
+  const bool iso = IsIsoDate();
+  std::string& v = CurrentValue;
+  if (iso || Contains(GenericFormat, "ddT")) {
+    for (std::size_t i = 1; i + 1 < v.size(); ++i)
+      if (v[i] == 't' && std::isdigit(static_cast<unsigned char>(v[i - 1])) &&
+          std::isdigit(static_cast<unsigned char>(v[i + 1]))) {
+        v[i] = 'T';
+        break;
+      }
+  }
+  if (!v.empty() && (iso || (!GenericFormat.empty() && GenericFormat.back() == 'Z'))) {
+    if (v.back() == 'z') v.back() = 'Z';
+    if (iso) {
+      std::size_t p = v.rfind("z\")");
+      if (p != std::string::npos) v[p] = 'Z';
+    }
+  }
+  for (const char* word : {"GMT", "UTC"})
+    if (Contains(GenericFormat, word)) {
+      std::size_t p = platform::rtl::FindText(v, word);
+      if (p != std::string::npos) v.replace(p, 3, word);
+    }
+}
+
+bool TDateFormatParser::ReadDateParts(const std::string& value, const std::string& format,
+                                      TDateParts& parts) {
+  auto it = FFormatPatterns.find(UpperCase(format));
+  if (it == FFormatPatterns.end()) throw EConvertError("\"" + format + "\" is not a known date format");
+  const int idx = it->second;
+  const RegEx& re = FDetector.Regex(idx);
+  std::string subject = value;
+  RegExMatch m = re.Match(subject);
+  if (!m.matched) {
+    subject = UpperCase(value);
+    m = re.Match(subject);
+    if (!m.matched) return false;
+  }
+  parts = TDateParts{};
+  const std::vector<std::string>& groups = FGroupPatterns[idx];
+  bool hourSeen = false, minuteSeen = false;
+  std::string century;
+  for (std::size_t k = 0; k < groups.size() && k + 1 < m.groups.size(); ++k) {
+    auto kit = FGroupKinds.find(groups[k]);
+    const std::string kind = kit == FGroupKinds.end() ? std::string() : kit->second;
+    const std::string part = TrimCtl(m.groups[k + 1].text);
+    if (groups[k] == "(19|20)") {
+      century = part;
+    } else if (kind == "YEAR_4_REG") {
+      parts.Year = part;
+    } else if (kind == "YEAR_2_REG") {
+      // Two digits after the seconds are a fraction; after a century group they end the year.
+      if (!parts.Second.empty())
+        parts.Fraction = part;
+      else
+        parts.Year = (century.empty() ? std::string("20") : century) + part;
+    } else if (kind == "MONTH_D_REG" || kind == "MONTH_D_2_REG") {
+      parts.Month = part;
+    } else if (kind == "MONTH_W_REG") {
+      parts.Month = FLocaleTranslator.MonthNamesToNumbers(part);
+    } else if (kind == "DAY_REG" || kind == "DAY_2_REG") {
+      parts.Day = part;
+    } else if (kind == "HOUR_REG") {
+      if (!hourSeen) {
+        parts.Hour = part;
+        hourSeen = true;
+      } else if (m.groups[k + 1].found) {
+        parts.HasZone = true;
+        const std::size_t off = m.groups[k + 1].offset;
+        const bool negative = off > 0 && subject[off - 1] == '-';
+        parts.ZoneMinutes = (negative ? -60 : 60) * IntOr(part, 0);
+      }
+    } else if (kind == "MINUTE_REG") {
+      if (!minuteSeen) {
+        parts.Minute = part;
+        minuteSeen = true;
+      } else if (parts.HasZone && m.groups[k + 1].found) {
+        parts.ZoneMinutes += (parts.ZoneMinutes < 0 ? -1 : 1) * IntOr(part, 0);
+      }
+    } else if (kind == "SECOND_REG") {
+      parts.Second = part;
+    } else if (Contains(kind, "F") || (groups[k] == R"((\d))" && !parts.Second.empty())) {
+      parts.Fraction = part;
+    }
+  }
+  return true;
+}
+
+TDateTime TDateFormatParser::StrToDateTimeByFormat(const std::string& value, const std::string& format) {
+  TDateParts p;
+  if (!ReadDateParts(value, format, p)) return EncodeDate(1900, 1, 1);
+  int hour = IntOr(p.Hour, 0);
+  const std::string up = UpperCase(value);
+  if (Contains(up, "PM") && hour < 12)
+    hour += 12;
+  else if (hour == 12 && Contains(up, "AM") && !Contains(up, "PM") && Contains(format, "AM"))
+    hour = 0;
+  TDateTime r = 0;
+  if (!TryEncodeDateTime(IntOr(p.Year, 1900), IntOr(p.Month, 1), IntOr(p.Day, 1), hour, IntOr(p.Minute, 0),
+                         IntOr(p.Second, 0), FractionToMs(p.Fraction), r))
+    throw EConvertError("Invalid argument to date encode: \"" + value + "\"");
+  // A value with a zone offset is taken to UTC, like the values that PrepareValue hands over.
+  if (p.HasZone) r -= p.ZoneMinutes / 1440.0;
+  return r;
+}
+
+// A zone offset is not dropped: the value's date and time are moved to UTC and its offset set
+// to zero, keeping the layout, so that the kinds' own steps can strip a zero offset later.
+void TDateFormatParser::ConvertZoneToUtc() {
+  auto convert = [this](std::string& value, const std::string& format) {
+    auto it = FFormatPatterns.find(UpperCase(format));
+    if (it == FFormatPatterns.end()) return;
+    TDateParts p;
+    if (!ReadDateParts(value, format, p) || !p.HasZone || p.ZoneMinutes == 0) return;
+    const int idx = it->second;
+    std::string subject = value;
+    RegExMatch m = FDetector.Regex(idx).Match(subject);
+    if (!m.matched) {
+      subject = UpperCase(value);
+      m = FDetector.Regex(idx).Match(subject);
+      if (!m.matched) return;
+    }
+    TDateTime t = 0;
+    if (!TryEncodeDateTime(IntOr(p.Year, 1900), IntOr(p.Month, 1), IntOr(p.Day, 1), IntOr(p.Hour, 0),
+                           IntOr(p.Minute, 0), IntOr(p.Second, 0), 0, t))
+      return; // an impossible date stays as it is; the target reports it
+    t -= p.ZoneMinutes / 1440.0;
+    int y, mo, d, h, mi, s, ms;
+    DecodeDateTime(t, y, mo, d, h, mi, s, ms);
+    if (ms >= 500) {
+      // Whole minutes were subtracted: a rounding error of the fraction, not a real second.
+      t = std::round(t * 86400.0) / 86400.0;
+      DecodeDateTime(t, y, mo, d, h, mi, s, ms);
+    }
+    const std::vector<std::string>& groups = FGroupPatterns[idx];
+    bool hourSeen = false, minuteSeen = false;
+    struct TEdit {
+      std::size_t Offset, Length;
+      std::string Text;
+    };
+    std::vector<TEdit> edits;
+    for (std::size_t k = 0; k < groups.size() && k + 1 < m.groups.size(); ++k) {
+      const auto& g = m.groups[k + 1];
+      if (!g.found) continue;
+      auto kit = FGroupKinds.find(groups[k]);
+      const std::string kind = kit == FGroupKinds.end() ? std::string() : kit->second;
+      const std::size_t w = g.text.size();
+      if (kind == "YEAR_4_REG")
+        edits.push_back({g.offset, w, Pad(y, 4)});
+      else if (kind == "YEAR_2_REG" && !hourSeen)
+        edits.push_back({g.offset, w, Pad(y % 100, 2)});
+      else if (kind == "MONTH_D_REG" || kind == "MONTH_D_2_REG")
+        edits.push_back({g.offset, w, Pad(mo, w)});
+      else if (kind == "MONTH_W_REG")
+        edits.push_back({g.offset, w, FLocaleTranslator.LocalMonthNames[mo - 1]});
+      else if (kind == "DAY_REG" || kind == "DAY_2_REG")
+        edits.push_back({g.offset, w, Pad(d, w)});
+      else if (kind == "HOUR_REG") {
+        edits.push_back({g.offset, w, Pad(hourSeen ? 0 : h, std::max<std::size_t>(w, hourSeen ? 2 : 1))});
+        if (hourSeen && g.offset > 0 && subject[g.offset - 1] == '-') edits.push_back({g.offset - 1, 1, "+"});
+        hourSeen = true;
+      } else if (kind == "MINUTE_REG") {
+        edits.push_back({g.offset, w, Pad(minuteSeen ? 0 : mi, w)});
+        minuteSeen = true;
+      } else if (kind == "SECOND_REG")
+        edits.push_back({g.offset, w, Pad(s, w)});
+    }
+    std::sort(edits.begin(), edits.end(), [](const TEdit& a, const TEdit& b) { return a.Offset > b.Offset; });
+    for (const TEdit& e : edits)
+      subject.replace(e.Offset, e.Length, e.Text);
+    value = subject;
+  };
+  if (IsIsoDate()) {
+    const std::size_t b = platform::rtl::FindText(CurrentValue, "ISODate(\"");
+    if (b == std::string::npos) return;
+    const std::size_t start = b + 9;
+    const std::size_t e = CurrentValue.find("\")", start);
+    if (e == std::string::npos) return;
+    std::string inner = CurrentValue.substr(start, e - start);
+    // ISO texts carry a fraction of any length: the time is moved without it.
+    RegExMatch m =
+        RegEx::Cached(
+            R"re(^(\d{4}-\d{1,2}-\d{1,2}T\d{1,2}:\d{1,2}:\d{1,2})(\.\d+)?([+-]\d{1,2}(?::?\d{2})?)$)re")
+            .Match(inner);
+    if (!m.matched) return;
+    std::string moved = m[1] + m[3];
+    convert(moved, "yyyy-mm-ddThh24:mi:ssTZR");
+    const std::size_t zone = moved.find_first_of("+-", 11);
+    if (zone == std::string::npos) return;
+    inner = moved.substr(0, zone) + m[2] + moved.substr(zone);
+    CurrentValue = CurrentValue.substr(0, start) + inner + CurrentValue.substr(e);
+  } else if (Contains(GenericFormat, "TZR")) {
+    convert(CurrentValue, GenericFormat);
+  }
+}
+
+void TDateFormatParser::ExcelSerialToText() {
+  const std::string t = TrimCtl(CurrentValue);
+  double s = 0;
+  // Serial numbers are written with "." whatever the process's locale.
+  auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), s);
+  // A text that is no number is passed on as it is, so that the target names the real value
+  // instead of storing a made-up zero day.
+  if (ec != std::errc() || ptr != t.data() + t.size() || !std::isfinite(s)) return;
+  const double minSerial = -static_cast<double>(DateDelta) + 1;
+  if (s < minSerial || s > MaxDateTime)
+    throw EConvertError("\"" + CurrentValue + "\" is not a valid date serial number");
+  int y, mo, d, h, mi, sec, ms;
+  DecodeDateTime(s, y, mo, d, h, mi, sec, ms);
+  char buf[64];
+  if (s >= 0 && s < 1)
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", h, mi, sec);
+  else if (Contains(t, "."))
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, h, mi, sec);
+  else
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, mo, d);
+  CurrentValue = buf;
+}
+
+// --- conditions ---
+
+bool TDateFormatParser::IsIsoDate() const {
+  return Contains(GenericFormat, "ISODate");
+}
+bool TDateFormatParser::NeedsZoneStrip() const {
+  return Contains(GenericFormat, "TZR") || IsIsoDate();
+}
+bool TDateFormatParser::HasDayName() const {
+  return Contains(GenericFormat, "dy");
+}
+bool TDateFormatParser::HasFraction() const {
+  return Contains(GenericFormat, "f") || IsIsoDate();
+}
+bool TDateFormatParser::NeedsAmPmTranslation() {
+  const std::string key = UpperCase(GenericFormat);
+  if (FAmPmFormats.count(key)) return true;
+  if (Contains(GenericFormat, "AM") && FLocaleTranslator.ContainsAmPm(CurrentValue)) {
+    FAmPmFormats.insert(key);
+    return true;
+  }
+  return false;
+}
+bool TDateFormatParser::NeedsMonthTranslation() {
+  const std::string key = UpperCase(GenericFormat);
+  if (FMonthNameFormats.count(key)) return true;
+  if (Contains(key, "MON") && FLocaleTranslator.ContainsMonthName(CurrentValue)) {
+    FMonthNameFormats.insert(key);
+    return true;
+  }
+  return false;
+}
+
+// --- cleaning steps ---
+
+void TDateFormatParser::TranslateMonthNames() {
+  if (NeedsMonthTranslation()) CurrentValue = FLocaleTranslator.MonthNamesToEnglish(CurrentValue);
+}
+void TDateFormatParser::MonthNamesToNumbers() {
+  if (Contains(UpperCase(GenericFormat), "MON"))
+    CurrentValue = FLocaleTranslator.MonthNamesToNumbers(CurrentValue);
+}
+void TDateFormatParser::TranslateAmPm() {
+  if (NeedsAmPmTranslation()) CurrentValue = FLocaleTranslator.AmPmToEnglish(CurrentValue);
+}
+void TDateFormatParser::StripIsoDateWrapper() {
+  if (!IsIsoDate()) return;
+  // The mark is found in any letter case: the detector accepts isodate( as well.
+  const std::size_t b = platform::rtl::FindText(CurrentValue, "ISODate(\"");
+  if (b == std::string::npos) {
+    CurrentValue.clear();
+    return;
+  }
+  const std::size_t start = b + 9;
+  const std::size_t e = CurrentValue.find("\")", start);
+  CurrentValue = e == std::string::npos ? std::string() : CurrentValue.substr(start, e - start);
+}
+void TDateFormatParser::StripTimeZone() {
+  if (!NeedsZoneStrip()) return;
+  if (!ZoneStripped) {
+    RegExMatch m = RegEx::Cached(ZonePattern).Match(CurrentValue);
+    if (m.matched) CurrentValue = platform::rtl::TrimRight(CurrentValue.substr(0, m.groups[0].offset));
+  }
+  for (const char* word : {"GMT", "UTC"}) {
+    const std::string w = word;
+    if (CurrentValue.size() >= 3 && CurrentValue.compare(CurrentValue.size() - 3, 3, w) == 0)
+      CurrentValue = CurrentValue.substr(0, CurrentValue.find(w));
+  }
+}
+void TDateFormatParser::StripDayName() {
+  if (!HasDayName()) return;
+  const std::string sep = Contains(GenericFormat, "dy,") ? "," : " ";
+  CurrentValue = TrimCtl(StrAfter(CurrentValue, sep));
+}
+void TDateFormatParser::CutFraction() {
+  if (!HasFraction()) return;
+  RegExMatch m = RegEx::Cached(R"re(([\:|\.]\d{1,9})\s?[A|a|P|p]?[M|m]?$)re").Match(CurrentValue);
+  if (m.matched) CurrentValue.erase(m.groups[0].offset);
+}
+void TDateFormatParser::ReplaceFirstT() {
+  std::size_t p = CurrentValue.find('T');
+  if (p != std::string::npos) CurrentValue[p] = ' ';
+}
+void TDateFormatParser::RemoveTrailingZ() {
+  if (!CurrentValue.empty() && CurrentValue.back() == 'Z') CurrentValue.pop_back();
+}

@@ -1,0 +1,159 @@
+#pragma once
+// The object through which an import understands date and time texts for one kind of target
+// database: the generic format of a value or of a sample column, the translation of a generic
+// format into the target's own date-format notation, the rewriting of a value before the
+// target's string-to-date function receives it, and the list of formats the mapping grids
+// offer. This base knows no database: its translation keeps formats as they are and its value
+// hooks do nothing; one subclass per database kind fills them in.
+//
+// A parser is used by one thread at a time: the value in work is kept in fields.
+#include "platform/db/FieldType.h"
+#include "platform/format/DateTime.h"
+#include "platform/format/FormatSettings.h"
+#include "session/SampleRows.h"
+#include "source/DateFormatDetector.h"
+#include "source/DateLocaleTranslator.h"
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+class TDateFormatParser {
+public:
+  static constexpr const char* AutoDetect = "Auto Detect";
+  static constexpr const char* DetectPerRecord = "detect per record";
+  static constexpr const char* ColumnCannotDetect = "CANNOT DETECT";
+
+  explicit TDateFormatParser(const TFormatSettings& settings = DefaultFormatSettings());
+  virtual ~TDateFormatParser();
+  TDateFormatParser(const TDateFormatParser&) = delete;
+  TDateFormatParser& operator=(const TDateFormatParser&) = delete;
+
+  // --- what a database kind overrides ---
+  // Fills SpecialFormats: generic formats whose values need NormalizeValue.
+  virtual void InitSpecialFormats() {}
+  // Rewrites CurrentValue of a special format (GenericFormat) before CleanValue.
+  virtual void NormalizeValue() {}
+  // The kind's value-cleaning steps, on CurrentValue.
+  virtual void CleanValue() {}
+  // A generic format in the kind's notation.
+  virtual std::string TranslateFormat(const std::string& format) const { return format; }
+  // The database format of one value: the translation of its generic format, DefaultDBFormat
+  // when none is found.
+  virtual std::string DetectDBFormat(const std::string& value);
+  // The format text that goes into the kind's string-to-date expression for a column format.
+  virtual std::string GetDBFormat(const std::string& format, TFieldType fieldType = ftDateTime);
+
+  // TranslateFormat("yyyy-mm-dd hh24:mi:ss").
+  std::string DefaultDBFormat() const;
+  void ClearFormatCaches();
+  // The generic format of one value ("Cannot Detect" when nothing matches).
+  std::string DetectFormat(const std::string& value);
+  // The database format of a sample column; DefaultDBFormat when nothing usable is found. Empty
+  // and "N/A" values are skipped. The format that fits every sample wins; when several do, the
+  // one the last sample names (or, if it fits not all, the first in table order) and a warning
+  // names the column and the formats; a sample that fits no format of the choice is warned
+  // about. ColumnName only serves the warnings.
+  std::string DetectColumnDBFormat(const TSampleRows& rows, int column, const std::string& columnName = "");
+  // The generic format of a sample column, "CANNOT DETECT" without a usable row, "Cannot
+  // Detect" when its values are no dates. Empty values are skipped, "N/A" is not.
+  std::string DetectColumnFormat(const TSampleRows& rows, int column, const std::string& columnName = "");
+  // The text to bind to the target's string-to-date expression for a value of a column whose
+  // date format is Format (a database format from FormatList, a generic format, a format the
+  // user typed, or "detect per record"). Never rejects a value: one that does not fit is
+  // passed on and the target reports it.
+  std::string PrepareValue(const std::string& value, const std::string& format);
+  // A date-time from a value by one of the detector's generic formats; a value that does not
+  // fit gives 1900-01-01 00:00:00. Raises EConvertError for an unknown format or an impossible
+  // date or time.
+  TDateTime StrToDateTimeByFormat(const std::string& value, const std::string& format);
+  // A format that names ISODate (any case) becomes "yyyy-mm-ddThh24:mi:ss.fffTZR"; the result
+  // is translated.
+  std::string ExpandIsoDateAlias(const std::string& format) const;
+  bool IsSpecialFormat(const std::string& format) const;
+  // Rewrites CurrentValue, a spreadsheet serial number ("." as decimal separator whatever the
+  // locale), as "hh:nn:ss" (below 1), "yyyy-mm-dd hh:nn:ss" (with a fraction) or "yyyy-mm-dd".
+  void ExcelSerialToText();
+
+  // "Auto Detect", then every database format once, in the detector's table order.
+  const std::vector<std::string>& FormatList() const { return FFormatList; }
+  // The generic format a database format stands for; empty when it is none.
+  std::string GenericFormatOf(const std::string& dbFormat) const;
+  const TDateFormatDetector& Detector() const { return FDetector; }
+  const TDateLocaleTranslator& LocaleTranslator() const { return FLocaleTranslator; }
+
+  // Warnings of the column detections since the last ClearWarnings (also sent to the "Global"
+  // log).
+  const std::vector<std::string>& Warnings() const { return FWarnings; }
+  void ClearWarnings() { FWarnings.clear(); }
+
+  // The value in work (set by PrepareValue; the hooks read and rewrite it).
+  std::string InputFormat;
+  std::string GenericFormat;
+  std::string CurrentValue;
+
+protected:
+  struct TDeferInit {};
+  // For subclasses: builds the lists without the kind's translations; the final class's
+  // constructor calls Initialize so that its own overrides fill the maps.
+  TDateFormatParser(TDeferInit, const TFormatSettings& settings);
+  void Initialize();
+
+  void AddSpecialFormat(const std::string& format);
+
+  // Value-cleaning steps that the kinds call in their own order; each reads GenericFormat and
+  // rewrites CurrentValue.
+  void TranslateMonthNames();
+  void MonthNamesToNumbers();
+  void TranslateAmPm();
+  void StripIsoDateWrapper();
+  void StripTimeZone();
+  void StripDayName();
+  void CutFraction();
+  void ReplaceFirstT();
+  void RemoveTrailingZ();
+
+  bool IsIsoDate() const;
+  bool NeedsZoneStrip() const;
+  bool HasDayName() const;
+  bool HasFraction() const;
+  bool NeedsAmPmTranslation();
+  bool NeedsMonthTranslation();
+
+  // Set by a NormalizeValue that has already removed the zone, so that StripTimeZone does not
+  // take fraction digits for an offset.
+  bool ZoneStripped = false;
+
+  // The parts of a value read by the pattern of a generic format (StrToDateTimeByFormat's
+  // reading); false when the value does not fit.
+  struct TDateParts {
+    std::string Year, Month, Day, Hour, Minute, Second, Fraction;
+    // Zone offset in minutes east of UTC, when the value carries one.
+    bool HasZone = false;
+    int ZoneMinutes = 0;
+  };
+  bool ReadDateParts(const std::string& value, const std::string& format, TDateParts& parts);
+
+  std::vector<std::string> SpecialFormats;
+
+private:
+  void Build();
+  std::string ChooseColumnFormat(const std::vector<std::string>& values, const std::string& columnName,
+                                 bool translate);
+  void Warn(const std::string& text);
+  void NormalizeIsoLetters();
+  void ConvertZoneToUtc();
+
+  TDateFormatDetector FDetector;
+  TDateLocaleTranslator FLocaleTranslator;
+  std::unordered_map<std::string, std::string> FGroupKinds;        // part pattern -> kind name
+  std::unordered_map<std::string, int> FFormatPatterns;            // upper-cased generic format -> index
+  std::vector<std::string> FDBFormatKeys;                          // database formats in first-seen order
+  std::unordered_map<std::string, std::string> FDBFormatMap;       // database format -> generic format
+  std::unordered_set<std::string> FSpecialSet;                     // upper-cased special formats
+  std::unordered_set<std::string> FMonthNameFormats, FAmPmFormats; // upper-cased caches
+  std::vector<std::vector<std::string>> FGroupPatterns;            // per table row, its groups in order
+  std::vector<std::string> FFormatList;
+  std::vector<std::string> FWarnings;
+};

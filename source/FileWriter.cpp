@@ -1,0 +1,179 @@
+#include "source/FileWriter.h"
+
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/FileUtils.h"
+#include "session/TableStruct.h"
+#include "session/TimeTexts.h"
+#include "source/TextFileHelpers.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+std::string SysError() {
+  return std::strerror(errno);
+}
+
+// A new, empty file in the folder of Name under a name that no other file has: its descriptor.
+int CreateUniqueSibling(const std::string& Name, std::string& Temp) {
+  static std::atomic<unsigned> Counter{0};
+  for (int Try = 0; Try < 100; ++Try) {
+    // Short, so that any name that fits the folder also has room for it.
+    Temp = platform::rtl::ExtractFilePath(Name) + ".tabulon-" + std::to_string(::getpid()) + "-" +
+           std::to_string(Counter++) + ".tmp";
+    int Fd = ::open(Temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (Fd >= 0 || errno != EEXIST) return Fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+} // namespace
+
+TOutputEncoding OutputEncodingOf(std::string_view Name) {
+  if (Name == EncodingAnsi) return TOutputEncoding::Ansi;
+  if (Name.find("UTF-8") != std::string_view::npos) return TOutputEncoding::Utf8;
+  if (Name == EncodingUtf16Be) return TOutputEncoding::Utf16Be;
+  return TOutputEncoding::Utf16Le;
+}
+
+int CreateFileKeepingBak(const std::string& Name) {
+  std::string Temp;
+  int Fd = CreateUniqueSibling(Name, Temp);
+  if (Fd < 0) throw EInOutError("Cannot create file \"" + Name + "\". " + SysError());
+  std::string Bak = Name + ".bak";
+  bool Kept = false;
+  if (platform::rtl::FileExists(Name)) {
+    if (::rename(Name.c_str(), Bak.c_str()) != 0) {
+      std::string Err = SysError();
+      ::close(Fd);
+      ::unlink(Temp.c_str());
+      throw EInOutError("Cannot rename file \"" + Name + "\" to \"" + Bak + "\". " + Err);
+    }
+    Kept = true;
+  }
+  if (::rename(Temp.c_str(), Name.c_str()) != 0) {
+    std::string Err = SysError();
+    ::close(Fd);
+    ::unlink(Temp.c_str());
+    if (Kept) ::rename(Bak.c_str(), Name.c_str());
+    throw EInOutError("Cannot create file \"" + Name + "\". " + Err);
+  }
+  return Fd;
+}
+
+void TFileWriter::SetFileName(const std::string& Name) {
+  FileNameTemplate = Name;
+  FileName = Name;
+  ExpandDateTimePlaceholders(FileName);
+}
+
+void TFileWriter::SetTableStruct(TTableStruct& Struct) {
+  TableStruct = &Struct;
+  FieldNames = Struct.FieldNames;
+}
+
+void TFileWriter::InitBySourceTableStruct(TTableStruct& Struct) {
+  SourceStructName = Struct.TableName;
+  if (FieldNames.empty()) FieldNames = Struct.FieldNames;
+  SourceFieldNames = Struct.FieldNames;
+  FieldTypes.clear();
+  for (const auto& [Name, Type] : Struct.FieldTypes)
+    if (!Name.empty()) FieldTypes[Name] = Type;
+}
+
+void TFileWriter::ForceFileDir() {
+  std::string Dir = platform::rtl::ExtractFileDir(FileName);
+  if (!Dir.empty()) ForceFolders(Dir);
+}
+
+TFlatFileWriter::~TFlatFileWriter() {
+  CloseFile(false);
+}
+
+void TFlatFileWriter::OpenFile() {
+  CloseFile(true);
+  ForceFileDir();
+  Fd = CreateFileKeepingBak(FileName);
+  WriteBOM();
+}
+
+void TFlatFileWriter::WriteBOM() {
+  Put(EncodingBOM(Encoding));
+}
+
+void TFlatFileWriter::WriteText(std::string_view Text) {
+  switch (OutputEncodingOf(Encoding)) {
+  case TOutputEncoding::Ansi:
+    WriteAnsiText(Text);
+    break;
+  case TOutputEncoding::Utf8:
+    WriteUtf8Text(Text);
+    break;
+  case TOutputEncoding::Utf16Le:
+    WriteUtf16Text(Text, false);
+    break;
+  case TOutputEncoding::Utf16Be:
+    WriteUtf16Text(Text, true);
+    break;
+  }
+}
+
+void TFlatFileWriter::WriteAnsiText(std::string_view Text) {
+  Put(Text);
+}
+
+void TFlatFileWriter::WriteUtf8Text(std::string_view Text) {
+  Put(Text);
+}
+
+void TFlatFileWriter::WriteUtf16Text(std::string_view Text, bool BigEndian) {
+  Put(EncodeUtf8Text(Text, BigEndian ? EncodingUtf16Be : EncodingUtf16Le));
+}
+
+// Lines collect in a buffer of a few pages, so that a file of many short rows costs few system
+// calls.
+void TFlatFileWriter::Put(std::string_view Bytes) {
+  if (Fd < 0) throw EInOutError("File \"" + FileName + "\" is not open for writing");
+  Buffer.append(Bytes);
+  if (Buffer.size() >= 64 * 1024) Flush();
+}
+
+void TFlatFileWriter::Flush() {
+  if (Fd < 0) return;
+  size_t Done = 0;
+  while (Done < Buffer.size()) {
+    ssize_t N = ::write(Fd, Buffer.data() + Done, Buffer.size() - Done);
+    if (N < 0) {
+      if (errno == EINTR) continue;
+      std::string Err = SysError();
+      Buffer.clear();
+      throw EInOutError("Cannot write file \"" + FileName + "\". " + Err);
+    }
+    Done += static_cast<size_t>(N);
+  }
+  Buffer.clear();
+}
+
+void TFlatFileWriter::CloseFile(bool Throw) {
+  if (Fd < 0) return;
+  try {
+    Flush();
+  } catch (...) {
+    ::close(Fd);
+    Fd = -1;
+    if (Throw) throw;
+    return;
+  }
+  int R = ::close(Fd);
+  Fd = -1;
+  if (R != 0 && Throw) throw EInOutError("Cannot write file \"" + FileName + "\". " + SysError());
+}
+
+void TFlatFileWriter::AfterWork() {
+  CloseFile(true);
+}

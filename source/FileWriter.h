@@ -1,0 +1,78 @@
+#pragma once
+// Row writers whose target is a file. TFileWriter holds what every file target shares: the
+// output name (with date and time placeholders), the encoding, the field names and the source
+// field types. TFlatFileWriter owns the open file: it creates it (keeping the previous file as
+// ".bak"), writes the byte-order mark and writes texts in the chosen encoding.
+#include "platform/db/FieldType.h"
+#include "session/DataWriter.h"
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+// How a writer writes its texts for an encoding name: "ANSI" exactly writes the UTF-8 bytes
+// unchanged (the texts are not converted to a code page); a name containing "UTF-8" writes
+// UTF-8; "Unicode Big Endian" UTF-16 big-endian; any other name, the empty one included,
+// UTF-16 little-endian.
+enum class TOutputEncoding { Ansi, Utf8, Utf16Le, Utf16Be };
+TOutputEncoding OutputEncodingOf(std::string_view Name);
+
+class TFileWriter : public TDataWriter {
+public:
+  std::string SourceStructName; // copied from the source structure, not read here
+  std::unordered_map<std::string, TFieldType> FieldTypes;
+  std::string Encoding; // "ANSI", "UTF-8", "UTF-8 + BOM", "Unicode", "Unicode Big Endian"
+  std::string FileNameTemplate;
+  std::string FileName; // the template with its date and time placeholders replaced
+  std::vector<std::string> FieldNames;
+  std::vector<std::string> SourceFieldNames; // source column at each position, for FieldTypes
+  TTableStruct* TableStruct = nullptr;       // not owned
+
+  // Placeholders "#yyyy#", "#mm#", "#dd#", "#hh#", "#mi#", "#ss#" take the current time.
+  void SetFileName(const std::string& Name);
+  void SetEncoding(const std::string& Name) { Encoding = Name; }
+  void SetFieldNames(const std::vector<std::string>& Names) { FieldNames = Names; }
+  const std::vector<std::string>& GetFieldNames() override { return FieldNames; }
+  std::string GetDestDesc() override { return "To File: " + FileName; }
+  void InitBySourceTableStruct(TTableStruct& Struct) override;
+  virtual void SetTableStruct(TTableStruct& Struct);
+  // Creates the folder of FileName with its missing parents; raises EInOutError when it cannot.
+  void ForceFileDir();
+};
+
+class TFlatFileWriter : public TFileWriter {
+public:
+  TFlatFileWriter() = default;
+  ~TFlatFileWriter() override;
+
+  std::string Line; // the row being built
+
+  // Creates FileName. A file of that name is kept as FileName + ".bak" (replacing an older
+  // one) by a rename, and only once the new file could be created; a failure leaves the
+  // previous file where it was. Raises EInOutError.
+  void OpenFile();
+  bool IsOpen() const { return Fd >= 0; }
+  void WriteBOM();
+  // Writes the text in the output encoding; raises when the file is not open or the write
+  // fails.
+  void WriteText(std::string_view Text);
+  void WriteAnsiText(std::string_view Text);
+  void WriteUtf8Text(std::string_view Text);
+  void WriteUtf16Text(std::string_view Text, bool BigEndian);
+  // Hands what is buffered to the operating system, so that a reader of the file sees it.
+  void Flush();
+  // Closes the file.
+  void AfterWork() override;
+
+private:
+  void Put(std::string_view Bytes);
+  void CloseFile(bool Throw);
+  int Fd = -1;
+  std::string Buffer;
+};
+
+// Creates Name for writing (mode 0666 before the umask) and returns its descriptor; a file of
+// that name is first renamed to Name + ".bak" (an older ".bak" is replaced by that rename), and
+// only after a file in the same folder could be created. Raises EInOutError.
+int CreateFileKeepingBak(const std::string& Name);

@@ -1,0 +1,121 @@
+#include "source/MysqlDateFormatParser.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+TEST(MysqlDateFormatParser, TranslateFormat) {
+  TMysqlDateFormatParser p;
+  const std::pair<const char*, const char*> cases[] = {
+      {"yyyy-mm-dd hh24:mi:ss.ffffff", "%Y-%m-%d %H:%i:%s.%f"},
+      {"hh24:mi:ss:fff", "%H:%i:%s:%f"},
+      {"yyyymmddhh24miss", "%Y%m%d%H%i%s"},
+      {"mon dd yyyy hh:miAM", "%M %d %Y %h:%i%p"},
+      {"DD/MM/YYYY", "DD/MM/YYYY"},
+      {"%d/%m/%Y", "%d/%m/%Y"},
+      {"dy, dd mon yyyy", "%w, %d %M %Y"},
+      {"yyyy-mm-dd hh24:mi:ss.fffffffff", "%Y-%m-%d %H:%i:%s.%f"},
+      {"yyyy-mm-dd hh24:mi:ss.f", "%Y-%m-%d %H:%i:%s.%f"},
+      // A 12-hour marker takes a 12-hour hour: str_to_date refuses %p beside %H.
+      {"hh24:mi:ss AM", "%h:%i:%s %p"},
+      {"%H:%i:%s %p", "%h:%i:%s %p"},
+      {"Excel DateTime", "Excel DateTime"},
+      {"Auto Detect", "Auto Detect"},
+      {"detect per record", "detect per record"},
+  };
+  for (const auto& [in, out] : cases)
+    EXPECT_EQ(p.TranslateFormat(in), out) << in;
+  EXPECT_EQ(p.DefaultDBFormat(), "%Y-%m-%d %H:%i:%s");
+}
+
+TEST(MysqlDateFormatParser, GetDBFormat) {
+  TMysqlDateFormatParser p;
+  const std::pair<const char*, const char*> cases[] = {
+      {"dd/mm/yyyy hh24:mi", "%d/%m/%Y %H:%i"},
+      {"%Y-%m-%d %H:%i:%s", "%Y-%m-%d %H:%i:%s"},
+      {"%Y/%m/%d %p %h:%i:%s", "%Y/%m/%d %h:%i:%s %p"},
+      {"yyyy/mm/dd AM hh:mi:ss", "%Y/%m/%d %h:%i:%s %p"},
+      {"%w, %d %M %Y %H:%i:%s TZR", "%d %M %Y %H:%i:%s"},
+      {"%w %M %d %H:%i:%s TZR %Y", "%M %d %H:%i:%s %Y"},
+      {"%w %M %d %Y %H:%i:%s GMTTZR", "%M %d %Y %H:%i:%s GMT"},
+      {"ISODate", "%Y-%m-%dT%H:%i:%s.%f"},
+      {"isodate", "%Y-%m-%dT%H:%i:%s.%f"},
+      {"Excel DateTime", "%Y-%m-%d %H:%i:%s"},
+      {"Excel Date", "%Y-%m-%d"},
+      {"Excel Time", "%H:%i:%s"},
+      {"Auto Detect", "Auto Detect"},
+      {"detect per record", "detect per record"},
+      {"Cannot Detect", "Cannot Detect"},
+      {"yyyy-mm-dd hh24:mi:ss UTC", "%Y-%m-%d %H:%i:%s UTC"},
+  };
+  for (const auto& [in, out] : cases)
+    EXPECT_EQ(p.GetDBFormat(in), out) << in;
+}
+
+TEST(MysqlDateFormatParser, FormatListCollapsesFractionVariants) {
+  TMysqlDateFormatParser p;
+  const auto& l = p.FormatList();
+  EXPECT_EQ(l.size(), 82u); // "Auto Detect" and 81 formats
+  EXPECT_EQ(l[0], "Auto Detect");
+  auto count = [&](const char* f) { return std::count(l.begin(), l.end(), std::string(f)); };
+  for (const char* f : {"%m/%d/%Y", "%m/%d/%y", "%d-%m-%Y", "%d-%m-%y", "%d-%M-%y", "%Y-%m-%d %H:%i:%s.%f",
+                        "%Y-%m-%dT%H:%i:%s.%f", "%Y-%m-%dT%H:%i:%s.%fZ", "ISODate", "Excel Time",
+                        "Excel Date", "Excel DateTime"})
+    EXPECT_EQ(count(f), 1) << f;
+  // The entry keeps the first position and the last generic format of its translations.
+  EXPECT_EQ(p.GenericFormatOf("%Y-%m-%d %H:%i:%s.%f"), "yyyy-mm-dd hh24:mi:ss.fffffffff");
+}
+
+TEST(MysqlDateFormatParser, DetectDBFormat) {
+  TMysqlDateFormatParser p;
+  EXPECT_EQ(p.DetectDBFormat("31.12.2020"), "%d.%m.%Y");
+  EXPECT_EQ(p.DetectDBFormat("hello"), "%Y-%m-%d %H:%i:%s");
+  TSampleRows rows{{"2020-01-31"}, {""}};
+  EXPECT_EQ(p.DetectColumnDBFormat(rows, 0), "%Y-%m-%d");
+}
+
+TEST(MysqlDateFormatParser, PrepareValue) {
+  TMysqlDateFormatParser p;
+  struct Case {
+    const char* Value;
+    const char* Format;
+    const char* Expected;
+  } cases[] = {
+      {"2020-01-01 10:11:12.2468013", "yyyy-mm-dd hh24:mi:ss.fffffff", "2020-01-01 10:11:12.246801"},
+      {"2020-01-01 10:11:12.123456789", "yyyy-mm-dd hh24:mi:ss.fffffffff", "2020-01-01 10:11:12.123456"},
+      {"2020-01-01 10:11:12.123456789", "%Y-%m-%d %H:%i:%s.%f", "2020-01-01 10:11:12.123456"},
+      // The zone is taken away once only: the fraction keeps its digits.
+      {"2020-01-01 10:11:12.2468013 +00:00", "yyyy-mm-dd hh24:mi:ss.fffffff TZR",
+       "2020-01-01 10:11:12.246801"},
+      {"2020-01-01 10:11:12.2468013 +01:00", "yyyy-mm-dd hh24:mi:ss.fffffff TZR",
+       "2020-01-01 09:11:12.246801"},
+      {"Tue, 31 Jan 2020 10:20:30 +0000", "%w, %d %M %Y %H:%i:%s TZR", "31 jan 2020 10:20:30"},
+      {"Tue, 31 Jan 2020 10:20:30 +0100", "%w, %d %M %Y %H:%i:%s TZR", "31 jan 2020 09:20:30"},
+      {"Tue, 31 Jan 2020 00:20:30 +0100", "%w, %d %M %Y %H:%i:%s TZR", "30 jan 2020 23:20:30"},
+      {"2020-01-31 10:20:30 UTC", "yyyy-mm-dd hh24:mi:ss UTC", "2020-01-31 10:20:30 UTC"},
+      {"2020-01-31 10:20:30 utc", "yyyy-mm-dd hh24:mi:ss UTC", "2020-01-31 10:20:30 UTC"},
+      {"2020/01/31 PM 10:20:30", "yyyy/mm/dd AM hh:mi:ss", "2020/01/31 10:20:30 PM"},
+      {"Tue Mar 10 10:11:12 +0000 2020", "dy mon dd hh24:mi:ss TZR yyyy", "mar 10 10:11:12 2020"},
+      {"Tue Mar 10 00:11:12 +0100 2020", "dy mon dd hh24:mi:ss TZR yyyy", "mar 09 23:11:12 2020"},
+      {"Fri Jan 31 2020 23:20:30 GMT-0300", "dy mon dd yyyy hh24:mi:ss GMTTZR", "feb 01 2020 02:20:30"},
+      {"2020-01-31t10:20:30z", "yyyy-mm-ddThh24:mi:ssZ", "2020-01-31T10:20:30Z"},
+      {"ISODate(\"2020-01-31T10:20:30.123Z\")", "ISODate", "2020-01-31T10:20:30.123"},
+      {"isodate(\"2020-01-31t23:20:30.5+02:00\")", "ISODate", "2020-01-31T21:20:30.5"},
+      {"31/Jan/2020:10:20:30 +0100", "dd/mon/yyyy:hh24:mi:ss TZR", "31/jan/2020:09:20:30"},
+      {"2020-12-31T23:30:00-01:00", "yyyy-mm-ddThh24:mi:ssTZR", "2021-01-01T00:30:00"},
+      {"45000", "Excel Date", "2023-03-15"},
+      {"", "yyyy-mm-dd", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(p.PrepareValue(c.Value, c.Format), c.Expected) << c.Value << " | " << c.Format;
+}
+
+TEST(MysqlDateFormatParser, FormatLiteralIsEscaped) {
+  EXPECT_EQ(TMysqlDateFormatParser::QuoteFormatLiteral("%d'%m\\%Y"), "'%d\\'%m\\\\%Y'");
+  EXPECT_EQ(TMysqlDateFormatParser::QuoteFormatLiteral(std::string("a\0\n\r\x1a\"", 6)),
+            "'a\\0\\n\\r\\Z\\\"'");
+  TMysqlDateFormatParser p;
+  EXPECT_EQ(p.DateExpression(":p_d_0", "dd/mm/yyyy"), "str_to_date(:p_d_0,'%d/%m/%Y')");
+  EXPECT_EQ(p.DateExpression(":p_d_0", "x'); drop table t; --"),
+            "str_to_date(:p_d_0,'x\\'); drop table t; --')");
+}
