@@ -4,7 +4,9 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/StrUtils.h"
+#include "session/ProgressMonitor.h"
 #include "session/SessionIni.h"
+#include "source/FileDownloader.h"
 #include "source/FileReader.h"
 #include "source/TextFileHelpers.h"
 
@@ -91,8 +93,14 @@ void TFileSourceOptions::DownloadSourceUrl() {
   Log->Info("To " + SourceFile);
   std::string Failure;
   try {
-    if (!Downloader) throw Exception("No downloader for " + SourceUrl);
-    Downloader(SourceUrl, SourceFile);
+    if (Downloader)
+      Downloader(SourceUrl, SourceFile);
+    else {
+      TMockProgressMonitor Monitor;
+      TFileDownloader FileDownloader;
+      FileDownloader.SetProgressMonitor(&Monitor);
+      FileDownloader.Download(SourceUrl, SourceFile);
+    }
   } catch (const std::exception& E) {
     Failure = E.what();
     if (Failure.empty()) Failure = "download failed";

@@ -15,7 +15,7 @@ public:
   bool FileNameAsColumn = false;
   bool WithoutFileExt = false;
 
-  // Downloads a URL into a file, raising on failure; set by the layer that has the downloader.
+  // Downloads a URL into a file, raising on failure; unset: the file downloader without progress.
   using TDownloader = std::function<void(const std::string& Url, const std::string& FileName)>;
   static TDownloader Downloader;
   // True while the program runs with its windows; set by the application (default: command line).

@@ -85,6 +85,16 @@ TEST(FileSourceOptions, UrlSessionsDownloadOnTheCommandLineOrWhenTheCopyIsMissin
   } catch (const std::exception& E) {
     EXPECT_EQ(std::string(E.what()), "Download exception: HTTP 404");
   }
+  // Without a stand-in the file downloader fetches; a refused connection fails the load.
+  TFileSourceOptions::Downloader = nullptr;
+  Write(Session, "[Source]\nSourceFile=" + Local + "\nSourceUrl=http://127.0.0.1:1/a.xlsx\n");
+  try {
+    O.LoadFromFile(Session, "Source");
+    FAIL();
+  } catch (const std::exception& E) {
+    EXPECT_EQ(std::string(E.what()).rfind("Download exception: ", 0), 0u) << E.what();
+  }
+  EXPECT_EQ(Read(Local), "downloaded") << "a failed download leaves the file as it was";
 }
 
 TEST(ExcelSourceOptions, ReadsTheWorkbookForTheConverter) {
