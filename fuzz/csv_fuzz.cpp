@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/DebugHelper.h"
 #include "fuzz/RenderCells.h"
 #include "platform/rtl/Stream.h"
 #include "spreadsheet/Workbook.h"
@@ -30,5 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TMemoryStream stream(bytes);
   reader.ReadFromStream(stream, "", 0);
   fuzzsupport::RenderCells(wb);
+  // Each read logs the encoding it chose; a debug log that keeps growing looks like a leak to
+  // the fuzzer, which then scans the heap after every input.
+  TDebugHelper::Clear();
   return 0;
 }

@@ -51,13 +51,13 @@ void TsHTMLAttrList::Parse(const std::string& tagText) {
     if (i < n && tagText[i] == '"') {
       size_t close = tagText.find('"', i + 1);
       if (close == std::string::npos) close = n;
-      value = tagText.substr(i + 1, close - i - 1);
+      value = DecodeHTMLEntities(tagText.substr(i + 1, close - i - 1));
       i = close + 1;
     } else {
       size_t e = i;
       while (e < n && tagText[e] != ' ' && tagText[e] != '/' && tagText[e] != '>')
         ++e;
-      value = tagText.substr(i, e - i);
+      value = DecodeHTMLEntities(tagText.substr(i, e - i));
       i = e;
     }
     Add(LowerCase(Trim(name)), Trim(value));
@@ -397,9 +397,59 @@ bool FindHTMLEntity(const std::string& text, TsHTMLEntity& entity) {
 
 namespace {
 
+void AppendUtf8(uint32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// A decimal ("&#345;") or hexadecimal ("&#x159;", "&#X159;") reference at text[pos] (an
+// ampersand), of any code point: appends it and returns the position after the ";", or 0 when
+// there is none. Code points that no text may hold (0, surrogates, beyond U+10FFFF) become
+// U+FFFD.
+size_t DecodeNumericReference(const std::string& text, size_t pos, std::string& out) {
+  size_t n = text.size(), d = pos + 2;
+  if (d > n || text[pos + 1] != '#') return 0;
+  bool hex = d < n && (text[d] == 'x' || text[d] == 'X');
+  if (hex) ++d;
+  uint32_t cp = 0;
+  size_t e = d;
+  for (; e < n; ++e) {
+    char c = text[e];
+    int v;
+    if (c >= '0' && c <= '9')
+      v = c - '0';
+    else if (hex && c >= 'a' && c <= 'f')
+      v = c - 'a' + 10;
+    else if (hex && c >= 'A' && c <= 'F')
+      v = c - 'A' + 10;
+    else
+      break;
+    cp = cp * (hex ? 16 : 10) + static_cast<uint32_t>(v);
+    if (cp > 0x10FFFF) cp = 0x110000; // stays invalid however many digits follow
+  }
+  if (e == d || e >= n || text[e] != ';') return 0;
+  if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+  AppendUtf8(cp, out);
+  return e + 1;
+}
+
 // Appends the reference at text[pos] (an ampersand) or the ampersand itself; returns the next
 // position.
 size_t DecodeAt(const std::string& text, size_t pos, std::string& out) {
+  if (size_t end = DecodeNumericReference(text, pos, out)) return end;
   TsHTMLEntity ent;
   size_t length;
   if (FindHTMLEntity(text, pos + 1, ent, length)) {

@@ -38,6 +38,9 @@ constexpr Encoding kEncodings[] = {
     {"cp1256", "CP1256", Family::SingleByte},
     {"cp1257", "CP1257", Family::SingleByte},
     {"cp1258", "CP1258", Family::SingleByte},
+    {"cp437", "CP437", Family::SingleByte},
+    {"cp850", "CP850", Family::SingleByte},
+    {"cp852", "CP852", Family::SingleByte},
     {"cp866", "CP866", Family::SingleByte},
     {"cp874", "CP874", Family::SingleByte},
     {"iso88591", "ISO-8859-1", Family::SingleByte},
@@ -169,33 +172,45 @@ bool AppendRepairedUtf8(std::string_view s, std::string& out) {
   return replaced;
 }
 
-bool AppendUtf16(std::string_view s, bool littleEndian, std::string& out) {
-  bool replaced = false;
+// Converts the whole code units of s; returns the number of bytes used. Unless last, a trailing
+// odd byte and a trailing high surrogate are left for the next piece.
+std::size_t AppendUtf16Units(std::string_view s, bool littleEndian, bool skipBom, bool last, std::string& out,
+                             bool& replaced) {
   const std::size_t n = s.size();
   auto unit = [&](std::size_t at) -> std::uint32_t {
     auto b0 = static_cast<unsigned char>(s[at]), b1 = static_cast<unsigned char>(s[at + 1]);
     return littleEndian ? (b0 | (b1 << 8)) : ((b0 << 8) | b1);
   };
   std::size_t i = 0;
-  if (n >= 2 && unit(0) == 0xFEFF) i = 2;
+  if (skipBom && n >= 2 && unit(0) == 0xFEFF) i = 2;
   out.reserve(out.size() + n);
   while (i + 1 < n) {
     std::uint32_t u = unit(i);
-    i += 2;
     if (u < 0xD800 || u > 0xDFFF) {
       AppendCodePoint(u, out);
-    } else if (u <= 0xDBFF && i + 1 < n && unit(i) >= 0xDC00 && unit(i) <= 0xDFFF) {
-      AppendCodePoint(0x10000 + ((u - 0xD800) << 10) + (unit(i) - 0xDC00), out);
       i += 2;
+    } else if (u <= 0xDBFF && i + 3 < n && unit(i + 2) >= 0xDC00 && unit(i + 2) <= 0xDFFF) {
+      AppendCodePoint(0x10000 + ((u - 0xD800) << 10) + (unit(i + 2) - 0xDC00), out);
+      i += 4;
+    } else if (u <= 0xDBFF && i + 3 >= n && !last) {
+      return i; // its partner may come with the next piece
     } else {
       out.append(kReplacement);
       replaced = true;
+      i += 2;
     }
   }
-  if (i < n) { // an odd byte left over
+  if (i < n && last) { // an odd byte left over
     out.append(kReplacement);
     replaced = true;
+    i = n;
   }
+  return i;
+}
+
+bool AppendUtf16(std::string_view s, bool littleEndian, std::string& out) {
+  bool replaced = false;
+  AppendUtf16Units(s, littleEndian, true, true, out, replaced);
   return replaced;
 }
 
@@ -267,11 +282,26 @@ std::string EncodingCanonicalName(std::string_view name) {
   return e ? e->name : std::string();
 }
 
-std::string GuessEncoding(std::string_view sample) {
-  if (sample.empty()) return {};
-  if (sample.substr(0, 3) == "\xEF\xBB\xBF") return "utf8bom";
-  if (sample.substr(0, 2) == "\xFF\xFE") return "ucs2le";
-  if (sample.substr(0, 2) == "\xFE\xFF") return "ucs2be";
+std::string GuessEncoding(std::string_view sample, std::string* reason) {
+  auto because = [&](std::string why) {
+    if (reason) *reason = std::move(why);
+  };
+  if (sample.empty()) {
+    because("the file is empty");
+    return {};
+  }
+  if (sample.substr(0, 3) == "\xEF\xBB\xBF") {
+    because("UTF-8 byte-order mark");
+    return "utf8bom";
+  }
+  if (sample.substr(0, 2) == "\xFF\xFE") {
+    because("UTF-16 little-endian byte-order mark");
+    return "ucs2le";
+  }
+  if (sample.substr(0, 2) == "\xFE\xFF") {
+    because("UTF-16 big-endian byte-order mark");
+    return "ucs2be";
+  }
   constexpr std::string_view kMarker = "{%encoding ";
   if (sample.substr(0, kMarker.size()) == kMarker) {
     std::size_t i = kMarker.size();
@@ -280,15 +310,38 @@ std::string GuessEncoding(std::string_view sample) {
     std::size_t start = i;
     while (i < sample.size() && sample[i] != ' ' && sample[i] != '\t' && sample[i] != '}')
       ++i;
+    because("named in the file's first line");
     return std::string(sample.substr(start, i - start));
   }
-  bool valid = true;
+  std::size_t multiByte = 0, invalid = 0;
   WalkUtf8(
-      sample, [](std::string_view) {},
+      sample,
+      [&](std::string_view chars) {
+        if (static_cast<unsigned char>(chars[0]) >= 0x80) ++multiByte;
+      },
       [&](bool cutByEnd) {
-        if (!cutByEnd) valid = false;
+        if (!cutByEnd) ++invalid;
       });
-  return valid ? "utf8" : "cp1252";
+  if (invalid == 0) {
+    because(multiByte ? "valid UTF-8" : "plain ASCII");
+    return "utf8";
+  }
+  // Text in a single-byte code page almost never forms a valid multi-byte sequence, so many of
+  // them beside a few bad bytes mean UTF-8 with damage, not a code page.
+  std::string counts = std::to_string(multiByte) + " multi-byte UTF-8 characters and " +
+                       std::to_string(invalid) + " invalid sequences in the first " +
+                       std::to_string(sample.size()) + " bytes";
+  if (multiByte >= 2 * invalid + 1) {
+    because("mostly valid UTF-8 (" + counts + ")");
+    return "utf8";
+  }
+  because("not UTF-8 (" + counts + ")");
+  return "cp1252";
+}
+
+std::size_t AppendUtf16Piece(std::string_view text, bool littleEndian, bool last, std::string& out,
+                             bool& replaced) {
+  return AppendUtf16Units(text, littleEndian, false, last, out, replaced);
 }
 
 bool SingleByteCodePoints(std::string_view name, std::array<std::int32_t, 256>& map) {
@@ -350,6 +403,15 @@ bool TextConverter::AppendUtf8(std::string_view text, std::string& out) const {
     }
   }
   return replaced;
+}
+
+bool TextConverter::IsUnchanged(std::string_view text) const {
+  if (kind_ == Kind::Utf8Bom && text.substr(0, 3) == "\xEF\xBB\xBF") return false;
+  if (kind_ != Kind::Utf8 && kind_ != Kind::Utf8Bom) return false;
+  bool valid = true;
+  WalkUtf8(
+      text, [](std::string_view) {}, [&](bool) { valid = false; });
+  return valid;
 }
 
 std::string TextConverter::ToUtf8(std::string_view text, bool* replaced) const {

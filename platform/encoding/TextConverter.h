@@ -2,8 +2,8 @@
 // Byte strings in the encodings that text files (CSV, HTML) come in, converted to UTF-8.
 //
 // Names (compared ignoring ASCII case): "utf8", "utf8bom", "ucs2le", "ucs2be", "cp1250" to
-// "cp1258", "cp866", "cp874", "iso88591", "iso88592", "iso885915", "koi8r", "macintosh",
-// and the usual spellings of the same encodings ("UTF-8", "windows-1252", "ISO-8859-2",
+// "cp1258", "cp437", "cp850", "cp852", "cp866", "cp874", "iso88591", "iso88592", "iso885915", "koi8r",
+// "macintosh", and the usual spellings of the same encodings ("UTF-8", "windows-1252", "ISO-8859-2",
 // "KOI8-R", "UTF-16LE", ...; see EncodingCanonicalName).
 //
 // Conversion never fails and never cuts text: a byte that the code page does not define,
@@ -33,10 +33,18 @@ std::string EncodingCanonicalName(std::string_view name);
 // Guesses the encoding of the first bytes of a file: empty for an empty sample; "utf8bom",
 // "ucs2le", "ucs2be" from a byte-order mark; the name written after a leading
 // "{%encoding "; "utf8" for a sample that is valid UTF-8 throughout (plain ASCII included;
-// a character cut off by the end of the sample does not count against it); otherwise
-// "cp1252", the code page of the Western Windows systems such files mostly come from
-// (a superset of ISO 8859-1 in its printable range).
-std::string GuessEncoding(std::string_view sample);
+// a character cut off by the end of the sample does not count against it) or mostly valid
+// UTF-8 (more than twice as many multi-byte characters as invalid sequences: the bad bytes
+// then become U+FFFD); otherwise "cp1252", the code page of the Western Windows systems such
+// files mostly come from (a superset of ISO 8859-1 in its printable range). reason, when
+// given, receives why, for the log.
+std::string GuessEncoding(std::string_view sample, std::string* reason = nullptr);
+
+// Converts UTF-16 that arrives in pieces: appends the UTF-8 form of the longest start of text
+// that ends with a whole character (all of text when last) to out and returns the number of
+// bytes used. Sets replaced when anything became U+FFFD. A byte-order mark is not dropped.
+std::size_t AppendUtf16Piece(std::string_view text, bool littleEndian, bool last, std::string& out,
+                             bool& replaced);
 
 // For a single-byte code page: the Unicode code point of each byte, -1 where the code page
 // defines none. False for other or unknown encodings.
@@ -55,6 +63,9 @@ public:
   // U+FFFD. "utf8bom" drops a leading byte-order mark, "ucs2le"/"ucs2be" a leading U+FEFF.
   bool AppendUtf8(std::string_view text, std::string& out) const;
   std::string ToUtf8(std::string_view text, bool* replaced = nullptr) const;
+  // Whether the UTF-8 form of text is text itself (valid UTF-8 in a UTF-8 encoding, without a
+  // byte-order mark to drop), so that a caller can skip the copy.
+  bool IsUnchanged(std::string_view text) const;
 
 private:
   enum class Kind { Utf8, Utf8Bom, Utf16Le, Utf16Be, SingleByte };

@@ -62,3 +62,5 @@ void AddBuiltinBiffFormats(platform::rtl::StringList& list, const TFormatSetting
   while (list.Count() <= lastIndex)
     add("");
 }
+
+const uint8_t ExcelFillPatternCodes[19] = {0, 1, 3, 2, 4, 17, 18, 5, 6, 8, 7, 11, 12, 14, 13, 9, 16, 10, 15};

@@ -14,3 +14,13 @@ double ConvertExcelDateTimeToDateTime(double serial, int32_t dateMode);
 // Clears list and fills it with the built-in formats of ids 0 to lastIndex (empty text =
 // General or unused id); the currency and date/time entries follow the format settings.
 void AddBuiltinBiffFormats(platform::rtl::StringList& list, const TFormatSettings& fs, int lastIndex);
+
+// Excel's fill-pattern code of each TsFillStyle, in the order of the enumeration. The XF readers
+// take the first style whose code equals the file's pattern.
+extern const uint8_t ExcelFillPatternCodes[19];
+
+// Whether a serial number can be shown as a date: 0 <= serial < 2958466 (1 January 10000).
+// NaN, infinities and larger values stay numbers.
+inline bool IsExcelDateSerial(double serial) {
+  return serial >= 0 && serial < 2958466.0;
+}

@@ -5,6 +5,11 @@
 
 #include "spreadsheet/SpreadTypes.h"
 
+// The default palettes of Excel 5 and Excel 97-2003 files, 64 entries written as 0xRRGGBB
+// (UseColors with bigEndian set turns them into model colours).
+extern const TsColor PALETTE_BIFF5[64];
+extern const TsColor PALETTE_BIFF8[64];
+
 class TsPalette {
 public:
   TsPalette() = default;

@@ -19,11 +19,26 @@ void TCSVParser::SetSource(TStream* stream) {
     return;
   }
   FSource->SetPosition(0);
+  FSourceLeft = FSource->GetSize();
   Refill();
+}
+
+// A field can grow no larger than the bytes left in the file, so a huge field gets a buffer of
+// that size instead of one that doubles past it (and holds up to twice the field).
+void TCSVParser::AppendToCell(const char* from, const char* to) {
+  size_t need = FCellBuffer.size() + static_cast<size_t>(to - from);
+  if (need > FCellBuffer.capacity()) {
+    size_t capacity = std::max(need, 2 * FCellBuffer.capacity());
+    if (FSourceLeft >= 0)
+      capacity = std::min(capacity, need + static_cast<size_t>(FEnd - to) + static_cast<size_t>(FSourceLeft));
+    FCellBuffer.reserve(capacity);
+  }
+  FCellBuffer.append(from, to);
 }
 
 void TCSVParser::Refill() {
   int64_t got = FSource ? FSource->Read(FChunk.data(), static_cast<int64_t>(FChunk.size())) : 0;
+  if (FSourceLeft >= 0) FSourceLeft = std::max<int64_t>(0, FSourceLeft - std::max<int64_t>(got, 0));
   FPos = FChunk.data();
   if (got < 1) {
     FEnd = FPos;
@@ -75,7 +90,7 @@ void TCSVParser::ParseUnquoted() {
     const char* p = FPos;
     while (p != FEnd && *p != delim && *p != '\r' && *p != '\n')
       ++p;
-    FCellBuffer.append(FPos, p);
+    AppendToCell(FPos, p);
     if (p != FEnd) {
       FPos = p;
       break;
@@ -92,19 +107,22 @@ void TCSVParser::ParseUnquoted() {
 
 void TCSVParser::ParseQuoted() {
   const char quote = QuoteChar;
+  // Without a replacement, line breaks are ordinary bytes of the field.
+  const bool replaceBreaks = !LineEnding.empty();
+  const char cr = replaceBreaks ? '\r' : quote, lf = replaceBreaks ? '\n' : quote;
   NextChar(); // the opening quote
   for (;;) {
     while (!FEOF) {
       if (*FPos == quote) break;
-      if (*FPos == '\r' || *FPos == '\n') {
+      if (*FPos == cr || *FPos == lf) {
         FCellBuffer += LineEnding;
         SkipEndOfLine();
         continue;
       }
       const char* p = FPos;
-      while (p != FEnd && *p != quote && *p != '\r' && *p != '\n')
+      while (p != FEnd && *p != quote && *p != cr && *p != lf)
         ++p;
-      FCellBuffer.append(FPos, p);
+      AppendToCell(FPos, p);
       FPos = p;
       if (p == FEnd) Refill();
     }

@@ -14,8 +14,9 @@ public:
   virtual ~TCSVHandler() = default;
   char Delimiter = ',';
   char QuoteChar = '"';
-  // Put into a cell for a line break inside a quoted field.
-  std::string LineEnding = "\r\n";
+  // Put into a cell for each line break inside a quoted field; empty keeps the line breaks as
+  // the file holds them.
+  std::string LineEnding;
   // Skips spaces before a field and drops tabs and spaces at the end of an unquoted part.
   bool TrimOuterSpaces = false;
 };
@@ -44,6 +45,7 @@ private:
     if (++FPos == FEnd) Refill();
   }
   void Refill();
+  void AppendToCell(const char* from, const char* to);
   void SkipEndOfLine();
   void ParseCell();
   void ParseUnquoted();
@@ -54,6 +56,7 @@ private:
   const char* FPos = nullptr;
   const char* FEnd = nullptr;
   bool FEOF = true;
+  int64_t FSourceLeft = -1; // bytes of the source not yet read; -1 when its size is unknown
   int64_t FCurrentRow = 0;
   int64_t FCurrentCol = -1;
   int64_t FMaxCellsInLine = 0;

@@ -12,6 +12,8 @@ enum CSVLineEnding : uint8_t { leSystem = 0, leCRLF, leCR, leLF };
 // The reading side of the process-wide settings. Nothing changes them at run time: the
 // defaults are the behaviour.
 struct TsCSVParams {
+  // Line breaks of written files only: a line break inside a quoted field is read as the file
+  // holds it.
   CSVLineEnding LineEnding = leSystem;
   char Delimiter = ';';
   char QuoteChar = '"';
@@ -23,7 +25,7 @@ struct TsCSVParams {
 };
 
 TsCSVParams& CSVParams();
-// The text put into a cell for a line break inside a quoted field.
+// The text of a line break of a written file.
 std::string CSVLineEndingText(CSVLineEnding ending);
 
 class TsCSVReader : public TsCustomSpreadReader {

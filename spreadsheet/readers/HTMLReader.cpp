@@ -35,6 +35,10 @@ bool StartsWith(const std::string& s, const char* prefix) {
   return s.rfind(prefix, 0) == 0;
 }
 
+bool IsHTMLWhiteSpace(char c) {
+  return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
 size_t CodePointCount(const std::string& s) {
   size_t n = 0;
   for (unsigned char c : s)
@@ -209,8 +213,10 @@ void TsHTMLReader::TagFound(const std::string& upper, const std::string& actual)
     FCellFormat.VertAlignment = vaCenter;
     FCellFormat.Include(uffVertAlign);
     FCellRuns.clear();
+    FInComment = false;
     if (const TsFont* f = book->GetDefaultFont()) FCellFont = *f;
     FAttrList.Parse(actual);
+    FCellIsText = IsTextNumberFormat(FindAttr("sdnum"));
     ReadSpans();
     ReadBackgroundColor();
     ReadBorders();
@@ -226,7 +232,14 @@ void TsHTMLReader::TagFound(const std::string& upper, const std::string& actual)
     FCellFont = FCurrFont;
     return;
   }
-  if (FInCell) CellContentTag(upper, actual);
+  if (FInCell) {
+    // LibreOffice writes a cell's comment as a comment element beside its value.
+    if (upper == "<COMMENT>" || StartsWith(upper, "<COMMENT ")) {
+      FInComment = true;
+      return;
+    }
+    CellContentTag(upper, actual);
+  }
 }
 
 void TsHTMLReader::CellContentTag(const std::string& upper, const std::string& actual) {
@@ -283,9 +296,9 @@ void TsHTMLReader::CellContentTag(const std::string& upper, const std::string& a
       ApplyFontAttributes();
     });
   } else if (upper == "<BR>" || upper == "<BR/>" || StartsWith(upper, "<BR ")) {
-    FCellText += '\n';
+    AppendLineBreak();
   } else if (upper == "<P>" || StartsWith(upper, "<P ")) {
-    if (!FCellText.empty()) FCellText += '\n';
+    if (!FCellText.empty()) AppendLineBreak();
   }
 }
 
@@ -298,6 +311,10 @@ void TsHTMLReader::EndTagFound(const std::string& upper) {
     return;
   }
   if (!FInCell) return;
+  if (upper == "</COMMENT>") {
+    FInComment = false;
+    return;
+  }
   if (upper == "</TD>" || upper == "</TH>") {
     StoreCell();
     FInCell = false;
@@ -305,11 +322,11 @@ void TsHTMLReader::EndTagFound(const std::string& upper) {
     if (index >= 0 && static_cast<size_t>(index) < FontList.size())
       FCurrFont = *FontList[static_cast<size_t>(index)];
   } else if (upper == "</A>") {
+    // No blank after the link text: the file's own white space separates it.
     PopAndRestore();
-    FCellText += ' ';
   } else if (upper == "</P>") {
     PopAndRestore();
-    if (!FCellText.empty()) FCellText += '\n';
+    if (!FCellText.empty()) AppendLineBreak();
   } else if (upper == "</B>" || upper == "</STRONG>" || upper == "</I>" || upper == "</EM>" ||
              upper == "</U>" || upper == "</INS>" || upper == "</S>" || upper == "</DEL>" ||
              upper == "</SUB>" || upper == "</SUP>" || upper == "</FONT>" || upper == "</DIV>" ||
@@ -320,7 +337,7 @@ void TsHTMLReader::EndTagFound(const std::string& upper) {
 }
 
 void TsHTMLReader::TextFound(const std::string& text) {
-  if (!FInCell) return;
+  if (!FInCell || FInComment) return;
   std::string utf8;
   platform::encoding::TextConverter converter(FEncoding);
   if (converter.AppendUtf8(text, utf8) && !FReplacedChars) {
@@ -328,12 +345,37 @@ void TsHTMLReader::TextFound(const std::string& text) {
     FWorkbook->AddErrorMsgFmt("Bytes that are not valid in the encoding \"%s\" were replaced by U+FFFD.",
                               converter.Name().c_str());
   }
-  FCellText += CleanHTMLString(utf8);
+  std::string clean = CleanHTMLString(utf8);
+  // White space collapses across chunks too, and nothing shows at the start of a line.
+  if (!clean.empty() && clean[0] == ' ' &&
+      (FCellText.empty() || FCellText.back() == ' ' || FCellText.back() == '\n'))
+    clean.erase(0, 1);
+  FCellText += clean;
+}
+
+void TsHTMLReader::AppendLineBreak() {
+  // White space before a line break does not show either.
+  while (!FCellText.empty() && FCellText.back() == ' ')
+    FCellText.pop_back();
+  auto next = static_cast<int32_t>(CodePointCount(FCellText) + 1);
+  for (auto& run : FCellRuns)
+    run.FirstIndex = std::min(run.FirstIndex, next);
+  FCellText += '\n';
 }
 
 void TsHTMLReader::StoreCell() {
   auto* book = static_cast<TsWorkbook*>(FWorkbook);
-  if (FCellText.empty()) return;
+  // White space at either end does not show: a cell holding only a line break (LibreOffice
+  // writes one into every empty cell) is empty.
+  size_t lead = 0, end = FCellText.size();
+  while (lead < end && IsHTMLWhiteSpace(FCellText[lead]))
+    ++lead;
+  while (end > lead && IsHTMLWhiteSpace(FCellText[end - 1]))
+    --end;
+  if (lead == end) return;
+  FCellText = FCellText.substr(lead, end - lead);
+  for (auto& run : FCellRuns)
+    run.FirstIndex = std::max<int32_t>(1, run.FirstIndex - static_cast<int32_t>(lead));
   int64_t row = FCurrRow, col = FCurrCol;
   // Covered positions of merged ranges are skipped by jumping past each range.
   while (col <= MaxPosition && row <= MaxPosition) {
@@ -381,6 +423,7 @@ void TsHTMLReader::StoreCell() {
   else
     FCellFormat.Exclude(uffFont);
   cell->FormatIndex = book->AddCellFormat(FCellFormat);
+  const uint32_t textFormat = cell->FormatIndex;
 
   if (FColSpan > 0 || FRowSpan > 0) {
     int64_t r2 = std::min<int64_t>(row + FRowSpan, MaxPosition);
@@ -394,14 +437,22 @@ void TsHTMLReader::StoreCell() {
   }
 
   const TsHTMLParams& params = HTMLParams();
-  if (!params.DetectContentType) {
-    FWorksheet->WriteText(cell, FCellText, runs);
-    return;
-  }
+  if (params.DetectContentType && !FCellIsText && StoreValue(cell, r, c)) return;
+  cell->FormatIndex = textFormat;
+  FWorksheet->WriteText(cell, FCellText, runs);
+}
+
+// A cell text becomes a number, date or Boolean only when that value shows as the text again,
+// so that "00123", "+420123" or "1e5" keep their form.
+bool TsHTMLReader::StoreValue(TCell* cell, uint32_t r, uint32_t c) {
+  auto* book = static_cast<TsWorkbook*>(FWorkbook);
+  const TsHTMLParams& params = HTMLParams();
   double number = 0;
   TsNumberFormat kind = nfGeneral;
   int decimals = 0;
   std::string currency, warning;
+  double value = 0;
+  bool b = false;
   if (IsNumberValue(FCellText, params.DetectNumberSeparators, FFormatSettings, number, kind, decimals,
                     currency, warning)) {
     if (!currency.empty())
@@ -409,20 +460,26 @@ void TsHTMLReader::StoreCell() {
     else
       FWorksheet->WriteNumberWithDecimals(cell, number, kind,
                                           static_cast<uint8_t>(std::clamp(decimals, 0, 255)), 1);
-    if (!warning.empty()) book->AddErrorMsgFmt("Cell %s: %s", GetCellString(r, c).c_str(), warning.c_str());
-    return;
-  }
-  double value = 0;
-  if (IsDateTimeValue(FCellText, FFormatSettings, value, kind)) {
+  } else if (IsDateTimeValue(FCellText, FFormatSettings, value, kind)) {
     FWorksheet->WriteDateTimeWithFormat(cell, value, kind);
-    return;
-  }
-  bool b = false;
-  if (IsBoolValue(FCellText, params.TrueText, params.FalseText, b)) {
+  } else if (IsBoolValue(FCellText, params.TrueText, params.FalseText, b)) {
     FWorksheet->WriteBoolValue(cell, b);
-    return;
+  } else {
+    return false;
   }
-  FWorksheet->WriteText(cell, FCellText, runs);
+  if (FWorksheet->ReadAsText(cell) != FCellText) return false;
+  if (!warning.empty()) book->AddErrorMsgFmt("Cell %s: %s", GetCellString(r, c).c_str(), warning.c_str());
+  return true;
+}
+
+// LibreOffice marks a cell formatted as text with the format "@" in its sdnum attribute
+// ("1033;0;@": language, language, format).
+bool TsHTMLReader::IsTextNumberFormat(const TsHTMLAttr* sdnum) {
+  if (!sdnum) return false;
+  size_t first = sdnum->Value.find(';');
+  if (first == std::string::npos) return false;
+  size_t second = sdnum->Value.find(';', first + 1);
+  return second != std::string::npos && sdnum->Value.compare(second + 1, std::string::npos, "@") == 0;
 }
 
 void TsHTMLReader::ReadEncoding() {

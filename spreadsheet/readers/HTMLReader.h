@@ -49,6 +49,9 @@ private:
   void EndTagFound(const std::string& upperTag);
   void CellContentTag(const std::string& upperTag, const std::string& actualTag);
   void StoreCell();
+  bool StoreValue(TCell* cell, uint32_t row, uint32_t col);
+  static bool IsTextNumberFormat(const TsHTMLAttr* sdnum);
+  void AppendLineBreak();
 
   void ReadEncoding();
   void ReadSpans();
@@ -72,6 +75,8 @@ private:
   int32_t FTableCounter = -1;
   bool FInTable = false;
   bool FInCell = false;
+  bool FInComment = false;  // inside a cell's comment element: its text is not the value
+  bool FCellIsText = false; // the cell is formatted as text: no value detection
   int64_t FCurrRow = -1;
   int64_t FCurrCol = -1;
   std::string FCellText;

@@ -1,6 +1,8 @@
 #include "spreadsheet/readers/SpreadFormats.h"
 
 #include "spreadsheet/SpreadFormatRegistry.h"
+#include "spreadsheet/biff/BIFF5Reader.h"
+#include "spreadsheet/biff/BIFF8Reader.h"
 #include "spreadsheet/readers/CSVReader.h"
 #include "spreadsheet/readers/ExcelXMLReader.h"
 #include "spreadsheet/readers/HTMLReader.h"
@@ -12,10 +14,9 @@ void RegisterAllSpreadFormats() {
   static bool done = false;
   if (done) return;
   done = true;
-  // In this order (each line becomes a call when its reader exists):
-  // BIFF2:            RegisterBIFF2Format()          (spreadsheet/biff)
-  // BIFF5:            RegisterBIFF5Format()          (spreadsheet/biff)
-  // BIFF8:            RegisterBIFF8Format()          (spreadsheet/biff)
+  // In this order; BIFF2 (RegisterBIFF2Format, spreadsheet/biff) goes first when it exists.
+  RegisterBIFF5Format();
+  RegisterBIFF8Format();
   RegisterOOXMLFormat();
   RegisterExcelXMLFormat();
   RegisterOpenDocFormat();

@@ -27,16 +27,21 @@ TEST(HTMLText, EntityTableShape) {
   }
 }
 
-TEST(HTMLText, DecodesRecognisedReferencesOnly) {
+TEST(HTMLText, DecodesNamedAndEveryNumericReference) {
   const std::pair<const char*, const char*> cases[] = {
       {"a&amp;b", "a&b"},
       {"R&D", "R&D"},
       {"&#38;", "&"},
       {"&#x26;", "&"},
-      {"&#65;", "&#65;"},
-      {"&#038;", "&#038;"},
-      {"&#x2c;", "&#x2c;"},
-      {"&#X26;", "&#X26;"},
+      {"&#65;", "A"},
+      {"&#038;", "&"},
+      {"&#x2c;", ","},
+      {"&#X26;", "&"},
+      {"P&#345;&#237;li&#353;", "P\u0159\u00edli\u0161"},
+      {"&#x159;&#X159;&#x0159;", "\u0159\u0159\u0159"},
+      {"&#128578;&#x1F642;", "\U0001F642\U0001F642"},
+      {"&#0;&#xD800;&#x110000;&#1114111;", "\uFFFD\uFFFD\uFFFD\U0010FFFF"},
+      {"&#;&#x;&#12a;&#x12g;&#65", "&#;&#x;&#12a;&#x12g;&#65"},
       {"&euro;5", "\xE2\x82\xAC"
                   "5"},
       {"&nbsp;", " "},
@@ -49,7 +54,7 @@ TEST(HTMLText, DecodesRecognisedReferencesOnly) {
       {"&lang;&rang;", "\xE2\x9F\xA8\xE2\x9F\xA9"},
       {"&sup1;&sup;", "\xC2\xB9\xE2\x8A\x83"},
       {"&#8364;&#x20AC;", "\xE2\x82\xAC\xE2\x82\xAC"},
-      {"&#99999999999999999999;", "&#99999999999999999999;"},
+      {"&#99999999999999999999;", "\uFFFD"},
   };
   for (auto [in, out] : cases)
     EXPECT_EQ(DecodeHTMLEntities(in), out) << in;
@@ -100,6 +105,13 @@ TEST(HTMLText, ParsesTagAttributesAndStyle) {
   EXPECT_EQ(list.GetItem(0).Value, "x");
   list.Parse("<br>");
   EXPECT_EQ(list.Count(), 0);
+
+  // Attribute values are decoded, before the style declarations are split.
+  list.Parse("<a href=\"?a=1&amp;b=2\" title=x&#x26;y style=\"font-family:A&amp;B\">");
+  ASSERT_EQ(list.Count(), 4);
+  EXPECT_EQ(list.GetItem(0).Value, "?a=1&b=2");
+  EXPECT_EQ(list.GetItem(1).Value, "x&y");
+  EXPECT_EQ(list.GetItem(3).Value, "A&B");
   try {
     list.Parse("td>");
     FAIL();

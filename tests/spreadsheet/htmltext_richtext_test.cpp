@@ -28,7 +28,7 @@ TEST(HTMLRichText, PlainTextAndRuns) {
     std::vector<ExpectedRun> Runs;
   } cases[] = {
       {"plain text", "plain text", {}},
-      {"a&amp;b R&D &#38;&#x26;&#65;", "a&b R&D &&&#65;", {}},
+      {"a&amp;b R&D &#38;&#x26;&#65;", "a&b R&D &&A", {}},
       {"&euro;5&nbsp;x",
        "\xE2\x82\xAC"
        "5 x",

@@ -128,6 +128,54 @@ TEST(TextConverter, GuessesFromMarksValidityAndAnEncodingLine) {
     EXPECT_EQ(GuessEncoding(c.sample), c.guess) << c.sample;
 }
 
+TEST(TextConverter, ReadsMostlyValidUTF8AsUTF8AndSaysWhy) {
+  struct Case {
+    std::string sample;
+    const char* guess;
+    const char* reason;
+  } cases[] = {
+      // one bad byte among many valid multi-byte characters is damage, not a code page
+      {"P\xC5\x99\xC3\xADli\xC5\xA1 \xFFlu\xC5\xA5ou\xC4\x8Dk\xC3\xBD", "utf8",
+       "mostly valid UTF-8 (6 multi-byte UTF-8 characters and 1 invalid sequences in the first 22 bytes)"},
+      {"caf\xC3\xA9 na\xEFve", "cp1252",
+       "not UTF-8 (1 multi-byte UTF-8 characters and 1 invalid sequences in the first 11 bytes)"},
+      {"caf\xE9;na\xEFve", "cp1252",
+       "not UTF-8 (0 multi-byte UTF-8 characters and 2 invalid sequences in the first 10 bytes)"},
+      {"plain", "utf8", "plain ASCII"},
+      {"\xFF\xFE", "ucs2le", "UTF-16 little-endian byte-order mark"},
+  };
+  for (const Case& c : cases) {
+    std::string reason;
+    EXPECT_EQ(GuessEncoding(c.sample, &reason), c.guess) << c.sample;
+    EXPECT_EQ(reason, c.reason) << c.sample;
+  }
+  bool replaced = false;
+  EXPECT_EQ(ConvertEncodingToUtf8("\xC5\x99\xFF", GuessEncoding("\xC5\x99\xC5\x99\xC5\x99\xFF"), &replaced),
+            "\xC5\x99\xEF\xBF\xBD");
+  EXPECT_TRUE(replaced);
+}
+
+TEST(TextConverter, DecodesUTF16InPieces) {
+  // U+0159, then U+1F600 as a surrogate pair, little-endian: each piece ends on a whole character.
+  const std::string le("\x59\x01\x3D\xD8\x00\xDE", 6);
+  std::string out;
+  bool replaced = false;
+  EXPECT_EQ(AppendUtf16Piece(le.substr(0, 5), true, false, out, replaced), 2u);
+  EXPECT_EQ(out, "\xC5\x99");
+  EXPECT_EQ(AppendUtf16Piece(le.substr(2), true, false, out, replaced), 4u);
+  EXPECT_EQ(out, "\xC5\x99\xF0\x9F\x98\x80");
+  EXPECT_FALSE(replaced);
+  // The last piece takes everything: a lone high surrogate and an odd byte become U+FFFD.
+  out.clear();
+  EXPECT_EQ(AppendUtf16Piece(std::string("\xD8\x3D\x00", 3), false, true, out, replaced), 3u);
+  EXPECT_EQ(out, "\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_TRUE(replaced);
+  // A byte-order mark inside the text is a character (U+FEFF), not dropped.
+  out.clear();
+  AppendUtf16Piece(std::string("\xFF\xFE", 2), true, true, out, replaced);
+  EXPECT_EQ(out, "\xEF\xBB\xBF");
+}
+
 TEST(TextConverter, SingleByteTablesGiveCodePoints) {
   std::array<std::int32_t, 256> map{};
   ASSERT_TRUE(SingleByteCodePoints("windows-1252", map));

@@ -63,17 +63,25 @@ TEST(CSVParser, AgreesWithPythonCsvModule) {
     EXPECT_EQ(Tokenize(c.in), c.out) << c.in;
 }
 
-TEST(CSVParser, LineBreaksInsideQuotesBecomeTheLineEnding) {
-  // Python keeps the bytes as written; here every line break becomes the LineEnding text, and
-  // LF CR is two line breaks.
+TEST(CSVParser, LineBreaksInsideQuotesStayAsWrittenUnlessALineEndingIsSet) {
+  // Python keeps the bytes as written, and so does the tokenizer by default; with a LineEnding
+  // every line break becomes that text, and LF CR is two line breaks.
   const struct {
-    std::string in, cell;
-  } cases[] = {
-      {"\"a\nb\"", "a\r\nb"}, {"\"a\rb\"", "a\r\nb"}, {"\"a\r\nb\"", "a\r\nb"}, {"\"a\n\rb\"", "a\r\n\r\nb"}};
+    std::string in, asWritten, replaced;
+  } cases[] = {{"\"a\nb\"", "a\nb", "a\r\nb"},
+               {"\"a\rb\"", "a\rb", "a\r\nb"},
+               {"\"a\r\nb\"", "a\r\nb", "a\r\nb"},
+               {"\"a\n\rb\"", "a\n\rb", "a\r\n\r\nb"}};
   for (const auto& c : cases) {
     Rows rows = Tokenize(c.in);
     ASSERT_EQ(rows.size(), 1u) << c.in;
-    EXPECT_EQ(rows[0], std::vector<std::string>{c.cell}) << c.in;
+    EXPECT_EQ(rows[0], std::vector<std::string>{c.asWritten}) << c.in;
+    TMemoryStream stream(c.in);
+    TCSVParser parser;
+    parser.LineEnding = "\r\n";
+    parser.SetSource(&stream);
+    ASSERT_TRUE(parser.ParseNextCell());
+    EXPECT_EQ(parser.CurrentCellText(), c.replaced) << c.in;
   }
 }
 
@@ -117,26 +125,27 @@ protected:
 
 TEST_F(CSVReaderTest, StoresTypedValuesAtTheirPositions) {
   TsWorkbook wb;
-  Read(wb, "true;True;TRUE;false;yes\r\n;1.5;25%;'007;a<b>bold</b>\r\n\r\n\"  spaced \"; x \r\n");
+  Read(wb, "TRUE;FALSE;true;yes\r\n;1.5;25%;'007;a<b>bold</b>\r\n\r\n\"  spaced \"; x \r\n");
   ASSERT_EQ(wb.GetWorksheetCount(), 1);
   TsWorksheet* ws = wb.GetWorksheetByIndex(0);
   EXPECT_EQ(ws->Name, "Sheet1");
-  for (uint32_t c = 0; c < 3; ++c) {
-    TCell* cell = ws->FindCell(0, c);
-    ASSERT_NE(cell, nullptr);
-    EXPECT_EQ(cell->ContentType, cctBool);
-    EXPECT_TRUE(cell->BoolValue);
-  }
-  EXPECT_FALSE(ws->FindCell(0, 3)->BoolValue);
-  EXPECT_EQ(ws->FindCell(0, 4)->ContentType, cctText);
+  EXPECT_EQ(ws->FindCell(0, 0)->ContentType, cctBool);
+  EXPECT_TRUE(ws->FindCell(0, 0)->BoolValue);
+  EXPECT_EQ(ws->FindCell(0, 1)->ContentType, cctBool);
+  EXPECT_FALSE(ws->FindCell(0, 1)->BoolValue);
+  // A Boolean shows as TRUE: "true" would not arrive as written, so it stays text.
+  EXPECT_EQ(ws->FindCell(0, 2)->ContentType, cctText);
+  EXPECT_EQ(ws->FindCell(0, 3)->ContentType, cctText);
   EXPECT_EQ(ws->FindCell(1, 0), nullptr); // empty fields store nothing
   EXPECT_EQ(ws->FindCell(1, 1)->ContentType, cctNumber);
   EXPECT_DOUBLE_EQ(ws->FindCell(1, 1)->NumberValue, 1.5);
-  EXPECT_DOUBLE_EQ(ws->FindCell(1, 2)->NumberValue, 0.25);
-  EXPECT_EQ(ws->ReadAsTextAt(1, 3), "007");
-  TCell* rich = ws->FindCell(1, 4);
-  EXPECT_EQ(rich->TextValue(), "abold");
-  EXPECT_FALSE(rich->RichTextParams().empty());
+  // 25% would show as 25.00%; an apostrophe is part of the text
+  EXPECT_EQ(ws->FindCell(1, 2)->ContentType, cctText);
+  EXPECT_EQ(ws->ReadAsTextAt(1, 2), "25%");
+  EXPECT_EQ(ws->ReadAsTextAt(1, 3), "'007");
+  TCell* markup = ws->FindCell(1, 4);
+  EXPECT_EQ(markup->TextValue(), "a<b>bold</b>");
+  EXPECT_TRUE(markup->RichTextParams().empty());
   EXPECT_EQ(ws->FindCell(2, 0), nullptr); // an empty line is a row without cells
   EXPECT_EQ(ws->ReadAsTextAt(3, 0), "  spaced ");
   EXPECT_EQ(ws->ReadAsTextAt(3, 1), " x ");
@@ -193,6 +202,126 @@ TEST_F(CSVReaderTest, ConvertsFromTheGuessedEncoding) {
   TsWorkbook wb2;
   Read(wb2, "{%encoding cp1252}\n\x81;\x8D");
   EXPECT_EQ(wb2.GetWorksheetByIndex(0)->ReadAsTextAt(1, 1), "\xEF\xBF\xBD");
+}
+
+// A field is the text the file holds: no markup or references are read in it, and it becomes a
+// value only when the value shows as the field again.
+TEST_F(CSVReaderTest, AFieldArrivesAsTheFileHoldsIt) {
+  const struct {
+    const char* field;
+    TCellContentType type;
+  } cases[] = {
+      {"back\\slash and <xml> & amp", cctText},
+      {"AT&amp;T", cctText},
+      {"a<b>bold</b>c", cctText},
+      {"x &#345; &lt;", cctText},
+      {"00123", cctText},
+      {"+420123", cctText},
+      {"1e5", cctText},
+      {"0001", cctText},
+      {"1.50", cctText},
+      {"123456789012345678901", cctText},
+      {"true", cctText},
+      {"123", cctNumber},
+      {"-7", cctNumber},
+      {"0.25", cctNumber},
+      {"TRUE", cctBool},
+      {"FALSE", cctBool},
+  };
+  for (const auto& c : cases) {
+    TsWorkbook wb;
+    Read(wb, "\"" + std::string(c.field) + "\"\n");
+    TsWorksheet* ws = wb.GetWorksheetByIndex(0);
+    TCell* cell = ws->FindCell(0, 0);
+    ASSERT_NE(cell, nullptr) << c.field;
+    EXPECT_EQ(cell->ContentType, c.type) << c.field;
+    EXPECT_EQ(ws->ReadAsText(cell), c.field);
+    EXPECT_TRUE(cell->RichTextParams().empty()) << c.field;
+    EXPECT_EQ(ws->ReadCellFormat(cell).NumberFormat, nfGeneral) << c.field;
+  }
+}
+
+// What the exported files hold, as LibreOffice's own sheet (tools/make-text-fixtures.sh) has it.
+const std::vector<std::vector<std::string>> kExportedTexts = {
+    {"back\\slash and <xml> & amp", "AT&amp;T", "a<b>bold</b>c"},
+    {"line one\nline two", "P\u0159\u00edli\u0161 \u017elu\u0165ou\u010dk\u00fd k\u016f\u0148",
+     "\u0158\u0160\u010c\u017d \u011b\u0161\u010d\u0159\u017e\u00fd\u00e1\u00ed\u00e9 \U0001F600"},
+    {"00123", "+420123", "1e5", "0001"},
+    {"1.5", "42", "-7"},
+    {"link text", "value", "", "after empty"},
+};
+
+TEST_F(CSVReaderTest, ReadsTheExportsOfOtherSpreadsheetPrograms) {
+  RegisterAllSpreadFormats();
+  // LibreOffice writes UTF-16 little-endian with a byte-order mark and a final line end;
+  // Gnumeric's two-byte files got a mark, the big-endian one lost its final line end.
+  for (const char* name : {"libreoffice.csv", "gnumeric.csv", "libreoffice-utf16.csv", "gnumeric-utf16le.csv",
+                           "gnumeric-utf16be.csv"}) {
+    SCOPED_TRACE(name);
+    bool gnumeric = std::string(name).rfind("gnumeric", 0) == 0;
+    TsWorkbook wb;
+    wb.ReadFromFile(std::string(TABULON_TEST_DATA_DIR) + "/csv/" + name);
+    ASSERT_EQ(wb.GetWorksheetCount(), 1);
+    TsWorksheet* ws = wb.GetWorksheetByIndex(0);
+    EXPECT_TRUE(wb.ErrorLog.empty());
+    for (uint32_t r = 0; r < kExportedTexts.size(); ++r)
+      for (uint32_t c = 0; c < kExportedTexts[r].size(); ++c) {
+        std::string expected = kExportedTexts[r][c];
+        if (gnumeric && expected == "-7") expected = "\u22127"; // Gnumeric writes a real minus sign
+        EXPECT_EQ(ws->ReadAsTextAt(r, c), expected) << r << "," << c;
+      }
+    EXPECT_EQ(ws->FindCell(4, 2), nullptr);
+    EXPECT_EQ(ws->FindCell(5, 0), nullptr);
+    for (uint32_t c = 0; c < 4; ++c)
+      EXPECT_EQ(ws->FindCell(2, c)->ContentType, cctText) << c;
+    EXPECT_EQ(ws->FindCell(3, 0)->ContentType, cctNumber);
+    EXPECT_EQ(ws->FindCell(3, 1)->ContentType, cctNumber);
+    EXPECT_EQ(ws->FindCell(3, 2)->ContentType, gnumeric ? cctText : cctNumber);
+  }
+}
+
+TEST_F(CSVReaderTest, DecodesTwoByteTextBeforeSplittingIt) {
+  auto utf16 = [](const std::u16string& text, bool little) {
+    std::string bytes;
+    for (char16_t u : text) {
+      char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+      bytes += little ? lo : hi;
+      bytes += little ? hi : lo;
+    }
+    return bytes;
+  };
+  for (bool little : {true, false})
+    for (const char16_t* end : {u"", u"\r\n", u"\n"}) {
+      SCOPED_TRACE(std::string(little ? "LE" : "BE") + (*end ? " with" : " without") + " a final line end");
+      TsWorkbook wb;
+      Read(wb, utf16(u"\uFEFF\u0159;\"a;\nb\";\U0001F600\r\n\u4E0A;42" + std::u16string(end), little));
+      TsWorksheet* ws = wb.GetWorksheetByIndex(0);
+      EXPECT_EQ(ws->ReadAsTextAt(0, 0), "\u0159");
+      EXPECT_EQ(ws->ReadAsTextAt(0, 1), "a;\nb");
+      EXPECT_EQ(ws->ReadAsTextAt(0, 2), "\U0001F600");
+      EXPECT_EQ(ws->ReadAsTextAt(1, 0), "\u4E0A");
+      EXPECT_EQ(ws->FindCell(1, 1)->ContentType, cctNumber);
+      EXPECT_EQ(ws->FindCell(2, 0), nullptr);
+      EXPECT_TRUE(wb.ErrorLog.empty());
+    }
+  // A surrogate pair split by the pieces the text is decoded in, and a damaged end.
+  std::u16string text = u"\uFEFF" + std::u16string(32766, u'x') + u"\U0001F600;y";
+  TsWorkbook wb;
+  Read(wb, utf16(text, true) + "z");
+  TsWorksheet* ws = wb.GetWorksheetByIndex(0);
+  EXPECT_EQ(ws->ReadAsTextAt(0, 0), std::string(32766, 'x') + "\U0001F600");
+  EXPECT_EQ(ws->ReadAsTextAt(0, 1), "y\uFFFD");
+  EXPECT_EQ(wb.ErrorLog.size(), 1u);
+}
+
+TEST_F(CSVReaderTest, ReadsMostlyValidUTF8AsUTF8) {
+  TsWorkbook wb;
+  wb.ReadFromFile(std::string(TABULON_TEST_DATA_DIR) + "/csv/libreoffice-badbyte.csv");
+  TsWorksheet* ws = wb.GetWorksheetByIndex(0);
+  EXPECT_EQ(ws->ReadAsTextAt(1, 1), "P\u0159\u00edli\u0161 \uFFFDlu\u0165ou\u010dk\u00fd k\u016f\u0148");
+  EXPECT_EQ(ws->ReadAsTextAt(0, 1), "AT&amp;T");
+  ASSERT_EQ(wb.ErrorLog.size(), 1u);
+  EXPECT_EQ(wb.ErrorLog[0], "Bytes that are not valid in the encoding \"utf8\" were replaced by U+FFFD.");
 }
 
 } // namespace

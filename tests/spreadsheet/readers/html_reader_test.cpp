@@ -127,7 +127,7 @@ TEST(HTMLReader, KeepsFontsRunsAndLinks) {
   EXPECT_TRUE(wb.GetFont(two->RichTextParams()[0].FontIndex)->Style & fssBold);
   EXPECT_FALSE(ws->ReadCellFont(two)->Style & fssBold);
   TCell* link = ws->FindCell(0, 3);
-  EXPECT_EQ(link->TextValue(), "see here ");
+  EXPECT_EQ(link->TextValue(), "see here");
   ASSERT_NE(ws->FindHyperlink(link), nullptr);
   EXPECT_EQ(ws->FindHyperlink(link)->Target, "http://example.com/x");
   EXPECT_EQ(ws->ReadAsTextAt(0, 4), "l1\nl2");
@@ -154,6 +154,83 @@ TEST(HTMLReader, ConvertsFromTheDeclaredCharset) {
   EXPECT_EQ(HTMLCharsetToEncoding("x-mac-roman"), "macintosh");
   EXPECT_EQ(HTMLCharsetToEncoding("utf-16"), "ucs2le");
   EXPECT_EQ(HTMLCharsetToEncoding("UTF-8"), ""); // the table holds lower-case names only
+}
+
+// What the exported pages show, as LibreOffice's own sheet (tools/make-text-fixtures.sh) has it.
+TEST(HTMLReader, TheTextOfAnExportedPageIsTheTextThatArrives) {
+  RegisterAllSpreadFormats();
+  const std::vector<std::vector<std::string>> texts = {
+      {"back\\slash and <xml> & amp", "AT&amp;T", "a<b>bold</b>c"},
+      {"line one\nline two", "P\u0159\u00edli\u0161 \u017elu\u0165ou\u010dk\u00fd k\u016f\u0148",
+       "\u0158\u0160\u010c\u017d \u011b\u0161\u010d\u0159\u017e\u00fd\u00e1\u00ed\u00e9 \U0001F600"},
+      {"00123", "+420123", "1e5", "0001"},
+      {"1.5", "42", "-7"},
+      {"link text", "value", "", "after empty"},
+  };
+  for (const char* name : {"libreoffice-texts.html", "gnumeric-texts.html"}) {
+    SCOPED_TRACE(name);
+    bool gnumeric = std::string(name) == "gnumeric-texts.html";
+    TsWorkbook wb;
+    wb.ReadFromFile(std::string(TABULON_TEST_DATA_DIR) + "/html/" + name);
+    TsWorksheet* ws = wb.GetWorksheetByIndex(0);
+    EXPECT_TRUE(wb.ErrorLog.empty());
+    for (uint32_t r = 0; r < texts.size(); ++r)
+      for (uint32_t c = 0; c < texts[r].size(); ++c) {
+        std::string expected = texts[r][c];
+        if (gnumeric && expected == "-7") expected = "\u22127"; // Gnumeric writes a real minus sign
+        EXPECT_EQ(ws->ReadAsTextAt(r, c), expected) << r << "," << c;
+        if (expected.empty()) {
+          EXPECT_EQ(ws->FindCell(r, c), nullptr) << r << "," << c;
+        }
+      }
+    // LibreOffice writes a line break into each empty cell (Gnumeric spans the text over it)
+    if (!gnumeric)
+      for (uint32_t r : {0, 1, 3})
+        EXPECT_EQ(ws->FindCell(r, 3), nullptr) << r;
+    for (uint32_t c = 0; c < 4; ++c)
+      EXPECT_EQ(ws->FindCell(2, c)->ContentType, cctText) << c;
+    EXPECT_EQ(ws->FindCell(3, 1)->ContentType, cctNumber);
+    const TsHyperlink* link = ws->FindHyperlink(ws->FindCell(4, 0));
+    ASSERT_NE(link, nullptr);
+    // Gnumeric escapes the question mark itself
+    EXPECT_EQ(link->Target, gnumeric ? "https://example.com/%3Fa=1&b=2" : "https://example.com/?a=1&b=2");
+  }
+}
+
+TEST(HTMLReader, KeepsTheTextOfACell) {
+  const struct {
+    const char* td;
+    const char* text;
+    TCellContentType type;
+  } cases[] = {
+      {"<td>P&#345;&#x159;&#128578;</td>", "P\u0159\u0159\U0001F642", cctText},
+      {"<td>a&#0;b</td>", "a\uFFFDb", cctText},
+      {"<td> a <b> b </b> c </td>", "a b c", cctText},
+      {"<td>x <br>\n y</td>", "x\ny", cctText},
+      {"<td><br></td><td>after</td>", "", cctEmpty},
+      {"<td>00123</td>", "00123", cctText},
+      {"<td>1.50</td>", "1.50", cctNumber},
+      {"<td>true</td>", "true", cctText},
+      {"<td sdval=\"42\" sdnum=\"1033;0;@\">42</td>", "42", cctText},
+      {"<td sdval=\"42\" sdnum=\"1033;\">42</td>", "42", cctNumber},
+      {"<td>v<comment>note</comment></td>", "v", cctText},
+  };
+  for (const auto& c : cases) {
+    TsWorkbook wb;
+    Read(wb, std::string("<table><tr>") + c.td + "</tr></table>");
+    TsWorksheet* ws = wb.GetWorksheetByIndex(0);
+    TCell* cell = ws->FindCell(0, 0);
+    EXPECT_EQ(ws->ReadAsText(cell), c.text) << c.td;
+    EXPECT_EQ(cell ? cell->ContentType : cctEmpty, c.type) << c.td;
+  }
+  TsWorkbook wb;
+  Read(wb, "<table><tr><td> <b>B</b> plain <i>I </i></td></tr></table>");
+  TCell* cell = wb.GetWorksheetByIndex(0)->FindCell(0, 0);
+  EXPECT_EQ(cell->TextValue(), "B plain I");
+  // the bold run starts at the first character, the plain one at the blank after B
+  ASSERT_GE(cell->RichTextParams().size(), 2u);
+  EXPECT_EQ(cell->RichTextParams()[0].FirstIndex, 1);
+  EXPECT_EQ(cell->RichTextParams()[1].FirstIndex, 2);
 }
 
 TEST(HTMLReader, APageWithoutTablesGivesADummySheet) {

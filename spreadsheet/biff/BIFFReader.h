@@ -1,0 +1,227 @@
+#pragma once
+// The common base of the Excel binary (BIFF) readers: the record loop, the reader state that
+// the workbook globals set for every sheet (date system, code page, palette, fonts, number
+// formats, cell formats), the cell records that the versions share and the decision between
+// number, date and text of a cell value.
+//
+// Records are hostile input: each record reader sees only its own record's bytes (through
+// TBIFFRecord); a record whose contents run past them is skipped with a line in the workbook's
+// error log, and the next record is read; counts are clamped to the bytes present; a bad XF,
+// font or number-format index raises EBIFFReader instead of reading outside a list.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/encoding/TextConverter.h"
+#include "spreadsheet/SpreadReader.h"
+#include "spreadsheet/biff/BIFFError.h"
+#include "spreadsheet/biff/Palette.h"
+
+class TsWorkbook;
+
+// A record whose contents run past its bytes; the record loop logs it and goes on.
+class EBIFFShortRecord : public EBIFFReader {
+public:
+  using EBIFFReader::EBIFFReader;
+};
+
+// Record identifiers of the BIFF5 and BIFF8 streams that the readers act on.
+namespace biff {
+constexpr uint16_t FORMULA = 0x0006;
+constexpr uint16_t EOF_ = 0x000A;
+constexpr uint16_t DATEMODE = 0x0022;
+constexpr uint16_t FILEPASS = 0x002F;
+constexpr uint16_t FONT = 0x0031;
+constexpr uint16_t CONTINUE = 0x003C;
+constexpr uint16_t CODEPAGE = 0x0042;
+constexpr uint16_t BOUNDSHEET = 0x0085;
+constexpr uint16_t PALETTE = 0x0092;
+constexpr uint16_t MULRK = 0x00BD;
+constexpr uint16_t MULBLANK = 0x00BE;
+constexpr uint16_t RSTRING = 0x00D6;
+constexpr uint16_t XF = 0x00E0;
+constexpr uint16_t MERGEDCELLS = 0x00E5;
+constexpr uint16_t SST = 0x00FC;
+constexpr uint16_t LABELSST = 0x00FD;
+constexpr uint16_t BLANK = 0x0201;
+constexpr uint16_t NUMBER = 0x0203;
+constexpr uint16_t LABEL = 0x0204;
+constexpr uint16_t BOOLERR = 0x0205;
+constexpr uint16_t STRING = 0x0207;
+constexpr uint16_t RK = 0x027E;
+constexpr uint16_t FORMAT = 0x041E;
+constexpr uint16_t BOF = 0x0809;
+} // namespace biff
+
+// One record as its reader sees it: a cursor over the record's own bytes. Reading past them
+// raises EBIFFShortRecord. Strings of BIFF8 may go on in the CONTINUE records that follow;
+// Continue moves the cursor into the next one.
+class TBIFFRecord {
+public:
+  uint16_t Id = 0;
+  size_t Offset = 0; // stream position of the record header
+  std::string_view Body;
+  size_t Pos = 0;
+  std::string_view Stream; // the whole workbook stream
+  size_t NextHeader = 0;   // stream position after the current body
+
+  size_t Left() const { return Body.size() - Pos; }
+  uint8_t U8() {
+    Need(1);
+    return static_cast<uint8_t>(Body[Pos++]);
+  }
+  uint16_t U16() {
+    Need(2);
+    uint16_t v =
+        static_cast<uint16_t>(static_cast<uint8_t>(Body[Pos]) | (static_cast<uint8_t>(Body[Pos + 1]) << 8));
+    Pos += 2;
+    return v;
+  }
+  uint32_t U32() {
+    uint32_t lo = U16();
+    return lo | (static_cast<uint32_t>(U16()) << 16);
+  }
+  double F64();
+  std::string_view Take(size_t n) {
+    Need(n);
+    std::string_view v = Body.substr(Pos, n);
+    Pos += n;
+    return v;
+  }
+  void Skip(size_t n) { Take(n); }
+  // When the next record of the stream is CONTINUE, the cursor moves to its first byte and
+  // true is returned; otherwise nothing changes.
+  bool Continue();
+  void Need(size_t n) const {
+    if (Left() < n) throw EBIFFShortRecord("the record ends before its contents");
+  }
+};
+
+class TsSpreadBIFFReader : public TsCustomSpreadReader {
+public:
+  explicit TsSpreadBIFFReader(TsBasicWorkbook* workbook);
+  ~TsSpreadBIFFReader() override;
+
+  // The cells that a BIFF5 or BIFF8 sheet can hold.
+  static constexpr uint32_t kMaxRows = 65536;
+  static constexpr uint32_t kMaxCols = 256;
+  // Error-log lines about damaged records per read; further ones are counted in one last line.
+  static constexpr int kMaxDamageMessages = 100;
+
+  void AddBuiltinNumFormats() override;
+
+  // Reads a whole BIFF5 or BIFF8 workbook stream: the globals, then the sheet substreams in
+  // file order, bound to the sheets in BOUNDSHEET order.
+  void InternalReadFromStream(std::string_view stream);
+
+  int32_t GetDateMode() const { return DateMode; }
+  const std::string& GetCodePage() const { return CodePage; }
+  const TsPalette& GetPalette() const { return Palette; }
+
+  // RK number decoding and the error-code map of BOOLERR and FORMULA results.
+  static double DecodeRK(uint32_t rk);
+  static TsErrorValue ErrorCodeToValue(uint8_t code);
+  // The code-page name of a CODEPAGE value; empty for values that leave the code page as it is.
+  static std::string CodePageName(uint16_t value);
+
+  using TsCustomSpreadReader::ReadBlank;
+  using TsCustomSpreadReader::ReadBool;
+  using TsCustomSpreadReader::ReadFormula;
+  using TsCustomSpreadReader::ReadLabel;
+  using TsCustomSpreadReader::ReadNumber;
+
+protected:
+  // ---- record loop ----
+  // The next record from the stream position, or false at the end of the stream.
+  bool NextRecord(TBIFFRecord& rec);
+  // The records of one substream, up to the EOF that closes its BOF; records of nested
+  // substreams (an embedded chart) are passed over.
+  void ReadSubstream(bool globals);
+  virtual void ReadWorkbookGlobals();
+  virtual void ReadWorksheet();
+  // Dispatch of one record of the globals or of a sheet; unknown records do nothing.
+  virtual void ReadGlobalsRecord(TBIFFRecord& rec);
+  virtual void ReadSheetRecord(TBIFFRecord& rec);
+  void RecordDamaged(const TBIFFRecord& rec, const std::string& reason);
+
+  // ---- records of the globals ----
+  void ReadDateMode(TBIFFRecord& rec);
+  void ReadCodePage(TBIFFRecord& rec);
+  void ReadPalette(TBIFFRecord& rec);
+  virtual void ReadFont(TBIFFRecord& rec) = 0;
+  virtual void ReadFormat(TBIFFRecord& rec) = 0;
+  virtual void ReadXF(TBIFFRecord& rec) = 0;
+  virtual void ReadBoundSheet(TBIFFRecord& rec) = 0;
+  virtual void PopulatePalette();
+
+  // ---- cell records ----
+  void ReadRowColXF(TBIFFRecord& rec, uint32_t& row, uint32_t& col, uint32_t& xf);
+  virtual void ReadBlank(TBIFFRecord& rec);
+  virtual void ReadBool(TBIFFRecord& rec);
+  virtual void ReadFormula(TBIFFRecord& rec);
+  virtual void ReadNumber(TBIFFRecord& rec);
+  virtual void ReadLabel(TBIFFRecord& rec) = 0;
+  virtual void ReadRichString(TBIFFRecord& rec) = 0;
+  virtual void ReadStringRecord(TBIFFRecord& rec) = 0;
+  void ReadRK(TBIFFRecord& rec);
+  void ReadMulRK(TBIFFRecord& rec);
+  void ReadMulBlank(TBIFFRecord& rec);
+  void ReadMergedCells(TBIFFRecord& rec);
+
+  // ---- cells and formats ----
+  // The cell at (row, col), or nullptr (counted for the sheet's log line) beyond the limits.
+  TCell* NewCell(uint32_t row, uint32_t col, bool findExisting = false);
+  void ApplyCellFormatting(TCell* cell, uint32_t xfIndex);
+  // The number road of NUMBER, RK and MULRK: date, text or number by the XF's number format.
+  void WriteNumberCell(TCell* cell, uint32_t xfIndex, double value);
+  // The number format kind and text of an XF (nfGeneral and "" when it has none).
+  void ExtractNumberFormat(uint32_t xfIndex, TsNumberFormat& kind, std::string& formatString);
+  // Whether value shown in that format is a date or time, and its date-time value.
+  bool IsDateTime(double value, TsNumberFormat kind, const std::string& formatString, double& dateTime);
+  // The workbook font of a font of the file (-1 for the empty entry at index 4).
+  int WorkbookFontOf(uint32_t biffFontIndex);
+  // The workbook's number format of an XF's format index, filled into fmt.
+  void SetNumberFormat(TsCellFormat& fmt, uint32_t formatIndex);
+  // Appends a reader font (BIFF5 and BIFF8 keep an empty entry at index 4).
+  void AddReaderFont(std::unique_ptr<TsFont> font);
+  // A colour of a palette index as stored until the palette is final.
+  static TsColor PaletteIndexColor(uint32_t index) { return 0x80000000u | index; }
+  void FixColors();
+  // Runs of a text cell: font indexes of the file mapped to workbook fonts.
+  TsRichTextParams MapRuns(const TsRichTextParams& fileRuns);
+
+  // ---- texts ----
+  // An 8-bit text of the file's code page (cp1252 without a CODEPAGE record) as UTF-8.
+  std::string CodePageText(std::string_view bytes);
+  // UTF-16 text as UTF-8 (an unpaired surrogate becomes U+FFFD).
+  std::string Utf16Text(const std::u16string& text);
+  void NoteReplacedText();
+
+  TsWorkbook* Book = nullptr;
+  int32_t FirstNumFormatIndexInFile = 164;
+  int32_t DateMode = 0;
+  std::string CodePage;
+  uint16_t RecordSize = 0;
+  TCell* IncompleteCell = nullptr;
+  TsPalette Palette;
+  int32_t SheetIndex = 0;
+  std::string_view WorkbookStream;
+  size_t StreamPos = 0;
+
+private:
+  struct XfCache {
+    int FormatIndex = -1; // workbook cell format
+    int Kind = 0;         // 0 number, 1 date/time, 2 time interval, 3 text
+  };
+  const XfCache& XfInfo(uint32_t xfIndex);
+
+  std::vector<XfCache> FXfCache;
+  std::vector<int> FFontToWorkbook;
+  uint64_t FSkippedCells = 0;
+  int FDamagedRecords = 0;
+  bool FReplacedText = false;
+  std::unique_ptr<platform::encoding::TextConverter> FConverter;
+  std::string FConverterName;
+};

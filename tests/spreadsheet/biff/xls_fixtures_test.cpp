@@ -1,0 +1,210 @@
+// .xls files written by LibreOffice, Gnumeric and python xlwt, read through the workbook's open
+// (format detection included) and compared with what python xlrd found in them
+// (tools/make-xls-fixtures.py writes both).
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/format/DateTime.h"
+#include "spreadsheet/SpreadFormatRegistry.h"
+#include "spreadsheet/Workbook.h"
+#include "spreadsheet/Worksheet.h"
+#include "spreadsheet/readers/SpreadFormats.h"
+
+namespace {
+
+const std::string kDir = std::string(TABULON_TEST_DATA_DIR) + "/xls/";
+
+std::vector<std::vector<std::string>> ReadLines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::vector<std::string>> out;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string> fields;
+    std::string f;
+    for (size_t i = 0; i < line.size(); ++i) {
+      char c = line[i];
+      if (c == '\t') {
+        fields.push_back(f);
+        f.clear();
+      } else if (c == '\\' && i + 1 < line.size()) {
+        char n = line[++i];
+        f += n == 't' ? '\t' : n == 'n' ? '\n' : n == 'r' ? '\r' : n;
+      } else {
+        f += c;
+      }
+    }
+    fields.push_back(f);
+    out.push_back(fields);
+  }
+  return out;
+}
+
+// "yyyy-mm-dd hh:mm:ss.ffffff" as a day count, and whether it is a time of day only (the date
+// part being the date system's day 0, which xlrd shows for serials below 1).
+double ParseStamp(const std::string& s, int dateMode, bool& timeOnly) {
+  int y, mo, d, h, mi, sec, micro;
+  std::sscanf(s.c_str(), "%d-%d-%d %d:%d:%d.%d", &y, &mo, &d, &h, &mi, &sec, &micro);
+  timeOnly = dateMode == 0 ? (y == 1899 && mo == 12 && d == 31) : (y == 1904 && mo == 1 && d == 1);
+  double time = (h * 3600.0 + mi * 60.0 + sec + micro / 1e6) / 86400.0;
+  return timeOnly ? time : EncodeDate(y, mo, d) + time;
+}
+
+std::unique_ptr<TsWorkbook> Open(const std::string& path) {
+  RegisterAllSpreadFormats();
+  auto book = std::make_unique<TsWorkbook>();
+  book->ReadFromFile(path);
+  return book;
+}
+
+void CompareWithDump(const std::string& file, int formatID) {
+  SCOPED_TRACE(file);
+  auto book = Open(kDir + file);
+  EXPECT_EQ(book->FormatID, formatID);
+  auto lines = ReadLines(kDir + file + ".cells.txt");
+  int dateMode = 0;
+  TsWorksheet* ws = nullptr;
+  int sheets = 0;
+  size_t expectedCells = 0, expectedMerges = 0;
+  auto finishSheet = [&]() {
+    if (!ws) return;
+    size_t ours = 0;
+    for (TCell* c : ws->Cells.GetEnumerator())
+      if (c->ContentType != cctEmpty) ++ours;
+    EXPECT_EQ(ours, expectedCells) << ws->Name;
+    EXPECT_EQ(ws->MergedCells.Count(), expectedMerges) << ws->Name;
+  };
+  for (const auto& f : lines) {
+    if (f[0] == "datemode") {
+      dateMode = std::stoi(f[1]);
+    } else if (f[0] == "sheet") {
+      finishSheet();
+      ws = book->GetWorksheetByIndex(std::stoi(f[1]));
+      ASSERT_NE(ws, nullptr) << f[2];
+      EXPECT_EQ(ws->Name, f[2]);
+      ++sheets;
+      expectedCells = expectedMerges = 0;
+    } else if (f[0] == "cell") {
+      uint32_t r = std::stoul(f[1]), c = std::stoul(f[2]);
+      const std::string& type = f[3];
+      const std::string& value = f[4];
+      SCOPED_TRACE(ws->Name + " " + f[1] + "," + f[2] + " " + type + " " + value);
+      const TCell* cell = ws->FindCell(r, c);
+      if (type == "blank") {
+        if (cell) EXPECT_EQ(cell->ContentType, cctEmpty);
+        continue;
+      }
+      ++expectedCells;
+      ASSERT_NE(cell, nullptr);
+      if (type == "text") {
+        EXPECT_EQ(cell->ContentType, cctText);
+        EXPECT_EQ(cell->TextValue(), value);
+      } else if (type == "number") {
+        EXPECT_EQ(cell->ContentType, cctNumber);
+        EXPECT_EQ(cell->NumberValue, std::stod(value));
+      } else if (type == "date") {
+        EXPECT_EQ(cell->ContentType, cctDateTime);
+        bool timeOnly = false;
+        double expected = ParseStamp(value, dateMode, timeOnly);
+        double ours = cell->DateTimeValue;
+        if (timeOnly) ours -= std::floor(ours);
+        EXPECT_NEAR(ours, expected, 2e-8);
+      } else if (type == "bool") {
+        EXPECT_EQ(cell->ContentType, cctBool);
+        EXPECT_EQ(cell->BoolValue, value == "1");
+      } else if (type == "error") {
+        EXPECT_EQ(cell->ContentType, cctError);
+        EXPECT_EQ(ws->ReadAsText(cell), value);
+      }
+      if (f.size() > 5 && !f[5].empty() && f[5] != "General")
+        EXPECT_EQ(ws->ReadCellFormat(cell).NumberFormatStr, f[5]);
+    } else if (f[0] == "merge") {
+      ++expectedMerges;
+      uint32_t r1 = std::stoul(f[1]), r2 = std::stoul(f[2]), c1 = std::stoul(f[3]), c2 = std::stoul(f[4]);
+      const TsCellRange* range = ws->MergedCells.Find(r1, c1);
+      ASSERT_NE(range, nullptr);
+      EXPECT_EQ(range->Row2, r2 - 1);
+      EXPECT_EQ(range->Col2, c2 - 1);
+    }
+  }
+  finishSheet();
+  EXPECT_EQ(book->GetWorksheetCount(), sheets);
+}
+
+} // namespace
+
+TEST(XlsFixtures, LibreOfficeExcel97) {
+  CompareWithDump("lo-biff8.xls", sfExcel8);
+  CompareWithDump("lo-biff8-1904.xls", sfExcel8);
+}
+
+TEST(XlsFixtures, GnumericBiff8Biff5AndDualStream) {
+  CompareWithDump("gnumeric-biff8.xls", sfExcel8);
+  CompareWithDump("gnumeric-dsf.xls", sfExcel8); // both streams: the BIFF8 one is read
+  CompareWithDump("gnumeric-biff5.xls", sfExcel5);
+  CompareWithDump("gnumeric-biff5-1904.xls", sfExcel5);
+}
+
+TEST(XlsFixtures, XlwtWorkbookOverSevenMegabytes) {
+  // Unpacked to a temporary .xls: the FAT of this file is listed through DIFAT sectors.
+  gzFile gz = gzopen((kDir + "xlwt-big.xls.gz").c_str(), "rb");
+  ASSERT_NE(gz, nullptr);
+  std::string bytes;
+  char buf[65536];
+  int n;
+  while ((n = gzread(gz, buf, sizeof buf)) > 0)
+    bytes.append(buf, static_cast<size_t>(n));
+  gzclose(gz);
+  const std::string path = testing::TempDir() + "xlwt-big.xls";
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+
+  auto book = Open(path);
+  std::remove(path.c_str());
+  TsWorksheet* ws = book->GetWorksheetByIndex(0);
+  ASSERT_NE(ws, nullptr);
+  size_t texts = 0, numbers = 0, dates = 0;
+  double sum = 0;
+  std::string joined;
+  for (uint32_t r = 0; r <= ws->GetLastRowIndex(); ++r)
+    for (uint32_t c = 0; c <= ws->GetLastColIndex(); ++c) {
+      const TCell* cell = ws->FindCell(r, c);
+      if (!cell) continue;
+      if (cell->ContentType == cctText) {
+        if (texts++) joined += '\n';
+        joined += cell->TextValue();
+      } else if (cell->ContentType == cctNumber) {
+        ++numbers;
+        sum += cell->NumberValue;
+      } else if (cell->ContentType == cctDateTime) {
+        ++dates;
+      }
+    }
+  for (const auto& f : ReadLines(kDir + "xlwt-big.xls.summary.txt")) {
+    if (f[0] == "size") EXPECT_EQ(bytes.size(), std::stoul(f[1]));
+    if (f[0] == "sheet") EXPECT_EQ(ws->Name, f[2]);
+    if (f[0] == "rows") EXPECT_EQ(ws->GetLastRowIndex() + 1, std::stoul(f[1]));
+    if (f[0] == "cols") EXPECT_EQ(ws->GetLastColIndex() + 1, std::stoul(f[1]));
+    if (f[0] == "count" && f[1] == "text") EXPECT_EQ(texts, std::stoul(f[2]));
+    if (f[0] == "count" && f[1] == "number") EXPECT_EQ(numbers, std::stoul(f[2]));
+    if (f[0] == "count" && f[1] == "date") EXPECT_EQ(dates, std::stoul(f[2]));
+    if (f[0] == "numbersum") EXPECT_NEAR(sum, std::stod(f[1]), 1e-6);
+    if (f[0] == "textcrc")
+      EXPECT_EQ(crc32(0, reinterpret_cast<const Bytef*>(joined.data()), static_cast<uInt>(joined.size())),
+                std::stoul(f[1]));
+    if (f[0] == "cell") {
+      const TCell* cell = ws->FindCell(std::stoul(f[1]), std::stoul(f[2]));
+      ASSERT_NE(cell, nullptr) << f[1] << "," << f[2];
+      if (f[3] == "number") EXPECT_EQ(cell->NumberValue, std::stod(f[4]));
+      if (f[3] == "date") {
+        bool timeOnly;
+        EXPECT_NEAR(cell->DateTimeValue, ParseStamp(f[4], 0, timeOnly), 2e-8);
+      }
+    }
+  }
+}

@@ -1,0 +1,221 @@
+#!/usr/bin/python3
+"""Writes the .xls fixtures of the Excel binary reader tests into tests/data/xls/, each with the
+cells that python xlrd (an independent reader) finds in it (<file>.cells.txt).
+
+The source workbooks are built with openpyxl and converted by LibreOffice ("MS Excel 97") and
+Gnumeric's ssconvert (excel_biff8, excel_biff7 = BIFF5, excel_dsf = both streams); a workbook of
+more than 7 MB (more than 109 FAT sectors, so its FAT is listed through DIFAT sectors) is written
+by python xlwt and committed gzip-compressed with a summary (<file>.summary.txt: counts, the sum
+of the numbers, a CRC-32 of the texts and some cells) instead of every cell.
+
+Run by hand on a machine with those programs (never in CI):
+    /usr/bin/python3 tools/make-xls-fixtures.py [scratch folder]
+
+Dump format, one line per item, fields separated by TAB:
+    datemode <0|1>
+    sheet <index> <name>
+    cell <row> <col> <type> <value> <format>
+    merge <first row> <last row + 1> <first col> <last col + 1>
+  type is text, number, date, bool, error or blank; a date value is "yyyy-mm-dd hh:mm:ss.ffffff";
+  a number is Python's repr; format is the number-format text when the file stores it in a
+  FORMAT record, else empty. Texts escape backslash, TAB and line breaks as \\\\, \\t, \\n, \\r.
+"""
+import datetime
+import gzip
+import os
+import shutil
+import subprocess
+import sys
+import zlib
+
+import openpyxl
+import xlrd
+import xlwt
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+OUT = os.path.join(ROOT, "tests", "data", "xls")
+SCRATCH = sys.argv[1] if len(sys.argv) > 1 else "/tmp/xls-fixtures"
+
+
+def esc(text):
+    return (text.replace("\\", "\\\\").replace("\t", "\\t").replace("\n", "\\n").replace("\r", "\\r"))
+
+
+def dump(path, out_path):
+    book = xlrd.open_workbook(path, formatting_info=True)
+    file_formats = {f.format_key for f in book.format_list}
+    lines = ["datemode\t%d" % book.datemode]
+    for si in range(book.nsheets):
+        sh = book.sheet_by_index(si)
+        lines.append("sheet\t%d\t%s" % (si, esc(sh.name)))
+        for r in range(sh.nrows):
+            for c in range(sh.ncols):
+                cell = sh.cell(r, c)
+                t = cell.ctype
+                if t == xlrd.XL_CELL_EMPTY:
+                    continue
+                xf = book.xf_list[cell.xf_index]
+                fmt = book.format_map[xf.format_key].format_str if xf.format_key in file_formats else ""
+                if t == xlrd.XL_CELL_TEXT:
+                    kind, value = "text", esc(cell.value)
+                elif t == xlrd.XL_CELL_NUMBER:
+                    kind, value = "number", repr(float(cell.value))
+                elif t == xlrd.XL_CELL_DATE:
+                    d = xlrd.xldate_as_datetime(cell.value, book.datemode)
+                    kind, value = "date", d.strftime("%Y-%m-%d %H:%M:%S.%f")
+                elif t == xlrd.XL_CELL_BOOLEAN:
+                    kind, value = "bool", str(int(cell.value))
+                elif t == xlrd.XL_CELL_ERROR:
+                    kind, value = "error", xlrd.error_text_from_code[cell.value]
+                else:
+                    kind, value = "blank", ""
+                lines.append("cell\t%d\t%d\t%s\t%s\t%s" % (r, c, kind, value, esc(fmt)))
+        for (r1, r2, c1, c2) in sh.merged_cells:
+            lines.append("merge\t%d\t%d\t%d\t%d" % (r1, r2, c1, c2))
+    with open(out_path, "w", encoding="utf-8") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def source_workbook(path, mac1904=False):
+    wb = openpyxl.Workbook()
+    if mac1904:
+        wb.epoch = openpyxl.utils.datetime.CALENDAR_MAC_1904
+    ws = wb.active
+    ws.title = "Values"
+    rows = [
+        ["Text", "Integer", "Float", "Bool", "Date"],
+        ["plain", 42, 3.25, True, datetime.date(2020, 1, 1)],
+        ["Größe € café", -7, -0.1, False, datetime.datetime(2023, 3, 15, 6, 0, 0)],
+        ["line\nbreak", 123456789, 1e-5, None, datetime.datetime(1999, 12, 31, 23, 59, 59)],
+        ["Съешь же ещё", 2 ** 40, 1234567.125, True, datetime.date(1904, 1, 2)],
+    ]
+    for r in rows:
+        ws.append(r)
+    ws["E2"].number_format = "yyyy-mm-dd"
+    ws["E3"].number_format = "yyyy-mm-dd hh:mm"
+    ws["E4"].number_format = "dd.mm.yyyy hh:mm:ss"
+    ws["E5"].number_format = "d-mmm-yy"
+    ws["F1"] = "Percent"
+    ws["F2"] = 0.125
+    ws["F2"].number_format = "0.00%"
+    ws["G1"] = "Custom"
+    ws["G2"] = 1234.5
+    ws["G2"].number_format = "#,##0.00 \"kg\""
+    ws["H1"] = "Time"
+    ws["H2"] = datetime.time(13, 45, 30)
+    ws["H2"].number_format = "hh:mm:ss"
+    ws["I1"] = "Formula"
+    ws["I2"] = "=B2*2"
+    ws["I3"] = "=A2&\"-x\""
+    ws["I4"] = "=1/0"
+    ws["I5"] = "=B2>0"
+    ws["A7"] = "merged"
+    ws.merge_cells("A7:C8")
+    ws2 = wb.create_sheet("Second Sheet")
+    for r in range(1, 41):
+        ws2.cell(row=r, column=1, value=r * 1.5)
+        ws2.cell(row=r, column=2, value="row %d" % r)
+        ws2.cell(row=r, column=3, value=r % 3 == 0)
+    ws3 = wb.create_sheet("Empty")
+    del ws3
+    wb.save(path)
+
+
+def soffice(src, out_dir):
+    subprocess.run(["soffice", "--headless", "-env:UserInstallation=file://" + SCRATCH + "/lo",
+                    "--convert-to", "xls:MS Excel 97", "--outdir", out_dir, src],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    out = os.path.join(out_dir, os.path.splitext(os.path.basename(src))[0] + ".xls")
+    if not os.path.exists(out):
+        raise SystemExit("LibreOffice wrote nothing for " + src)
+    return out
+
+
+def ssconvert(src, dst, export):
+    subprocess.run(["ssconvert", "--export-type=" + export, src, dst], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if not os.path.exists(dst):
+        raise SystemExit("ssconvert wrote nothing for " + dst)
+
+
+def big_xlwt(path):
+    # More than 7 MB, mostly long shared strings (the SST spans hundreds of CONTINUE records),
+    # so the FAT needs more than 109 sectors; repetitive enough to commit compressed.
+    wb = xlwt.Workbook()
+    ws = wb.add_sheet("Big")
+    date_style = xlwt.easyxf(num_format_str="yyyy-mm-dd")
+    for r in range(1150):
+        ws.write(r, 0, ("%05d " % r) + "spreadsheet " * 540)
+        ws.write(r, 1, r * 1.25)
+        ws.write(r, 2, 40000 + r, date_style)
+        ws.write(r, 3, r)
+    wb.save(path)
+
+
+def summary(path, out_path):
+    """Counts, sums and a CRC-32 of every text (joined by LF in row order) instead of the cells."""
+    book = xlrd.open_workbook(path)
+    sh = book.sheet_by_index(0)
+    counts = {}
+    total = 0.0
+    texts = []
+    names = {xlrd.XL_CELL_TEXT: "text", xlrd.XL_CELL_NUMBER: "number", xlrd.XL_CELL_DATE: "date"}
+    for r in range(sh.nrows):
+        for c in range(sh.ncols):
+            cell = sh.cell(r, c)
+            counts[cell.ctype] = counts.get(cell.ctype, 0) + 1
+            if cell.ctype == xlrd.XL_CELL_NUMBER:
+                total += cell.value
+            elif cell.ctype == xlrd.XL_CELL_TEXT:
+                texts.append(cell.value)
+    lines = ["size\t%d" % os.path.getsize(path), "sheet\t0\t%s" % sh.name,
+             "rows\t%d" % sh.nrows, "cols\t%d" % sh.ncols]
+    for k in sorted(counts):
+        lines.append("count\t%s\t%d" % (names.get(k, str(k)), counts[k]))
+    lines.append("numbersum\t%r" % total)
+    lines.append("textcrc\t%d" % zlib.crc32("\n".join(texts).encode("utf-8")))
+    for r in (0, 1, 777, sh.nrows - 1):
+        for c in range(1, sh.ncols):
+            cell = sh.cell(r, c)
+            if cell.ctype == xlrd.XL_CELL_DATE:
+                v = xlrd.xldate_as_datetime(cell.value, book.datemode).strftime("%Y-%m-%d %H:%M:%S.%f")
+            else:
+                v = repr(float(cell.value))
+            lines.append("cell\t%d\t%d\t%s\t%s" % (r, c, names.get(cell.ctype, "?"), v))
+    with open(out_path, "w", encoding="utf-8") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def main():
+    os.makedirs(SCRATCH, exist_ok=True)
+    os.makedirs(OUT, exist_ok=True)
+    src = os.path.join(SCRATCH, "values.xlsx")
+    src1904 = os.path.join(SCRATCH, "values1904.xlsx")
+    source_workbook(src)
+    source_workbook(src1904, mac1904=True)
+    made = []
+    lo = soffice(src, SCRATCH)
+    shutil.copy(lo, os.path.join(OUT, "lo-biff8.xls"))
+    made.append("lo-biff8.xls")
+    lo1904 = soffice(src1904, SCRATCH)
+    shutil.copy(lo1904, os.path.join(OUT, "lo-biff8-1904.xls"))
+    made.append("lo-biff8-1904.xls")
+    for export, name in (("Gnumeric_Excel:excel_biff8", "gnumeric-biff8.xls"),
+                         ("Gnumeric_Excel:excel_biff7", "gnumeric-biff5.xls"),
+                         ("Gnumeric_Excel:excel_dsf", "gnumeric-dsf.xls")):
+        ssconvert(src, os.path.join(OUT, name), export)
+        made.append(name)
+    ssconvert(src1904, os.path.join(OUT, "gnumeric-biff5-1904.xls"), "Gnumeric_Excel:excel_biff7")
+    made.append("gnumeric-biff5-1904.xls")
+    for name in made:
+        dump(os.path.join(OUT, name), os.path.join(OUT, name + ".cells.txt"))
+    big = os.path.join(SCRATCH, "xlwt-big.xls")
+    big_xlwt(big)
+    summary(big, os.path.join(OUT, "xlwt-big.xls.summary.txt"))
+    with open(big, "rb") as f, gzip.open(os.path.join(OUT, "xlwt-big.xls.gz"), "wb", 9) as g:
+        g.write(f.read())
+    print("written:", ", ".join(made + ["xlwt-big.xls.gz"]))
+
+
+if __name__ == "__main__":
+    main()
