@@ -2,22 +2,46 @@
 #include "app/AppHooks.h"
 #include "app/CmdLineDBSide.h"
 #include "app/DBConvertObjectFactory.h"
+#include "database/DBImportSettings.h"
 #include "database/DBLogon.h"
 #include "database/DBLogonFactory.h"
 #include "database/DBLogonOption.h"
 #include "database/DBObjectFactory.h"
+#include "database/StructDateFormatParser.h"
 #include "platform/db/Connection.h"
 #include "platform/rtl/Exception.h"
+#include "session/IDateFormatParser.h"
 #include "session/RowvaneSessionObjectFactory.h"
 #include "session/SessionManager.h"
 #include "source/BadFileCreator.h"
+#include "source/DateFormatParser.h"
 #include "source/ExcelSourceOptions.h"
+
+namespace {
+// The table structure asks its date questions through the session layer's interface; the
+// parsers themselves are made by the convert-object factory, the one place that knows them.
+class TFactoryDateFormatParser : public IDateFormatParser {
+public:
+  explicit TFactoryDateFormatParser(const std::string& dbType)
+      : FParser(TDBConvertObjectFactory::CreateDateFormatParser(dbType)) {}
+  std::string DetectColumnFormat(const TSampleRows& Rows, int Column) override {
+    return FParser->DetectColumnFormat(Rows, Column);
+  }
+  std::string DetectColumnDBFormat(const TSampleRows& Rows, int Column) override {
+    return FParser->DetectColumnDBFormat(Rows, Column);
+  }
+  std::string TranslateFormat(const std::string& Format) override { return FParser->TranslateFormat(Format); }
+
+private:
+  std::unique_ptr<TDateFormatParser> FParser;
+};
+} // namespace
 
 // Where the session layer, the database side and the windows are connected to the application
 // object. Makers of layers that are not part of the build yet stay empty:
 //   NewLogonBatchFileCreator / FreeBatchFileCreator (batch files),
 //   ShowExceptionReport (the error-report dialog), NewLoadOptionDlg (the load-option dialog),
-//   and TDBConvertObjectFactory::Makers().NewDBReader / NewDBWriter.
+//   and TDBConvertObjectFactory::Makers().NewDBReader.
 void InstallAppHooks() {
   TAppHooks& h = AppHooks();
 
@@ -41,9 +65,6 @@ void InstallAppHooks() {
   };
   h.FreeSessionManager = [](TSessionManager* m) { delete m; };
 
-  // Logons must be known before the first database object factory is made: a factory made
-  // without them keeps a bare connection that nothing can log on.
-  RegisterDBLogonMakers();
   h.NewDBObjectFactory = [](const std::string& dbType) { return new TDBObjectFactory(dbType); };
   h.DBObjectFactoryLogonOption = [](TDBObjectFactory* f) -> TLogonOption* {
     TDBLogon* logon = f->GetLogon();
@@ -66,8 +87,21 @@ void InstallAppHooks() {
   };
 
   SetBadFileCreatorCreator([] { return std::make_unique<TBadFileCreator>(); });
+  SetDateFormatParserCreator(
+      [](const std::string& dbType) { return std::make_unique<TFactoryDateFormatParser>(dbType); });
 
   h.RunCmdLineProcessor = [](TDBConvertApp& app) { return RunDBConvertCmdLine(app); };
+
+  // Table structures detect and translate dates with the parser of their database kind.
+  SetDateFormatParserCreator([](const std::string& dbType) -> std::unique_ptr<IDateFormatParser> {
+    return std::make_unique<TStructDateFormatParser>(TDBConvertObjectFactory::CreateDateFormatParser(dbType));
+  });
+
+  // The import settings of config.ini, once per process before any load.
+  try {
+    TDBImportSettings::Load();
+  } catch (const std::exception&) {
+  }
 
   TDBConvertObjectFactory::Makers().ProviderName = [](TUniConnection* c) { return c->ProviderName(); };
 }

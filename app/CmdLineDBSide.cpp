@@ -8,7 +8,7 @@
 #include "platform/rtl/Exception.h"
 #include "session/ConvertSessionObjectFactory.h"
 
-bool TCmdLineDBSide::LogonViaCmd(const platform::rtl::StringList& Params) {
+bool TCmdLineDBSide::LogonViaCmd(const TNameValueList& Params) {
   TDBLogon* Logon = Factory->GetLogon();
   if (!Logon)
     throw Exception("Can not via cmd login database " + Factory->GetDBType() + ": no logon in this build");

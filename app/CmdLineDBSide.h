@@ -13,7 +13,7 @@ public:
   explicit TCmdLineDBSide(TDBObjectFactory* AFactory) : Factory(AFactory) {}
   TDBObjectFactory* Factory; // not owned
 
-  bool LogonViaCmd(const platform::rtl::StringList& Params) override;
+  bool LogonViaCmd(const TNameValueList& Params) override;
   bool LogonViaIni(const std::string& FileName, const std::string& Section) override;
   int StatementCount(const std::string& Text) override;
   void ExecuteScript(const std::string& Text) override;

@@ -6,8 +6,8 @@
 #include "core/Log.h"
 #include "core/StrHelpers.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/NameValueList.h"
 #include "platform/rtl/StrUtils.h"
-#include "platform/rtl/StringList.h"
 
 #include <cstdio>
 
@@ -85,9 +85,7 @@ int TDBConvertApp::RunCommandLine() {
   const std::string msg = "The command-line run is not available in this build: nothing was run.";
   std::fprintf(stderr, "%s: %s\n", AppName.c_str(), msg.c_str());
   TLog::GetGlobalLogger()->Error(msg);
-  platform::rtl::StringList params;
-  for (const auto& p : GetCommandLineParams())
-    params.Add(p);
+  const TNameValueList params(GetCommandLineParams());
   std::string logFile = platform::rtl::Trim(params.Values("logfile"));
   if (!logFile.empty()) {
     TFileLogAppender appender(logFile);

@@ -1,5 +1,7 @@
 #include "app/DBConvertObjectFactory.h"
 
+#include "database/UniDBWriter.h"
+#include "platform/db/Connection.h"
 #include "platform/rtl/Exception.h"
 #include "source/AccessDateFormatParser.h"
 #include "source/DB2DateFormatParser.h"
@@ -47,11 +49,10 @@ TUniDBReader* TDBConvertObjectFactory::CreateDBReader() {
 }
 
 TUniDBWriter* TDBConvertObjectFactory::CreateDBWriter() {
-  std::string provider =
-      Connection && Makers().ProviderName ? Makers().ProviderName(Connection) : std::string();
-  std::string cls = DBWriterClassFor(provider);
-  if (!Makers().NewDBWriter) throw Exception("TDBConvertObjectFactory.CreateDBWriter Error: " + cls);
-  return Makers().NewDBWriter(cls, Connection);
+  const std::string provider = Connection ? Connection->ProviderName() : std::string();
+  TUniDBWriter* writer = DBWriterClassFor(provider) == "TMysqlWriter" ? new TMysqlWriter : new TUniDBWriter;
+  writer->SetConnection(Connection);
+  return writer;
 }
 
 TDateFormatParser* TDBConvertObjectFactory::CreateDateFormatParser(const std::string& dbType) {

@@ -1,8 +1,8 @@
 #pragma once
 // Per database side, the maker of the database reader, the database writer and the date-format
 // parser of that side's kind, bound to the side's connection (none for a side without database).
-// The caller owns what the Create functions return. The reader and writer classes belong to the
-// database code, which registers its makers in Makers(); the date-format parsers are made here.
+// The caller owns what the Create functions return. The reader class belongs to the database
+// code, which registers its maker in Makers(); the writers and date-format parsers are made here.
 #include <functional>
 #include <string>
 
@@ -18,7 +18,8 @@ public:
   void SetConnection(TUniConnection* connection) { Connection = connection; }
   // A new TUniDBReader on the connection, fetching ReaderFetchRows() rows at a time.
   TUniDBReader* CreateDBReader();
-  // A new TMysqlWriter when the connection's provider is exactly "MySQL", else a TUniDBWriter.
+  // A new TMysqlWriter when the connection's provider is exactly "MySQL", else a TUniDBWriter;
+  // either writes through the factory's connection.
   TUniDBWriter* CreateDBWriter();
   // A new date-format parser for a database kind name (exact letter case).
   static TDateFormatParser* CreateDateFormatParser(const std::string& dbType);
@@ -32,8 +33,6 @@ public:
 
   struct TMakers {
     std::function<TUniDBReader*(TUniConnection* connection, int fetchRows)> NewDBReader;
-    // className is "TMysqlWriter" or "TUniDBWriter".
-    std::function<TUniDBWriter*(const std::string& className, TUniConnection* connection)> NewDBWriter;
     std::function<std::string(TUniConnection* connection)> ProviderName;
   };
   static TMakers& Makers();

@@ -2,7 +2,7 @@
 // Base of every logon-settings object: the password and its two flags, kept in one section of
 // an INI file with the password enciphered. Subclasses add their own keys in the same section
 // and call these LoadFromIni and SaveToIni.
-#include "platform/rtl/StringList.h"
+#include "platform/rtl/NameValueList.h"
 
 #include <string>
 
@@ -24,7 +24,7 @@ public:
   // password is not to be kept). The file is given mode 0600 because it may hold a password.
   virtual void SaveToIni(const std::string& fileName, const std::string& section);
   virtual std::string GetTypeName() = 0;
-  virtual void LoadFromCmdLineParams(const platform::rtl::StringList& params) = 0;
+  virtual void LoadFromCmdLineParams(const TNameValueList& params) = 0;
   virtual std::string GetCmdLineParams() = 0;
   virtual std::string GetDescription() { return std::string(); }
 };

@@ -4,8 +4,8 @@
 // objects. Kind-specific answers come from subclasses. The caller owns every list and
 // description returned.
 #include "database/DBHelper.h"
-#include "database/NameValueList.h"
 #include "database/TableInfo.h"
+#include "platform/rtl/NameValueList.h"
 
 #include <memory>
 #include <string>

@@ -3,8 +3,8 @@
 // upsert statement, date functions, row limits, large-object type names and a few properties.
 // Helpers have no state; callers that must produce kind-specific SQL ask one instead of testing
 // the kind. Made by TDBObjectFactory::NewDBHelper and owned by the caller.
-#include "database/NameValueList.h"
 #include "platform/db/FieldType.h"
+#include "platform/rtl/NameValueList.h"
 
 #include <string>
 #include <vector>

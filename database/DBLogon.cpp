@@ -82,7 +82,7 @@ bool TDBLogon::LogonViaIni(const std::string& fileName, const std::string& secti
   return connected;
 }
 
-bool TDBLogon::LogonViaCmd(const platform::rtl::StringList& params) {
+bool TDBLogon::LogonViaCmd(const TNameValueList& params) {
   if (!LogonOption)
     throw EDBLogonError("Can not via cmd login database: no logon for the database type " + DBType);
   LogonOption->LoadFromCmdLineParams(params);

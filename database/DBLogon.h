@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/rtl/Exception.h"
-#include "platform/rtl/StringList.h"
+#include "platform/rtl/NameValueList.h"
 
 class TUniConnection;
 class TSSHConnection;
@@ -37,7 +37,7 @@ public:
   TDBLogonOption* GetLogonOption() const { return LogonOption.get(); }
   // Raise EDBLogonError when the connection (or the tunnel) cannot be opened.
   bool LogonViaIni(const std::string& fileName, const std::string& section);
-  bool LogonViaCmd(const platform::rtl::StringList& params);
+  bool LogonViaCmd(const TNameValueList& params);
   // Through the dialog; false when there is none or the user gave up.
   bool Logon();
   void Logoff();

@@ -16,7 +16,3 @@ public:
   static std::unique_ptr<TDBLogonOption> NewLogonOption(const std::string& dbType);
   static std::unique_ptr<TDBLogon> NewLogon(const std::string& dbType);
 };
-
-// Hands the makers above to TDBObjectFactory, so that its factories own real logons. Call once
-// at start-up, before the first factory is made.
-void RegisterDBLogonMakers();

@@ -3,6 +3,9 @@
 #include "database/AccessDBHelper.h"
 #include "database/DB2DBHelper.h"
 #include "database/DBFDBHelper.h"
+#include "database/DBLogon.h"
+#include "database/DBLogonFactory.h"
+#include "database/DBLogonOption.h"
 #include "database/MsSqlDBHelper.h"
 #include "database/MysqlDBDictionary.h"
 #include "database/MysqlDBHelper.h"
@@ -17,8 +20,6 @@ TDBObjectFactory* SourceDBObjectFactory = nullptr;
 TDBObjectFactory* DestDBObjectFactory = nullptr;
 
 namespace {
-void NoLogon(TDBLogon*) {}
-void NoOption(TLogonOption*) {}
 void NoCreator(TTableCreator*) {}
 } // namespace
 
@@ -28,27 +29,18 @@ TDBObjectFactory::TMakers& TDBObjectFactory::Makers() {
 }
 
 TDBObjectFactory::TDBObjectFactory(const std::string& dbType) : DBType(dbType), Logon(NewLogon(dbType)) {
-  TUniConnection* connection = nullptr;
-  if (Logon && Makers().LogonConnection) {
-    connection = Makers().LogonConnection(Logon.get());
-  } else {
-    FOwnConnection = NewConnection(dbType);
-    connection = FOwnConnection.get();
-  }
-  Dictionary = NewDictionary(connection);
-  SqlExecutor = NewSqlExecutor(connection);
+  Dictionary = NewDictionary(GetConnection());
+  SqlExecutor = NewSqlExecutor(GetConnection());
 }
 
 TDBObjectFactory::~TDBObjectFactory() {
   SqlExecutor.reset();
   Dictionary.reset();
   Logon.reset();
-  FOwnConnection.reset();
 }
 
 TUniConnection* TDBObjectFactory::GetConnection() const {
-  if (Logon && Makers().LogonConnection) return Makers().LogonConnection(Logon.get());
-  return FOwnConnection.get();
+  return Logon->Connection.get();
 }
 
 std::unique_ptr<TUniConnection> TDBObjectFactory::NewConnection(const std::string& dbType) {
@@ -85,17 +77,12 @@ std::unique_ptr<TSqlExecutor> TDBObjectFactory::NewSqlExecutor(TUniConnection* c
   return e;
 }
 
-std::unique_ptr<TDBLogon, void (*)(TDBLogon*)> TDBObjectFactory::NewLogon(const std::string& dbType) {
-  TMakers& m = Makers();
-  if (!m.NewLogon || !m.FreeLogon) return {nullptr, &NoLogon};
-  return {m.NewLogon(dbType), [](TDBLogon* p) { Makers().FreeLogon(p); }};
+std::unique_ptr<TDBLogon> TDBObjectFactory::NewLogon(const std::string& dbType) {
+  return TDBLogonFactory::NewLogon(dbType);
 }
 
-std::unique_ptr<TLogonOption, void (*)(TLogonOption*)>
-TDBObjectFactory::NewLogonOption(const std::string& dbType) {
-  TMakers& m = Makers();
-  if (!m.NewLogonOption || !m.FreeLogonOption) return {nullptr, &NoOption};
-  return {m.NewLogonOption(dbType), [](TLogonOption* p) { Makers().FreeLogonOption(p); }};
+std::unique_ptr<TLogonOption> TDBObjectFactory::NewLogonOption(const std::string& dbType) {
+  return TDBLogonFactory::NewLogonOption(dbType);
 }
 
 std::unique_ptr<TTableCreator, void (*)(TTableCreator*)>

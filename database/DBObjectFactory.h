@@ -4,9 +4,8 @@
 // SQL executor. The class functions make those objects, and the connection and SQL dialect, for
 // any kind name (compared exactly); the caller owns what they return.
 //
-// The logon, its stored options, its form and the table creator live with the logon and table
-// creation code; they reach this factory through TDBObjectFactory::Makers, filled in at start-up.
-// Until a logon maker is registered, the factory owns a plain connection of its kind instead.
+// The table creator reaches this factory through TDBObjectFactory::Makers until it is built.
+#include "core/LogonOption.h"
 #include "database/DBDictionary.h"
 #include "database/DBHelper.h"
 #include "database/SqlExecutor.h"
@@ -17,7 +16,6 @@
 
 class TUniConnection;
 class TDBLogon;
-class TLogonOption;
 class TTableCreator;
 
 class TDBObjectFactory {
@@ -38,17 +36,12 @@ public:
   static std::unique_ptr<TDBHelper> NewDBHelper(const std::string& dbType);
   static std::unique_ptr<TDBDictionary> NewDictionary(TUniConnection* connection);
   static std::unique_ptr<TSqlExecutor> NewSqlExecutor(TUniConnection* connection);
-  // None until the logon code registered its makers.
-  static std::unique_ptr<TDBLogon, void (*)(TDBLogon*)> NewLogon(const std::string& dbType);
-  static std::unique_ptr<TLogonOption, void (*)(TLogonOption*)> NewLogonOption(const std::string& dbType);
+  static std::unique_ptr<TDBLogon> NewLogon(const std::string& dbType);
+  // None for kinds without stored logon options.
+  static std::unique_ptr<TLogonOption> NewLogonOption(const std::string& dbType);
   static std::unique_ptr<TTableCreator, void (*)(TTableCreator*)> NewTableCreator(const std::string& dbType);
 
   struct TMakers {
-    std::function<TDBLogon*(const std::string& dbType)> NewLogon;
-    std::function<void(TDBLogon*)> FreeLogon;
-    std::function<TUniConnection*(TDBLogon*)> LogonConnection;
-    std::function<TLogonOption*(const std::string& dbType)> NewLogonOption;
-    std::function<void(TLogonOption*)> FreeLogonOption;
     std::function<TTableCreator*(const std::string& dbType)> NewTableCreator;
     std::function<void(TTableCreator*)> FreeTableCreator;
   };
@@ -56,12 +49,9 @@ public:
 
   std::string DBType;
   // Freed in this order by the destructor: SQL executor, dictionary, logon (and connection).
-  std::unique_ptr<TDBLogon, void (*)(TDBLogon*)> Logon;
+  std::unique_ptr<TDBLogon> Logon;
   std::unique_ptr<TDBDictionary> Dictionary;
   std::unique_ptr<TSqlExecutor> SqlExecutor;
-
-private:
-  std::unique_ptr<TUniConnection> FOwnConnection; // only while no logon maker is registered
 };
 
 // The application's factories of the source side (none for a spreadsheet source) and of the

@@ -34,13 +34,31 @@ long long VarcharLength(const std::string& lowerType) {
 std::string TMysqlDBHelper::EscapeString(const std::string& text) const {
   std::string out;
   out.reserve(text.size() + 8);
+  // Every character that MySQL's default mode reads specially inside a string literal, or
+  // that a client may cut a statement at (NUL, Ctrl-Z), is written as its escape sequence.
   for (char c : text) {
-    if (c == '\\')
+    switch (c) {
+    case '\\':
       out += "\\\\";
-    else if (c == '\'')
+      break;
+    case '\'':
       out += "\\'";
-    else
+      break;
+    case '\0':
+      out += "\\0";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\x1a':
+      out += "\\Z";
+      break;
+    default:
       out += c;
+    }
   }
   return out;
 }

@@ -8,7 +8,7 @@ public:
   // Backquotes; a name that already is one complete backquoted identifier stays as it is, any
   // other is wrapped with its backquotes doubled.
   std::string QuoteName(const std::string& name) const override { return QuoteWith(name, '`', '`'); }
-  // Backslashes doubled first, then every "'" written "\'".
+  // Backslash, quote, NUL, CR, LF and Ctrl-Z written as their backslash escapes.
   std::string EscapeString(const std::string& text) const override;
   int GetCommitInterval() const override { return 50; }
   std::string GetUpsertSql(const std::string& schema, const std::string& table, const std::string& keyColumn,

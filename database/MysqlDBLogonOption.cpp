@@ -58,7 +58,7 @@ void TMysqlDBLogonOption::SaveToIni(const std::string& fileName, const std::stri
   ini.UpdateFile();
 }
 
-void TMysqlDBLogonOption::LoadFromCmdLineParams(const StringList& params) {
+void TMysqlDBLogonOption::LoadFromCmdLineParams(const TNameValueList& params) {
   auto value = [&](const char* longName, const char* shortName) {
     std::string v = platform::rtl::Trim(params.Values(longName));
     return v.empty() ? platform::rtl::Trim(params.Values(shortName)) : v;

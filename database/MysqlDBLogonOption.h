@@ -15,7 +15,7 @@ public:
   bool Validate() override;
   void LoadFromIni(const std::string& fileName, const std::string& section) override;
   void SaveToIni(const std::string& fileName, const std::string& section) override;
-  void LoadFromCmdLineParams(const platform::rtl::StringList& params) override;
+  void LoadFromCmdLineParams(const TNameValueList& params) override;
   std::string GetCmdLineParams() override;
   void AssignFromConnection(TUniConnection& connection) override;
   void AssignToConnection(TUniConnection& connection) override;

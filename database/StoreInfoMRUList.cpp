@@ -27,25 +27,17 @@ void TStoreInfoDesc::SetText(const std::string& text) {
 TStoreInfoMRUList::TStoreInfoMRUList(const std::string& name, int maxCount)
     : MaxCount(maxCount), listFileName_(GetAppDataDir() + "recent_" + name + "_list.txt") {
   Store = std::make_unique<TMRUListFileStore>(listFileName_, maxCount);
-  FileMap.CaseSensitive = true;
   Load();
 }
 
 TStoreInfoMRUList::~TStoreInfoMRUList() = default;
 
-std::string TStoreInfoMRUList::Escape(const std::string& description) {
-  std::string s = description;
-  for (char& c : s)
-    if (c == '=') c = '~';
-  return s;
-}
-
 void TStoreInfoMRUList::Load() {
-  FileMap.Clear();
+  FileMap.clear();
   TStoreInfoDesc desc;
   for (int i = 0; i < Store->Count(); ++i) {
     desc.SetText(Store->Get(i));
-    FileMap.SetValueKeepEmpty(Escape(desc.Description), desc.FileName);
+    FileMap[desc.Description] = desc.FileName;
   }
 }
 
@@ -58,7 +50,8 @@ void TStoreInfoMRUList::GetItem(int index, TStoreInfoDesc& desc) const {
 }
 
 std::string TStoreInfoMRUList::GetFileName(const std::string& description) const {
-  return FileMap.Values(Escape(description));
+  auto it = FileMap.find(description);
+  return it == FileMap.end() ? std::string() : it->second;
 }
 
 void TStoreInfoMRUList::Add(const TStoreInfoDesc& desc) {

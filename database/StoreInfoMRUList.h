@@ -3,6 +3,7 @@
 // one per remembered logon, each with its own INI file that holds the logon's settings.
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "platform/rtl/StringList.h"
 
@@ -41,9 +42,7 @@ public:
   int MaxCount = 0;
 
 private:
-  static std::string Escape(const std::string& description);
-
   std::string listFileName_;
   std::unique_ptr<TMRUListFileStore> Store;
-  platform::rtl::StringList FileMap;
+  std::unordered_map<std::string, std::string> FileMap; // description -> file name
 };

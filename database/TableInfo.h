@@ -1,7 +1,7 @@
 #pragma once
 // The in-memory description of one table: columns with types, defaults and flags, and its
 // indexes. The primary key is not an index entry: its columns carry PrimaryKeyFlags.
-#include "database/NameValueList.h"
+#include "platform/rtl/NameValueList.h"
 
 #include <string>
 #include <vector>

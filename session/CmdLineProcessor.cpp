@@ -37,7 +37,7 @@ bool TCmdLineProcessor::Run() {
       return false;
     }
     for (const auto& A : Args)
-      Params.Add(A);
+      Params.AddLine(A);
     LogFile = ParamValue("logfile");
     // Without a log file the run's messages go to standard error rather than nowhere.
     if (LogFile.empty())
@@ -119,10 +119,8 @@ bool TDBConvertCmdLineProcessor::Logon() {
   if (!SourceSide && !DestSide) return true;
   try {
     bool FromParams = false;
-    for (int I = 0; I < Params.Count(); ++I) {
-      const std::string& P = Params.Get(I);
-      size_t Eq = P.find('=');
-      std::string Name = platform::rtl::LowerCase(Eq == std::string::npos ? std::string() : P.substr(0, Eq));
+    for (size_t I = 0; I < Params.Count(); ++I) {
+      std::string Name = platform::rtl::LowerCase(Params.Names(I));
       if (Name.find("database") != std::string::npos || Name.find("server") != std::string::npos)
         FromParams = true;
     }

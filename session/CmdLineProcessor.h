@@ -5,7 +5,7 @@
 // Exit code of a run: 0 when everything ran to its end without an error, 1 when something ran
 // but rows, items, sessions or statements failed, 2 when nothing could run (bad parameters,
 // missing file, failed logon), 3 on an unexpected exception.
-#include "platform/rtl/StringList.h"
+#include "platform/rtl/NameValueList.h"
 
 #include <memory>
 #include <string>
@@ -20,7 +20,7 @@ class ICmdLineDBSide {
 public:
   virtual ~ICmdLineDBSide() = default;
   // Logs on from the command line's name=value list; false or an exception when it fails.
-  virtual bool LogonViaCmd(const platform::rtl::StringList& Params) = 0;
+  virtual bool LogonViaCmd(const TNameValueList& Params) = 0;
   // Logs on from a section of an INI file; false or an exception when it fails.
   virtual bool LogonViaIni(const std::string& FileName, const std::string& Section) = 0;
   // The number of statements that ExecuteScript would run.
@@ -37,7 +37,7 @@ public:
   TCmdLineProcessor& operator=(const TCmdLineProcessor&) = delete;
   virtual ~TCmdLineProcessor();
 
-  platform::rtl::StringList Params;
+  TNameValueList Params;
   std::string LogFile;
   TSessionObjectFactory* SessionObjectFactory; // not owned
   TLogger* Logger = nullptr;

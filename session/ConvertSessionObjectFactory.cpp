@@ -16,7 +16,7 @@ void TConvertSessionObjectFactory::AfterConstruction() {
 }
 
 void TConvertSessionObjectFactory::AddSessionType(const std::string& Ext, const std::string& ConvertType) {
-  SessionTypes.Add(Ext + "=" + ConvertType);
+  SessionTypes.Add(Ext, ConvertType);
 }
 
 void TConvertSessionObjectFactory::AddFileSetting(const std::string& ConvertType,
@@ -30,7 +30,7 @@ void TConvertSessionObjectFactory::RaiseKindError(const std::string& Method, con
 
 bool TConvertSessionObjectFactory::IsSessionFile(const std::string& FileName) {
   std::string Ext = platform::rtl::ExtractFileExt(FileName);
-  for (int I = 0; I < SessionTypes.Count(); ++I)
+  for (size_t I = 0; I < SessionTypes.Count(); ++I)
     if (SessionTypes.Names(I) == Ext) return true;
   return false;
 }

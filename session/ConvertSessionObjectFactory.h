@@ -2,7 +2,7 @@
 // Creates sessions and their option objects from kind names. The common part of every
 // conversion product lives here; the kind-specific creations belong to the edition's subclass,
 // which raises "<class>.<method> Error: <kind>" for a kind it does not know.
-#include "platform/rtl/StringList.h"
+#include "platform/rtl/NameValueList.h"
 #include "session/ConvertSession.h"
 #include "session/DestSetChoiceOptions.h"
 #include "session/ItemMapOptions.h"
@@ -17,7 +17,7 @@
 
 class TConvertSessionObjectFactory : public TSessionObjectFactory {
 public:
-  platform::rtl::StringList SessionTypes; // extension=convert type, e.g. ".xlf=ExcelToTable"
+  TNameValueList SessionTypes; // extension=convert type, e.g. ".xlf=ExcelToTable"
   std::map<std::string, TSessionFileSetting> FileSettings;
 
   // Fills the registrations; NewSessionObjectFactory calls it after construction.

@@ -2,7 +2,7 @@
 // The option object of one destination: it holds the data writer of a run and the per-column
 // settings of the target page (field names, date formats, NULLIF values, numeric flags). The
 // edition's destination kinds derive from it and write its keys.
-#include "platform/rtl/StringList.h"
+#include "platform/rtl/NameValueList.h"
 #include "session/DataConvertModel.h"
 #include "session/DataWriter.h"
 #include "session/IDateFormatMatcher.h"
@@ -21,8 +21,8 @@ struct TDestItemInfo {
 class TDestOptions : public TDataConvertModel {
 public:
   std::vector<std::string> FieldNames;
-  platform::rtl::StringList DateFormats; // name=date format
-  platform::rtl::StringList NullIfs;     // name=NULLIF value
+  TNameValueList DateFormats; // name=date format
+  TNameValueList NullIfs;     // name=NULLIF value
   std::vector<std::string> NumericFields;
   TDataWriter* DataWriter = nullptr;               // chosen by PrepareDataWriter; owned by the subclass
   IDateFormatMatcher* DateFormatMatcher = nullptr; // set by the subclass

@@ -80,7 +80,7 @@ bool TTableStruct::IsDateTimeField(const std::string& Name) const {
 }
 
 bool TTableStruct::HasAutoDetectType() const {
-  for (int I = 0; I < DateFormats.Count(); ++I)
+  for (size_t I = 0; I < DateFormats.Count(); ++I)
     if (SameText(DateFormats.ValueFromIndex(I), AutoDetect)) return true;
   return false;
 }
@@ -100,7 +100,7 @@ bool TTableStruct::DetectDateColumn(const TSampleRows& SampleRows, int Column, s
 void TTableStruct::ReadSourceSample(const TSampleRows& SampleRows) {
   if (SampleRows.empty() || DateFormats.Empty()) return;
   int C = static_cast<int>(SampleRows.front().size());
-  for (int E = 0; E < DateFormats.Count(); ++E) {
+  for (size_t E = 0; E < DateFormats.Count(); ++E) {
     if (!SameText(DateFormats.ValueFromIndex(E), AutoDetect)) continue;
     std::string Name = DateFormats.Names(E);
     int I = PositionOf(FieldNames, Name);
@@ -109,7 +109,7 @@ void TTableStruct::ReadSourceSample(const TSampleRows& SampleRows) {
     if (I > C - 1)
       throw Exception("TTableStruct.ReadSourceSample, FieldName: " + Name + " FieldIndex: " +
                       std::to_string(I) + " > " + " Source Column Count: " + std::to_string(C) + " - 1");
-    DateFormats.Put(E, Name + "=" + DateFormatParser->DetectColumnDBFormat(SampleRows, I));
+    DateFormats.SetValueFromIndex(E, DateFormatParser->DetectColumnDBFormat(SampleRows, I));
   }
 }
 
@@ -123,7 +123,7 @@ void TTableStruct::ReadSourceSampleForToFile(const TSampleRows& SampleRows) {
     if (I > C - 1) throw Exception(ColumnCountText(C, "ReadSourceSampleForToFile", N, I));
     std::string Format;
     if (DetectDateColumn(SampleRows, I, Format))
-      DateFormats.SetValueKeepEmpty(N, Format);
+      DateFormats.SetValue(N, Format);
     else if (SampleColumnIsNumber(SampleRows, I))
       NumberFields.push_back(N);
   }

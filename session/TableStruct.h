@@ -4,6 +4,7 @@
 // table, load type and update key. The sampling operations decide date formats and field types
 // from the first rows of the source.
 #include "platform/db/FieldType.h"
+#include "platform/rtl/NameValueList.h"
 #include "platform/rtl/StringList.h"
 #include "session/IDateFormatParser.h"
 #include "session/SampleRows.h"
@@ -20,11 +21,11 @@ public:
   TTableStruct& operator=(const TTableStruct&) = delete;
 
   std::string DBType;
-  platform::rtl::StringList DateFormats; // name=date format; "auto detect" asks for detection
-  platform::rtl::StringList NullIfs;     // name=NULLIF value
+  TNameValueList DateFormats; // name=date format; "auto detect" asks for detection
+  TNameValueList NullIfs;     // name=NULLIF value
   std::vector<std::string> NumberFields;
   std::vector<std::string> AllFieldNames; // kept for the database target
-  platform::rtl::StringList ColumnTypes;  // name=database column type, kept for the database target
+  TNameValueList ColumnTypes;             // name=database column type, kept for the database target
   std::map<std::string, TFieldType> FieldTypes;
   std::vector<std::string> FieldNames;
   std::unique_ptr<IDateFormatParser> DateFormatParser;

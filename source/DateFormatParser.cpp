@@ -580,7 +580,9 @@ void TDateFormatParser::StripTimeZone() {
 }
 void TDateFormatParser::StripDayName() {
   if (!HasDayName()) return;
-  const std::string sep = Contains(GenericFormat, "dy,") ? "," : " ";
+  // A value whose comma was already taken away by the kind's rewriting is cut at its blank, not
+  // emptied.
+  const std::string sep = Contains(GenericFormat, "dy,") && Contains(CurrentValue, ",") ? "," : " ";
   CurrentValue = TrimCtl(StrAfter(CurrentValue, sep));
 }
 void TDateFormatParser::CutFraction() {

@@ -34,9 +34,8 @@ public:
   virtual void CreateWriter() = 0;
   virtual TFileWriter* GetWriter() = 0;
   virtual void FreeWriter() = 0;
-  virtual void AssignFieldLists(const std::vector<std::string>& Names,
-                                const platform::rtl::StringList& DateFormats,
-                                const platform::rtl::StringList& NullIfs,
+  virtual void AssignFieldLists(const std::vector<std::string>& Names, const TNameValueList& DateFormats,
+                                const TNameValueList& NullIfs,
                                 const std::vector<std::string>& NumericFields) = 0;
   virtual void AssignFieldNames(const std::vector<std::string>& Names) = 0;
   virtual void SetFlag(bool Flag) = 0;

@@ -110,3 +110,7 @@ std::string TUniConnection::GetServerVersion() {
 std::string TUniConnection::EscapeString(const std::string& text) {
   return Driver().EscapeString(text);
 }
+
+int TUniConnection::ServerInTransaction() {
+  return FDriver ? FDriver->ServerInTransaction() : -1;
+}

@@ -59,6 +59,9 @@ public:
   void Commit();
   void Rollback();
   bool InTransaction() const { return FInTransaction; }
+  // The server's own view (1 open, 0 none, -1 unknown); differs from InTransaction after the
+  // server ended a transaction by itself (deadlock, lock wait with rollback).
+  int ServerInTransaction();
 
   // Runs one statement without parameters; answers the rows affected.
   int64_t ExecSQL(const std::string& sql);

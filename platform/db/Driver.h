@@ -96,6 +96,10 @@ public:
   // Upper bound in bytes of one request.
   virtual size_t PacketLimit() const { return 16u << 20; }
   virtual void SetPacketLimit(size_t) {}
+  // Whether the server holds an open transaction on this connection: 1 or 0, -1 when the
+  // provider cannot tell. A deadlock ends the server's transaction without a word to the client.
+  // May ask the server (one round trip).
+  virtual int ServerInTransaction() { return -1; }
   // Number of requests sent that executed statements (diagnostics and tests).
   int64_t RequestCount = 0;
 };

@@ -221,6 +221,15 @@ public:
     if (mysql_select_db(Handle(), name.c_str())) RaiseMysql(FMy);
   }
   void StartTransaction() override { Query("START TRANSACTION"); }
+  int ServerInTransaction() override {
+    if (!FMy) return -1;
+    // The status travels with OK packets only: after an error it is stale until the next one.
+    ++RequestCount;
+    if (mysql_real_query(FMy, "DO 0", 4)) return -1;
+    unsigned int status = 0;
+    if (mariadb_get_infov(FMy, MARIADB_CONNECTION_SERVER_STATUS, &status)) return -1;
+    return (status & SERVER_STATUS_IN_TRANS) ? 1 : 0;
+  }
   void Commit() override { Query("COMMIT"); }
   void Rollback() override { Query("ROLLBACK"); }
   std::string EscapeString(const std::string& text) override {

@@ -75,53 +75,6 @@ void StringList::Sort() {
                      [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
 }
 
-std::string StringList::Names(int index) const {
-  const std::string& s = Get(index);
-  auto p = s.find(NameValueSeparator);
-  return p == std::string::npos ? s : s.substr(0, p);
-}
-
-std::string StringList::ValueFromIndex(int index) const {
-  const std::string& s = Get(index);
-  auto p = s.find(NameValueSeparator);
-  return p == std::string::npos ? std::string() : s.substr(p + 1);
-}
-
-int StringList::IndexOfName(std::string_view name) const {
-  for (std::size_t i = 0; i < items_.size(); ++i) {
-    const std::string& s = items_[i];
-    auto p = s.find(NameValueSeparator);
-    std::string_view n = p == std::string::npos ? std::string_view(s) : std::string_view(s).substr(0, p);
-    if (Equal(n, name)) return static_cast<int>(i);
-  }
-  return -1;
-}
-
-std::string StringList::Values(std::string_view name) const {
-  int i = IndexOfName(name);
-  return i < 0 ? std::string() : ValueFromIndex(i);
-}
-
-void StringList::SetValue(std::string_view name, std::string_view value) {
-  if (value.empty()) {
-    int i = IndexOfName(name);
-    if (i >= 0) Delete(i);
-    return;
-  }
-  SetValueKeepEmpty(name, value);
-}
-
-void StringList::SetValueKeepEmpty(std::string_view name, std::string_view value) {
-  std::string line(name);
-  line += NameValueSeparator;
-  line += value;
-  int i = IndexOfName(name);
-  if (i >= 0)
-    items_[static_cast<std::size_t>(i)] = std::move(line);
-  else
-    items_.push_back(std::move(line));
-}
-
 std::string StringList::Text() const {
   std::string r;
   for (const auto& s : items_) {

@@ -1,7 +1,7 @@
 #pragma once
-// An ordered list of texts that doubles as a small map of "name=value" lines, as the runtime's
-// string list does. Look-ups (IndexOf, IndexOfName, Values) ignore ASCII letter case unless
-// CaseSensitive is set. Indexes outside 0..Count()-1 raise EListError.
+// An ordered list of texts. Look-ups (IndexOf) ignore ASCII letter case unless CaseSensitive is
+// set; name=value pairs live in TNameValueList, whose names may hold "=". Indexes outside 0..Count()-1 raise
+// EListError.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,7 +14,6 @@ public:
   StringList(std::initializer_list<std::string> items) : items_(items) {}
 
   bool CaseSensitive = false;
-  char NameValueSeparator = '=';
 
   int Count() const { return static_cast<int>(items_.size()); }
   bool Empty() const { return items_.empty(); }
@@ -34,19 +33,6 @@ public:
   bool Contains(std::string_view s) const { return IndexOf(s) >= 0; }
   // Sorts by CompareText (or byte order when CaseSensitive); stable.
   void Sort();
-
-  // Name/value view: a line "name=value" has the name before the first separator; a line
-  // without separator has itself as name and an empty value.
-  std::string Names(int index) const;
-  std::string ValueFromIndex(int index) const;
-  int IndexOfName(std::string_view name) const;
-  // The value of the first line with that name; empty when there is none.
-  std::string Values(std::string_view name) const;
-  // Sets the value of the first line with that name, or adds "name=value". An empty value
-  // removes the line, as the runtime does.
-  void SetValue(std::string_view name, std::string_view value);
-  // Like SetValue, but keeps a line with an empty value.
-  void SetValueKeepEmpty(std::string_view name, std::string_view value);
 
   // The lines, each ended by LineBreak.
   std::string Text() const;

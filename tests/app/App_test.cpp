@@ -8,6 +8,7 @@
 #include "platform/rtl/FileUtils.h"
 #include "session/RowvaneSessionObjectFactory.h"
 #include "session/SessionManager.h"
+#include "session/TableStruct.h"
 #include "tests/core/TempConfig.h"
 
 #include <cstdlib>
@@ -154,11 +155,17 @@ TEST_F(AppTest, InstalledLayersArePublishedAndReleased) {
   EXPECT_EQ(::DestDBObjectFactory->GetDBType(), "MySQL");
   EXPECT_EQ(::DestConvertObjectFactory->Connection, ::DestDBObjectFactory->GetConnection());
   EXPECT_EQ(app->GetDestDBInfo(), "") << "not connected";
+  TTableStruct table;
+  table.SetDBType("MySQL");
+  const TSampleRows rows{{"2020-01-31 13:45:00"}, {"1999-12-01 00:00:05"}};
+  EXPECT_EQ(table.DateFormatParser->DetectColumnDBFormat(rows, 0), "%Y-%m-%d %H:%i:%s")
+      << "the table structure detects dates through the factory's MySQL parser";
   app->Destroy();
   EXPECT_EQ(CurrentSessionObjectFactory, nullptr);
   EXPECT_EQ(CurrentSessionManager, nullptr);
   EXPECT_EQ(::DestDBObjectFactory, nullptr);
   TDBConvertObjectFactory::Makers() = TDBConvertObjectFactory::TMakers{};
+  SetDateFormatParserCreator({});
 }
 
 TEST_F(AppTest, ApplicationNameIsTheExecutableNameWithoutExe) {

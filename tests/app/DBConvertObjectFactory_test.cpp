@@ -1,5 +1,7 @@
 #include "app/DBConvertObjectFactory.h"
 
+#include "database/UniDBWriter.h"
+#include "platform/db/Connection.h"
 #include "platform/rtl/Exception.h"
 #include "source/AccessDateFormatParser.h"
 #include "source/DB2DateFormatParser.h"
@@ -48,33 +50,39 @@ TEST(DBConvertObjectFactory, FetchRowsFallBackTo50OutsideTheirRange) {
   DBReadFetchRows = saved;
 }
 
-TEST(DBConvertObjectFactory, CreatesThroughTheRegisteredMakers) {
-  int reader, writer, connection;
+TEST(DBConvertObjectFactory, CreatesReadersThroughTheRegisteredMaker) {
+  int reader, connection;
   auto* conn = reinterpret_cast<TUniConnection*>(&connection);
   TDBConvertObjectFactory f;
-  EXPECT_THROW(f.CreateDBWriter(), Exception) << "no writer code registered";
   auto& m = TDBConvertObjectFactory::Makers();
-  std::string made;
   int fetched = 0;
   m.NewDBReader = [&](TUniConnection* c, int rows) {
     EXPECT_EQ(c, conn);
     fetched = rows;
     return reinterpret_cast<TUniDBReader*>(&reader);
   };
-  m.NewDBWriter = [&](const std::string& cls, TUniConnection*) {
-    made = cls;
-    return reinterpret_cast<TUniDBWriter*>(&writer);
-  };
-  m.ProviderName = [](TUniConnection*) { return std::string("MySQL"); };
   f.SetConnection(conn);
   EXPECT_EQ(f.CreateDBReader(), reinterpret_cast<TUniDBReader*>(&reader));
   EXPECT_EQ(fetched, TDBConvertObjectFactory::ReaderFetchRows());
-  f.CreateDBWriter();
-  EXPECT_EQ(made, "TMysqlWriter");
-  TDBConvertObjectFactory unbound;
-  unbound.CreateDBWriter();
-  EXPECT_EQ(made, "TUniDBWriter") << "no connection, no provider name";
   m = TDBConvertObjectFactory::TMakers{};
+}
+
+TEST(DBConvertObjectFactory, MakesTheMysqlWriterOnAMysqlConnection) {
+  TUniConnection mysql, sqlite;
+  mysql.SetProviderName("MySQL");
+  sqlite.SetProviderName("SQLite");
+  TDBConvertObjectFactory f;
+  f.SetConnection(&mysql);
+  std::unique_ptr<TUniDBWriter> w(f.CreateDBWriter());
+  EXPECT_NE(dynamic_cast<TMysqlWriter*>(w.get()), nullptr);
+  EXPECT_EQ(w->Query->Connection(), &mysql);
+  f.SetConnection(&sqlite);
+  w.reset(f.CreateDBWriter());
+  EXPECT_EQ(dynamic_cast<TMysqlWriter*>(w.get()), nullptr);
+  EXPECT_EQ(w->Query->Connection(), &sqlite);
+  TDBConvertObjectFactory unbound;
+  w.reset(unbound.CreateDBWriter());
+  EXPECT_EQ(dynamic_cast<TMysqlWriter*>(w.get()), nullptr) << "no connection, no provider name";
 }
 
 TEST(DBConvertObjectFactory, DateFormatParsersAreMadeDirectly) {

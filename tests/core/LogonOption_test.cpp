@@ -14,7 +14,7 @@ class TTestLogonOption : public TLogonOption {
 public:
   bool Validate() override { return true; }
   std::string GetTypeName() override { return "Test"; }
-  void LoadFromCmdLineParams(const platform::rtl::StringList&) override {}
+  void LoadFromCmdLineParams(const TNameValueList&) override {}
   std::string GetCmdLineParams() override { return std::string(); }
 };
 

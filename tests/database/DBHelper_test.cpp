@@ -1,7 +1,7 @@
 #include "database/DBObjectFactory.h"
-#include "database/NameValueList.h"
 #include "platform/db/Connection.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/NameValueList.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +65,9 @@ TEST(DBHelper, QuotingAndEscapingPerKind) {
     EXPECT_EQ(Helper(c.kind)->QuoteName(c.name), c.quoted) << c.kind << " " << c.name;
 
   const auto mysql = Helper("MySQL");
-  EXPECT_EQ(mysql->EscapeString("a\\'b\"\n"), "a\\\\\\'b\"\n"); // backslashes first, then quotes
+  EXPECT_EQ(mysql->EscapeString("a\\'b\"\n"), "a\\\\\\'b\"\\n"); // backslashes first, then quotes
+  // NUL, CR, LF and Ctrl-Z as their escapes, so no client cuts or reflows the literal.
+  EXPECT_EQ(mysql->EscapeString(std::string("x\0y\r\n\x1a\\", 7)), "x\\0y\\r\\n\\Z\\\\");
   EXPECT_EQ(Helper("PostgreSQL")->EscapeString("it's \\"), "it''s \\");
   EXPECT_EQ(Helper("SQLite")->EscapeString("''"), "''''");
 

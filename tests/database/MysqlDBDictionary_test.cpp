@@ -154,8 +154,7 @@ TEST(DBObjectFactory, MysqlFactoryHoldsItsObjectsOnOneConnection) {
   EXPECT_FALSE(TDBObjectFactory::NewConnection("MySQL")->LoginPrompt);
 }
 
-TEST(DBObjectFactory, WithRegisteredLogonMakersEverythingSharesTheLogonsConnection) {
-  RegisterDBLogonMakers();
+TEST(DBObjectFactory, EverythingSharesTheLogonsConnection) {
   {
     TDBObjectFactory f("MySQL");
     ASSERT_NE(f.GetLogon(), nullptr);
@@ -168,5 +167,4 @@ TEST(DBObjectFactory, WithRegisteredLogonMakersEverythingSharesTheLogonsConnecti
     EXPECT_NE(TDBObjectFactory::NewLogonOption("MySQL"), nullptr);
     EXPECT_EQ(TDBObjectFactory::NewLogonOption("SQLite"), nullptr);
   }
-  TDBObjectFactory::Makers() = TDBObjectFactory::TMakers{};
 }

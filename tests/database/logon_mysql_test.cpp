@@ -13,9 +13,8 @@
 #include "logon_test_env.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/rtl/NameValueList.h"
 #include "platform/ssh/SshError.h"
-
-using platform::rtl::StringList;
 
 namespace {
 
@@ -26,13 +25,13 @@ std::string QueryText(TUniConnection& c, const std::string& sql) {
   return q.Eof() ? std::string("<no row>") : q.Fields(0).AsString();
 }
 
-StringList Params(const logon_test::MysqlServer& m, const std::string& password) {
-  return StringList{"session=x.xlf",
-                    "mysql_server=" + m.Host,
-                    "mysql_port=" + std::to_string(m.Port),
-                    "mysql_username=" + m.User,
-                    "mysql_password=" + password,
-                    "mysql_database=" + m.Database};
+TNameValueList Params(const logon_test::MysqlServer& m, const std::string& password) {
+  return TNameValueList{"session=x.xlf",
+                        "mysql_server=" + m.Host,
+                        "mysql_port=" + std::to_string(m.Port),
+                        "mysql_username=" + m.User,
+                        "mysql_password=" + password,
+                        "mysql_database=" + m.Database};
 }
 
 class MysqlLogonTest : public logon_test::ConfigDirTest {
@@ -207,7 +206,7 @@ TEST_F(MysqlLogonTest, TheFactoryMakesTheLogonPartsByKind) {
   EXPECT_EQ(other.GetLogonOption(), nullptr);
   other.SelectDatabase("elsewhere");
   EXPECT_EQ(other.Connection->Database(), "") << "only a MySQL connection switches databases";
-  EXPECT_THROW(other.LogonViaCmd(StringList{}), EDBLogonError);
+  EXPECT_THROW(other.LogonViaCmd(TNameValueList{}), EDBLogonError);
 
   // The window run registers its dialog; the logon shows it and wires the tunnel to it.
   Dialog* made = nullptr;
@@ -229,8 +228,7 @@ TEST_F(MysqlLogonTest, TheFactoryMakesTheLogonPartsByKind) {
   }
   TDBLogonForm::SetMaker(nullptr);
 
-  // Registered with the database object factory, whose objects then share the logon's connection.
-  RegisterDBLogonMakers();
+  // The database object factory's objects share the logon's connection.
   TDBObjectFactory factory("MySQL");
   ASSERT_NE(factory.GetLogon(), nullptr);
   EXPECT_EQ(factory.GetConnection(), factory.GetLogon()->Connection.get());

@@ -9,9 +9,9 @@
 #include "logon_test_env.h"
 #include "platform/db/Connection.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/rtl/NameValueList.h"
 
 using platform::rtl::IniFile;
-using platform::rtl::StringList;
 
 namespace {
 
@@ -130,7 +130,7 @@ TEST_F(LogonOptionTest, LoadingFillsDefaultsAndIgnoresWhatIsSwitchedOff) {
 
 TEST_F(LogonOptionTest, CommandLineParametersLongNamesFirstThenShortOnes) {
   struct Case {
-    StringList params;
+    TNameValueList params;
     std::string server, port, user, password, database, unicode;
   } cases[] = {
       {{"mysql_server= db1 ", "server=db2", "mysql_port=3307", "mysql_username=u", "mysql_password=p w",

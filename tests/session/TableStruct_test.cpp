@@ -113,8 +113,8 @@ TEST_F(TableStructTest, AutoDetectColumnsGetTheirDatabaseFormat) {
   TSampleRows Rows = {{"2020-01-31", "x", "1"}, {"2020-02-01", "y", "2"}};
   TTableStruct S;
   S.SetFieldNames({"D", "T", "N"});
-  S.DateFormats.Add("D=Auto Detect");
-  S.DateFormats.Add("N=mm/dd/yyyy");
+  S.DateFormats.AddLine("D=Auto Detect");
+  S.DateFormats.AddLine("N=mm/dd/yyyy");
   EXPECT_TRUE(S.HasAutoDetectType());
   S.ReadSourceSample(Rows);
   EXPECT_EQ(S.DateFormats.Values("D"), "db:yyyy-mm-dd");
@@ -122,7 +122,7 @@ TEST_F(TableStructTest, AutoDetectColumnsGetTheirDatabaseFormat) {
   EXPECT_FALSE(S.HasAutoDetectType());
 
   // A date test for a column the structure does not have names it instead of reading column -1.
-  S.DateFormats.Add("Missing=auto detect");
+  S.DateFormats.AddLine("Missing=auto detect");
   try {
     S.ReadSourceSample(Rows);
     FAIL() << "expected an error";
@@ -132,7 +132,7 @@ TEST_F(TableStructTest, AutoDetectColumnsGetTheirDatabaseFormat) {
 
   TTableStruct Short;
   Short.SetFieldNames({"A", "B", "C"});
-  Short.DateFormats.Add("C=auto detect");
+  Short.DateFormats.AddLine("C=auto detect");
   try {
     Short.ReadSourceSample({{"1", "2"}});
     FAIL() << "expected an error";
@@ -146,9 +146,9 @@ TEST_F(TableStructTest, FileDestinationSampling) {
   TSampleRows Rows = {{"2020-01-31", "1.5", "abc", ""}, {"2020-02-01", "2", "def", ""}};
   TTableStruct S;
   S.SetFieldNames({"When", "Amount", "Name", "Empty"});
-  S.DateFormats.Add("Old=x");
+  S.DateFormats.AddLine("Old=x");
   S.ReadSourceSampleForToFile(Rows);
-  EXPECT_EQ(S.DateFormats.Text(), "When=db:yyyy-mm-dd\n");
+  EXPECT_EQ(S.DateFormats.Text(), "When=db:yyyy-mm-dd\r\n");
   EXPECT_EQ(S.NumberFields, std::vector<std::string>{"Amount"});
 }
 

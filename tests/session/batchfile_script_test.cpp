@@ -105,7 +105,7 @@ public:
     Ini.UpdateFile();
   }
   std::string GetTypeName() override { return "MySQL"; }
-  void LoadFromCmdLineParams(const platform::rtl::StringList&) override {}
+  void LoadFromCmdLineParams(const TNameValueList&) override {}
   std::string GetCmdLineParams() override { return ""; }
 };
 

@@ -47,8 +47,8 @@ public:
   }
   TFileWriter* GetWriter() override { return Writer.get(); }
   void FreeWriter() override { Writer.reset(); }
-  void AssignFieldLists(const std::vector<std::string>& N, const platform::rtl::StringList&,
-                        const platform::rtl::StringList&, const std::vector<std::string>&) override {
+  void AssignFieldLists(const std::vector<std::string>& N, const TNameValueList&, const TNameValueList&,
+                        const std::vector<std::string>&) override {
     Names = N;
     if (Writer) Writer->SetFieldNames(N);
   }

@@ -67,6 +67,9 @@ TEST(MsSqlDateFormatParser, PrepareValue) {
       {"31 Jan 2020", "dd mon yyyy", "2020-1-31"}, // month names become numbers
       {"31/Jan/2020:10:20:30 +0000", "dd/mon/yyyy:hh24:mi:ss TZR", "31/1/2020 10:20:30"},
       {"Fri Jan 31 2020 10:20:30 GMT+0100", "dy mon dd yyyy hh24:mi:ss GMTTZR", "2020-1-31 09:20:30"},
+      // The rewriting drops the comma after the day name: the name is still removed, the date kept.
+      {"Fri, 31 Jan 2020", "dy, dd mon yyyy", "2020-1-31"},
+      {"Fri, 31 Jan 2020 10:20:30 +0000", "dy, dd mon yyyy hh24:mi:ss TZR", "2020-1-31 10:20:30"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(p.PrepareValue(c.Value, c.Format), c.Expected) << c.Value;

@@ -8,29 +8,11 @@
 
 using platform::rtl::StringList;
 
-TEST(StringList, NameValueLookupIgnoresCaseUnlessCaseSensitive) {
-  StringList p;
-  p.Add("Session=/tmp/a.xlf");
-  p.Add("LogFile=");
-  p.Add("flag");
-  EXPECT_EQ(p.Values("SESSION"), "/tmp/a.xlf");
-  EXPECT_EQ(p.IndexOfName("logfile"), 1);
-  EXPECT_EQ(p.Values("logfile"), "");
-  EXPECT_EQ(p.IndexOfName("FLAG"), 2);
-  EXPECT_EQ(p.Names(0), "Session");
-  EXPECT_EQ(p.ValueFromIndex(0), "/tmp/a.xlf");
-  p.SetValue("session", "b=c");
-  EXPECT_EQ(p[0], "session=b=c") << "the line is replaced in place";
-  EXPECT_EQ(p.Values("Session"), "b=c");
-  p.SetValue("SESSION", "");
-  EXPECT_EQ(p.IndexOfName("session"), -1) << "an empty value removes the line";
-  p.SetValueKeepEmpty("Extra", "");
-  EXPECT_EQ(p.Values("extra"), "");
-  EXPECT_GE(p.IndexOfName("extra"), 0);
+TEST(StringList, LookupIgnoresCaseUnlessCaseSensitive) {
+  StringList p{"a", "flag"};
   EXPECT_EQ(p.IndexOf("FLAG"), 1);
   p.CaseSensitive = true;
   EXPECT_EQ(p.IndexOf("FLAG"), -1);
-  EXPECT_EQ(p.IndexOfName("extra"), -1);
 }
 
 TEST(StringList, IndexOutsideTheListRaisesListError) {

@@ -46,7 +46,7 @@ void WriteOneItemSession(const std::string& FileName, const std::string& Table, 
   S->SaveToFile(FileName);
 }
 
-bool TFakeDBSide::LogonViaCmd(const platform::rtl::StringList&) {
+bool TFakeDBSide::LogonViaCmd(const TNameValueList&) {
   Calls.push_back("cmd");
   if (!LogonError.empty()) throw Exception(LogonError);
   return LogonResult;

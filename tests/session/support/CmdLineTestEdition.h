@@ -36,7 +36,7 @@ public:
   std::string LogonError;         // raised by a logon when not empty
   std::vector<std::string> Calls; // "cmd", "ini:<file>:<section>", "script"
   std::string ScriptError;        // raised by ExecuteScript when not empty
-  bool LogonViaCmd(const platform::rtl::StringList& Params) override;
+  bool LogonViaCmd(const TNameValueList& Params) override;
   bool LogonViaIni(const std::string& FileName, const std::string& Section) override;
   int StatementCount(const std::string& Text) override;
   void ExecuteScript(const std::string& Text) override;

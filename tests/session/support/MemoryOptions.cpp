@@ -81,8 +81,8 @@ void TMemoryDestOptions::SaveToFile(const std::string& FileName, const std::stri
   TSessionIni Ini(FileName);
   Ini.WriteString(Section, "TableName", TableName);
   Ini.WriteString(Section, "FieldNames", JoinText(FieldNames, "|"));
-  Ini.WriteString(Section, "DateFormats", JoinText(DateFormats.Items(), "|"));
-  Ini.WriteString(Section, "NullIfs", JoinText(NullIfs.Items(), "|"));
+  Ini.WriteString(Section, "DateFormats", JoinText(DateFormats.Lines(), "|"));
+  Ini.WriteString(Section, "NullIfs", JoinText(NullIfs.Lines(), "|"));
   Ini.WriteString(Section, "NumericFields", JoinText(NumericFields, "|"));
   Ini.WriteString(Section, "OutputFile", OutputFile);
   Ini.UpdateFile();
@@ -94,9 +94,9 @@ void TMemoryDestOptions::LoadFromFile(const std::string& FileName, const std::st
   TableName = Ini.ReadString(Section, "TableName");
   FieldNames = ReadList(Ini, Section, "FieldNames");
   for (const auto& Line : ReadList(Ini, Section, "DateFormats"))
-    DateFormats.Add(Line);
+    DateFormats.AddLine(Line);
   for (const auto& Line : ReadList(Ini, Section, "NullIfs"))
-    NullIfs.Add(Line);
+    NullIfs.AddLine(Line);
   NumericFields = ReadList(Ini, Section, "NumericFields");
   OutputFile = Ini.ReadString(Section, "OutputFile");
 }

@@ -1,17 +1,23 @@
 #pragma once
 // An ordered list of name=value entries. Names are compared without regard to ASCII letter case
 // and may hold any character ("=" included): entries are kept as pairs, never parsed from text.
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
 
 class TNameValueList {
 public:
+  TNameValueList() = default;
+  // Entries from "name=value" lines, split at the first "=" (see AddLine).
+  TNameValueList(std::initializer_list<std::string> lines);
+  explicit TNameValueList(const std::vector<std::string>& lines);
+
   size_t Count() const { return FItems.size(); }
   bool Empty() const { return FItems.empty(); }
   const std::string& Names(size_t i) const { return FItems.at(i).first; }
   const std::string& ValueFromIndex(size_t i) const { return FItems.at(i).second; }
-  // Index of the first entry of that name, -1 when none.
+  // Index of the first entry of that name, -1 when none (always -1 for an empty name).
   int IndexOfName(const std::string& name) const;
   // The value of the first entry of that name; empty when there is none.
   std::string Values(const std::string& name) const;
@@ -20,10 +26,16 @@ public:
   void SetValueFromIndex(size_t i, const std::string& value) { FItems.at(i).second = value; }
   // Appends an entry even when the name is already there.
   void Add(const std::string& name, const std::string& value) { FItems.emplace_back(name, value); }
+  // Appends the entry of a "name=value" line: the name is the text before the first "=", so the
+  // value may hold "=". A line without "=" has an empty name, which no look-up matches, and the
+  // whole line as its value.
+  void AddLine(const std::string& line);
   void Delete(size_t i) { FItems.erase(FItems.begin() + static_cast<std::ptrdiff_t>(i)); }
   void Clear() { FItems.clear(); }
   // "name=value" lines joined with CR LF.
   std::string Text() const;
+  // The "name=value" lines.
+  std::vector<std::string> Lines() const;
 
   bool operator==(const TNameValueList& other) const = default;
 

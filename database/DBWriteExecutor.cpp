@@ -1,0 +1,105 @@
+#include "database/DBWriteExecutor.h"
+
+#include "core/DBNaming.h"
+#include "core/Log.h"
+#include "core/StrHelpers.h"
+#include "platform/rtl/StrUtils.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+using platform::db::Value;
+using platform::rtl::LowerCase;
+using platform::rtl::Trim;
+
+namespace {
+
+bool IsIntegerType(TFieldType T) {
+  return T == ftSmallint || T == ftInteger || T == ftWord || T == ftAutoInc;
+}
+bool IsFloatType(TFieldType T) {
+  return T == ftFloat || T == ftCurrency || T == ftBCD || T == ftLargeint;
+}
+
+// A whole decimal integer with an optional "-", nothing else, within 64 bits.
+bool PlainInt64(const std::string& S, int64_t& V) {
+  if (S.empty() || S[0] == '+') return false;
+  auto R = std::from_chars(S.data(), S.data() + S.size(), V);
+  return R.ec == std::errc() && R.ptr == S.data() + S.size();
+}
+
+} // namespace
+
+bool NumberTextForBind(TSqlCreator& Creator, int Column, const std::string& Value, std::string& Number) {
+  std::string V = Trim(Value);
+  if (IsEmptyValueMarker(V)) return false;
+  if (V.find('(') != std::string::npos) V = StrBetween(V, "(", ")");
+  Number = Creator.ParseNumber(Column, V, "DB");
+  const char Sep = Creator.NumberParser.SystemDecimalSeparator;
+  if (Sep != '.')
+    for (auto& C : Number)
+      if (C == Sep) C = '.';
+  return true;
+}
+
+Value TDBWriteExecutor::ConvertValue(int Column, TFieldType Type, const std::string& V) {
+  if (IsNullText(V) || SqlCreator->IsNullIfValueAt(Column, V)) return Value{};
+  if (IsLobFieldType(Type)) return IsBlobFieldType(Type) ? Value::FromBlob(V) : Value::FromText(V);
+  if (Type == ftBoolean) {
+    if (V.empty() || platform::rtl::SameText(V, "N/A")) return Value{};
+    bool B = false;
+    if (!platform::rtl::TryStrToBool(V, B)) B = false;
+    return Value::FromInt(B ? 1 : 0);
+  }
+  if (IsIntegerType(Type) || IsFloatType(Type)) {
+    std::string S;
+    if (!NumberTextForBind(*SqlCreator, Column, V, S)) return Value{};
+    int64_t I = 0;
+    if (PlainInt64(S, I)) return Value::FromInt(I);
+    // A number that does not read becomes NULL, as it always has.
+    if (!IsPlainNumberLiteral(S)) return Value{};
+    if (IsIntegerType(Type)) {
+      // 1e5 or 12.0 for an integer column: the integer itself when it is one exactly.
+      double D = std::strtod(S.c_str(), nullptr);
+      if (std::floor(D) == D && std::fabs(D) < 9007199254740992.0)
+        return Value::FromInt(static_cast<int64_t>(D));
+    }
+    // Other numbers travel as their text: the server reads decimals exactly.
+    return Value::FromText(S);
+  }
+  if (IsDateTimeFieldType(Type)) {
+    std::string T = Trim(V);
+    if (TSqlCreator::IsZeroDateOrNull(T) || IsEmptyDateValueMarker(T)) return Value{};
+    return Value::FromText(SqlCreator->ConvertDateValueAt(Column, T));
+  }
+  if (V.size() > 4000 && ProviderLower() == "sql server") return Value::FromText(V.substr(0, 4000));
+  return Value::FromText(V);
+}
+
+bool TDBWriteExecutor::ReadUseUnicode() const {
+  if (!Query || !Query->Connection()) return false;
+  const auto& O = Query->Connection()->SpecificOptions;
+  auto It = O.find("UseUnicode");
+  if (It == O.end()) return false;
+  bool B = false;
+  return platform::rtl::TryStrToBool(It->second, B) && B;
+}
+
+std::string TDBWriteExecutor::ProviderLower() const {
+  return Query && Query->Connection() ? LowerCase(Query->Connection()->ProviderName()) : std::string();
+}
+
+void TDBWriteExecutor::LogWriteError(int Position, const std::string& Message, const std::string& Extra) {
+  if (LoggedErrorCount == 50) {
+    ErrorLines.Add("Write Error Count>50");
+    ++LoggedErrorCount;
+    return;
+  }
+  if (LoggedErrorCount > 50) return;
+  std::string Line = "At: " + std::to_string(Position) + ", " + Message;
+  if (Message.find("ORA-12899") == std::string::npos) Line += "\r\n" + Extra;
+  ErrorLines.Add(Line);
+  TLog::GetGlobalLogger()->Error(Line);
+  ++LoggedErrorCount;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The strategy through which a database writer sends rows to the target table: the statement,
+// the binding of values and the batching. One executor serves one open load. The base holds
+// what the strategies share, the bookkeeping of failed rows that the converter reads after a
+// failed batch, and the one routine that turns a cell text into a typed parameter value.
+#include "database/SqlCreator.h"
+#include "platform/db/Query.h"
+#include "platform/rtl/StringList.h"
+
+#include <string>
+#include <vector>
+
+class TDBWriteExecutor {
+public:
+  TDBWriteExecutor() = default;
+  virtual ~TDBWriteExecutor() = default;
+  TDBWriteExecutor(const TDBWriteExecutor&) = delete;
+  TDBWriteExecutor& operator=(const TDBWriteExecutor&) = delete;
+
+  int RowIndex = -1;
+  std::string BatchErrorRows;
+  TUniQuery* Query = nullptr; // not owned
+  int BatchSize = 1;
+  platform::rtl::StringList ErrorLines;
+  int BatchErrorCount = 0;
+  int LoggedErrorCount = 0;
+  bool UseUnicode = false;
+  const std::vector<std::string>* FieldNames = nullptr; // not owned
+  TSqlCreator* SqlCreator = nullptr;                    // not owned
+
+  virtual void Flush() {}
+  virtual void Prepare() = 0;
+  virtual void Finish() = 0;
+  virtual void ExecuteRow(int Row) = 0;
+  virtual void SetValue(int Row, int Column, const std::string& Value) = 0;
+  virtual void BeginRow() {}
+  virtual void SetQuery(TUniQuery* Value) { Query = Value; }
+
+  // The typed parameter value of a cell text for a column of the given field type: null
+  // markers and NULLIF values, numbers (integers as 64-bit integers), Booleans, dates through
+  // the column's date format, large objects. Raises on a date that its format cannot read.
+  platform::db::Value ConvertValue(int Column, TFieldType Type, const std::string& Value);
+
+protected:
+  const std::string& FieldName(int Column) const { return FieldNames->at(static_cast<size_t>(Column)); }
+  // The connection option "UseUnicode" read as a Boolean (absent or unreadable: false).
+  bool ReadUseUnicode() const;
+  // At most 50 failed rows are detailed per executor, then "Write Error Count>50" once.
+  void LogWriteError(int Position, const std::string& Message, const std::string& Extra);
+  std::string ProviderLower() const;
+};
+
+// The number text of a cell for a parameter: null markers give false; "(1,234)" reads the text
+// inside the parentheses. Shared by the executors that bind numbers.
+bool NumberTextForBind(TSqlCreator& Creator, int Column, const std::string& Value, std::string& Number);

@@ -1,0 +1,41 @@
+#include "database/DestTableOptions.h"
+
+#include "session/SessionIni.h"
+
+namespace {
+const char* const LoadTypes[] = {"Append", "Replace", "Update", "Upsert"};
+}
+
+void TDestTableOptions::SaveToFile(const std::string& FileName, const std::string& Section) {
+  if (LoadType.empty()) LoadType = "Replace";
+  TSessionIni Ini(FileName);
+  Ini.WriteString(Section, "DestTable", DestTable);
+  for (int I = 0; I < 4; ++I)
+    if (LoadType == LoadTypes[I]) {
+      Ini.WriteInteger(Section, "LoadType", I);
+      if (I >= 2) Ini.WriteString(Section, "UpdateKey", UpdateKey);
+    }
+  Ini.WriteString(Section, "SaveTo", SaveTo);
+  Ini.WriteString(Section, "SaveToSqlFile", SaveToSqlFile);
+  Ini.WriteString(Section, "SqlToSqlEncoding", SqlToSqlEncoding);
+  Ini.UpdateFile();
+}
+
+void TDestTableOptions::LoadFromFile(const std::string& FileName, const std::string& Section) {
+  TSessionIni Ini(FileName);
+  DestTable = Ini.ReadString(Section, "DestTable", "");
+  if (DestTable.empty()) DestTable = Ini.ReadString(Section, "Table", "");
+  const int L = Ini.ReadInteger(Section, "LoadType", 0);
+  if (L >= 0 && L <= 3) LoadType = LoadTypes[L];
+  UpdateKey = Ini.ReadString(Section, "UpdateKey", "");
+  SaveTo = Ini.ReadString(Section, "SaveTo", "Database Table");
+  if (Ini.ReadBool(Section, "SaveToSql", false)) SaveTo = "SQL File";
+  SaveToSqlFile = Ini.ReadString(Section, "SaveToSqlFile", "");
+  SqlToSqlEncoding = Ini.ReadString(Section, "SqlToSqlEncoding", "");
+}
+
+bool TDestTableOptions::IsEqual(const TDataConvertModel& Other) const {
+  const auto& O = dynamic_cast<const TDestTableOptions&>(Other);
+  return DestTable == O.DestTable && LoadType == O.LoadType && UpdateKey == O.UpdateKey &&
+         SaveTo == O.SaveTo && SaveToSqlFile == O.SaveToSqlFile && SqlToSqlEncoding == O.SqlToSqlEncoding;
+}

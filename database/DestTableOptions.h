@@ -1,0 +1,23 @@
+#pragma once
+// The target table of a table destination, its load type and update key, and whether the rows
+// go to the database or to a SQL file. Session keys "DestTable" (older: "Table"), "LoadType"
+// (0 Append, 1 Replace, 2 Update, 3 Upsert), "UpdateKey", "SaveTo" (older: "SaveToSql"),
+// "SaveToSqlFile", "SqlToSqlEncoding".
+#include "session/DataConvertModel.h"
+
+#include <string>
+
+class TDestTableOptions : public TDataConvertModel {
+public:
+  std::string DestTable;
+  std::string LoadType;
+  std::string UpdateKey;
+  std::string SaveTo;
+  std::string SaveToSqlFile;
+  std::string SqlToSqlEncoding;
+
+  // A missing load type becomes "Replace" (in the object, not only in the file).
+  void SaveToFile(const std::string& FileName, const std::string& Section) override;
+  void LoadFromFile(const std::string& FileName, const std::string& Section) override;
+  bool IsEqual(const TDataConvertModel& Other) const override;
+};

@@ -1,0 +1,135 @@
+#include "database/OneByOneExecutor.h"
+
+#include "core/DBNaming.h"
+#include "core/Log.h"
+#include "database/DBObjectFactory.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/StrUtils.h"
+
+TOneByOneExecutor::~TOneByOneExecutor() = default;
+
+void TOneByOneExecutor::SetQuery(TUniQuery* Value) {
+  TDBWriteExecutor::SetQuery(Value);
+  DBHelper =
+      TDBObjectFactory::NewDBHelper(Value && Value->Connection() ? Value->Connection()->ProviderName() : "");
+}
+
+bool TOneByOneExecutor::UsesTransaction() const {
+  return DBHelper && DBHelper->UseTransaction();
+}
+
+void TOneByOneExecutor::Prepare() {
+  AllDateText.clear();
+  ProviderName = ProviderLower();
+  BatchSize = DBHelper ? DBHelper->GetCommitInterval() : 1000;
+  if (BatchSize < 1) BatchSize = 1;
+  UseUnicode = ReadUseUnicode();
+  TUniConnection* C = Query->Connection();
+  if (UsesTransaction() && C->InTransaction()) C->Rollback();
+  const std::string Sql = SqlCreator->BuildSql();
+  try {
+    Query->SetSQL(Sql);
+    if (UsesTransaction()) C->StartTransaction();
+    const size_t N = FieldNames->size();
+    Params.assign(N, nullptr);
+    FieldTypes.assign(N, ftUnknown);
+    for (size_t I = 0; I < N; ++I) {
+      Params[I] = &Query->ParamByName(SqlCreator->GetParamName(static_cast<int>(I)));
+      Params[I]->SetValueCount(1);
+      FieldTypes[I] = SqlCreator->GetColumnFieldType(static_cast<int>(I));
+    }
+  } catch (const std::exception& E) {
+    throw Exception(Sql + "\r\n" + E.what());
+  }
+  Uncommitted.clear();
+}
+
+void TOneByOneExecutor::SetValue(int, int Column, const std::string& Value) {
+  const std::string& N = FieldName(Column);
+  TParam* P = Params.at(static_cast<size_t>(Column));
+  P->Clear();
+  try {
+    const TFieldType T = FieldTypes[static_cast<size_t>(Column)];
+    P->DataType = T;
+    if (IsDateTimeFieldType(T)) AllDateText += N + "=>\"" + platform::rtl::Trim(Value) + "\"    ";
+    P->SetValue(0, ConvertValue(Column, T, Value));
+  } catch (const std::exception& E) {
+    throw Exception("TOneByOneExecutor.SetValue " + N + "\r\n" + E.what());
+  }
+}
+
+void TOneByOneExecutor::Commit() {
+  Query->Connection()->Commit();
+  Uncommitted.clear();
+}
+
+void TOneByOneExecutor::RerunLostTransaction() {
+  TUniConnection* C = Query->Connection();
+  C->Rollback(); // the client's view catches up with the server's
+  C->StartTransaction();
+  std::vector<TSentRow> Rows;
+  Rows.swap(Uncommitted);
+  std::vector<platform::db::Value> Current(Params.size());
+  for (size_t I = 0; I < Params.size(); ++I)
+    Current[I] = Params[I]->GetValue(0);
+  for (auto& R : Rows) {
+    ++RerunRowCount;
+    for (size_t I = 0; I < Params.size(); ++I)
+      Params[I]->SetValue(0, R.Values[I]);
+    try {
+      Query->ExecSQL();
+      Uncommitted.push_back(std::move(R));
+    } catch (const std::exception& E) {
+      ++RerunErrorCount;
+      LogWriteError(R.Row, Query->SQL() + "\r\n" + E.what(),
+                    "The row was stored before the server ended its transaction");
+    }
+  }
+  for (size_t I = 0; I < Params.size(); ++I)
+    Params[I]->SetValue(0, Current[I]);
+}
+
+void TOneByOneExecutor::ExecuteRow(int Row) {
+  RowIndex = Row;
+  const bool Tx = UsesTransaction();
+  try {
+    try {
+      Query->ExecSQL();
+    } catch (const std::exception&) {
+      // A deadlock rolls the whole transaction back on the server: send its rows again and
+      // try this row once more in the new transaction.
+      TUniConnection* C = Query->Connection();
+      if (!Tx || !C->InTransaction() || C->ServerInTransaction() != 0) throw;
+      TLog::GetGlobalLogger()->Error("The server ended the transaction at row " + std::to_string(Row) +
+                                     "; its rows are sent again");
+      RerunLostTransaction();
+      Query->ExecSQL();
+    }
+    if (Tx) {
+      TSentRow S;
+      S.Row = Row;
+      S.Values.reserve(Params.size());
+      for (auto* P : Params)
+        S.Values.push_back(P->GetValue(0));
+      Uncommitted.push_back(std::move(S));
+      if ((Row + 1) % BatchSize == 0) {
+        Commit();
+        Query->Connection()->StartTransaction();
+      }
+    }
+  } catch (const std::exception& E) {
+    if (Row <= 20 && !AllDateText.empty())
+      TLog::GetGlobalLogger()->Error("In TUniDBWriter.Write, All Date: " + AllDateText);
+    AllDateText.clear();
+    throw Exception(Query->SQL() + "\r\n" + E.what());
+  }
+  AllDateText.clear();
+}
+
+void TOneByOneExecutor::Finish() {
+  if (UsesTransaction() && Query->Connection()->InTransaction()) {
+    if (Query->Connection()->ServerInTransaction() == 0 && !Uncommitted.empty()) RerunLostTransaction();
+    Commit();
+  }
+  AllDateText.clear();
+}

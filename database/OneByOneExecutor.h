@@ -1,0 +1,44 @@
+#pragma once
+// Sends one parameterised statement per row (insert, update or upsert by the load type), with
+// the rows grouped into transactions committed every N rows (N from the DB helper). Used for
+// loads with binary large objects and by every database kind without array binding.
+//
+// When a failing row ended the server's transaction by itself (a deadlock), the rows already
+// sent in that transaction are gone on the server: they are sent again, and any that fails then
+// is reported, so no row is lost without a word.
+#include "database/DBWriteExecutor.h"
+
+#include <memory>
+
+class TOneByOneExecutor : public TDBWriteExecutor {
+public:
+  ~TOneByOneExecutor() override;
+
+  std::string AllDateText;
+  std::string ProviderName;
+  std::unique_ptr<TDBHelper> DBHelper;
+  std::vector<TParam*> Params;
+  std::vector<TFieldType> FieldTypes;
+
+  void Prepare() override;
+  void Finish() override;
+  void ExecuteRow(int Row) override;
+  void SetValue(int Row, int Column, const std::string& Value) override;
+  void SetQuery(TUniQuery* Value) override;
+
+  // Rows sent again after the server ended a transaction, and those that failed then.
+  int RerunRowCount = 0;
+  int RerunErrorCount = 0;
+
+private:
+  bool UsesTransaction() const;
+  void Commit();
+  // Sends the rows of the lost transaction again in a new one.
+  void RerunLostTransaction();
+
+  struct TSentRow {
+    int Row = 0;
+    std::vector<platform::db::Value> Values;
+  };
+  std::vector<TSentRow> Uncommitted; // the rows of the open transaction
+};

@@ -1,0 +1,36 @@
+#include "database/SimpleUpsertExecutor.h"
+
+#include "platform/rtl/Exception.h"
+
+void TSimpleUpsertExecutor::Prepare() {
+  SqlCreator->Prepare();
+  UpdateTemplate = SqlCreator->BuildUpdateTemplate();
+  InsertTemplate = SqlCreator->BuildInsertTemplate();
+  UpdateTemplate.Begin();
+  InsertTemplate.Begin();
+}
+
+void TSimpleUpsertExecutor::SetValue(int, int Column, const std::string& Value) {
+  UpdateTemplate.Set(Column, Value);
+  InsertTemplate.Set(Column, Value);
+}
+
+void TSimpleUpsertExecutor::ExecuteRow(int Row) {
+  RowIndex = Row;
+  std::string Sql = UpdateTemplate.Render();
+  try {
+    Query->SetSQL(Sql);
+    Query->ExecSQL();
+    if (Query->RowsAffected() == 0) {
+      Sql = InsertTemplate.Render();
+      Query->SetSQL(Sql);
+      Query->ExecSQL();
+    }
+  } catch (const std::exception& E) {
+    UpdateTemplate.Begin();
+    InsertTemplate.Begin();
+    throw Exception(Sql + "\r\n" + E.what());
+  }
+  UpdateTemplate.Begin();
+  InsertTemplate.Begin();
+}

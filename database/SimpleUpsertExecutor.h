@@ -1,0 +1,15 @@
+#pragma once
+// Per row a literal UPDATE, then a literal INSERT when the UPDATE changed no row. No
+// transactions: each row is its own statement.
+#include "database/DBWriteExecutor.h"
+
+class TSimpleUpsertExecutor : public TDBWriteExecutor {
+public:
+  TSqlTemplate UpdateTemplate;
+  TSqlTemplate InsertTemplate;
+
+  void Prepare() override;
+  void Finish() override {}
+  void SetValue(int Row, int Column, const std::string& Value) override;
+  void ExecuteRow(int Row) override;
+};

@@ -1,0 +1,128 @@
+#pragma once
+// Builds every SQL statement of a load into one target table and prepares the values of a row
+// for it. The dialect (quoting, escaping, upsert, text-to-date function) comes from the DB
+// helper of the table structure's database type; date formats from the structure's date-format
+// parser; number texts are normalised by a number-format parser.
+//
+// Statements carry named parameters (":" + parameter name) for the executors that bind values.
+// Where values are written into the text instead (SQL files, literal executors), a statement is
+// split once into text segments and value slots (TSqlTemplate) and each row fills the slots by
+// column index, so a value can never be mistaken for statement text or for another placeholder.
+#include "database/DBHelper.h"
+#include "database/NumberFormatParser.h"
+#include "platform/db/FieldType.h"
+#include "session/SampleRows.h"
+#include "session/TableStruct.h"
+#include "source/DateFormatParser.h"
+
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+class TSqlCreator;
+
+// A statement split into text segments and value slots. Fill each column's slot with Set, then
+// Render; Begin starts a new row (unset slots render as their parameter placeholder).
+class TSqlTemplate {
+public:
+  void Begin();
+  // Raises EConvertError when the value cannot become a literal of its column.
+  void Set(int Column, const std::string& Value);
+  std::string Render() const;
+  int ColumnCount() const { return static_cast<int>(Filled.size()); }
+
+private:
+  friend class TSqlCreator;
+  struct Segment {
+    std::string Text; // the text of a text segment
+    int Column = -1;  // the column of a value slot
+  };
+  TSqlCreator* Creator = nullptr;
+  std::vector<Segment> Segments;
+  std::vector<std::string> Filled; // per column: the text of its slot for this row
+  std::vector<std::string> Unset;  // per column: the slot's text when no value was set
+};
+
+class TSqlCreator {
+public:
+  TSqlCreator();
+  ~TSqlCreator();
+  TSqlCreator(const TSqlCreator&) = delete;
+  TSqlCreator& operator=(const TSqlCreator&) = delete;
+
+  bool HasBlobColumn = false;
+  std::vector<std::string> ParamNames;
+  std::unordered_set<std::string> DateColumns;
+  std::unordered_set<std::string> NumericColumns;
+  std::unordered_set<std::string> LobColumns;
+  std::vector<std::string> ValueExprs;
+  TNumberFormatParser NumberParser;
+  std::vector<TNumberFormat> NumberKinds;
+  std::unordered_set<std::string> NumericColumnsFromTypes;
+  TTableStruct* TableStruct = nullptr; // not owned
+  std::unique_ptr<TDBHelper> DBHelper;
+
+  void SetTableStruct(TTableStruct* Value);
+  void Prepare();
+  void ClassifyColumns();
+  std::string BuildSql();
+  std::string BuildInsertSql();
+  std::string BuildParamInsertSql();
+  std::string BuildUpdateSql();
+  std::string BuildUpsertSql();
+  std::string BuildTruncateSql();
+  std::string BuildDeleteSql();
+  // The statement of the load type (after Prepare) split for literal values.
+  TSqlTemplate BuildSqlTemplate();
+  TSqlTemplate BuildInsertTemplate();
+  TSqlTemplate BuildUpdateTemplate();
+  std::string GetQualifiedTableName();
+  std::string QuoteColumn(const std::string& Name);
+  std::string GetParamName(int Column) const;
+  TFieldType GetColumnFieldType(int Column) const;
+  std::string GetColumnDBType(int Column) const;
+  bool HasLobColumns() const { return !LobColumns.empty(); }
+  // The column index of the update key (compared in upper case), -1 when it names no column.
+  int UpdateKeyColumn() const;
+  bool IsNullIfValue(const std::string& Name, const std::string& Value) const;
+  // The same test by column index, without looking the name up.
+  bool IsNullIfValueAt(int Column, const std::string& Value) const;
+  static bool IsZeroDateOrNull(const std::string& Value);
+  std::string ConvertDateValue(const std::string& Name, const std::string& Value);
+  std::string ConvertDateValueAt(int Column, const std::string& Value);
+  double ParseDateValue(int Column, const std::string& Value);
+  std::string ParseNumber(int Column, const std::string& Value, const std::string& Target);
+  void ClearDateFormats();
+  void SetNumericColumnsFromTypes(const std::map<std::string, TFieldType>& Types);
+  void ReadSourceSample(const TSampleRows& SampleRows);
+  // The literal of one value of a column in a statement's text. WholeExpr is set when the
+  // literal replaces the column's whole value expression (null dates, the current-time function)
+  // instead of its placeholder. Raises EConvertError when the value cannot be a literal.
+  std::string ValueLiteral(int Column, const std::string& Value, bool& WholeExpr);
+  // The date-format parser of the structure's database kind.
+  TDateFormatParser& DateParser();
+
+private:
+  friend class TSqlTemplate;
+  struct TColumn {
+    std::string Name;
+    TFieldType Type = ftUnknown;
+    bool IsDate = false;
+    bool HasNullIf = false;
+    std::string NullIfUpper;
+    std::string DateFormat;
+    std::string ExprHead, ExprTail; // the value expression around its placeholder
+  };
+  std::vector<TColumn> Columns;
+  std::unique_ptr<TDateFormatParser> OwnDateParser;
+  std::string OwnDateParserKind;
+
+  TTableStruct& Struct() const;
+  std::string DateExpr(int Column, const std::string& Param, const std::string& Plain);
+  std::string InsertText(const std::vector<std::string>& Exprs);
+  std::string UpdateText(const std::vector<std::string>& Exprs);
+  std::string UpsertText(const std::vector<std::string>& Exprs);
+  TSqlTemplate SplitTemplate(const std::string& Marked);
+  std::vector<std::string> SlotMarks() const;
+};

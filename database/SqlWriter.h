@@ -1,0 +1,28 @@
+#pragma once
+// Writes the rows of a table destination as a SQL script instead of loading them: for each row
+// the statement of the load type with the row's values as SQL literals ("delete from" first for
+// Replace). Statements end with ";" and CR LF. The file, its encoding, byte-order mark and the
+// ".bak" of a previous file are the flat-file writer's.
+#include "database/SqlCreator.h"
+#include "source/FileWriter.h"
+
+#include <memory>
+#include <string>
+
+class TSqlWriter : public TFlatFileWriter {
+public:
+  TSqlWriter();
+  ~TSqlWriter() override;
+
+  TSqlTemplate StatementTemplate;
+  std::unique_ptr<TSqlCreator> SqlCreator;
+
+  void SetTableStruct(TTableStruct& Struct) override;
+  void InitBySourceTableStruct(TTableStruct& Source) override;
+  bool NeedReadSourceSample() override { return true; }
+  void ReadSourceSample(const TSampleRows& SampleRows) override;
+  void BeforeWork() override;
+  void BeginRow() override;
+  void SetValue(int I, const std::string& Value) override;
+  void Write() override;
+};

@@ -1,0 +1,26 @@
+#pragma once
+// The date-format parser of a table structure: what the structure asks of it (sample
+// detection, translation) answered by the parser of the structure's database kind, which the
+// database target then uses for its formats and values as well.
+#include "session/IDateFormatParser.h"
+#include "source/DateFormatParser.h"
+
+#include <memory>
+
+class TStructDateFormatParser : public IDateFormatParser {
+public:
+  explicit TStructDateFormatParser(TDateFormatParser* Parser) : Parser(Parser) {}
+
+  std::unique_ptr<TDateFormatParser> Parser;
+
+  std::string DetectColumnFormat(const TSampleRows& Rows, int Column) override {
+    return Parser->DetectColumnFormat(Rows, Column);
+  }
+  std::string DetectColumnDBFormat(const TSampleRows& Rows, int Column) override {
+    return Parser->DetectColumnDBFormat(Rows, Column);
+  }
+  std::string TranslateFormat(const std::string& Format) override { return Parser->TranslateFormat(Format); }
+};
+
+// The parser of a database kind: the MySQL parser for "MySQL", the generic one for any other.
+std::unique_ptr<TDateFormatParser> NewKindDateFormatParser(const std::string& DBType);

@@ -1,0 +1,188 @@
+#include "database/UniDBWriter.h"
+
+#include "core/Log.h"
+#include "database/BatchOperateExecutor.h"
+#include "database/LoaderExecutor.h"
+#include "database/OneByOneExecutor.h"
+#include "database/SimpleUpsertExecutor.h"
+#include "database/ValuesArrayExecutor.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/StrUtils.h"
+
+#include <set>
+
+using platform::rtl::LowerCase;
+
+TUniDBWriter::TUniDBWriter()
+    : Query(std::make_unique<TUniQuery>()), SqlCreator(std::make_unique<TSqlCreator>()) {}
+TUniDBWriter::~TUniDBWriter() = default;
+
+void TUniDBWriter::SetConnection(TUniConnection* Connection) {
+  Query->SetConnection(Connection);
+}
+
+void TUniDBWriter::SetTableStruct(TTableStruct* Value) {
+  TDBWriter::SetTableStruct(Value);
+  SqlCreator->SetTableStruct(Value);
+}
+
+std::unique_ptr<TDBWriteExecutor> TUniDBWriter::NewExecutor(const std::string& M) {
+  if (M == "loader") return std::make_unique<TLoaderExecutor>();
+  if (M == "batch_operate") return std::make_unique<TBatchOperateExecutor>();
+  if (M == "values_array") return std::make_unique<TValuesArrayExecutor>();
+  if (M == "simple_upsert") return std::make_unique<TSimpleUpsertExecutor>();
+  return std::make_unique<TOneByOneExecutor>();
+}
+
+void TUniDBWriter::BeforeWork() {
+  RowIndex = 0;
+  if (GetFieldNames().empty()) throw Exception("FieldNames is not init.");
+  BeforeOpenHook();
+  try {
+    Truncate();
+    BeforeExecutorHook();
+    CreateExecutor();
+  } catch (...) {
+    AfterCloseHook();
+    throw;
+  }
+}
+
+void TUniDBWriter::Truncate() {
+  if (LowerCase(GetLoadType()) != "replace") return;
+  try {
+    Query->SetSQL(SqlCreator->BuildTruncateSql());
+    Query->ExecSQL();
+    return;
+  } catch (const std::exception&) {
+  }
+  const std::string Sql = SqlCreator->BuildDeleteSql();
+  try {
+    Query->SetSQL(Sql);
+    Query->ExecSQL();
+  } catch (const std::exception& E) {
+    const std::string Msg = E.what();
+    if (Query->Connection() && Query->Connection()->ProviderName() == "DBF" &&
+        Msg.find("Cannot open file") != std::string::npos)
+      return;
+    throw Exception(Sql + "\r\n" + Msg);
+  }
+}
+
+void TUniDBWriter::CreateExecutor() {
+  GetWriteMethod();
+  Executor = NewExecutor(WriteMethod);
+  Executor->SqlCreator = SqlCreator.get();
+  Executor->FieldNames = &GetFieldNames();
+  Executor->SetQuery(Query.get());
+  try {
+    Executor->Prepare();
+  } catch (...) {
+    Executor.reset();
+    throw;
+  }
+}
+
+void TUniDBWriter::AfterWork() {
+  if (Executor) {
+    std::unique_ptr<TDBWriteExecutor> E = std::move(Executor);
+    E->Finish();
+  }
+  AfterCloseHook();
+}
+
+void TUniDBWriter::BeginRow() {
+  Executor->BeginRow();
+}
+
+void TUniDBWriter::SetValue(int I, const std::string& Value) {
+  Executor->SetValue(RowIndex, I, Value);
+}
+
+void TUniDBWriter::Write() {
+  // The row is taken even when its batch fails (it is part of that batch's report), so the
+  // next row has the next index either way.
+  const int Row = RowIndex++;
+  Executor->ExecuteRow(Row);
+}
+
+bool TUniDBWriter::IsBatchMode() {
+  return WriteMethod != "one_by_one" && WriteMethod != "simple_upsert";
+}
+
+std::string TUniDBWriter::GetBatchBadRowsText() {
+  return Executor ? Executor->BatchErrorRows : std::string();
+}
+
+std::string TUniDBWriter::GetBatchErrorText() {
+  return Executor ? Executor->ErrorLines.Text() : std::string();
+}
+
+int TUniDBWriter::GetBatchErrorCount() {
+  return Executor ? Executor->BatchErrorCount : 0;
+}
+
+void TUniDBWriter::FlushBatch() {
+  if (Executor) Executor->Flush();
+  RowIndex = 0;
+}
+
+std::string TUniDBWriter::GetDestDesc() {
+  return "To Table: " + SqlCreator->GetQualifiedTableName();
+}
+
+// --- TMysqlWriter ----------------------------------------------------------------------------------
+
+void TMysqlWriter::GetWriteMethod() {
+  SqlCreator->ClassifyColumns();
+  WriteMethod = SqlCreator->HasBlobColumn ? "one_by_one" : "batch_operate";
+}
+
+void TMysqlWriter::BeforeOpenHook() {
+  // Strict mode for the load only; the connection keeps serving the rest of the program after it.
+  TUniConnection* C = Query->Connection();
+  TUniQuery Q(C);
+  Q.SetSQL("select @@session.sql_mode");
+  Q.Open();
+  SavedSqlMode = Q.Eof() ? std::string() : Q.Fields(0).AsString();
+  Q.Close();
+  C->ExecSQL("set session sql_mode = concat_ws(',', nullif(@@session.sql_mode, ''), 'STRICT_ALL_TABLES')");
+  SqlModeSaved = true;
+}
+
+void TMysqlWriter::BeforeExecutorHook() {
+  UpsertKeyWarning = false;
+  if (LowerCase(GetLoadType()) != "upsert") return;
+  const int K = SqlCreator->UpdateKeyColumn();
+  const std::string Key = K < 0 ? TableStruct->UpdateKey : TableStruct->FieldNames[static_cast<size_t>(K)];
+  // An index makes an upsert update only when it is unique and its columns are the key alone.
+  std::map<std::string, std::set<std::string>> Unique;
+  TUniQuery Q(Query->Connection());
+  Q.SetSQL("show index from " + SqlCreator->GetQualifiedTableName());
+  Q.Open();
+  while (!Q.Eof()) {
+    if (Q.FieldByName("Non_unique").AsString() == "0")
+      Unique[Q.FieldByName("Key_name").AsString()].insert(LowerCase(Q.FieldByName("Column_name").AsString()));
+    Q.Next();
+  }
+  Q.Close();
+  for (const auto& [Name, Cols] : Unique)
+    if (Cols.size() == 1 && *Cols.begin() == LowerCase(Key)) return;
+  UpsertKeyWarning = true;
+  TLog::GetGlobalLogger()->Info("Warning: no primary or unique index of " +
+                                SqlCreator->GetQualifiedTableName() + " covers the update key " + Key +
+                                ": every row of the Upsert will be inserted");
+}
+
+void TMysqlWriter::RestoreSqlMode() {
+  if (!SqlModeSaved) return;
+  SqlModeSaved = false;
+  TUniQuery Q(Query->Connection());
+  Q.SetSQL("set session sql_mode = :m");
+  Q.ParamByName("m").SetAsString(SavedSqlMode);
+  Q.ExecSQL();
+}
+
+void TMysqlWriter::AfterCloseHook() {
+  RestoreSqlMode();
+}

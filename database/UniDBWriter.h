@@ -1,0 +1,67 @@
+#pragma once
+// The row writer of every database target: the converter hands it one row after the other as
+// texts, and it passes them to a write executor chosen when the load opens (its write method).
+// Load type Replace empties the table first. TMysqlWriter chooses array binding in batches.
+#include "database/DBWriteExecutor.h"
+#include "database/SqlCreator.h"
+#include "session/DBWriter.h"
+
+#include <memory>
+
+class TUniDBWriter : public TDBWriter {
+public:
+  TUniDBWriter();
+  ~TUniDBWriter() override;
+
+  std::unique_ptr<TDBWriteExecutor> Executor;
+  std::unique_ptr<TUniQuery> Query;
+  int RowIndex = 0;
+  std::string WriteMethod;
+  std::unique_ptr<TSqlCreator> SqlCreator;
+
+  void SetConnection(TUniConnection* Connection);
+  void SetTableStruct(TTableStruct* Value) override;
+
+  void BeforeWork() override;
+  void AfterWork() override;
+  void BeginRow() override;
+  void SetValue(int I, const std::string& Value) override;
+  void Write() override;
+  bool IsBatchMode() override;
+  std::string GetBatchBadRowsText() override;
+  std::string GetBatchErrorText() override;
+  int GetBatchErrorCount() override;
+  void FlushBatch() override;
+  std::string GetDestDesc() override;
+
+  virtual void GetWriteMethod() { WriteMethod = "one_by_one"; }
+  virtual void BeforeOpenHook() {}
+  virtual void BeforeExecutorHook() {}
+  virtual void AfterCloseHook() {}
+
+  // The executor for a write method name (exact; anything unknown gives one row at a time).
+  static std::unique_ptr<TDBWriteExecutor> NewExecutor(const std::string& Method);
+
+protected:
+  void CreateExecutor();
+  void Truncate();
+};
+
+// Append and Replace (and, through the same array binding, Update and Upsert) go in batches;
+// loads with a binary large object one row at a time. The import session runs in strict
+// sql_mode, so a value that does not fit fails its row instead of being stored changed.
+class TMysqlWriter : public TUniDBWriter {
+public:
+  void GetWriteMethod() override;
+  void BeforeOpenHook() override;
+  void BeforeExecutorHook() override;
+  void AfterCloseHook() override;
+
+  // Set when the last Upsert load found no primary or unique index on its update key.
+  bool UpsertKeyWarning = false;
+
+private:
+  void RestoreSqlMode();
+  std::string SavedSqlMode;
+  bool SqlModeSaved = false;
+};

@@ -1,0 +1,8 @@
+update `sqlfile_t` set `name`='it\'s',`amount`=1234.5,`at`=str_to_date('2020-01-02 03:04:05','%Y-%m-%d %H:%i:%s'),`d`=str_to_date('01\'02\'2020','%d\'%m\'%Y')
+where `id`=1 ;
+update `sqlfile_t` set `name`=null,`amount`=null,`at`=null,`d`=null
+where `id`=2 ;
+update `sqlfile_t` set `name`='ends with \\',`amount`=7,`at`=str_to_date('2021-12-31 23:59:59','%Y-%m-%d %H:%i:%s'),`d`=str_to_date('31\'12\'2021','%d\'%m\'%Y')
+where `id`=3 ;
+update `sqlfile_t` set `name`='emoji 😀 line\r\nbreak',`amount`=-0.5,`at`=str_to_date('1999-12-31 00:00:00','%Y-%m-%d %H:%i:%s'),`d`=str_to_date('29\'02\'2000','%d\'%m\'%Y')
+where `id`=5 ;

@@ -1,0 +1,409 @@
+// Loads into the test MariaDB through the MySQL writer, driven as the converter drives it: the
+// four load types, failed rows inside batches, the weights of batches, an N-to-1 Replace, tables
+// without transactions, strict mode, and values that try to become SQL.
+#include "database/BatchOperateExecutor.h"
+#include "database/DBObjectFactory.h"
+#include "database/DBTableStruct.h"
+#include "database/OneByOneExecutor.h"
+#include "database/StructDateFormatParser.h"
+#include "database/UniDBWriter.h"
+#include "platform/db/Query.h"
+#include "source/BadFileCreator.h"
+#include "tests/platform/db/TestDb.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// What the converter does with a writer for one item (or several items sharing one load).
+struct TRun {
+  int Errors = 0;
+  std::vector<std::string> Messages;
+  std::string BadText;
+
+  void Handle(TDataWriter& W, const std::exception& E) {
+    if (W.IsBatchMode()) {
+      Errors += W.GetBatchErrorCount();
+      Messages.push_back(W.GetBatchErrorText());
+      BadText += W.GetBatchBadRowsText();
+    } else {
+      ++Errors;
+      Messages.push_back(E.what());
+    }
+  }
+  void Item(TDataWriter& W, const Rows& R) {
+    for (const auto& Row : R) {
+      W.BeginRow();
+      try {
+        for (size_t I = 0; I < Row.size(); ++I)
+          W.SetValue(static_cast<int>(I), Row[I]);
+      } catch (const std::exception& E) {
+        ++Errors;
+        Messages.push_back(E.what());
+        continue;
+      }
+      try {
+        W.Write();
+      } catch (const std::exception& E) {
+        Handle(W, E);
+      }
+    }
+    if (W.IsBatchMode()) try {
+        W.FlushBatch();
+      } catch (const std::exception& E) {
+        Handle(W, E);
+      }
+  }
+  void Load(TDataWriter& W, const Rows& R) {
+    W.BeforeWork();
+    Item(W, R);
+    W.AfterWork();
+  }
+};
+
+std::vector<std::string> Select(TUniConnection& C, const std::string& Sql) {
+  TUniQuery Q(&C);
+  Q.SetSQL(Sql);
+  Q.Open();
+  std::vector<std::string> Out;
+  while (!Q.Eof()) {
+    std::string Line;
+    for (size_t I = 0; I < Q.FieldCount(); ++I) {
+      if (I) Line += "|";
+      Line += Q.Fields(I).IsNull() ? "NULL" : Q.Fields(I).AsString();
+    }
+    Out.push_back(Line);
+    Q.Next();
+  }
+  return Out;
+}
+
+class MysqlLoad : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Conn = testdb::MysqlOrSkip();
+    if (!Conn) GTEST_SKIP() << "no test MariaDB: set TABULON_TEST_MYSQL_* (tools/mariadb-test-server.sh)";
+    Table = testdb::UniqueName("load");
+    Drop = std::make_unique<testdb::DropTable>(*Conn, Table);
+  }
+  void Create(const std::string& Columns, const std::string& Engine = "InnoDB") {
+    Conn->ExecSQL("DROP TABLE IF EXISTS `" + Table + "`");
+    Conn->ExecSQL("CREATE TABLE `" + Table + "` (" + Columns + ") ENGINE=" + Engine +
+                  " DEFAULT CHARSET=utf8mb4");
+  }
+  // The structure of the table as the table destination reads it.
+  void Fill(const std::string& Load, const std::string& Key = "") {
+    S.SetDBType("MySQL");
+    S.SchemaName = Conn->Database();
+    S.TableName = Table;
+    S.LoadType = Load;
+    S.UpdateKey = Key;
+    TUniQuery Q(Conn.get());
+    Q.SetSQL("select * from `" + Table + "` where 1=0");
+    Q.Open();
+    S.FieldNames.clear();
+    S.FieldTypes.clear();
+    for (size_t I = 0; I < Q.FieldCount(); ++I) {
+      S.FieldNames.push_back(Q.Fields(I).FieldName);
+      S.FieldTypes[Q.Fields(I).FieldName] = Q.Fields(I).DataType;
+    }
+    Q.Close();
+  }
+  std::unique_ptr<TMysqlWriter> Writer() {
+    auto W = std::make_unique<TMysqlWriter>();
+    W->SetConnection(Conn.get());
+    W->SetTableStruct(&S);
+    return W;
+  }
+  std::vector<std::string> Content(const std::string& Cols = "*") {
+    return Select(*Conn, "select " + Cols + " from `" + Table + "` order by 1");
+  }
+
+  std::unique_ptr<TUniConnection> Conn;
+  std::string Table;
+  std::unique_ptr<testdb::DropTable> Drop;
+  TTableStruct S;
+};
+
+const char* const MixedColumns = "id BIGINT PRIMARY KEY, i INT, big BIGINT, d DECIMAL(20,4), f DOUBLE, dt "
+                                 "DATETIME, dd DATE, txt VARCHAR(100), "
+                                 "flag TINYINT(1)";
+
+Rows MixedRows() {
+  return {
+      {"1", "1,234", "9223372036854775807", "1234.5678", "1.5e3", "2020-01-02 03:04:05", "31/12/1999", "it's",
+       "yes"},
+      {"2", "(42)", "-9223372036854775808", "1,234.5", "-0.25", "", "01/02/2003", "back\\slash\\", "no"},
+      {"3", "n/a", "9007199254740993", "-0.0001", "null", "null", "", std::string("nul\0x", 5), "true"},
+      {"4", "1e3", "NULL", "12345678901234.5678", "7", "1999-12-31 23:59:59", "29/02/2000",
+       "emoji \xF0\x9F\x98\x80", "0"},
+      {"5", "-7", "0", "0", "(3)", "2000-01-01 00:00:00", "-", "line\r\nbreak", ""},
+      {"6", "", "12", "5", "5", "2001-02-03 04:05:06", "10/10/2010", ":p_i_0", "1"},
+  };
+}
+
+const std::vector<std::string> MixedExpected = {
+    "1|1234|9223372036854775807|1234.5678|1500|2020-01-02 03:04:05|1999-12-31|69742773|1",
+    "2|42|-9223372036854775808|1234.5000|-0.25|NULL|2003-02-01|6261636B5C736C6173685C|0",
+    "3|NULL|9007199254740993|-0.0001|NULL|NULL|NULL|6E756C0078|1",
+    "4|1000|NULL|12345678901234.5678|7|1999-12-31 23:59:59|2000-02-29|656D6F6A6920F09F9880|0",
+    "5|-7|0|0.0000|3|2000-01-01 00:00:00|NULL|6C696E650D0A627265616B|NULL",
+    "6|NULL|12|5.0000|5|2001-02-03 04:05:06|2010-10-10|3A705F695F30|1",
+};
+const char* const MixedSelect = "id,i,big,d,f,dt,dd,hex(txt),flag";
+
+void MixedFormats(TTableStruct& S) {
+  S.DateFormats.Clear();
+  S.DateFormats.Add("dt=%Y-%m-%d %H:%i:%s");
+  S.DateFormats.Add("dd=%d/%m/%Y");
+}
+
+} // namespace
+
+TEST_F(MysqlLoad, FourLoadTypesGiveTheExpectedTable) {
+  Create(MixedColumns);
+  Conn->ExecSQL("insert into `" + Table + "` (id, txt) values (99, 'old')");
+  Fill("Replace");
+  MixedFormats(S);
+  auto W = Writer();
+  TRun R;
+  R.Load(*W, MixedRows());
+  EXPECT_EQ(R.Errors, 0) << (R.Messages.empty() ? "" : R.Messages[0]);
+  EXPECT_EQ(Content(MixedSelect), MixedExpected)
+      << "Replace empties the table, then every value arrives exactly";
+
+  Conn->ExecSQL("delete from `" + Table + "`");
+  S.LoadType = "Append";
+  TRun A;
+  A.Load(*W, MixedRows());
+  EXPECT_EQ(Content(MixedSelect), MixedExpected);
+
+  // Update by key: only the named rows change; a key that is not there changes nothing.
+  S.LoadType = "Update";
+  S.UpdateKey = "ID";
+  TRun U;
+  U.Load(*W, {{"2", "5", "6", "7", "8", "2021-01-01 00:00:00", "02/01/2021", "upd'ated", "1"},
+              {"42", "1", "1", "1", "1", "", "", "none", "0"}});
+  EXPECT_EQ(U.Errors, 0);
+  auto Rows2 = Content(MixedSelect);
+  ASSERT_EQ(Rows2.size(), 6u);
+  EXPECT_EQ(Rows2[1], "2|5|6|7.0000|8|2021-01-01 00:00:00|2021-01-02|7570642761746564|1");
+
+  // Upsert: an existing key is updated, a new one inserted.
+  S.LoadType = "Upsert";
+  TRun P;
+  P.Load(*W, {{"3", "33", "", "", "", "", "", "three", ""}, {"7", "77", "", "", "", "", "", "seven", ""}});
+  EXPECT_EQ(P.Errors, 0) << (P.Messages.empty() ? "" : P.Messages[0]);
+  EXPECT_EQ(
+      Content("id,i,txt"),
+      (std::vector<std::string>{"1|1234|it's", "2|5|upd'ated", "3|33|three", "4|1000|emoji \xF0\x9F\x98\x80",
+                                "5|-7|line\r\nbreak", "6|NULL|:p_i_0", "7|77|seven"}));
+  EXPECT_FALSE(W->UpsertKeyWarning) << "the primary key covers the update key";
+}
+
+TEST_F(MysqlLoad, FailedRowsOfABatchAreReportedAndTheOthersStored) {
+  Create("id INT PRIMARY KEY, name VARCHAR(20)");
+  Fill("Append");
+  Rows R;
+  for (int I = 0; I < 2000; ++I) {
+    // Places 3 and 7 of each batch repeat the key of place 0.
+    const int Key = (I % 1000 == 3 || I % 1000 == 7) ? I - I % 1000 : I;
+    R.push_back({std::to_string(Key), "n\"" + std::to_string(I)});
+  }
+  auto W = Writer();
+  TRun Run;
+  W->BeforeWork();
+  auto* E = dynamic_cast<TBatchOperateExecutor*>(W->Executor.get());
+  ASSERT_NE(E, nullptr);
+  EXPECT_EQ(E->BatchSize, 1000);
+  Run.Item(*W, R);
+  EXPECT_LE(E->ReplayExecutions, 2 * 2 * 2 * 10)
+      << "two batches, two failed rows each: a handful of round trips";
+  W->AfterWork();
+  EXPECT_EQ(Run.Errors, 4);
+  ASSERT_EQ(Run.Messages.size(), 2u);
+  EXPECT_EQ(Run.Messages[0].rfind("At: 3, insert into ", 0), 0u) << Run.Messages[0];
+  EXPECT_NE(Run.Messages[0].find("\nAt: 7, "), std::string::npos);
+  EXPECT_NE(Run.Messages[0].find("Duplicate entry '0'"), std::string::npos);
+  EXPECT_EQ(Run.Messages[1].rfind("At: 1003, ", 0), 0u) << Run.Messages[1];
+  EXPECT_NE(Run.Messages[1].find("\nAt: 1007, "), std::string::npos);
+  EXPECT_EQ(Run.BadText,
+            "\"0\",\"n\"\"3\"\r\n\"0\",\"n\"\"7\"\r\n\"1000\",\"n\"\"1003\"\r\n\"1000\",\"n\"\"1007\"\r\n");
+  EXPECT_EQ(Select(*Conn, "select count(*) from `" + Table + "`")[0], "1996");
+  EXPECT_EQ(Select(*Conn, "select name from `" + Table + "` where id = 1000")[0], "n\"1000");
+}
+
+TEST_F(MysqlLoad, TheExceptionNamesThePositions) {
+  Create("id INT PRIMARY KEY");
+  Fill("Append");
+  auto W = Writer();
+  W->BeforeWork();
+  for (int I = 0; I < 10; ++I) {
+    W->BeginRow();
+    W->SetValue(0, std::to_string(I == 3 || I == 7 ? 0 : I));
+    W->Write();
+  }
+  try {
+    W->FlushBatch();
+    FAIL() << "the batch had failed rows";
+  } catch (const std::exception& E) {
+    EXPECT_STREQ(E.what(), "Write error at index:  3 7");
+  }
+  auto* E = static_cast<TBatchOperateExecutor*>(W->Executor.get());
+  EXPECT_EQ(E->BatchErrorCount, 2);
+  EXPECT_LE(E->ReplayExecutions, 16) << "halves, not every row alone";
+  W->AfterWork();
+  EXPECT_EQ(Select(*Conn, "select count(*) from `" + Table + "`")[0], "8");
+}
+
+TEST_F(MysqlLoad, UpdateAndUpsertReplayFailedBatchesToo) {
+  Create("id INT PRIMARY KEY, name VARCHAR(5)");
+  Conn->ExecSQL("insert into `" + Table + "` values (1,'a'),(2,'b'),(3,'c')");
+  Fill("Upsert", "id");
+  auto W = Writer();
+  TRun R;
+  R.Load(*W, {{"1", "A"}, {"2", "too long for five"}, {"4", "D"}});
+  EXPECT_EQ(R.Errors, 1) << "strict mode: a value that does not fit fails its row";
+  ASSERT_EQ(R.Messages.size(), 1u);
+  EXPECT_EQ(R.Messages[0].rfind("At: 1, INSERT INTO ", 0), 0u) << R.Messages[0];
+  EXPECT_EQ(Content(), (std::vector<std::string>{"1|A", "2|b", "3|c", "4|D"}));
+  EXPECT_TRUE(W->IsBatchMode());
+}
+
+TEST_F(MysqlLoad, BatchSizesFollowTheWeightOfARow) {
+  EXPECT_EQ(TBatchOperateExecutor::BatchSizeForWeight(19), 1000);
+  EXPECT_EQ(TBatchOperateExecutor::BatchSizeForWeight(20), 800);
+  EXPECT_EQ(TBatchOperateExecutor::BatchSizeForWeight(49), 200);
+  EXPECT_EQ(TBatchOperateExecutor::BatchSizeForWeight(50), 100);
+  std::string Cols = "id INT";
+  for (int I = 0; I < 11; ++I)
+    Cols += ", t" + std::to_string(I) + " VARCHAR(10)";
+  for (int I = 0; I < 4; ++I)
+    Cols += ", d" + std::to_string(I) + " DATETIME";
+  Create(Cols); // 12 plain columns and 4 dates weigh 20
+  Fill("Append");
+  auto W = Writer();
+  W->BeforeWork();
+  EXPECT_EQ(W->Executor->BatchSize, 800);
+  W->AfterWork();
+  Create("id INT, t TEXT"); // a large object weighs 5
+  Fill("Append");
+  W->BeforeWork();
+  EXPECT_EQ(W->Executor->BatchSize, 1000);
+  W->AfterWork();
+}
+
+TEST_F(MysqlLoad, NTo1ReplaceEmptiesTheTableOnce) {
+  Create("id INT PRIMARY KEY");
+  Conn->ExecSQL("insert into `" + Table + "` values (100),(101)");
+  Fill("REPLACE");
+  auto W = Writer();
+  TRun R;
+  W->BeforeWork();
+  R.Item(*W, {{"1"}, {"2"}});
+  R.Item(*W, {{"3"}});
+  R.Item(*W, {{"4"}, {"5"}});
+  W->AfterWork();
+  EXPECT_EQ(R.Errors, 0);
+  EXPECT_EQ(Content(), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+}
+
+TEST_F(MysqlLoad, ATableWithoutTransactionsStoresNoRowTwice) {
+  Create("id INT PRIMARY KEY, v INT", "MyISAM");
+  Fill("Append");
+  Rows R;
+  for (int I = 0; I < 50; ++I)
+    R.push_back({std::to_string(I == 20 || I == 35 ? 1 : I), std::to_string(I)});
+  auto W = Writer();
+  TRun Run;
+  W->BeforeWork();
+  EXPECT_FALSE(static_cast<TBatchOperateExecutor*>(W->Executor.get())->Transactional);
+  Run.Item(*W, R);
+  W->AfterWork();
+  EXPECT_EQ(Run.Errors, 2);
+  ASSERT_EQ(Run.Messages.size(), 1u);
+  EXPECT_EQ(Run.Messages[0].rfind("At: 20, ", 0), 0u) << Run.Messages[0];
+  EXPECT_NE(Run.Messages[0].find("\nAt: 35, "), std::string::npos);
+  EXPECT_EQ(Select(*Conn, "select count(*), sum(v) from `" + Table + "`")[0],
+            "48|" + std::to_string(1225 - 55));
+}
+
+TEST_F(MysqlLoad, StrictModeOnlyWhileLoading) {
+  Create("id INT PRIMARY KEY, n INT, s VARCHAR(3)");
+  Fill("Append");
+  Conn->ExecSQL("set session sql_mode = ''");
+  auto W = Writer();
+  TRun R;
+  R.Load(*W, {{"1", "5", "abcdef"}, {"2", "99999999999", "ok"}, {"3", "1", "x"}});
+  EXPECT_EQ(R.Errors, 2);
+  EXPECT_EQ(Content(), (std::vector<std::string>{"3|1|x"})) << "nothing cut, nothing clipped";
+  EXPECT_EQ(Select(*Conn, "select @@session.sql_mode")[0], "");
+}
+
+TEST_F(MysqlLoad, UpsertWithoutAUniqueKeyWarns) {
+  Create("id INT, name VARCHAR(10), UNIQUE KEY two (id, name)");
+  Fill("Upsert", "id");
+  auto W = Writer();
+  TRun R;
+  R.Load(*W, {{"1", "a"}});
+  EXPECT_TRUE(W->UpsertKeyWarning);
+}
+
+TEST_F(MysqlLoad, ABlobColumnLoadsOneRowAtATime) {
+  Create("id INT PRIMARY KEY, b BLOB, t TEXT");
+  Fill("Append");
+  auto W = Writer();
+  TRun R;
+  R.Load(*W,
+         {{"1", std::string("\0\1\xFF", 3), ""}, {"2", "null", "null"}, {"1", "dup", "x"}, {"3", "c", "z"}});
+  EXPECT_FALSE(W->IsBatchMode());
+  EXPECT_EQ(R.Errors, 1);
+  EXPECT_EQ(Content("id,hex(b),t"), (std::vector<std::string>{"1|0001FF|", "2|NULL|NULL", "3|63|z"}));
+}
+
+TEST_F(MysqlLoad, InjectionFixturesLeaveOtherTablesAlone) {
+  const std::string Victim = testdb::UniqueName("victim");
+  testdb::DropTable DropVictim(*Conn, Victim);
+  Conn->ExecSQL("CREATE TABLE `" + Victim + "` (x INT)");
+  Conn->ExecSQL("insert into `" + Victim + "` values (1)");
+  Create("id INT PRIMARY KEY, a VARCHAR(50), b VARCHAR(50), n INT, d DATE");
+  Fill("Append");
+  S.DateFormats.Add("d=%d'%m'%Y");
+  auto W = Writer();
+  TRun R;
+  R.Load(*W, {{"1", ":p_b_0", "b", "0); drop table " + Victim + "; -- ", "01'02'2020"},
+              {"2", "ends with \\", "'); drop table " + Victim + "; -- ", "2", "03'04'2021"}});
+  EXPECT_EQ(Content(),
+            (std::vector<std::string>{"1|:p_b_0|b|NULL|2020-02-01",
+                                      "2|ends with \\|'); drop table " + Victim + "; -- |2|2021-04-03"}))
+      << "a number that is not one binds NULL, as it always has";
+  EXPECT_EQ(Select(*Conn, "select count(*) from `" + Victim + "`")[0], "1");
+}
+
+TEST_F(MysqlLoad, DatesOfAutoDetectColumnsAreFoundFromTheSample) {
+  SetDateFormatParserCreator([](const std::string& Kind) -> std::unique_ptr<IDateFormatParser> {
+    return std::make_unique<TStructDateFormatParser>(NewKindDateFormatParser(Kind).release());
+  });
+  Create("id INT PRIMARY KEY, dt DATETIME, d DATE");
+  Fill("Append");
+  S.DBType.clear();
+  S.SetDBType("MySQL"); // a parser from the creator just installed
+  S.DateFormats.Add("dt=auto detect");
+  S.DateFormats.Add("d=dd.mm.yyyy");
+  Rows R = {{"1", "12/31/1999 11:30:00 PM", "31.12.1999"}, {"2", "01/02/2003 01:02:03 AM", "01.02.2003"}};
+  auto W = Writer();
+  ASSERT_TRUE(W->NeedReadSourceSample());
+  W->ReadSourceSample(R);
+  EXPECT_EQ(S.DateFormats.Values("dt"), "%m/%d/%Y %h:%i:%s %p");
+  TRun Run;
+  Run.Load(*W, R);
+  SetDateFormatParserCreator(nullptr);
+  EXPECT_EQ(Run.Errors, 0) << (Run.Messages.empty() ? "" : Run.Messages[0]);
+  EXPECT_EQ(Content(), (std::vector<std::string>{"1|1999-12-31 23:30:00|1999-12-31",
+                                                 "2|2003-01-02 01:02:03|2003-02-01"}));
+}
