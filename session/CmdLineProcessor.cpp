@@ -2,6 +2,7 @@
 
 #include "core/FileLogAppender.h"
 #include "core/Log.h"
+#include "core/MemoryLogAppender.h"
 #include "core/StdErrLogAppender.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FileUtils.h"
@@ -13,6 +14,7 @@
 #include "session/SessionExecutor.h"
 #include "session/SessionObjectFactory.h"
 
+#include <cstdio>
 #include <new>
 
 using platform::rtl::FileExists;
@@ -25,6 +27,14 @@ TCmdLineProcessor::TCmdLineProcessor(std::vector<std::string> AArgs, TSessionObj
 
 TCmdLineProcessor::~TCmdLineProcessor() = default;
 
+const char* const CmdLineUsage =
+    "usage: tabulon session=<file.xlf|file.xln> [logfile=<file>]\n"
+    "       tabulon workspace=<file listing session files> [logfile=<file>]\n"
+    "       tabulon sql=<file> | source_sql=<file> | dest_sql=<file> [logfile=<file>]\n"
+    "The database logon comes from the session file's [TargetDB] section or from the parameters\n"
+    "mysql_server, mysql_port, mysql_database, mysql_username, mysql_password, mysql_unicode.\n"
+    "Without arguments tabulon opens its window.";
+
 std::string TCmdLineProcessor::ParamValue(const std::string& Name) const {
   return Trim(Params.Values(Name));
 }
@@ -33,6 +43,7 @@ bool TCmdLineProcessor::Run() {
   bool Result = false;
   try {
     if (Args.empty()) {
+      std::fprintf(stderr, "%s\n", CmdLineUsage);
       ExitCode = 2;
       return false;
     }
@@ -47,7 +58,14 @@ bool TCmdLineProcessor::Run() {
     LogAppender->SetInfoLevel();
     Logger = TLog::GetLogger("cmdline");
     Logger->AddAppender(LogAppender.get());
+    if (!LogFile.empty()) {
+      ErrorLines = std::make_unique<TMemoryLogAppender>();
+      ErrorLines->SetErrorLevel();
+      Logger->AddAppender(ErrorLines.get());
+    }
     Result = Process();
+    if (ExitCode == 2 && ErrorLines && !ErrorLines->Lines.Empty())
+      std::fprintf(stderr, "%s", ErrorLines->GetText().c_str());
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& E) {
@@ -72,12 +90,21 @@ bool TDBConvertCmdLineProcessor::Process() {
   Ran = 0;
   Failed = false;
   SessionFile = ParamValue("session");
+  static const char* const RunKeys[] = {"session", "workspace", "sql", "source_sql", "dest_sql"};
+  bool AnyRunKey = false;
+  for (const char* K : RunKeys)
+    AnyRunKey = AnyRunKey || !ParamValue(K).empty();
+  if (!AnyRunKey) {
+    // Nothing to run, so no logon either: tell how the program is called.
+    Logger->Error(std::string("nothing to run.\n") + CmdLineUsage);
+    ExitCode = 2;
+    return false;
+  }
   if (!Logon()) {
     ExitCode = 2;
     return false;
   }
   WorkspaceFile = ParamValue("workspace");
-  bool Missing = false;
   if (!WorkspaceFile.empty()) {
     RunWorkspace();
   } else if (!SessionFile.empty()) {
@@ -93,14 +120,9 @@ bool TDBConvertCmdLineProcessor::Process() {
       SqlFile = ParamValue("sql");
       SqlTarget = "check";
     }
-    if (SqlFile.empty()) {
-      Missing = true;
-      Logger->Error("nothing to run: give session, workspace, sql, source_sql or dest_sql.");
-    } else {
-      RunSqlScript();
-    }
+    RunSqlScript();
   }
-  if (Missing || Ran == 0)
+  if (Ran == 0)
     ExitCode = 2;
   else
     ExitCode = Failed ? 1 : 0;

@@ -281,4 +281,30 @@ TEST_F(CmdLineRunTest, WithoutLogFileTheMessagesGoToStandardError) {
   EXPECT_EQ(Run({}), 2) << "no parameters: nothing runs";
 }
 
+TEST_F(CmdLineRunTest, AParameterWithoutEqualsSignShadowsNoName) {
+  FailingWriteRows().clear();
+  std::string S = Session("bare.xlf");
+  EXPECT_EQ(Run({"session", "session=" + S, "logfile", "logfile=" + Log}), 0)
+      << "a bare word has no name, so the real session and logfile parameters count";
+  EXPECT_NE(ReadAll(Log).find("End Convert"), std::string::npos);
+}
+
+TEST_F(CmdLineRunTest, ARunThatCannotRunSaysWhyOnStandardError) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string expected;
+  } cases[] = {
+      {{"--help"}, "usage: tabulon session="},
+      {{"logfile=" + Log}, "mysql_server"},
+      {{"session=" + Dir + "missing.xlf", "logfile=" + Log}, "missing.xlf"},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    int Code = Run(c.args);
+    std::string Err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Code, 2) << c.args[0];
+    EXPECT_NE(Err.find(c.expected), std::string::npos) << c.args[0] << ": " << Err;
+  }
+}
+
 } // namespace
