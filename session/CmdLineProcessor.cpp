@@ -15,12 +15,23 @@
 #include "session/SessionObjectFactory.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <new>
 
 using platform::rtl::FileExists;
 using platform::rtl::Trim;
 
 // ---------------------------------------------------------------- TCmdLineProcessor
+
+namespace {
+// The same file whatever way the paths are written (relative, with "..", through links).
+bool SameFilePath(const std::string& A, const std::string& B) {
+  std::error_code Ea, Eb;
+  const std::filesystem::path Pa = std::filesystem::weakly_canonical(std::filesystem::absolute(A, Ea), Ea);
+  const std::filesystem::path Pb = std::filesystem::weakly_canonical(std::filesystem::absolute(B, Eb), Eb);
+  return !Ea && !Eb && Pa == Pb;
+}
+} // namespace
 
 TCmdLineProcessor::TCmdLineProcessor(std::vector<std::string> AArgs, TSessionObjectFactory* Factory)
     : SessionObjectFactory(Factory), Args(std::move(AArgs)) {}
@@ -50,6 +61,15 @@ bool TCmdLineProcessor::Run() {
     for (const auto& A : Args)
       Params.AddLine(A);
     LogFile = ParamValue("logfile");
+    // The log is appended to: pointed at one of the run's own input files it would damage it.
+    for (const char* Key : {"session", "workspace", "sql", "source_sql", "dest_sql"}) {
+      const std::string Input = ParamValue(Key);
+      if (!LogFile.empty() && !Input.empty() && SameFilePath(LogFile, Input)) {
+        std::fprintf(stderr, "Log File can not set to the %s file: %s\n", Key, Input.c_str());
+        ExitCode = 2;
+        return false;
+      }
+    }
     // Without a log file the run's messages go to standard error rather than nowhere.
     if (LogFile.empty())
       LogAppender = std::make_unique<TStdErrLogAppender>();

@@ -298,6 +298,13 @@ TEST_F(CmdLineRunTest, ARunThatCannotRunSaysWhyOnStandardError) {
       {{"logfile=" + Log}, "mysql_server"},
       {{"session=" + Dir + "missing.xlf", "logfile=" + Log}, "missing.xlf"},
   };
+  const std::string S = Session("guarded.xlf");
+  const std::string Before = ReadAll(S);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run({"session=" + S, "logfile=" + Dir + "./guarded.xlf"}), 2);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Log File can not set to the session file"),
+            std::string::npos);
+  EXPECT_EQ(ReadAll(S), Before) << "the session file is not appended to";
   for (const Case& c : cases) {
     testing::internal::CaptureStderr();
     int Code = Run(c.args);
