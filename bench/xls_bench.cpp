@@ -82,7 +82,7 @@ std::string MakeFile() {
 
 void BM_XlsLoad65000x10(benchmark::State& state) {
   static const std::string file = MakeFile();
-  long beyondKb = 0;
+  long beyondKb = 0, peakKb = 0, afterKb = 0;
   for (auto _ : state) {
     auto book = std::make_unique<TsWorkbook>();
     ResetPeak();
@@ -95,6 +95,8 @@ void BM_XlsLoad65000x10(benchmark::State& state) {
     long peak = StatusKb("VmHWM");
     long after = StatusKb("VmRSS");
     beyondKb = peak - after;
+    peakKb = peak;
+    afterKb = after;
     benchmark::DoNotOptimize(book->GetWorksheetByIndex(0)->FindCell(kRows - 1, kCols - 1));
     state.PauseTiming();
     book.reset();
@@ -104,6 +106,8 @@ void BM_XlsLoad65000x10(benchmark::State& state) {
       benchmark::Counter(double(kRows) * kCols * double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["MB_beyond_model"] = double(beyondKb) / 1024.0;
   state.counters["file_MB"] = double(file.size()) / 1048576.0;
+  state.counters["peak_RSS_MB"] = double(peakKb) / 1024.0;
+  state.counters["RSS_after_MB"] = double(afterKb) / 1024.0;
 }
 
 BENCHMARK(BM_XlsLoad65000x10)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -2,6 +2,7 @@
 
 #include "core/FileLogAppender.h"
 #include "core/Log.h"
+#include "core/MemoryLogAppender.h"
 #include "core/StdErrLogAppender.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FileUtils.h"
@@ -13,6 +14,8 @@
 #include "session/SessionExecutor.h"
 #include "session/SessionObjectFactory.h"
 
+#include <cstdio>
+#include <filesystem>
 #include <new>
 
 using platform::rtl::FileExists;
@@ -20,10 +23,28 @@ using platform::rtl::Trim;
 
 // ---------------------------------------------------------------- TCmdLineProcessor
 
+namespace {
+// The same file whatever way the paths are written (relative, with "..", through links).
+bool SameFilePath(const std::string& A, const std::string& B) {
+  std::error_code Ea, Eb;
+  const std::filesystem::path Pa = std::filesystem::weakly_canonical(std::filesystem::absolute(A, Ea), Ea);
+  const std::filesystem::path Pb = std::filesystem::weakly_canonical(std::filesystem::absolute(B, Eb), Eb);
+  return !Ea && !Eb && Pa == Pb;
+}
+} // namespace
+
 TCmdLineProcessor::TCmdLineProcessor(std::vector<std::string> AArgs, TSessionObjectFactory* Factory)
     : SessionObjectFactory(Factory), Args(std::move(AArgs)) {}
 
 TCmdLineProcessor::~TCmdLineProcessor() = default;
+
+const char* const CmdLineUsage =
+    "usage: tabulon session=<file.xlf|file.xln> [logfile=<file>]\n"
+    "       tabulon workspace=<file listing session files> [logfile=<file>]\n"
+    "       tabulon sql=<file> | source_sql=<file> | dest_sql=<file> [logfile=<file>]\n"
+    "The database logon comes from the session file's [TargetDB] section or from the parameters\n"
+    "mysql_server, mysql_port, mysql_database, mysql_username, mysql_password, mysql_unicode.\n"
+    "Without arguments tabulon opens its window.";
 
 std::string TCmdLineProcessor::ParamValue(const std::string& Name) const {
   return Trim(Params.Values(Name));
@@ -33,12 +54,22 @@ bool TCmdLineProcessor::Run() {
   bool Result = false;
   try {
     if (Args.empty()) {
+      std::fprintf(stderr, "%s\n", CmdLineUsage);
       ExitCode = 2;
       return false;
     }
     for (const auto& A : Args)
       Params.AddLine(A);
     LogFile = ParamValue("logfile");
+    // The log is appended to: pointed at one of the run's own input files it would damage it.
+    for (const char* Key : {"session", "workspace", "sql", "source_sql", "dest_sql"}) {
+      const std::string Input = ParamValue(Key);
+      if (!LogFile.empty() && !Input.empty() && SameFilePath(LogFile, Input)) {
+        std::fprintf(stderr, "Log File can not set to the %s file: %s\n", Key, Input.c_str());
+        ExitCode = 2;
+        return false;
+      }
+    }
     // Without a log file the run's messages go to standard error rather than nowhere.
     if (LogFile.empty())
       LogAppender = std::make_unique<TStdErrLogAppender>();
@@ -47,7 +78,14 @@ bool TCmdLineProcessor::Run() {
     LogAppender->SetInfoLevel();
     Logger = TLog::GetLogger("cmdline");
     Logger->AddAppender(LogAppender.get());
+    if (!LogFile.empty()) {
+      ErrorLines = std::make_unique<TMemoryLogAppender>();
+      ErrorLines->SetErrorLevel();
+      Logger->AddAppender(ErrorLines.get());
+    }
     Result = Process();
+    if (ExitCode == 2 && ErrorLines && !ErrorLines->Lines.Empty())
+      std::fprintf(stderr, "%s", ErrorLines->GetText().c_str());
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& E) {
@@ -72,12 +110,21 @@ bool TDBConvertCmdLineProcessor::Process() {
   Ran = 0;
   Failed = false;
   SessionFile = ParamValue("session");
+  static const char* const RunKeys[] = {"session", "workspace", "sql", "source_sql", "dest_sql"};
+  bool AnyRunKey = false;
+  for (const char* K : RunKeys)
+    AnyRunKey = AnyRunKey || !ParamValue(K).empty();
+  if (!AnyRunKey) {
+    // Nothing to run, so no logon either: tell how the program is called.
+    Logger->Error(std::string("nothing to run.\n") + CmdLineUsage);
+    ExitCode = 2;
+    return false;
+  }
   if (!Logon()) {
     ExitCode = 2;
     return false;
   }
   WorkspaceFile = ParamValue("workspace");
-  bool Missing = false;
   if (!WorkspaceFile.empty()) {
     RunWorkspace();
   } else if (!SessionFile.empty()) {
@@ -93,14 +140,9 @@ bool TDBConvertCmdLineProcessor::Process() {
       SqlFile = ParamValue("sql");
       SqlTarget = "check";
     }
-    if (SqlFile.empty()) {
-      Missing = true;
-      Logger->Error("nothing to run: give session, workspace, sql, source_sql or dest_sql.");
-    } else {
-      RunSqlScript();
-    }
+    RunSqlScript();
   }
-  if (Missing || Ran == 0)
+  if (Ran == 0)
     ExitCode = 2;
   else
     ExitCode = Failed ? 1 : 0;

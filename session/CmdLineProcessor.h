@@ -13,6 +13,7 @@
 
 class TLogger;
 class TLogAppender;
+class TMemoryLogAppender;
 class TSessionObjectFactory;
 
 // One database side as the command-line run needs it: its logon and its script runner.
@@ -42,6 +43,9 @@ public:
   TSessionObjectFactory* SessionObjectFactory; // not owned
   TLogger* Logger = nullptr;
   std::unique_ptr<TLogAppender> LogAppender;
+  // Keeps the run's error lines, so that a run that could not run says why on standard error
+  // even when its messages went to a log file.
+  std::unique_ptr<TMemoryLogAppender> ErrorLines;
   int ExitCode = 2;
 
   bool Run();

@@ -22,7 +22,8 @@ void TProgressConvertOutputer::OnStatusError() {
 
 void TProgressConvertOutputer::OnStatusStart() {
   Monitor->StartTick = Monitor->NowTick();
-  Monitor->SetTotal(Status->TotalRowsUnknown ? -1 : Status->TotalRows);
+  // An unknown total may still carry the reader's estimate, shown with "(estimated)".
+  Monitor->SetTotal(Status->TotalRows);
   Monitor->SetEstimated(Status->TotalRowsUnknown);
   Monitor->SetStep(ProgressStepFor(Status->TotalRows, StepCap));
   Monitor->ReportProgress(0);

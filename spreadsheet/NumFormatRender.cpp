@@ -376,10 +376,104 @@ void FormatDecRun(std::string& digits, const TsNumFormatElements& els, Run run) 
   }
 }
 
+// Spreadsheets show at most 15 significant digits of a double and zeros after them: the digits
+// beyond are noise of the binary value ("0.0000000000" of 1234567.1 is 1234567.1000000000, not
+// ...1000000001). Text from FloatToStrFixed with more significant digits is made again from the
+// value's 15 leading digits, rounded half away from zero at the requested decimals.
+constexpr int kShownDigits = 15;
+
+std::string LimitSignificant(const std::string& text, double v, int decimals, char decimalSep) {
+  int significant = 0;
+  bool started = false;
+  for (char c : text) {
+    if (c < '0' || c > '9') continue;
+    if (c != '0') started = true;
+    if (started) ++significant;
+  }
+  if (significant <= kShownDigits || !std::isfinite(v) || v == 0) return text;
+  char buf[64];
+  auto r =
+      std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, kShownDigits - 1);
+  std::string_view sci(buf, static_cast<size_t>(r.ptr - buf));
+  size_t e = sci.find('e');
+  std::string digits;
+  for (size_t i = 0; i < e; ++i)
+    if (sci[i] != '.') digits += sci[i];
+  int exp = 0;
+  std::from_chars(sci.data() + e + 1 + (sci[e + 1] == '+' ? 1 : 0), sci.data() + sci.size(), exp);
+  // All digits of the number, the point after `point` of them.
+  const int point = exp + 1;
+  std::string all;
+  if (point <= 0) {
+    all = std::string(static_cast<size_t>(1 - point), '0') + digits;
+  } else {
+    all = digits;
+    if (static_cast<int>(all.size()) < point) all.append(static_cast<size_t>(point) - all.size(), '0');
+  }
+  const size_t intLen = static_cast<size_t>(std::max(point, 1));
+  const size_t keep = intLen + static_cast<size_t>(decimals);
+  if (all.size() > keep) {
+    const bool up = all[keep] >= '5';
+    all.resize(keep);
+    for (size_t i = keep; up && i-- > 0;) {
+      if (all[i] == '9') {
+        all[i] = '0';
+        if (i == 0) all.insert(0, 1, '1');
+      } else {
+        ++all[i];
+        break;
+      }
+    }
+  } else {
+    all.append(keep - all.size(), '0');
+  }
+  const size_t ints = all.size() - static_cast<size_t>(decimals);
+  std::string out = v < 0 ? "-" : "";
+  out += all.substr(0, ints);
+  if (decimals > 0) out += decimalSep + all.substr(ints);
+  return out;
+}
+
 // Integer text of a non-negative whole double, however large.
 std::string WholeText(double v) {
   static const TFormatSettings plain;
-  return FloatToStrFixed(v, 0, plain);
+  return LimitSignificant(FloatToStrFixed(v, 0, plain), v, 0, plain.DecimalSeparator);
+}
+
+// The fraction closest to x (0 <= x) whose denominator is at most maxDen: the last convergent of
+// x's continued fraction within the limit, or the semiconvergent after it when that is closer.
+void ClosestFraction(double x, int64_t maxDen, int64_t& num, int64_t& den) {
+  int64_t p0 = 0, q0 = 1, p1 = 1, q1 = 0;
+  double rest = x;
+  for (int i = 0; i < 64; ++i) {
+    const double a = std::floor(rest);
+    if (a > 0x1p62) break;
+    const int64_t ai = static_cast<int64_t>(a);
+    if (q1 != 0 && ai > (maxDen - q0) / q1) break;
+    const int64_t q2 = q0 + ai * q1;
+    if (q2 > maxDen) break;
+    const int64_t p2 = p0 + ai * p1;
+    p0 = p1, q0 = q1, p1 = p2, q1 = q2;
+    const double frac = rest - a;
+    if (frac <= 1e-15 * std::max(1.0, rest)) break;
+    rest = 1 / frac;
+  }
+  if (q1 == 0) {
+    num = static_cast<int64_t>(std::round(x));
+    den = 1;
+    return;
+  }
+  const int64_t k = (maxDen - q0) / q1;
+  const int64_t sp = p0 + k * p1, sq = q0 + k * q1;
+  const double semi = static_cast<double>(sp) / static_cast<double>(sq);
+  const double conv = static_cast<double>(p1) / static_cast<double>(q1);
+  if (k > 0 && std::fabs(semi - x) < std::fabs(conv - x)) {
+    num = sp;
+    den = sq;
+  } else {
+    num = p1;
+    den = q1;
+  }
 }
 
 std::string SepTexts(const TsNumFormatElements& els, Run r) {
@@ -396,6 +490,7 @@ std::string RenderFixed(double v, const Step& st, const TsNumFormatElements& els
     return digits;
   }
   std::string text = FloatToStrFixed(v, st.n, fs);
+  text = LimitSignificant(text, v, std::clamp(st.n, 0, 18), fs.DecimalSeparator);
   size_t p = text.find(fs.DecimalSeparator);
   std::string ip = p == std::string::npos ? text : text.substr(0, p);
   FormatIntRun(ip, els, st.intRun, st.thousands, fs);
@@ -452,10 +547,21 @@ std::string RenderFraction(double v, const Step& st, const TsNumFormatElements& 
     num = v; // a whole number: nothing to approximate
     den = 1;
   } else if (d > 0 || mixed) {
+    // n placeholders hold denominators up to 10^n - 1: "??" gives 14/99 for 0.14159.
     int64_t nn = 0, dd = 1;
-    FloatToFraction(v, static_cast<int64_t>(std::max(maxDen, 1.0)), nn, dd);
+    const double limit = std::clamp(maxDen - 1, 1.0, 1e15);
+    if (v < 0.5 / std::max(maxDen, 1.0)) {
+      nn = 0, dd = static_cast<int64_t>(std::clamp(maxDen, 1.0, 1e15)); // nothing to show
+    } else {
+      ClosestFraction(v, static_cast<int64_t>(limit), nn, dd);
+    }
     num = static_cast<double>(nn);
     den = static_cast<double>(dd);
+    if (mixed && num == den && num > 0) {
+      whole += 1; // the fraction rounds up to the next whole number
+      num = 0;
+      den = std::clamp(maxDen, 1.0, 1e15);
+    }
   } else {
     num = std::round(v);
   }
@@ -470,6 +576,11 @@ std::string RenderFraction(double v, const Step& st, const TsNumFormatElements& 
   std::string sep2 = SepTexts(els, st.sep2), sep3 = SepTexts(els, st.sep3);
   std::string denText = WholeText(den);
   FormatIntRun(denText, els, st.denRun, false, fs);
+  // The denominator stands left in its places: "?/??" of 0.5 is "1/2 ".
+  if (size_t lead = denText.find_first_not_of(' '); lead != std::string::npos && lead > 0) {
+    denText.erase(0, lead);
+    denText.append(lead, ' ');
+  }
   std::string slash = "/";
   if (num == 0) {
     if (!numText.empty() && numText.find_first_not_of(' ') == std::string::npos) {
@@ -483,11 +594,12 @@ std::string RenderFraction(double v, const Step& st, const TsNumFormatElements& 
       slash.clear();
     }
   }
-  if (intText.empty()) sep1.clear();
   std::string frac = numText + sep2 + slash + sep3 + denText;
+  // A mixed fraction below 1 keeps the place of its integer part as a blank (" 3/4").
+  if (intText.empty())
+    sep1 = mixed && frac.find_first_not_of(' ') != std::string::npos ? std::string(sep1.size(), ' ') : "";
   if (intText.empty() && frac.find_first_not_of(' ') == std::string::npos) intText = "0";
-  if (!intText.empty()) return intText + sep1 + frac;
-  return frac;
+  return intText + sep1 + frac;
 }
 
 // Appends a non-negative number, with a leading zero below 10 when pad is set.
@@ -524,7 +636,11 @@ const TsCompiledNumFormat& TsNumFormatParams::Compiled() const {
 
 std::string FormatGeneral(double value, const TFormatSettings& fs) {
   if (!std::isfinite(value)) return {};
-  return FloatToStrGeneral(value, fs, 15);
+  std::string text = FloatToStrGeneral(value, fs, 15);
+  // Exponents carry their sign, as spreadsheets write them ("3E+15").
+  size_t e = text.find('E');
+  if (e != std::string::npos && e + 1 < text.size() && text[e + 1] != '-') text.insert(e + 1, 1, '+');
+  return text;
 }
 
 std::string ConvertFloatToStr(double value, const TsNumFormatParams* params, const TFormatSettings& fs) {

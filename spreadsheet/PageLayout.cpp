@@ -128,6 +128,27 @@ int TsPageLayout::AddPrintRange(uint32_t row1, uint32_t col1, uint32_t row2, uin
   return static_cast<int>(PrintRanges.size()) - 1;
 }
 
+bool TsPageLayout::HasHeader() const {
+  return std::any_of(Headers.begin(), Headers.end(), [](const std::string& s) { return !s.empty(); });
+}
+
+bool TsPageLayout::HasFooter() const {
+  return std::any_of(Footers.begin(), Footers.end(), [](const std::string& s) { return !s.empty(); });
+}
+
+bool TsPageLayout::HasHeaderFooterImages() const {
+  auto shown = [](const TsHeaderFooterImage& image) { return image.Index >= 0; };
+  return std::any_of(HeaderImages.begin(), HeaderImages.end(), shown) ||
+         std::any_of(FooterImages.begin(), FooterImages.end(), shown);
+}
+
+TsHeaderFooterSectionSet TsPageLayout::GetHeaderImageSections() const {
+  TsHeaderFooterSectionSet sections = 0;
+  for (size_t i = 0; i < HeaderImages.size(); ++i)
+    if (HeaderImages[i].Index >= 0) sections |= 1u << i;
+  return sections;
+}
+
 const TsCellRange& TsPageLayout::GetPrintRange(int index) const {
   if (index < 0 || index >= NumPrintRanges())
     throw ESpreadsheet("[TsPageLayout.GetPrintRange] Illegal index.");

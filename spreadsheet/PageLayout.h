@@ -34,6 +34,9 @@ enum TsPrintOption : uint32_t {
 using TsPrintOptions = uint32_t; // set of 1 << TsPrintOption
 
 // An embedded object of the workbook shown in one header or footer section; -1 = none.
+// A set of header or footer sections: bit 1 << TsHeaderFooterSectionIndex per section.
+using TsHeaderFooterSectionSet = uint32_t;
+
 struct TsHeaderFooterImage {
   int32_t Index = -1;
 };
@@ -71,6 +74,13 @@ public:
   int AddPrintRange(uint32_t row1, uint32_t col1, uint32_t row2, uint32_t col2);
   const TsCellRange& GetPrintRange(int index) const;
   int NumPrintRanges() const { return static_cast<int>(PrintRanges.size()); }
+  // Whether any of the three header (footer) texts is not empty.
+  bool HasHeader() const;
+  bool HasFooter() const;
+  // Whether any header or footer section shows an image.
+  bool HasHeaderFooterImages() const;
+  // The header sections that show an image.
+  TsHeaderFooterSectionSet GetHeaderImageSections() const;
   bool HasRepeatedRows() const { return RepeatedRows[0] != 0xFFFFFFFFu; }
   bool HasRepeatedCols() const { return RepeatedCols[0] != 0xFFFFFFFFu; }
 

@@ -112,11 +112,18 @@ void TsCustomSpreadReader::FixCols(TsWorksheet* sheet) {
   TsSizeUnits units = FWorkbook ? FWorkbook->Units : suMillimeters;
   if (sheet->Cols.size() == FLimitations.MaxColCount) {
     float w = sheet->Cols.rbegin()->second->Width;
+    // The columns with a cell below row 0, found in one pass over the cells: asking each column
+    // in turn would walk every occupied row once per column.
+    std::vector<bool> occupied(FLimitations.MaxColCount, false);
+    for (auto p = sheet->Cells.Map().First(); p.Valid(); p = TsRowColIndex<TCell>::Next(p))
+      if (p.Value()->Row > 0 && p.Value()->Col < occupied.size()) occupied[p.Value()->Col] = true;
+    auto hasCell = [&](uint32_t col) {
+      return col < occupied.size() ? occupied[col] : sheet->FindNextCellInCol(0, col) != nullptr;
+    };
     std::vector<uint32_t> trailing;
     for (auto it = sheet->Cols.rbegin(); it != sheet->Cols.rend(); ++it) {
       const TCol& c = *it->second;
-      if (std::fabs(c.Width - w) > 0.001f || sheet->FindNextCellInCol(0, c.Col) != nullptr || c.Options != 0)
-        break;
+      if (std::fabs(c.Width - w) > 0.001f || hasCell(c.Col) || c.Options != 0) break;
       trailing.push_back(it->first);
     }
     for (uint32_t c : trailing)

@@ -120,11 +120,35 @@ TsWorksheet* TsWorkbook::GetWorksheetByIndex(int index) const {
   return Worksheets[static_cast<size_t>(index)].get();
 }
 
+// Names are looked up in a hash of their folded forms: comparing each new name with every
+// earlier one made a file of many tables take quadratic time. Sheets added since the last
+// look-up are indexed on the way; a rename or a removal starts the index afresh.
 TsWorksheet* TsWorkbook::GetWorksheetByName(const std::string& name) const {
+  if (FNamesIndexed > Worksheets.size()) ForgetSheetNames();
+  for (; FNamesIndexed < Worksheets.size(); ++FNamesIndexed)
+    FSheetByFoldedName.emplace(FoldCase(Worksheets[FNamesIndexed]->Name), FNamesIndexed);
   std::u32string key = FoldCase(name);
-  for (const auto& ws : Worksheets)
-    if (FoldCase(ws->Name) == key) return ws.get();
-  return nullptr;
+  auto it = FSheetByFoldedName.find(key);
+  if (it == FSheetByFoldedName.end()) return nullptr;
+  TsWorksheet* ws = it->second < Worksheets.size() ? Worksheets[it->second].get() : nullptr;
+  if (ws && FoldCase(ws->Name) == key) return ws;
+  // The list was changed behind the index's back: look again from scratch.
+  ForgetSheetNames();
+  return GetWorksheetByName(name);
+}
+
+void TsWorkbook::ForgetSheetNames() const {
+  FSheetByFoldedName.clear();
+  FNextUniqueNumber.clear();
+  FNamesIndexed = 0;
+}
+
+void TsWorkbook::SheetRenamed(const TsWorksheet* sheet) {
+  // A sheet being added is named after it joined the list, before it was indexed.
+  if (FNamesIndexed < Worksheets.size() && Worksheets.back().get() == sheet &&
+      FNamesIndexed == Worksheets.size() - 1)
+    return;
+  ForgetSheetNames();
 }
 
 int TsWorkbook::GetWorksheetIndex(const TsWorksheet* sheet) const {
@@ -145,9 +169,14 @@ bool TsWorkbook::ValidWorksheetName(std::string& name, bool makeUnique) const {
     if (c == '*' || c == '/' || c == ':' || c == '?' || c == '[' || c == '\\' || c == ']') return false;
   if (!GetWorksheetByName(name)) return true;
   if (!makeUnique) return false;
-  for (uint64_t n = 1;; ++n) {
+  // The numbers below the one remembered for this name were taken when it was found; names
+  // only come free by a rename or removal, which forgets the remembered numbers.
+  std::u32string key = FoldCase(name);
+  auto known = FNextUniqueNumber.find(key);
+  for (uint64_t n = known == FNextUniqueNumber.end() ? 1 : known->second;; ++n) {
     std::string candidate = name + std::to_string(n);
     if (!GetWorksheetByName(candidate)) {
+      FNextUniqueNumber[key] = n;
       name = candidate;
       return true;
     }
@@ -192,6 +221,7 @@ void TsWorkbook::SelectSheet(TsWorksheet* sheet) {
 void TsWorkbook::RemoveAllWorksheets() {
   ActiveWorksheet = nullptr;
   Worksheets.clear();
+  ForgetSheetNames();
   // Nothing refers to the texts or the budget any more: start both afresh for the next read.
   StringPool.Clear();
   CellBudget = DefaultCellBudget;

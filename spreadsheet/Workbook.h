@@ -169,7 +169,16 @@ public:
   TsCellFormatList CellFormatList{false};
   std::vector<std::unique_ptr<TsEmbeddedObj>> EmbeddedObjList;
 
+  // A sheet's name changed: the look-up of names forgets what it knew.
+  void SheetRenamed(const TsWorksheet* sheet);
+
 private:
+  // Sheet names by their case-folded form (the first sheet of each), for the sheets
+  // Worksheets[0 .. FNamesIndexed); and the next number to try per name made unique.
+  mutable std::unordered_map<std::u32string, size_t> FSheetByFoldedName;
+  mutable size_t FNamesIndexed = 0;
+  mutable std::unordered_map<std::u32string, uint64_t> FNextUniqueNumber;
+  void ForgetSheetNames() const;
   TsStringPool StringPool;
   // format text -> index in NumFormatList, so each distinct text is parsed once
   std::unordered_map<std::string, int> NumFormatIndexByText;

@@ -1,6 +1,7 @@
 #include "spreadsheet/WorkbookOpen.h"
 
 #include <algorithm>
+#include <exception>
 #include <new>
 
 #include "core/Log.h"
@@ -95,13 +96,27 @@ void TsWorkbook::ReadFromFile(const std::string& fileName, const std::string& pa
   bool text;
   {
     TFileStream stream(fileName, fmOpenRead | fmShareDenyNone);
+    // No format stores a workbook in nothing: an empty file is not an empty sheet.
+    if (stream.GetSize() == 0)
+      throw ESpreadsheetReader("\"" + fileName + "\" is not a valid spreadsheet file: the file is empty");
     candidates = GetFormatFromFileHeader(&stream);
     text = StreamLooksLikeText(stream);
   }
-  if (candidates.empty()) {
-    candidates = GetSpreadFormatsFromFileName(faRead, fileName);
-    if (!text) DropTextReaders(candidates);
+  // A format whose own content check recognises the file claims it, and so does the file's
+  // extension when no such check does (among the readers that take text when the file is
+  // text). A claimed file that its reader cannot read fails with that reader's message: another
+  // reader would only import the damaged file's bytes as something it is not. The readers that
+  // take any text claim nothing by content; they are tried in turn only for an unclaimed file.
+  TsSpreadFormatIDArray claimed;
+  for (TsSpreadFormatID id : candidates)
+    if (TsSpreadReaderClass c = GetSpreadReaderClass(id); c && !c->TextContent) claimed.push_back(id);
+  if (claimed.empty()) {
+    for (TsSpreadFormatID id : GetSpreadFormatsFromFileName(faRead, fileName)) {
+      TsSpreadReaderClass c = GetSpreadReaderClass(id);
+      if (c && c->TextContent == text) claimed.push_back(id);
+    }
   }
+  if (!claimed.empty()) candidates = claimed;
   if (candidates.empty()) {
     candidates = GetSpreadFormats(faRead, {sfExcel8});
     if (!text) DropTextReaders(candidates);
@@ -115,6 +130,7 @@ void TsWorkbook::ReadFromFile(const std::string& fileName, const std::string& pa
   if (candidates.empty()) throw ESpreadsheetReader("Reader not found for file \"" + fileName + "\"");
 
   TLogger* log = TLog::GetGlobalLogger();
+  std::exception_ptr first;
   for (TsSpreadFormatID id : candidates) {
     try {
       ReadFromFileFormat(fileName, id, password, params);
@@ -123,8 +139,19 @@ void TsWorkbook::ReadFromFile(const std::string& fileName, const std::string& pa
       throw;
     } catch (const std::exception& e) {
       log->Info("Reading \"" + fileName + "\" as " + FormatName(id) + " failed: " + e.what());
+      if (!first) first = std::current_exception();
     } catch (...) {
       log->Info("Reading \"" + fileName + "\" as " + FormatName(id) + " failed.");
+    }
+  }
+  if (!claimed.empty() && first) {
+    // The reader's own error, as a reader error when it came from a layer below (zip, XML).
+    try {
+      std::rethrow_exception(first);
+    } catch (const ESpreadsheet&) {
+      throw;
+    } catch (const std::exception& e) {
+      throw ESpreadsheetReader(e.what());
     }
   }
   throw ESpreadsheetReader("\"" + fileName + "\" is not a valid spreadsheet file");

@@ -88,6 +88,7 @@ TsWorksheet::~TsWorksheet() {
 void TsWorksheet::SetName(const std::string& name) {
   if (name == Name || !Workbook) return;
   Name = name;
+  Workbook->SheetRenamed(this);
   if (Workbook->ReadingFlag == 0) {
     // Formula texts that name this sheet would be rebuilt here while RenameLock is 0; formulas
     // are stored as written, so there is nothing to rebuild.

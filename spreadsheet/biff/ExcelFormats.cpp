@@ -38,21 +38,30 @@ void AddBuiltinBiffFormats(platform::rtl::StringList& list, const TFormatSetting
   add("# ?"
       "?/?"
       "?");
-  for (TsNumberFormat nf : {nfShortDate, nfLongDate, nfDayMonth, nfMonthYear, nfShortTimeAM, nfLongTimeAM,
-                            nfShortTime, nfLongTime, nfShortDateTime})
-    add(BuildDateTimeFormatString(nf, fs));
+  // Excel shows 15 to 21 the same way under every locale; only the short date (14, and the date
+  // part of 22) follows the system's settings.
+  add(fs.ShortDateFormat);
+  add("d-mmm-yy");
+  add("d-mmm");
+  add("mmm-yy");
+  add("h:mm AM/PM");
+  add("h:mm:ss AM/PM");
+  add("h:mm");
+  add("h:mm:ss");
+  add(fs.ShortDateFormat + " h:mm");
   for (int i = 23; i <= 36; ++i)
     add("");
   add("_(#,##0_);(#,##0)");
   add("_(#,##0_);[Red](#,##0)");
   add("_(#,##0.00_);(#,##0.00)");
   add("_(#,##0.00_);[Red](#,##0.00)");
-  add("_(\"" + cs + "\"* #,##0_);_(\"" + cs + "\"* (#,##0);_(\"" + cs + "\"* \"-\"_);_(@_)");
+  // 41 and 43 are the accounting formats without a currency symbol, 42 and 44 the ones with it.
   add("_(* #,##0_);_(* (#,##0);_(* \"-\"_);_(@_)");
+  add("_(\"" + cs + "\"* #,##0_);_(\"" + cs + "\"* (#,##0);_(\"" + cs + "\"* \"-\"_);_(@_)");
+  add("_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"?"
+      "?_);_(@_)");
   add("_(\"" + cs + "\"* #,##0.00_);_(\"" + cs + "\"* (#,##0.00);_(\"" + cs +
       "\"* \"-\"?"
-      "?_);_(@_)");
-  add("_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"?"
       "?_);_(@_)");
   add("nn:ss");
   add("[h]:nn:ss");

@@ -197,12 +197,44 @@ TsWorksheetProtections AllowedAction(std::string_view name) {
 
 } // namespace
 
+// An Excel 2003 XML workbook names its namespace, or at least its Workbook root, near the start.
+// Recognising it claims the file for this reader, so that a damaged workbook fails with this
+// reader's message instead of being imported line by line as text. UTF-16 text is probed with
+// its zero bytes dropped.
+bool TsSpreadExcelXMLReader::CheckFileFormat(TStream& stream) {
+  constexpr int64_t probeSize = 65536;
+  int64_t pos = stream.GetPosition();
+  std::string block(static_cast<size_t>(probeSize), '\0');
+  int64_t n = 0;
+  try {
+    stream.SetPosition(0);
+    while (n < probeSize) {
+      int64_t got = stream.Read(block.data() + n, probeSize - n);
+      if (got <= 0) break;
+      n += got;
+    }
+  } catch (...) {
+    stream.SetPosition(pos);
+    throw;
+  }
+  stream.SetPosition(pos);
+  block.resize(static_cast<size_t>(n));
+  bool utf16 = block.size() >= 2 &&
+               ((block[0] == '\xFF' && block[1] == '\xFE') || (block[0] == '\xFE' && block[1] == '\xFF'));
+  if (utf16)
+    block.erase(std::remove(block.begin(), block.end(), '\0'), block.end());
+  else if (block.find('\0') != std::string::npos)
+    return false;
+  return block.find("urn:schemas-microsoft-com:office:spreadsheet") != std::string::npos ||
+         block.find("<Workbook") != std::string::npos || block.find(":Workbook") != std::string::npos;
+}
+
 TsSpreadExcelXMLReader::TsSpreadExcelXMLReader(TsBasicWorkbook* workbook) : TsSpreadXMLReader(workbook) {
   FPointSettings = DefaultFormatSettings();
   FPointSettings.DecimalSeparator = '.';
   FPointSettings.ThousandSeparator = ',';
-  FLimitations.MaxRowCount = 65536;
-  FLimitations.MaxColCount = 256;
+  FLimitations.MaxRowCount = 1048576;
+  FLimitations.MaxColCount = 16384;
 }
 
 TsWorkbook* TsSpreadExcelXMLReader::Book() const {

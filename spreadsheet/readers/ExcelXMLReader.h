@@ -4,8 +4,8 @@
 //
 // Element and attribute names are matched by their local names, so a file written with an
 // "ss:" prefix on every element (as some producers write it) reads like Excel's unprefixed
-// form. Positions are bounded by the format's limits (65536 rows, 256 columns); merged ranges
-// draw on the workbook's cell budget.
+// form. Positions are bounded by the format's limits as Excel writes it (1,048,576 rows, 16,384
+// columns); merged ranges draw on the workbook's cell budget.
 //
 // The rows and columns of each worksheet's Table are read one complete element at a time
 // while the file is parsed, so memory does not grow with the number of rows; everything else
@@ -28,6 +28,8 @@ class Node;
 class TsSpreadExcelXMLReader : public TsSpreadXMLReader {
 public:
   explicit TsSpreadExcelXMLReader(TsBasicWorkbook* workbook);
+
+  static bool CheckFileFormat(TStream& stream);
 
   void AddBuiltinNumFormats() override;
   void ReadFromStream(TStream& stream, const std::string& password, TsStreamParams params) override;

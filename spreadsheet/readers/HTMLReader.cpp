@@ -184,6 +184,7 @@ void TsHTMLReader::TagFound(const std::string& upper, const std::string& actual)
     const TsHTMLParams& params = HTMLParams();
     if (params.TableIndex >= 0 && params.TableIndex != FTableCounter) return;
     FWorksheet = book->AddWorksheet("Table #" + std::to_string(int64_t(FTableCounter) + 1));
+    FMergesByCol.clear();
     FInTable = true;
     FCurrRow = -1;
     FCurrCol = -1;
@@ -363,6 +364,23 @@ void TsHTMLReader::AppendLineBreak() {
   FCellText += '\n';
 }
 
+// The range that covers (row, col). Ranges that cover the same row do not overlap, so it can
+// only be the one with the nearest first column at or before col; ranges that ended above the
+// row are dropped on the way.
+const TsHTMLReader::TMergeSpan* TsHTMLReader::FindMerge(uint32_t row, uint32_t col) {
+  for (;;) {
+    auto it = FMergesByCol.upper_bound(col);
+    if (it == FMergesByCol.begin()) return nullptr;
+    --it;
+    const TMergeSpan& m = it->second;
+    if (m.Row2 < row) {
+      FMergesByCol.erase(it);
+      continue;
+    }
+    return m.Row1 <= row && col <= m.Col2 ? &m : nullptr;
+  }
+}
+
 void TsHTMLReader::StoreCell() {
   auto* book = static_cast<TsWorkbook*>(FWorkbook);
   // White space at either end does not show: a cell holding only a line break (LibreOffice
@@ -379,8 +397,7 @@ void TsHTMLReader::StoreCell() {
   int64_t row = FCurrRow, col = FCurrCol;
   // Covered positions of merged ranges are skipped by jumping past each range.
   while (col <= MaxPosition && row <= MaxPosition) {
-    const TsCellRange* range =
-        FWorksheet->MergedCells.FindRangeWithCell(static_cast<uint32_t>(row), static_cast<uint32_t>(col));
+    const TMergeSpan* range = FindMerge(static_cast<uint32_t>(row), static_cast<uint32_t>(col));
     if (!range) break;
     col = int64_t(range->Col2) + 1;
   }
@@ -429,6 +446,7 @@ void TsHTMLReader::StoreCell() {
     int64_t r2 = std::min<int64_t>(row + FRowSpan, MaxPosition);
     int64_t c2 = std::min<int64_t>(col + FColSpan, MaxPosition);
     FWorksheet->MergeCells(r, c, static_cast<uint32_t>(r2), static_cast<uint32_t>(c2));
+    FMergesByCol[c] = {r, static_cast<uint32_t>(r2), static_cast<uint32_t>(c2)};
     FColSpan = FRowSpan = 0;
   }
   if (!FHRef.empty()) {

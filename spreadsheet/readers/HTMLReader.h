@@ -3,6 +3,7 @@
 // per tr, one cell per td or th, typed values, fonts of the inline markup, cell formats, merged
 // ranges for the spans and hyperlinks for links.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -90,6 +91,13 @@ private:
   TsIntegerStack FFontStack;
   TsHTMLAttrList FAttrList;
   bool FSkippedCells = false;
+  // The merged ranges of the table that may still cover a later cell, by first column: cells
+  // look up the range at their place instead of scanning all ranges above them.
+  struct TMergeSpan {
+    uint32_t Row1, Row2, Col2;
+  };
+  std::map<uint32_t, TMergeSpan> FMergesByCol;
+  const TMergeSpan* FindMerge(uint32_t row, uint32_t col);
 };
 
 extern int32_t sfidHTML;

@@ -68,13 +68,13 @@ void AppendParagraphText(const Node* node, std::string& out, std::string* href) 
   }
 }
 
-// The paragraphs of a cell or comment, joined with CR LF.
+// The paragraphs of a cell, joined with LF as in every reader.
 std::string ParagraphsText(const Node* node, std::string* href) {
   std::string text;
   bool first = true;
   for (const Node* p = node->FirstChild(); p; p = p->NextSibling()) {
     if (!p->IsElement() || p->Name() != "text:p") continue;
-    if (!first) text += "\r\n";
+    if (!first) text += "\n";
     first = false;
     AppendParagraphText(p, text, href);
   }
@@ -149,7 +149,7 @@ TsSpreadOpenDocReader::TsSpreadOpenDocReader(TsBasicWorkbook* workbook) : TsSpre
   FIsoFormatSettings.LongTimeFormat = "hh:nn:ss";
   FIsoFormatSettings.TimeSeparator = ':';
   FLimitations.MaxRowCount = 1048576;
-  FLimitations.MaxColCount = 1024;
+  FLimitations.MaxColCount = 16384;
   FLimitations.MaxCharsInTextCell = 65535;
 }
 
@@ -211,7 +211,9 @@ int TsSpreadOpenDocReader::GetCellStyleIndex(int namedStyle, uint32_t col) const
     int index = FColumnList[static_cast<size_t>(column)]->DefaultCellStyleIndex;
     if (index >= 0) return index;
   }
-  return 0;
+  // A cell without a style of its own or of its column has the "Default" style, when the file
+  // has one; else the workbook's default format (never merely the first style of the file).
+  return FDefaultCellStyle;
 }
 
 int TsSpreadOpenDocReader::WorkbookFormatOfStyle(int styleIndex) {
@@ -234,8 +236,9 @@ int TsSpreadOpenDocReader::WorkbookFormatOfStyle(int styleIndex) {
 
 void TsSpreadOpenDocReader::ApplyStyleToCell(TCell* cell, int styleIndex) {
   if (!cell) return;
-  if (styleIndex == 0 && CellFormatList->Count() > 0 && FWorksheet && FWorksheet->HasHyperlink(cell)) {
-    TsCellFormat fmt = *CellFormatList->Items(0);
+  if (IsDefaultCellStyle(styleIndex) && FWorksheet && FWorksheet->HasHyperlink(cell)) {
+    TsCellFormat fmt =
+        styleIndex >= 0 ? *CellFormatList->Items(styleIndex) : *Book()->GetPointerToCellFormat(0);
     fmt.FontIndex = 1;
     fmt.Include(uffFont);
     cell->FormatIndex = Book()->AddCellFormat(fmt);
@@ -357,7 +360,7 @@ void TsSpreadOpenDocReader::ReadRow(const Node* row, bool bodyRow) {
   // 2. Cells.
   uint64_t c = 0;
   int firstStyle = -1, lastStyle = -1;
-  bool oneStyle = true;
+  bool oneStyle = true, haveFirstStyle = false;
   // Neighbouring cells mostly name the same style: its look-up is kept while the name stays.
   std::string lastName;
   int lastNameIndex = -1; // the named style, -1 when the name is empty or unknown
@@ -375,25 +378,42 @@ void TsSpreadOpenDocReader::ReadRow(const Node* row, bool bodyRow) {
       const int styleIndex = GetCellStyleIndex(lastNameIndex, col32);
       k = ReadCell(child, r, c, styleIndex);
       lastStyle = styleIndex;
-      if (firstStyle == -1)
-        firstStyle = styleIndex;
+      if (!haveFirstStyle)
+        firstStyle = styleIndex, haveFirstStyle = true;
       else if (styleIndex != firstStyle && name != "Default")
         oneStyle = false;
       if (bodyRow && oneStyle && c + k >= ColLimit() && r < RowLimit()) {
         // The row's cells run to the end of the row in one style: that is the row's format.
         const uint32_t r32 = static_cast<uint32_t>(r);
         const TCell* first = FIsVirtualMode ? nullptr : sheet->FindNextCellInRow(r32, 0);
-        int format = first ? first->FormatIndex : WorkbookFormatOfStyle(styleIndex);
+        // An empty row in the default style (LibreOffice pads its tables with them) has no format.
+        int format = first                            ? first->FormatIndex
+                     : IsDefaultCellStyle(styleIndex) ? 0
+                                                      : WorkbookFormatOfStyle(styleIndex);
         if (format != 0 || sheet->FindRow(r32)) sheet->GetRow(r32)->FormatIndex = format;
       }
-      if (k > 1 && c + k < ColLimit() && !FIsVirtualMode) {
-        TCell* cell = sheet->FindCell(static_cast<uint32_t>(r), col32);
+      TCell* repeated = k > 1 && !FIsVirtualMode && c <= ColLimit()
+                            ? sheet->FindCell(static_cast<uint32_t>(r), col32)
+                            : nullptr;
+      // A run of formatted blanks to the row's end is the row's format, not cells; a value is
+      // repeated up to the last column, and what lies beyond is logged.
+      const bool value = repeated && repeated->ContentType != cctEmpty;
+      if (repeated && (c + k < ColLimit() || value)) {
+        TCell* cell = repeated;
+        uint64_t kept = k;
+        if (c + k > uint64_t(ColLimit()) + 1) {
+          kept = uint64_t(ColLimit()) + 1 - c;
+          if (!FLoggedOutside) {
+            book->AddErrorMsg("Cells beyond the format's row or column limit were skipped.");
+            FLoggedOutside = true;
+          }
+        }
         // A merged cell's range already covers its neighbours.
-        if (cell && !(cell->Flags & cfMerged)) {
-          if (!book->TakeCellBudget(k - 1)) {
+        if (kept > 1 && !(cell->Flags & cfMerged)) {
+          if (!book->TakeCellBudget(kept - 1)) {
             book->AddErrorMsg("Repeated cells beyond the cell budget were skipped.");
           } else {
-            for (uint64_t i = 1; i < k; ++i) {
+            for (uint64_t i = 1; i < kept; ++i) {
               const uint32_t ci = col32 + static_cast<uint32_t>(i);
               TCell* copy = sheet->GetCell(static_cast<uint32_t>(r), ci);
               sheet->CopyCell(cell, copy);
@@ -489,7 +509,7 @@ uint64_t TsSpreadOpenDocReader::ReadCell(const Node* node, uint64_t r, uint64_t 
     ReadDateTime(row, col, styleIndex, node);
   else if (valueType == "boolean")
     ReadBoolean(row, col, styleIndex, node);
-  else if (valueType.empty() && styleIndex > 0 && r < RowLimit() && c < ColLimit())
+  else if (valueType.empty() && !IsDefaultCellStyle(styleIndex) && r < RowLimit() && c < ColLimit())
     ReadBlank(row, col, styleIndex, node);
   else
     wrote = false;
@@ -539,7 +559,7 @@ void TsSpreadOpenDocReader::ReadLabel(uint32_t row, uint32_t col, int styleIndex
   };
   for (const Node* p = node->FirstChild(); p; p = p->NextSibling()) {
     if (!p->IsElement() || p->Name() != "text:p") continue;
-    if (!text.empty()) text += "\r\n";
+    if (!text.empty()) text += "\n";
     for (const Node* c = p->FirstChild(); c; c = c->NextSibling()) {
       if (c->Type() == NodeType::Text || c->Type() == NodeType::CData) {
         if (!runs.empty()) runs.push_back({nextCharPos(), cellFontIndex, -1});
@@ -580,6 +600,9 @@ void TsSpreadOpenDocReader::ReadLabel(uint32_t row, uint32_t col, int styleIndex
       }
     }
   }
+  // A producer may keep the text in the attribute only, without paragraphs.
+  if (text.empty() && !node->FindChild("text:p"))
+    if (const auto* sv = node->FindAttribute("office:string-value")) text = std::string(sv->value);
   sheet->WriteText(cell, text, runs);
   if (!href.empty()) {
     if (href.compare(0, 3, "../") == 0) href.erase(0, 3);
@@ -633,7 +656,7 @@ void TsSpreadOpenDocReader::ReadBoolean(uint32_t row, uint32_t col, int styleInd
 }
 
 void TsSpreadOpenDocReader::ReadBlank(uint32_t row, uint32_t col, int styleIndex, const Node*) {
-  if (styleIndex == 0) return;
+  if (IsDefaultCellStyle(styleIndex)) return;
   TCell* cell = CellFor(row, col);
   FWorksheet->WriteBlank(cell, false);
   ApplyStyleToCell(cell, styleIndex);
@@ -663,7 +686,7 @@ void TsSpreadOpenDocReader::ReadFormula(uint32_t row, uint32_t col, int styleInd
     const auto* b = node->FindAttribute("office:boolean-value");
     sheet->WriteBoolValue(cell, b ? platform::rtl::SameText(b->value, "true")
                                   : ParseValue(value, FPointFormatSettings) != 0);
-  } else if (valueType == "float") {
+  } else if (valueType == "float" || valueType == "percentage" || valueType == "currency") {
     double v = ParseValue(value, FPointFormatSettings);
     sheet->WriteNumber(cell, v);
     // Judged by the format's sections, as for number cells: a custom date format has no date kind.

@@ -96,9 +96,10 @@ public:
   using TsSpreadXMLReader::ReadLabel;
   using TsSpreadXMLReader::ReadNumber;
 
-  // Positions beyond these are not read (the format's limits less a margin of 10).
-  uint32_t RowLimit() const { return FLimitations.MaxRowCount - 10; }
-  uint32_t ColLimit() const { return FLimitations.MaxColCount - 10; }
+  // The last row and column index that is read: today's writers' limits, 1,048,576 rows and
+  // 16,384 columns.
+  uint32_t RowLimit() const { return FLimitations.MaxRowCount - 1; }
+  uint32_t ColLimit() const { return FLimitations.MaxColCount - 1; }
 
   // Read-only views for tests and tools.
   const std::vector<std::unique_ptr<TTableStyleData>>& TableStyles() const { return FTableStyleList; }
@@ -180,6 +181,9 @@ private:
   int FindRowStyleByName(const std::string& name) const;
   // The first entry of the reader's cell-format list with this name, -1 when none.
   int FindCellStyleByName(const std::string& name) const;
+  // Whether a cell with this style looks like one without any: the "Default" style, or none
+  // (-1). An empty cell with such a style holds nothing.
+  bool IsDefaultCellStyle(int styleIndex) const { return styleIndex < 0 || styleIndex == FDefaultCellStyle; }
   // A font size in points from a length, or from a percentage of the size it inherits (legal in
   // the format); a percentage of an unknown size (0 or less) leaves that size.
   double FontSizeToPts(const std::string& text, double inheritedSize) const;
@@ -240,6 +244,7 @@ private:
   // Look-up indexes that keep the first entry of a name, so per-cell work does not grow with
   // the number of styles or columns.
   std::unordered_map<std::string, int> FCellStyleByName;
+  int FDefaultCellStyle = -1; // the cell style named "Default", -1 without one
   std::unordered_map<std::string, int> FNumFormatByName;
   std::unordered_map<std::string, int> FTableStyleByName, FColStyleByName, FRowStyleByName;
   std::unordered_map<std::string, std::string> FFontFaceByName; // face name -> first family

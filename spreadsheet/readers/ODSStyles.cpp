@@ -56,6 +56,7 @@ int TsSpreadOpenDocReader::FindNumFormatByName(const std::string& name) const {
 int TsSpreadOpenDocReader::AddCellStyle(const TsCellFormat& format, bool booleanStyle, bool textStyle) {
   int index = CellFormatList->Add(format);
   FCellStyleByName.emplace(format.Name, index);
+  if (FDefaultCellStyle < 0 && format.Name == "Default") FDefaultCellStyle = index;
   FBoolStyleIndex.resize(static_cast<size_t>(index) + 1);
   FBoolStyleIndex[static_cast<size_t>(index)] = booleanStyle;
   FTextStyleIndex.resize(static_cast<size_t>(index) + 1);

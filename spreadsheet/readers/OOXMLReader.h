@@ -137,6 +137,7 @@ private:
   void ReadSheetProtection(const platform::xml::Node* node);
   void ReadHyperlinks(const platform::xml::Node* node);
   void ApplyHyperlinks();
+  size_t SheetHyperlinksStart() const;
   void ReadPrintOptions(const platform::xml::Node* node);
   void ReadPageMargins(const platform::xml::Node* node);
   void ReadPageSetup(const platform::xml::Node* node);

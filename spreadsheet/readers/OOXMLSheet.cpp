@@ -457,7 +457,7 @@ void TsSpreadOOXMLReader::ReadCell(const Node* node) {
     return;
   }
 
-  // Value text: the "v" child, or the "t" children of an inline string.
+  // Value text: the "v" child, or the text of an inline string.
   FValueText.clear();
   std::string_view value;
   bool composed = false;
@@ -469,8 +469,15 @@ void TsSpreadOOXMLReader::ReadCell(const Node* node) {
     } else if (ooxml::Is(c, "is")) {
       if (!composed) FValueText.assign(value);
       composed = true;
-      for (const Node* t = c->FirstChild(); t; t = t->NextSibling())
-        if (ooxml::Is(t, "t")) FValueText += NodeText(t);
+      // Plain text, or runs of formatted text: every run's text counts, as in shared strings.
+      for (const Node* t = c->FirstChild(); t; t = t->NextSibling()) {
+        if (ooxml::Is(t, "t")) {
+          FValueText += NodeText(t);
+        } else if (ooxml::Is(t, "r")) {
+          for (const Node* rt = t->FirstChild(); rt; rt = rt->NextSibling())
+            if (ooxml::Is(rt, "t")) FValueText += NodeText(rt);
+        }
+      }
     }
   }
   if (composed) value = FValueText;

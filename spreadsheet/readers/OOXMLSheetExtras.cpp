@@ -1,5 +1,6 @@
 // Sheet views, protection, page setup, hyperlinks and comments of the Office Open XML reader.
 #include <cmath>
+#include <unordered_map>
 
 #include "platform/format/FloatText.h"
 #include "platform/rtl/StrUtils.h"
@@ -132,29 +133,41 @@ void TsSpreadOOXMLReader::ReadHyperlinks(const Node* node) {
       FHyperlinkList.push_back(std::move(data));
     }
   } else if (ooxml::Is(node, "Relationship")) {
+    // The sheet's links by relationship id (the first of each id), looked up per relationship.
+    std::unordered_map<std::string, size_t> byId;
+    for (size_t i = SheetHyperlinksStart(); i < FHyperlinkList.size(); ++i)
+      byId.emplace(FHyperlinkList[i].ID, i);
     for (const Node* r = node; r; r = r->NextSibling()) {
       if (!ooxml::Is(r, "Relationship")) continue;
       if (!ooxml::EndsWith(GetAttrValue(r, "Type"), "/relationships/hyperlink")) continue;
       std::string id = GetAttrValue(r, "Id");
       if (id.empty()) continue;
-      for (THyperlinkListData& h : FHyperlinkList) {
-        if (h.Worksheet != FWorksheet || h.ID != id) continue;
+      if (auto it = byId.find(id); it != byId.end()) {
+        THyperlinkListData& h = FHyperlinkList[it->second];
         std::string target = GetAttrValue(r, "Target");
         if (!target.empty()) h.Target = target;
         if (GetAttrValue(r, "TargetMode") != "External") {
           h.Target.clear();
           h.TextMark.clear();
         }
-        break;
       }
     }
   }
 }
 
+// The links of the sheet being read are the last ones of the list: those of earlier sheets are
+// not looked at again.
+size_t TsSpreadOOXMLReader::SheetHyperlinksStart() const {
+  size_t start = FHyperlinkList.size();
+  while (start > 0 && FHyperlinkList[start - 1].Worksheet == FWorksheet)
+    --start;
+  return start;
+}
+
 void TsSpreadOOXMLReader::ApplyHyperlinks() {
   TsWorkbook* book = Book();
-  for (const THyperlinkListData& h : FHyperlinkList) {
-    if (h.Worksheet != FWorksheet) continue;
+  for (size_t i = SheetHyperlinksStart(); i < FHyperlinkList.size(); ++i) {
+    const THyperlinkListData& h = FHyperlinkList[i];
     uint32_t r1, c1, r2, c2;
     bool ok = h.CellRef.find(':') != std::string::npos
                   ? ParseCellRangeString(h.CellRef, r1, c1, r2, c2)

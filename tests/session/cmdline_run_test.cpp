@@ -281,4 +281,37 @@ TEST_F(CmdLineRunTest, WithoutLogFileTheMessagesGoToStandardError) {
   EXPECT_EQ(Run({}), 2) << "no parameters: nothing runs";
 }
 
+TEST_F(CmdLineRunTest, AParameterWithoutEqualsSignShadowsNoName) {
+  FailingWriteRows().clear();
+  std::string S = Session("bare.xlf");
+  EXPECT_EQ(Run({"session", "session=" + S, "logfile", "logfile=" + Log}), 0)
+      << "a bare word has no name, so the real session and logfile parameters count";
+  EXPECT_NE(ReadAll(Log).find("End Convert"), std::string::npos);
+}
+
+TEST_F(CmdLineRunTest, ARunThatCannotRunSaysWhyOnStandardError) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string expected;
+  } cases[] = {
+      {{"--help"}, "usage: tabulon session="},
+      {{"logfile=" + Log}, "mysql_server"},
+      {{"session=" + Dir + "missing.xlf", "logfile=" + Log}, "missing.xlf"},
+  };
+  const std::string S = Session("guarded.xlf");
+  const std::string Before = ReadAll(S);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run({"session=" + S, "logfile=" + Dir + "./guarded.xlf"}), 2);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Log File can not set to the session file"),
+            std::string::npos);
+  EXPECT_EQ(ReadAll(S), Before) << "the session file is not appended to";
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    int Code = Run(c.args);
+    std::string Err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Code, 2) << c.args[0];
+    EXPECT_NE(Err.find(c.expected), std::string::npos) << c.args[0] << ": " << Err;
+  }
+}
+
 } // namespace

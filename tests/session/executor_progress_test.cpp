@@ -115,6 +115,16 @@ TEST(ProgressTest, ConvertOutputerFinishLineAndBatchItems) {
   EXPECT_EQ(Out.Monitor->StatusText, "Error, please see log.    Maxinum error count (1) exceeded. ");
   EXPECT_EQ(Out.Monitor->PercentText, "80 %");
 
+  TProgressConvertOutputer Estimating;
+  TConvertStatus Est;
+  Est.TotalRows = 1000;
+  Est.TotalRowsUnknown = true;
+  Estimating.SetConvertStatus(&Est);
+  Estimating.AttachStatus();
+  Est.Start();
+  EXPECT_NE(Estimating.Monitor->InfoText.find("/ 1000 (estimated) records"), std::string::npos)
+      << Estimating.Monitor->InfoText;
+
   TProgressBatchOutputer Batch;
   Batch.SetControls("files");
   Batch.StartBatch(nullptr);

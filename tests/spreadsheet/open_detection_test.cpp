@@ -170,34 +170,37 @@ TEST_F(OpenTest, CandidateOrders) {
     const char* Name;
     std::string Content;
     std::vector<int> Tried; // when nothing succeeds
+    int Claimed = -1;       // the format whose failure is the result; -1: none claimed the file
   } cases[] = {
-      {"a.xlsx", Xlsx, {4}},
-      {"a.XLSX", Xlsx, {4}},
-      {"a.ods", Ods, {5}},
-      {"a.csv", Text, {6, 3, 7, 8}},
-      {"a.txt", Text, {3, 6, 7, 8}},
-      {"a.htm", Text, {3, 6, 7, 8}},
-      {"a.html", Text, {7, 6, 3, 8}}, // exchanged with the first, not moved in front
-      {"a.xml", Text, {3, 6, 7, 8}},
-      {"a.xls", Biff8, {2}},
-      {"a.xls", Biff5, {1}},
-      {"a.xls", Biff58, {2, 1}}, // BIFF8 first: it keeps the Unicode texts
+      // A content check claims the file: only its formats are tried.
+      {"a.xlsx", Xlsx, {4}, 4},
+      {"a.XLSX", Xlsx, {4}, 4},
+      {"a.ods", Ods, {5}, 5},
+      {"a.xls", Biff8, {2}, 2},
+      {"a.xls", Biff5, {1}, 1},
+      {"a.xls", Biff58, {2, 1}, 2}, // BIFF8 first: it keeps the Unicode texts
+      // Content that contradicts the extension: the content decides.
+      {"b8.xlsx", Biff8, {2}, 2},
+      {"x.xls", Xlsx, {4}, 4},
+      {"o.csv", Ods, {5}, 5},
+      // Text that only the readers of any text accept: the extension claims it.
+      {"a.csv", Text, {6}, 6},
+      {"a.txt", Text, {6}, 6},
+      {"a.htm", Text, {7}, 7},
+      {"a.html", Text, {7}, 7},
+      {"a.xml", Text, {3}, 3},
+      // Neither content nor extension claims the file: the text readers in turn.
       {"noext", Text, {3, 6, 7, 8}},
       {"dir.d/noext", Text, {3, 6, 7, 8}},
-      {"empty.csv", "", {6, 3, 7, 8}},
-      // Content that contradicts the extension: the content decides.
-      {"b8.xlsx", Biff8, {2}},
-      {"x.xls", Xlsx, {4}},
-      {"t.xls", Text, {3, 6, 7, 8}},
-      {"o.csv", Ods, {5}},
-      // Content that no reader accepts: the formats of the extension, then all of them; binary
-      // content never goes to the readers that take any text.
-      {"junk.xls", Junk, {2, 1, 0}},
+      {"t.xls", Text, {3, 6, 7, 8}}, // the extension's formats do not take text
+      // Content that no reader accepts: the formats of the extension claim it; without them
+      // all formats are tried, and binary content never goes to the readers that take any text.
+      {"junk.xls", Junk, {2, 1, 0}, 2},
       {"junk.csv", Junk, {2, 0, 1, 4, 5}},
       {"junk", Junk, {2, 0, 1, 4, 5}},
-      {"junk.xlsx", Junk, {4}},
+      {"junk.xlsx", Junk, {4}, 4},
       // A content check that raises counts as a refusal.
-      {"boom.ods", std::string("PK\x03\x04explode", 11), {5}},
+      {"boom.ods", std::string("PK\x03\x04explode", 11), {5}, 5},
   };
   for (const auto& c : cases) {
     Seen = Observed();
@@ -218,7 +221,9 @@ TEST_F(OpenTest, CandidateOrders) {
       wb.ReadFromFile(path);
       ADD_FAILURE() << c.Name << " was read";
     } catch (const ESpreadsheetReader& e) {
-      EXPECT_EQ(std::string(e.what()), "\"" + path + "\" is not a valid spreadsheet file") << c.Name;
+      std::string expected = c.Claimed < 0 ? "\"" + path + "\" is not a valid spreadsheet file"
+                                           : "fake " + std::to_string(c.Claimed) + " cannot read this";
+      EXPECT_EQ(std::string(e.what()), expected) << c.Name;
     }
     EXPECT_EQ(Seen.Tried, c.Tried) << c.Name;
     EXPECT_EQ(wb.FormatID, -1) << c.Name;
@@ -228,8 +233,24 @@ TEST_F(OpenTest, CandidateOrders) {
   EXPECT_EQ(GetSpreadFormatsFromFileName(faRead, "x.xls"), (TsSpreadFormatIDArray{2, 0, 1}));
 }
 
+TEST_F(OpenTest, EmptyFileIsAnError) {
+  for (const char* name : {"empty.csv", "empty.xlsx", "empty"}) {
+    Seen = Observed();
+    std::string path = File(name, "");
+    TsWorkbook wb;
+    try {
+      wb.ReadFromFile(path);
+      ADD_FAILURE() << name << " was read";
+    } catch (const ESpreadsheetReader& e) {
+      EXPECT_EQ(std::string(e.what()), "\"" + path + "\" is not a valid spreadsheet file: the file is empty");
+    }
+    EXPECT_TRUE(Seen.Tried.empty()) << name;
+    EXPECT_EQ(wb.GetWorksheetCount(), 0) << name;
+  }
+}
+
 TEST_F(OpenTest, EachAttemptStartsFromAnEmptiedWorkbook) {
-  std::string path = File("e.txt", Text);
+  std::string path = File("e.dat", Text);
   Seen.Succeed = {7};
   TsWorkbook wb;
   int opened = 0;
@@ -300,8 +321,11 @@ TEST_F(OpenTest, FailureMessages) {
   try {
     wb.ReadFromFile(v);
     ADD_FAILURE();
-  } catch (const ESpreadsheetReader& e) {
-    EXPECT_EQ(std::string(e.what()), "\"" + v + "\" is not a valid spreadsheet file");
+  } catch (const ESpreadsheet& e) {
+    // The extension claims the file for CSV, so the open ends with that attempt's error.
+    EXPECT_STREQ(
+        e.what(),
+        "[TsWorkbook.PrepareBeforeReading] Event handler \"OnReadCellData\" required for virtual mode.");
   }
   EXPECT_EQ(Seen.Tried, std::vector<int>{6});
 }
@@ -323,7 +347,7 @@ TEST_F(OpenTest, NoCandidateAtAll) {
 }
 
 TEST_F(OpenTest, SeveralCandidatesWithTheExtension) {
-  // Content candidates A, B, C where B and C list the file's extension first: C, A, B.
+  // Text that the extension claims for B and C, which both list it first: C, then B.
   TsSpreadFormatRegistry own;
   SetSpreadFormatRegistry(&own);
   RegisterSpreadFormat(sfExcelXML, SpreadReaderClass<FakeTextReader<3>>("A"), nullptr, "A", "A", {".a"});
@@ -331,7 +355,7 @@ TEST_F(OpenTest, SeveralCandidatesWithTheExtension) {
   RegisterSpreadFormat(sfHTML, SpreadReaderClass<FakeTextReader<7>>("C"), nullptr, "C", "C", {".q", ".a"});
   TsWorkbook wb;
   EXPECT_THROW(wb.ReadFromFile(File("abc.Q", Text)), ESpreadsheetReader);
-  EXPECT_EQ(Seen.Tried, (std::vector<int>{7, 3, 6}));
+  EXPECT_EQ(Seen.Tried, (std::vector<int>{7, 6}));
 }
 
 TEST_F(OpenTest, StateRestoredAndRejectionsLogged) {
@@ -339,7 +363,7 @@ TEST_F(OpenTest, StateRestoredAndRejectionsLogged) {
   wb.NotificationLock = 2;
   wb.FormatID = 6;
   GlobalLog().Clear();
-  std::string path = File("r.csv", Text);
+  std::string path = File("r.dat", Text);
   EXPECT_THROW(wb.ReadFromFile(path), ESpreadsheetReader);
   EXPECT_EQ(Seen.Starts.front(), "sheets=0 fonts=4 formats=1 numformats=0 errors=0 reading=1 lock=3");
   EXPECT_EQ(wb.ReadingFlag, 0);
@@ -352,9 +376,9 @@ TEST_F(OpenTest, StateRestoredAndRejectionsLogged) {
 
   // Running out of memory is not a rejected format: it ends the open at once.
   Seen = Observed();
-  Seen.BadAllocFrom = 3;
+  Seen.BadAllocFrom = 6;
   EXPECT_THROW(wb.ReadFromFile(path), std::bad_alloc);
-  EXPECT_EQ(Seen.Tried, (std::vector<int>{6, 3}));
+  EXPECT_EQ(Seen.Tried, (std::vector<int>{3, 6}));
   EXPECT_EQ(wb.ReadingFlag, 0);
   EXPECT_EQ(wb.NotificationLock, 2);
 }

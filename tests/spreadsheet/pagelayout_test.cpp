@@ -140,3 +140,29 @@ TEST(PageLayout, IndexesAreChecked) {
 }
 
 } // namespace
+
+TEST(PageLayout, HeaderFooterAndImageQueries) {
+  TsPageLayout p(nullptr);
+  EXPECT_FALSE(p.HasHeader());
+  EXPECT_FALSE(p.HasFooter());
+  EXPECT_FALSE(p.HasHeaderFooterImages());
+  EXPECT_EQ(p.GetHeaderImageSections(), 0u);
+  p.SetHeaders(2, "&CEven");
+  EXPECT_TRUE(p.HasHeader());
+  EXPECT_FALSE(p.HasFooter());
+  p.SetFooters(0, "&RFirst");
+  EXPECT_TRUE(p.HasFooter());
+  EXPECT_FALSE(p.HasHeaderFooterImages());
+  // A footer image counts for the images, not for the header sections.
+  p.AddFooterImage(0, hfsLeft, 3);
+  EXPECT_TRUE(p.HasHeaderFooterImages());
+  EXPECT_EQ(p.GetHeaderImageSections(), 0u);
+  p.AddHeaderImage(1, hfsLeft, 0);
+  p.AddHeaderImage(1, hfsRight, 5);
+  EXPECT_EQ(p.GetHeaderImageSections(), (1u << hfsLeft) | (1u << hfsRight));
+  // Image 0 is an image; only -1 means none.
+  TsPageLayout q(nullptr);
+  q.AddHeaderImage(0, hfsCenter, 0);
+  EXPECT_TRUE(q.HasHeaderFooterImages());
+  EXPECT_EQ(q.GetHeaderImageSections(), 1u << hfsCenter);
+}

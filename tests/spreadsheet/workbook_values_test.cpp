@@ -177,7 +177,7 @@ TEST_F(CellValues, NumberFormatWriters) {
   TCell* c = ws->WriteNumberAt(0, 0, 0.5);
   ws->WriteNumberWithDecimals(c, 0.5, nfFraction, 0, 1);
   EXPECT_EQ(FormatText(c), "# ?/?");
-  EXPECT_EQ(ws->ReadAsText(c), "1/2");
+  EXPECT_EQ(ws->ReadAsText(c), " 1/2"); // the integer part keeps its place, blank
   ws->WriteNumberWithDecimals(c, 0.5, nfGeneral, 0, 1);
   EXPECT_FALSE(Fmt(c).Uses(uffNumberFormat));
   EXPECT_EQ(ErrorOf([&] { ws->WriteNumberWithDecimals(nullptr, 1, nfShortDate, 2, 1); }),

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <stdexcept>
 #include <thread>
@@ -48,6 +49,9 @@ public:
       X509_EXTENSION_free(Ext);
     }
     X509_sign(Cert, Key, EVP_sha256());
+    // A client that refuses the certificate hangs up before the reply: writing to it must fail,
+    // not end the test process with SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
     Ssl = SSL_CTX_new(TLS_server_method());
     SSL_CTX_use_certificate(Ssl, Cert);
     SSL_CTX_use_PrivateKey(Ssl, Key);

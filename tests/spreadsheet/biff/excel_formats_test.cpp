@@ -43,12 +43,16 @@ TEST(ExcelBuiltinFormats, FixedEntriesAndLocaleEntries) {
   EXPECT_EQ(list[1], "0");
   EXPECT_EQ(list[4], "#,##0.00");
   EXPECT_EQ(list[13], "# ?\?/?\?");
-  EXPECT_EQ(list[44], "_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"?\?_);_(@_)");
+  EXPECT_EQ(list[43], "_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"?\?_);_(@_)");
   EXPECT_EQ(list[46], "[h]:nn:ss");
   EXPECT_EQ(list[49], "@");
   for (int i : {23, 36, 50, 163})
     EXPECT_EQ(list[i], "") << i;
-  EXPECT_EQ(list[41], "_(\"$\"* #,##0_);_(\"$\"* (#,##0);_(\"$\"* \"-\"_);_(@_)");
+  EXPECT_EQ(list[41], "_(* #,##0_);_(* (#,##0);_(* \"-\"_);_(@_)");
+  EXPECT_EQ(list[42], "_(\"$\"* #,##0_);_(\"$\"* (#,##0);_(\"$\"* \"-\"_);_(@_)");
+  EXPECT_EQ(list[43].find('$'), std::string::npos);
+  EXPECT_EQ(list[15], "d-mmm-yy");
+  EXPECT_EQ(list[18], "h:mm AM/PM");
   EXPECT_NE(list[14].find('y'), std::string::npos); // a short date
   // The locale entries follow the settings.
   TFormatSettings euro;
@@ -56,7 +60,7 @@ TEST(ExcelBuiltinFormats, FixedEntriesAndLocaleEntries) {
   platform::rtl::StringList other;
   AddBuiltinBiffFormats(other, euro, 163);
   EXPECT_NE(other[5].find("EUR"), std::string::npos);
-  EXPECT_NE(other[43].find("\"EUR\""), std::string::npos);
+  EXPECT_NE(other[44].find("\"EUR\""), std::string::npos);
   EXPECT_EQ(other[3], list[3]);
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -206,5 +207,22 @@ TEST(XlsFixtures, XlwtWorkbookOverSevenMegabytes) {
         EXPECT_NEAR(cell->DateTimeValue, ParseStamp(f[4], 0, timeOnly), 2e-8);
       }
     }
+  }
+}
+
+TEST(XlsFixtures, DamagedFilesFailWithTheReaderErrorThroughTheOpen) {
+  std::ifstream in(kDir + "lo-biff8.xls", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GT(bytes.size(), 6000u);
+  std::string badVersion = bytes;
+  badVersion[26] = 9; // major version 9
+  for (const std::string& damaged : {bytes.substr(0, 5000), badVersion}) {
+    const std::string path = testing::TempDir() + "damaged.xls";
+    std::ofstream(path, std::ios::binary).write(damaged.data(), static_cast<std::streamsize>(damaged.size()));
+    RegisterAllSpreadFormats();
+    TsWorkbook book;
+    EXPECT_THROW(book.ReadFromFile(path), ESpreadsheetReader);
+    EXPECT_EQ(book.GetWorksheetCount(), 0); // no other reader takes the bytes for text
+    std::remove(path.c_str());
   }
 }

@@ -159,16 +159,27 @@ TEST_F(CSVReaderTest, NamesTheSheetAfterTheFile) {
     EXPECT_EQ(wb.GetWorksheetByIndex(0)->Name, "report");
   }
   {
+    // A file of zero bytes holds no table, not an empty one.
     TsWorkbook wb;
-    wb.ReadFromFile(Write("empty.csv", ""));
-    ASSERT_EQ(wb.GetWorksheetCount(), 1);
-    EXPECT_EQ(wb.GetWorksheetByIndex(0)->Name, "empty");
-    EXPECT_EQ(wb.GetWorksheetByIndex(0)->FindCell(0, 0), nullptr);
+    EXPECT_THROW(wb.ReadFromFile(Write("empty.csv", "")), ESpreadsheetReader);
+    EXPECT_EQ(wb.GetWorksheetCount(), 0);
   }
   {
     TsWorkbook wb;
     TsCSVReader reader(&wb);
     EXPECT_THROW(reader.ReadFromFile(Write("data[1].csv", "1"), "", 0), Exception);
+  }
+  {
+    // The extension claims the file for CSV: its error is the result, not an empty HTML sheet.
+    TsWorkbook wb;
+    std::string path = Write("data[1].csv", "1");
+    try {
+      wb.ReadFromFile(path);
+      ADD_FAILURE() << "read";
+    } catch (const Exception& e) {
+      EXPECT_EQ(std::string(e.what()).find("is not a valid spreadsheet file"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(wb.GetWorksheetByName("Dummy"), nullptr);
   }
 }
 

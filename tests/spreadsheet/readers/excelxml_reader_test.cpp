@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "platform/format/DateTime.h"
@@ -117,8 +119,8 @@ TEST(ExcelXMLReader, HostilePositionsAndSpansStayBounded) {
                      "<Row ss:Index=\"2\"><Cell ss:MergeAcross=\"2147483647\" ss:MergeDown=\"2147483647\"/>"
                      "<Cell ss:MergeAcross=\"2147483647\"/><Cell/></Row>"));
   TsWorksheet* s = book.GetWorksheetByIndex(0);
-  EXPECT_LT(s->GetLastRowIndex(), 65536u);
-  EXPECT_LT(s->GetLastColIndex(), 256u);
+  EXPECT_LT(s->GetLastRowIndex(), 1048576u);
+  EXPECT_LT(s->GetLastColIndex(), 16384u);
   EXPECT_LE(s->Cells.Count(), TsWorkbook::DefaultCellBudget);
   EXPECT_FALSE(book.ErrorLog.empty());
 }
@@ -431,4 +433,44 @@ TEST(ExcelXMLReader, RowsAreReadWhileTheFileIsParsed) {
               "1:0,0 1:0,1 1:0,3 1:1,0 1:1,1 1:1,3 1:2,0 1:2,1 1:2,3 2:0,0 2:0,1 2:0,3 2:1,0 2:1,1 2:1,3 ")
         << prefix;
   }
+}
+
+// Positions up to Excel's limits of the format (LibreOffice reads the same cells from the file).
+TEST(ExcelXMLReader, PositionsUpToExcelsLimits) {
+  RegisterAllSpreadFormats();
+  TsWorkbook book;
+  book.ReadFromFile(Fixture("far.xml"));
+  TsWorksheet* rows = book.GetWorksheetByName("Rows");
+  ASSERT_NE(rows, nullptr);
+  EXPECT_EQ(rows->ReadAsTextAt(0, 0), "first");
+  EXPECT_EQ(rows->ReadAsTextAt(69999, 299), "42");
+  EXPECT_EQ(rows->ReadAsTextAt(1048575, 0), "7");
+  TsWorksheet* cols = book.GetWorksheetByName("Cols");
+  ASSERT_NE(cols, nullptr);
+  EXPECT_EQ(cols->ReadAsTextAt(0, 16383), "last column");
+  EXPECT_TRUE(book.ErrorLog.empty());
+}
+
+// A damaged workbook fails with this reader's error; it is never imported as lines of text.
+TEST(ExcelXMLReader, DamagedWorkbooksFailInsteadOfReadingAsText) {
+  RegisterAllSpreadFormats();
+  for (const char* name : {"truncated.xml", "doctype.xml"}) {
+    SCOPED_TRACE(name);
+    TsWorkbook book;
+    EXPECT_ANY_THROW(book.ReadFromFile(Fixture(name)));
+    EXPECT_EQ(book.FormatID, -1);
+    for (int i = 0; i < book.GetWorksheetCount(); ++i)
+      EXPECT_NE(book.GetWorksheetByIndex(i)->ReadAsTextAt(0, 0).rfind("<?xml", 0), 0u);
+  }
+  // The same file renamed: the content claims it all the same.
+  std::string copy = ::testing::TempDir() + "excelxml_truncated.csv";
+  {
+    std::ifstream in(Fixture("truncated.xml"), std::ios::binary);
+    std::ofstream out(copy, std::ios::binary);
+    out << in.rdbuf();
+  }
+  TsWorkbook renamed;
+  EXPECT_ANY_THROW(renamed.ReadFromFile(copy));
+  EXPECT_EQ(renamed.FormatID, -1);
+  std::remove(copy.c_str());
 }

@@ -184,9 +184,11 @@ TEST(HTMLReader, TheTextOfAnExportedPageIsTheTextThatArrives) {
         }
       }
     // LibreOffice writes a line break into each empty cell (Gnumeric spans the text over it)
-    if (!gnumeric)
-      for (uint32_t r : {0, 1, 3})
+    if (!gnumeric) {
+      for (uint32_t r : {0, 1, 3}) {
         EXPECT_EQ(ws->FindCell(r, 3), nullptr) << r;
+      }
+    }
     for (uint32_t c = 0; c < 4; ++c)
       EXPECT_EQ(ws->FindCell(2, c)->ContentType, cctText) << c;
     EXPECT_EQ(ws->FindCell(3, 1)->ContentType, cctNumber);

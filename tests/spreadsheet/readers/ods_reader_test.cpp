@@ -168,7 +168,7 @@ TEST(ODSReader, TextKeepsWhatTheUserTyped) {
               "<table:table-header-rows><table:table-row><table:table-cell office:value-type=\"float\" "
               "office:value=\"4\"/></table:table-row></table:table-header-rows></table:table>");
   TsWorksheet* s = book.GetWorksheetByIndex(0);
-  EXPECT_EQ(s->FindCell(0, 0)->TextValue(), "a b   c\td\r\ne  f");
+  EXPECT_EQ(s->FindCell(0, 0)->TextValue(), "a b   c\td\ne  f");
   ASSERT_NE(s->FindCell(1, 0), nullptr); // rows inside groups and header rows are read
   EXPECT_DOUBLE_EQ(s->FindCell(1, 0)->NumberValue, 4);
 }
@@ -219,7 +219,7 @@ TEST(ODSReader, RepeatsAreExpandedWithinTheLimits) {
   EXPECT_EQ(s->FindCell(3, 0), nullptr);
   EXPECT_EQ(s->FindCell(1048003, 0)->TextValue(), "end");
   EXPECT_LT(s->GetLastRowIndex(), 1048576u);
-  EXPECT_LT(s->GetLastColIndex(), 1024u);
+  EXPECT_LT(s->GetLastColIndex(), 16384u);
   EXPECT_LE(s->Cells.Count(), TsWorkbook::DefaultCellBudget + 10);
 }
 
@@ -875,7 +875,7 @@ TEST(ODSCells, ValuesOfEachType) {
          EXPECT_EQ(c->ErrorValue, errDivideByZero);
        }},
       {"", Cell("table:formula=\"of:=A1\" office:value-type=\"percentage\" office:value=\"0.25\""),
-       text("0.25")},
+       number(0.25)},
       {"",
        Cell("table:formula=\"of:=TRUE()\" office:value-type=\"float\" office:value=\"1\" "
             "calcext:value-type=\"boolean\""),
@@ -886,15 +886,11 @@ TEST(ODSCells, ValuesOfEachType) {
        Cell("table:formula=\"of:=A1\" table:style-name=\"date\" office:value-type=\"float\" "
             "office:value=\"2\""),
        dateTime(2)},
-      {"", Cell("office:value-type=\"string\" office:string-value=\"hidden\""),
-       [](TsWorksheet*, const TCell* c) {
-         ASSERT_NE(c, nullptr);
-         EXPECT_EQ(c->ContentType, cctEmpty);
-       }},
+      {"", Cell("office:value-type=\"string\" office:string-value=\"only here\""), text("only here")},
       {"",
        Cell("office:value-type=\"string\"",
             "<text:p>a<text:s text:c=\"2\"/>b<text:tab/>c</text:p><text:p>d<text:line-break/>e</text:p>"),
-       text("a  b\tc\r\nd\ne")},
+       text("a  b\tc\nd\ne")},
       {"",
        Cell("office:value-type=\"string\"",
             "<text:p><text:a xlink:href=\"../data.ods\">go</text:a></text:p>"),
@@ -1113,4 +1109,65 @@ TEST(ODSCells, HostileRepeatsAndSpansStayBounded) {
   EXPECT_EQ(s->FindCell(100002, 0)->NumberValue, 4);
   EXPECT_LE(s->Cells.Count(), 1000u + 10);
   EXPECT_FALSE(book.ErrorLog.empty());
+}
+
+// Sheets as wide as today's writers make them keep every column; a value repeated beyond the last
+// column fills the row up to it, and the cut is logged.
+TEST(ODSReader, ColumnsUpToTheFormatsLimit) {
+  RegisterAllSpreadFormats();
+  TsWorkbook wide;
+  wide.ReadFromFile(Data("wide.ods"));
+  TsWorksheet* s = wide.GetWorksheetByIndex(0);
+  EXPECT_EQ(s->GetLastColIndex(), 1499u);
+  for (uint32_t c : {0u, 1013u, 1014u, 1023u, 1024u, 1499u}) {
+    const TCell* cell = s->FindCell(0, c);
+    ASSERT_NE(cell, nullptr) << c;
+    EXPECT_EQ(cell->NumberValue, c + 1) << c;
+  }
+
+  TsWorkbook huge;
+  huge.ReadFromFile(Data("repeat-huge.ods"));
+  s = huge.GetWorksheetByIndex(0);
+  EXPECT_EQ(s->GetLastColIndex(), 16383u);
+  ASSERT_NE(s->FindCell(0, 16383), nullptr);
+  EXPECT_EQ(s->FindCell(0, 16383)->NumberValue, 7);
+  EXPECT_EQ(s->Cells.Count(), 16384u);
+  ASSERT_FALSE(huge.ErrorLog.empty());
+  EXPECT_EQ(huge.ErrorLog[0], "Cells beyond the format's row or column limit were skipped.");
+}
+
+// A LibreOffice file: rows padded to the last column and the table padded with empty rows add
+// nothing; a cell of two paragraphs reads with LF; a formula with a percentage result stays a
+// number in its percent format (as LibreOffice shows it: "25%").
+TEST(ODSReader, LibreOfficePaddingParagraphsAndPercentFormulas) {
+  RegisterAllSpreadFormats();
+  TsWorkbook book;
+  book.ReadFromFile(Data("lo-plain.ods"));
+  TsWorksheet* s = book.GetWorksheetByIndex(0);
+  EXPECT_EQ(s->GetLastRowIndex(), 2u);
+  EXPECT_EQ(s->GetLastColIndex(), 2u);
+  EXPECT_EQ(s->Cells.Count(), 9u);
+  EXPECT_EQ(s->ReadAsTextAt(1, 1), "line1\nline2");
+  const TCell* share = s->FindCell(2, 2);
+  ASSERT_NE(share, nullptr);
+  EXPECT_EQ(share->ContentType, cctNumber);
+  EXPECT_DOUBLE_EQ(share->NumberValue, 0.25);
+  EXPECT_EQ(s->ReadAsText(share), "25%");
+}
+
+// Without a "Default" style, cells without a style have the workbook's default format, not the
+// first style of the file; a text kept only in office:string-value is read (LibreOffice shows
+// "1.5", "7" and "only here").
+TEST(ODSStyles, CellsWithoutAStyleInAFileWithoutDefault) {
+  RegisterAllSpreadFormats();
+  TsWorkbook book;
+  book.ReadFromFile(Data("no-default-style.ods"));
+  TsWorksheet* s = book.GetWorksheetByIndex(0);
+  ASSERT_NE(s->FindCell(0, 0), nullptr);
+  EXPECT_EQ(s->FindCell(0, 0)->ContentType, cctNumber);
+  EXPECT_EQ(s->ReadAsTextAt(0, 0), "1.5");
+  EXPECT_EQ(s->FindCell(1, 0)->ContentType, cctNumber);
+  EXPECT_EQ(s->ReadAsTextAt(1, 0), "7");
+  EXPECT_EQ(s->FindCell(0, 1)->ContentType, cctDateTime);
+  EXPECT_EQ(s->ReadAsTextAt(1, 1), "only here");
 }

@@ -334,3 +334,59 @@ TEST(OOXMLReaderDetection, ZipSignatureAndRegistration) {
 }
 
 } // namespace
+
+// Cells that name a built-in format by number only show as LibreOffice shows them (US English).
+// The accounting formats pad with blanks around the number; only the visible text is compared.
+TEST(OOXMLReaderFormats, BuiltinFormatsShowAsLibreOfficeShowsThem) {
+  auto book = Open("builtin-formats.xlsx");
+  TsWorksheet* sheet = book->GetWorksheetByIndex(0);
+  std::ifstream in(DataPath("builtin-formats-shown.csv"));
+  auto trim = [](std::string s) {
+    s.erase(0, s.find_first_not_of(' '));
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+  };
+  std::string line;
+  uint32_t row = 0;
+  for (; std::getline(in, line); ++row) {
+    size_t comma = line.find(',');
+    ASSERT_NE(comma, std::string::npos);
+    std::string id = line.substr(0, comma), shown = line.substr(comma + 1);
+    if (shown.size() >= 2 && shown.front() == '"') shown = shown.substr(1, shown.size() - 2);
+    SCOPED_TRACE("format " + id);
+    EXPECT_EQ(sheet->ReadAsTextAt(row, 0), id);
+    EXPECT_EQ(trim(sheet->ReadAsTextAt(row, 1)), trim(shown));
+  }
+  EXPECT_EQ(row, 17u);
+}
+
+// Inline strings made of runs read whole, as openpyxl reads them ("Hello world").
+TEST(OOXMLReaderCells, InlineStringsOfRuns) {
+  auto book = Open("inline-runs.xlsx");
+  TsWorksheet* sheet = book->GetWorksheetByIndex(0);
+  EXPECT_EQ(sheet->ReadAsTextAt(0, 0), "Hello world");
+  EXPECT_EQ(sheet->ReadAsTextAt(0, 1), "plain");
+}
+
+// Number texts as LibreOffice shows them: at most 15 significant digits then zeros, the closest
+// fraction within the denominator's places, the blank place of a zero integer part. For General,
+// LibreOffice writes three-digit exponents and 16-digit integers; we show what Excel shows.
+TEST(OOXMLReaderFormats, NumberTextsAsSpreadsheetsShowThem) {
+  auto book = Open("number-texts.xlsx");
+  TsWorksheet* sheet = book->GetWorksheetByIndex(0);
+  std::ifstream in(DataPath("number-texts-shown.csv"));
+  const std::map<uint32_t, std::string> excelGeneral = {
+      {3, "3E+15"}, {4, "1.23456789012346E+16"}, {5, "1.5E-20"}};
+  std::string line;
+  uint32_t row = 0;
+  for (; std::getline(in, line); ++row) {
+    size_t comma = line.find(',');
+    ASSERT_NE(comma, std::string::npos);
+    std::string format = line.substr(0, comma), shown = line.substr(comma + 1);
+    if (auto it = excelGeneral.find(row); it != excelGeneral.end()) shown = it->second;
+    SCOPED_TRACE(format + " row " + std::to_string(row));
+    EXPECT_EQ(sheet->ReadAsTextAt(row, 0), format);
+    EXPECT_EQ(sheet->ReadAsTextAt(row, 1), shown);
+  }
+  EXPECT_EQ(row, 10u);
+}
