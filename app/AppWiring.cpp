@@ -1,3 +1,4 @@
+#include "app/App.h"
 #include "app/AppHooks.h"
 #include "app/CmdLineDBSide.h"
 #include "app/DBConvertObjectFactory.h"
@@ -14,6 +15,7 @@
 #include "session/SessionManager.h"
 #include "source/BadFileCreator.h"
 #include "source/DateFormatParser.h"
+#include "source/ExcelSourceOptions.h"
 
 namespace {
 // The table structure asks its date questions through the session layer's interface; the
@@ -51,6 +53,9 @@ void InstallAppHooks() {
     delete f;
   };
   h.SetCurrentSessionObjectFactory = [](TConvertSessionObjectFactory* f) { CurrentSessionObjectFactory = f; };
+  // The workbook source ("Excel"); a URL source is fetched again on the command line only.
+  RegisterExcelSourceOptions();
+  TFileSourceOptions::IsGUIMode = [] { return TApp::IsGUIMode(); };
 
   h.NewSessionManager = [](TBatchFileCreator* creator) {
     auto* manager = new TSessionManager();

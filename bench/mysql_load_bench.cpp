@@ -75,7 +75,7 @@ void Load(benchmark::State& state, const std::string& loadType) {
   s.FieldTypes = {{"id", ftLargeint}, {"qty", ftInteger}, {"price", ftFloat}, {"amount", ftBCD},
                   {"at", ftDateTime}, {"name", ftString}, {"city", ftString}, {"flag", ftSmallint},
                   {"code", ftString}, {"note", ftMemo}};
-  s.DateFormats.Add("at=%Y-%m-%d %H:%i:%s");
+  s.DateFormats.AddLine("at=%Y-%m-%d %H:%i:%s");
   s.LoadType = loadType;
   s.UpdateKey = "id";
   std::vector<std::string> v(kNames.size());
@@ -91,7 +91,7 @@ void Load(benchmark::State& state, const std::string& loadType) {
       ps.TableName = kTable;
       ps.FieldNames = kNames;
       ps.FieldTypes = s.FieldTypes;
-      ps.DateFormats.Add("at=%Y-%m-%d %H:%i:%s");
+      ps.DateFormats.AddLine("at=%Y-%m-%d %H:%i:%s");
       ps.LoadType = "Append";
       pre.SetTableStruct(&ps);
       pre.BeforeWork();

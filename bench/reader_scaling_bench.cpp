@@ -45,7 +45,8 @@ const char* const kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/
 const char* const kRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
 std::string Xlsx(const std::string& sheet, const std::string& sheetRels) {
-  std::string workbook = std::string("<?xml version=\"1.0\"?><workbook xmlns=\"") + kMain + "\" xmlns:r=\"" + kRel +
+  std::string workbook = std::string("<?xml version=\"1.0\"?><workbook xmlns=\"") + kMain + "\" xmlns:r=\"" +
+                         kRel +
                          "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
   std::string styles = std::string("<?xml version=\"1.0\"?><styleSheet xmlns=\"") + kMain +
                        "\"><fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
@@ -68,11 +69,9 @@ void ReadXlsx(TsWorkbook& book, const std::string& package) {
   reader.ReadFromPackage(package);
 }
 
+// Items per second: flat across the three sizes when the time is linear in the input.
 void PerItem(benchmark::State& state) {
-  state.counters["us_per_item"] = benchmark::Counter(
-      double(state.iterations()) * double(state.range(0)),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["us_per_item"] = state.counters["us_per_item"] * 1e6;
+  state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void BM_HTMLColspanRows(benchmark::State& state) {
@@ -91,11 +90,12 @@ void BM_HTMLColspanRows(benchmark::State& state) {
 
 void BM_OOXMLFullColumnRecords(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  std::string sheet = std::string("<?xml version=\"1.0\"?><worksheet xmlns=\"") + kMain +
-                      "\"><cols><col min=\"1\" max=\"16384\" width=\"9\" customWidth=\"1\"/></cols><sheetData>";
+  std::string sheet =
+      std::string("<?xml version=\"1.0\"?><worksheet xmlns=\"") + kMain +
+      "\"><cols><col min=\"1\" max=\"16384\" width=\"9\" customWidth=\"1\"/></cols><sheetData>";
   for (int r = 1; r <= n; ++r)
-    sheet += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" + std::to_string(r) +
-             "</v></c></row>";
+    sheet += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" +
+             std::to_string(r) + "</v></c></row>";
   sheet += "</sheetData></worksheet>";
   const std::string package = Xlsx(sheet, "");
   for (auto _ : state) {
@@ -111,16 +111,16 @@ void BM_OOXMLHyperlinks(benchmark::State& state) {
   std::string sheet = std::string("<?xml version=\"1.0\"?><worksheet xmlns=\"") + kMain + "\" xmlns:r=\"" +
                       kRel + "\"><sheetData>";
   for (int r = 1; r <= n; ++r)
-    sheet += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" + std::to_string(r) +
-             "</v></c></row>";
+    sheet += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" +
+             std::to_string(r) + "</v></c></row>";
   sheet += "</sheetData><hyperlinks>";
   std::string rels = "<?xml version=\"1.0\"?><Relationships "
                      "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
   for (int r = 1; r <= n; ++r) {
     std::string id = "rId" + std::to_string(r);
     sheet += "<hyperlink ref=\"A" + std::to_string(r) + "\" r:id=\"" + id + "\"/>";
-    rels += "<Relationship Id=\"" + id + "\" Type=\"" + kRel +
-            "/hyperlink\" Target=\"https://example.com/" + std::to_string(r) + "\" TargetMode=\"External\"/>";
+    rels += "<Relationship Id=\"" + id + "\" Type=\"" + kRel + "/hyperlink\" Target=\"https://example.com/" +
+            std::to_string(r) + "\" TargetMode=\"External\"/>";
   }
   sheet += "</hyperlinks></worksheet>";
   rels += "</Relationships>";
@@ -128,7 +128,8 @@ void BM_OOXMLHyperlinks(benchmark::State& state) {
   for (auto _ : state) {
     TsWorkbook book;
     ReadXlsx(book, package);
-    benchmark::DoNotOptimize(book.GetWorksheetByIndex(0)->HasHyperlink(book.GetWorksheetByIndex(0)->FindCell(0, 0)));
+    benchmark::DoNotOptimize(
+        book.GetWorksheetByIndex(0)->HasHyperlink(book.GetWorksheetByIndex(0)->FindCell(0, 0)));
   }
   PerItem(state);
 }
@@ -147,14 +148,24 @@ void BM_HTMLTables(benchmark::State& state) {
   PerItem(state);
 }
 
-BENCHMARK(BM_HTMLColspanRows)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HTMLColspanRows)
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Arg(160000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_OOXMLFullColumnRecords)
     ->Arg(10000)
     ->Arg(40000)
     ->Arg(160000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_OOXMLHyperlinks)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OOXMLHyperlinks)
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Arg(160000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_HTMLTables)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

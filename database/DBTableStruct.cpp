@@ -19,7 +19,7 @@ void TDBTableStruct::FillStruct() {
   TNameValueList Types = D->GetDBFieldTypes(SchemaName, TableName);
   ColumnTypes.Clear();
   for (size_t I = 0; I < Types.Count(); ++I)
-    ColumnTypes.Add(Types.Names(I) + "=" + Types.ValueFromIndex(I));
+    ColumnTypes.Add(Types.Names(I), Types.ValueFromIndex(I));
   const std::string S = D->GetSelectTableSql(SchemaName, TableName) + " where 1=0";
   L->Info("TDBTableStruct.FillStruct, FetchFieldNamesAndTypes: " + S);
   FetchFieldNamesAndTypes(S);

@@ -1,6 +1,7 @@
 #pragma once
 // A reader over another reader that passes every operation on; the base of the column and row
 // windows. The inner reader is not owned.
+#include "session/ClassName.h"
 #include "session/DataReader.h"
 
 class TFilterDataReader : public TDataReader {
@@ -27,7 +28,21 @@ public:
   bool IsRowCountUnknown() override { return Reader->IsRowCountUnknown(); }
   std::string GetSourceDesc() override { return Reader->GetSourceDesc(); }
   std::string GetBadFileName() override { return Reader->GetBadFileName(); }
+  // The decorator's class, then the inner reader's description.
+  std::string GetDescription() override;
 
 protected:
   TDataReader* Reader;
 };
+
+inline std::string TFilterDataReader::GetDescription() {
+  return "FilterDataReader class " + ClassNameOf(*this) + "\r\n " + Reader->GetDescription();
+}
+
+// The reader under any number of decorators (the reader itself when it is none).
+inline TDataReader& GetInnermostReader(TDataReader& Reader) {
+  TDataReader* Current = &Reader;
+  while (auto* Filter = dynamic_cast<TFilterDataReader*>(Current))
+    Current = &Filter->GetInnerReader();
+  return *Current;
+}

@@ -32,7 +32,7 @@ struct Fixture {
 
 TEST(SqlCreator, StatementsOfEachLoadType) {
   Fixture F({"id", "name", "at"});
-  F.S.DateFormats.Add("at=%Y-%m-%d");
+  F.S.DateFormats.AddLine("at=%Y-%m-%d");
   F.S.UpdateKey = "ID";
   EXPECT_EQ(F.C.BuildSql(), "insert into `db`.`t` (`id`,`name`,`at`) \r\n"
                             "  values (:p_id_0,:p_name_0,str_to_date(:p_at_0,'%Y-%m-%d')) ");
@@ -60,8 +60,8 @@ TEST(SqlCreator, LiteralsOfASqlFile) {
   Fixture F({"id", "name", "amount", "at", "flag"});
   F.S.FieldTypes = {
       {"id", ftInteger}, {"name", ftString}, {"amount", ftFloat}, {"at", ftDateTime}, {"flag", ftBoolean}};
-  F.S.DateFormats.Add("at=%Y-%m-%d");
-  F.S.NullIfs.Add("name=NONE");
+  F.S.DateFormats.AddLine("at=%Y-%m-%d");
+  F.S.NullIfs.AddLine("name=NONE");
   const std::string Head = "insert into `db`.`t` (`id`,`name`,`amount`,`at`,`flag`) \r\n  values (";
   struct Case {
     std::vector<std::string> Values;
@@ -80,8 +80,8 @@ TEST(SqlCreator, LiteralsOfASqlFile) {
   for (const auto& C : Cases) {
     Fixture G({"id", "name", "amount", "at", "flag"});
     G.S.FieldTypes = F.S.FieldTypes;
-    G.S.DateFormats.Add("at=%Y-%m-%d");
-    G.S.NullIfs.Add("name=NONE");
+    G.S.DateFormats.AddLine("at=%Y-%m-%d");
+    G.S.NullIfs.AddLine("name=NONE");
     EXPECT_EQ(G.Row(C.Values), Head + C.Expected) << C.Values[0];
   }
 }
@@ -89,7 +89,7 @@ TEST(SqlCreator, LiteralsOfASqlFile) {
 TEST(SqlCreator, ValuesStayData) {
   Fixture F({"a", "b", "n", "d"});
   F.S.FieldTypes = {{"a", ftString}, {"b", ftString}, {"n", ftInteger}, {"d", ftDate}};
-  F.S.DateFormats.Add("d=%d'%m'%Y");
+  F.S.DateFormats.AddLine("d=%d'%m'%Y");
   const std::string Out = F.Row({":p_b_0", "x", "5", "01'02'2020"});
   EXPECT_EQ(Out, "insert into `db`.`t` (`a`,`b`,`n`,`d`) \r\n"
                  "  values (':p_b_0','x',5,str_to_date('01\\'02\\'2020','%d\\'%m\\'%Y')) ")
@@ -119,7 +119,7 @@ TEST(SqlCreator, NumberKindIsFixedByTheFirstValueOfAColumn) {
 
 TEST(SqlCreator, ClassifiesColumnsWithoutFieldTypes) {
   Fixture F({"a", "b", "c", "blob"});
-  F.S.DateFormats.Add("a=%Y");
+  F.S.DateFormats.AddLine("a=%Y");
   F.S.NumberFields = {"b"};
   F.C.ClassifyColumns();
   EXPECT_TRUE(F.C.DateColumns.count("a"));

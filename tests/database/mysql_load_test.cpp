@@ -159,8 +159,8 @@ const char* const MixedSelect = "id,i,big,d,f,dt,dd,hex(txt),flag";
 
 void MixedFormats(TTableStruct& S) {
   S.DateFormats.Clear();
-  S.DateFormats.Add("dt=%Y-%m-%d %H:%i:%s");
-  S.DateFormats.Add("dd=%d/%m/%Y");
+  S.DateFormats.AddLine("dt=%Y-%m-%d %H:%i:%s");
+  S.DateFormats.AddLine("dd=%d/%m/%Y");
 }
 
 } // namespace
@@ -373,7 +373,7 @@ TEST_F(MysqlLoad, InjectionFixturesLeaveOtherTablesAlone) {
   Conn->ExecSQL("insert into `" + Victim + "` values (1)");
   Create("id INT PRIMARY KEY, a VARCHAR(50), b VARCHAR(50), n INT, d DATE");
   Fill("Append");
-  S.DateFormats.Add("d=%d'%m'%Y");
+  S.DateFormats.AddLine("d=%d'%m'%Y");
   auto W = Writer();
   TRun R;
   R.Load(*W, {{"1", ":p_b_0", "b", "0); drop table " + Victim + "; -- ", "01'02'2020"},
@@ -393,8 +393,8 @@ TEST_F(MysqlLoad, DatesOfAutoDetectColumnsAreFoundFromTheSample) {
   Fill("Append");
   S.DBType.clear();
   S.SetDBType("MySQL"); // a parser from the creator just installed
-  S.DateFormats.Add("dt=auto detect");
-  S.DateFormats.Add("d=dd.mm.yyyy");
+  S.DateFormats.AddLine("dt=auto detect");
+  S.DateFormats.AddLine("d=dd.mm.yyyy");
   Rows R = {{"1", "12/31/1999 11:30:00 PM", "31.12.1999"}, {"2", "01/02/2003 01:02:03 AM", "01.02.2003"}};
   auto W = Writer();
   ASSERT_TRUE(W->NeedReadSourceSample());

@@ -60,8 +60,8 @@ protected:
     S.FieldTypes = {
         {"id", ftInteger}, {"name", ftString}, {"amount", ftBCD}, {"at", ftDateTime}, {"d", ftDate}};
     S.DateFormats.Clear();
-    S.DateFormats.Add("at=%Y-%m-%d %H:%i:%s");
-    S.DateFormats.Add("d=%d'%m'%Y");
+    S.DateFormats.AddLine("at=%Y-%m-%d %H:%i:%s");
+    S.DateFormats.AddLine("d=%d'%m'%Y");
   }
   std::string Write(const std::string& Load, const Rows& R, int* Failed = nullptr) {
     Struct(Load);

@@ -1,0 +1,145 @@
+#include "source/ExcelReader.h"
+
+#include "platform/rtl/Exception.h"
+
+namespace {
+std::string AsciiUpper(std::string S) {
+  for (char& C : S)
+    if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 'a' + 'A');
+  return S;
+}
+} // namespace
+
+TExcelReader::TExcelReader() : ExcelObject(std::make_unique<TWorkbookExcelObject>()) {}
+
+TExcelReader::~TExcelReader() = default;
+
+void TExcelReader::LoadWorkbook(const std::string& AFileName) {
+  ExcelObject->Open(AFileName);
+  // A workbook re-read with fewer sheets (or none with data) has no sheet at the old index.
+  if (ExcelObject->CurrentSheet >= static_cast<int>(ExcelObject->SheetNames.size()))
+    ExcelObject->CurrentSheet = 0;
+  if (ExcelObject->SheetNames.empty())
+    FieldNames.clear();
+  else
+    FieldNames = ExcelObject->GetCurrentFirstRow();
+}
+
+bool TExcelReader::HasSheet(const std::string& Name) {
+  LoadWorkbook(FileName);
+  return ExcelObject->IndexOfSheet(Name) >= 0;
+}
+
+void TExcelReader::SelectFirstSheet() {
+  LoadWorkbook(FileName);
+  SheetName = ExcelObject->SheetNames.empty() ? std::string() : ExcelObject->SheetNames.front();
+}
+
+void TExcelReader::SelectSheet(const std::string& Name) {
+  if (ExcelObject->SheetNames.empty()) throw Exception("No sheet in " + FileName);
+  if (AsciiUpper(Name) == "ALL") {
+    AllSheets = true;
+    SetSheetIndex(0);
+    return;
+  }
+  AllSheets = false;
+  int Index = 0;
+  if (!Name.empty()) {
+    Index = ExcelObject->IndexOfSheet(Name);
+    if (Index < 0) {
+      size_t Dollar = Name.find('$');
+      std::string Other = Dollar == std::string::npos ? Name + "$" : std::string(Name).erase(Dollar, 1);
+      Index = ExcelObject->IndexOfSheet(Other);
+    }
+    if (Index < 0) throw Exception("No Sheet \"" + Name + "\" in " + FileName);
+  }
+  SetSheetIndex(Index);
+}
+
+void TExcelReader::SetSheetIndex(int Index) {
+  SheetIndex = Index;
+  ExcelObject->SetCurrentSheet(Index);
+  RowIndex = 0;
+  RowOffset = 0;
+  SheetRowTotal = AllSheets ? ExcelObject->TotalRows : ExcelObject->GetCurrentRowCount();
+  RowCount = std::max(SheetRowTotal - GetHeaderRowCount(), 0);
+  if (!AllSheets || Index == 0) {
+    FieldNames = ExcelObject->GetCurrentFirstRow();
+    ColumnCount = static_cast<int>(FieldNames.size());
+  }
+}
+
+int TExcelReader::GetHeaderRowCount() const {
+  if (!HasHeader) return 0;
+  return AllSheets ? static_cast<int>(ExcelObject->SheetNames.size()) : 1;
+}
+
+int TExcelReader::GetHeaderRowsToCurrent() const {
+  if (!HasHeader) return 0;
+  return AllSheets ? ExcelObject->CurrentSheet + 1 : 1;
+}
+
+bool TExcelReader::NeedNextSheet() const {
+  return AllSheets && ExcelObject->CurrentSheet < static_cast<int>(ExcelObject->SheetNames.size()) - 1 &&
+         ExcelObject->GetCurrentRowCount() <= GetSheetRow();
+}
+
+void TExcelReader::MoveToNextSheet() {
+  RowOffset += ExcelObject->GetCurrentRowCount();
+  ExcelObject->NextSheet();
+}
+
+void TExcelReader::CheckNextSheet() {
+  while (NeedNextSheet())
+    MoveToNextSheet();
+}
+
+void TExcelReader::Open() {
+  Close();
+  LogFileInfo();
+  LoadWorkbook(FileName);
+  SelectSheet(SheetName);
+  SheetName = ExcelObject->SheetNames[SheetIndex];
+  ExcelObject->BeginRead();
+}
+
+void TExcelReader::Close() {
+  ExcelObject->EndRead();
+}
+
+void TExcelReader::GotoIndex(int I) {
+  if (I < 0 || I >= RowCount)
+    throw Exception("Index out range. Index: " + std::to_string(I) + ", Total: " + std::to_string(RowCount));
+  RowIndex = I;
+  RowOffset = 0;
+  if (AllSheets) {
+    SheetIndex = 0;
+    ExcelObject->SetCurrentSheet(0);
+  }
+  CheckNextSheet();
+}
+
+bool TExcelReader::HasNext() {
+  // A later sheet narrower than the first is read too: its missing columns read as ''.
+  return RowIndex < RowCount;
+}
+
+void TExcelReader::Next() {
+  CheckNextSheet();
+  ++RowIndex;
+}
+
+std::string TExcelReader::GetFileValue(int I) {
+  return ExcelObject->ReadCell(GetSheetRow(), I + 1);
+}
+
+std::string TExcelReader::GetPositionText() {
+  std::string Name = ExcelObject->GetCurrentSheetName();
+  size_t Dollar = Name.find('$');
+  if (Dollar != std::string::npos) Name.erase(Dollar, 1);
+  return " Sheet " + Name + " Row " + std::to_string(GetSheetRow());
+}
+
+std::string TExcelReader::GetSourceDesc() {
+  return "From File: " + FileName + " Sheet " + SheetName;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The row reader of every spreadsheet import: one sheet of a workbook, or all its sheets in turn
+// ("ALL"), as rows of display texts, with the header row, position texts for messages and the
+// bad-row file name. Values are the workbook model's display texts; typing happens on the
+// writer's side.
+#include "source/ExcelObject.h"
+#include "source/FileReader.h"
+
+#include <memory>
+
+class TExcelReader : public TFileReader {
+public:
+  TExcelReader();
+  ~TExcelReader() override;
+
+  std::unique_ptr<TWorkbookExcelObject> ExcelObject;
+  // The requested sheet: a name, '' for the first sheet, "ALL" for all sheets; after Open the
+  // chosen sheet's name as the workbook spells it (in all-sheets mode the first sheet's).
+  std::string SheetName;
+  int SheetIndex = 0;
+  bool AllSheets = false;
+  int ColumnCount = 0;   // first-row texts of the chosen (or first) sheet
+  int RowCount = 0;      // data rows offered
+  int SheetRowTotal = 0; // sheet rows, header rows included
+  int RowOffset = 0;     // all-sheets mode: sheet rows of the sheets before the current one
+
+  void SetSheetName(const std::string& Name) { SheetName = Name; }
+  // Opens the workbook; the field names are the first row of the sheet current from before.
+  void LoadWorkbook(const std::string& AFileName);
+  bool HasSheet(const std::string& Name);
+  void SelectFirstSheet();
+  const std::vector<std::string>& GetSheetNames() const { return ExcelObject->SheetNames; }
+  bool HasHeaderRow() const { return ExcelObject->HasHeaderRow(); }
+  // Raises "No sheet in <file>" or "No Sheet "<name>" in <file>".
+  void SelectSheet(const std::string& Name);
+  void SetSheetIndex(int Index);
+
+  std::string GetPositionText() override;
+  void Open() override;
+  void Close() override;
+  void GotoIndex(int I) override;
+  bool HasNext() override;
+  void Next() override;
+  int GetRowCount() override { return RowCount; }
+  std::string GetSourceDesc() override;
+  bool NeedLogFileText() override { return false; }
+  bool NeedLineCount() override { return false; }
+  std::string GetFileValue(int I) override;
+
+  // 1-based row of the current row inside its sheet, the header row counted.
+  int GetSheetRow() const { return GetAbsoluteRow() - RowOffset; }
+
+private:
+  int GetHeaderRowsToCurrent() const;
+  int GetAbsoluteRow() const { return GetHeaderRowsToCurrent() + RowIndex; }
+  int GetHeaderRowCount() const;
+  bool NeedNextSheet() const;
+  void MoveToNextSheet();
+  void CheckNextSheet();
+};

@@ -1,0 +1,83 @@
+#include "source/ExcelSourceOptions.h"
+
+#include "core/StrHelpers.h"
+#include "platform/rtl/StrUtils.h"
+#include "session/RowvaneSessionObjectFactory.h"
+#include "session/SessionIni.h"
+
+namespace {
+std::string AsciiUpper(std::string S) {
+  for (char& C : S)
+    if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 'a' + 'A');
+  return S;
+}
+} // namespace
+
+void TExcelSourceOptions::SaveToFile(const std::string& FileName, const std::string& Section) {
+  TFileSourceOptions::SaveToFile(FileName, Section);
+  TSessionIni Ini(FileName);
+  // A name in apostrophes keeps them through the dequoting on load.
+  bool Quoted = Sheet.size() >= 2 && Sheet.front() == '\'' && Sheet.back() == '\'';
+  Ini.WriteString(Section, "Sheet", Quoted ? "'" + Sheet + "'" : Sheet);
+  Ini.WriteBool(Section, "Header", Header);
+  Ini.UpdateFile();
+}
+
+void TExcelSourceOptions::LoadFromFile(const std::string& FileName, const std::string& Section) {
+  TFileSourceOptions::LoadFromFile(FileName, Section);
+  TSessionIni Ini(FileName);
+  std::string Value = Ini.ReadString(Section, "Sheet");
+  // The extra pair that SaveToFile adds around a name in apostrophes goes; other values are
+  // dequoted as older session files need.
+  if (Value.size() >= 4 && Value.compare(0, 2, "''") == 0 && Value.compare(Value.size() - 2, 2, "''") == 0)
+    Sheet = Value.substr(1, Value.size() - 2);
+  else
+    Sheet = DequoteStr(Value, '\'');
+  Header = platform::rtl::StrToBoolDef(Ini.ReadString(Section, "Header"), false);
+}
+
+bool TExcelSourceOptions::IsEqual(const TDataConvertModel& Other) const {
+  const auto& O = dynamic_cast<const TExcelSourceOptions&>(Other);
+  if (Sheet != O.Sheet || Header != O.Header) return false;
+  return TFileSourceOptions::IsEqual(Other);
+}
+
+std::unique_ptr<TDataReader> TExcelSourceOptions::CreateDataReader() {
+  auto Reader = std::make_unique<TExcelReader>();
+  ExcelReader = Reader.get();
+  return Reader;
+}
+
+void TExcelSourceOptions::InitDataReader() {
+  TFileSourceOptions::InitDataReader();
+  if (!ExcelReader) return;
+  ExcelReader->SetFileName(GetSourceFile());
+  if (SetType == "SetTypeNToN") {
+    if (AsciiUpper(Sheet) == "ALL" || ExcelReader->HasSheet(Sheet))
+      ExcelReader->SetSheetName(Sheet);
+    else
+      ExcelReader->SelectFirstSheet();
+  } else
+    ExcelReader->SetSheetName(Sheet);
+  ExcelReader->SetHasHeader(HasHeader());
+  if (AsciiUpper(ExcelReader->SheetName) != "ALL") ItemName = ExcelReader->SheetName;
+}
+
+std::string TExcelSourceOptions::GetSourceDesc() {
+  if (!SourceUrl.empty()) return SourceUrl;
+  return Sheet.empty() ? SourceFile : SourceFile + " sheet: " + Sheet;
+}
+
+void TExcelSourceOptions::SetSheet(const std::string& Name) {
+  Sheet = Name;
+  if (AsciiUpper(Name) != "ALL") {
+    std::string Item = Name;
+    std::erase(Item, '$');
+    ItemName = Item;
+  }
+}
+
+void RegisterExcelSourceOptions() {
+  TRowvaneSessionObjectFactory::RegisterSourceOptions("Excel",
+                                                      [] { return std::make_unique<TExcelSourceOptions>(); });
+}

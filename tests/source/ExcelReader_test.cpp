@@ -1,0 +1,462 @@
+#include "source/ExcelReader.h"
+
+#include "session/FilterDataReader.h"
+#include "session/PartColumnDataReader.h"
+#include "session/PartRowDataReader.h"
+#include "spreadsheet/Workbook.h"
+#include "spreadsheet/Worksheet.h"
+#include "spreadsheet/readers/SpreadFormats.h"
+#include "tests/source/TextFileTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace textfile_test;
+using Rows = std::vector<std::vector<std::string>>;
+
+namespace {
+
+const std::string DataDir = std::string(TABULON_TEST_DATA_DIR) + "/source/";
+
+// LibreOffice's CSV export (UTF-8, comma, double quotes).
+Rows ParseCsv(const std::string& Text) {
+  Rows Result;
+  std::vector<std::string> Row;
+  std::string Field;
+  bool Quoted = false, Any = false;
+  for (size_t I = 0; I < Text.size(); ++I) {
+    char C = Text[I];
+    if (Quoted) {
+      if (C == '"' && I + 1 < Text.size() && Text[I + 1] == '"') {
+        Field += '"';
+        ++I;
+      } else if (C == '"')
+        Quoted = false;
+      else
+        Field += C;
+    } else if (C == '"') {
+      Quoted = Any = true;
+    } else if (C == ',') {
+      Row.push_back(Field);
+      Field.clear();
+      Any = true;
+    } else if (C == '\n') {
+      Row.push_back(Field);
+      Result.push_back(Row);
+      Row.clear();
+      Field.clear();
+      Any = false;
+    } else if (C != '\r') {
+      Field += C;
+      Any = true;
+    }
+  }
+  if (Any) {
+    Row.push_back(Field);
+    Result.push_back(Row);
+  }
+  // The export ends with empty lines for sheets without values.
+  while (!Result.empty() && Result.back().size() == 1 && Result.back()[0].empty())
+    Result.pop_back();
+  return Result;
+}
+
+Rows Expected(const std::string& Sheet) {
+  return ParseCsv(Read(DataDir + "expected-" + Sheet + ".csv"));
+}
+
+struct TRead {
+  std::vector<std::string> Fields;
+  Rows Values;
+  std::vector<std::string> Positions;
+};
+
+// What the converter does with a reader: open, go to the first row, read while it has rows.
+TRead ReadAll(TDataReader& R) {
+  TRead Out;
+  R.Open();
+  for (int I = 0; I < R.GetFieldCount(); ++I)
+    Out.Fields.push_back(R.GetFieldName(I));
+  int Count = R.GetRowCount();
+  if (Count > 0) R.GotoIndex(0);
+  while (R.HasNext() && static_cast<int>(Out.Values.size()) < Count) {
+    R.Next();
+    std::vector<std::string> Row;
+    for (int I = 0; I < R.GetFieldCount(); ++I)
+      Row.push_back(R.FilteredValue(I));
+    Out.Values.push_back(Row);
+    Out.Positions.push_back(R.GetPositionText());
+  }
+  R.Close();
+  return Out;
+}
+
+Rows Tail(const Rows& R, size_t From) {
+  return Rows(R.begin() + static_cast<long>(std::min(From, R.size())), R.end());
+}
+
+Rows Padded(Rows R, size_t Width) {
+  for (auto& Row : R)
+    Row.resize(Width);
+  return R;
+}
+
+} // namespace
+
+// ---- fixture workbooks written by other programs ----
+
+struct TFixture {
+  const char* File;
+  std::vector<std::string> Sheets; // the sheets with values, in order, as the reader names them
+  bool TypographicMinus = false;   // the file shows negative numbers with U+2212 (Gnumeric's HTML)
+};
+
+// The texts with U+2212 shown as '-', for files whose writer put the typographic minus sign into
+// the texts themselves.
+TRead PlainMinus(TRead R) {
+  for (auto& Row : R.Values)
+    for (auto& V : Row) {
+      size_t P = V.find("\xE2\x88\x92");
+      if (P != std::string::npos) V.replace(P, 3, "-");
+    }
+  return R;
+}
+
+class ExcelReaderFixtures : public ::testing::TestWithParam<TFixture> {};
+
+TEST_P(ExcelReaderFixtures, ReadsTheDisplayTextsOfEverySheet) {
+  RegisterAllSpreadFormats();
+  const TFixture& F = GetParam();
+  const std::string Path = DataDir + F.File;
+  const Rows Orders = Expected("Orders");
+  const Rows More = Expected("More");
+  ASSERT_EQ(Orders.size(), 5u);
+
+  TExcelReader R;
+  R.SetFileName(Path);
+  R.LoadWorkbook(Path);
+  // Sheets without values (no cells, or formatting only) are not offered.
+  EXPECT_EQ(R.GetSheetNames(), F.Sheets);
+
+  // One sheet with header: field names from the first row, data from the second.
+  R.SetSheetName(F.Sheets[0]);
+  R.SetHasHeader(true);
+  auto Read = [&](TDataReader& Reader) {
+    return F.TypographicMinus ? PlainMinus(ReadAll(Reader)) : ReadAll(Reader);
+  };
+  TRead Got = Read(R);
+  EXPECT_EQ(Got.Fields, Orders[0]);
+  EXPECT_EQ(Got.Values, Tail(Orders, 1));
+  ASSERT_EQ(Got.Positions.size(), 4u);
+  EXPECT_EQ(Got.Positions[0], " Sheet " + F.Sheets[0] + " Row 2");
+  EXPECT_EQ(Got.Positions[3], " Sheet " + F.Sheets[0] + " Row 5");
+  EXPECT_EQ(R.GetRowCount(), 4);
+
+  // Without header the first row is data too.
+  R.SetSheetName("");
+  R.SetHasHeader(false);
+  Got = Read(R);
+  EXPECT_EQ(Got.Fields, Orders[0]);
+  EXPECT_EQ(Got.Values, Orders);
+  EXPECT_EQ(Got.Positions[0], " Sheet " + F.Sheets[0] + " Row 1");
+
+  if (F.Sheets.size() < 3) return;
+  // All sheets: the header-only sheet is passed over; the narrower sheet is read with '' for
+  // the columns it lacks.
+  R.SetSheetName("all");
+  R.SetHasHeader(true);
+  Got = Read(R);
+  Rows Want = Tail(Orders, 1);
+  for (auto& Row : Padded(Tail(More, 1), 4))
+    Want.push_back(Row);
+  EXPECT_EQ(Got.Values, Want);
+  EXPECT_EQ(R.SheetName, F.Sheets[0]);
+  ASSERT_EQ(Got.Positions.size(), 7u);
+  EXPECT_EQ(Got.Positions[4], " Sheet " + F.Sheets[2] + " Row 2");
+  EXPECT_EQ(Got.Positions[6], " Sheet " + F.Sheets[2] + " Row 4");
+
+  // A row window over all sheets, and the file's name as an extra column.
+  R.SetSheetName("ALL");
+  R.FileNameAsColumn = true;
+  R.WithoutFileExt = true;
+  TPartRowDataReader Window(R, 4, 2);
+  Got = Read(Window);
+  ASSERT_EQ(Got.Values.size(), 2u);
+  EXPECT_EQ(Got.Fields.back(), "FileName");
+  std::vector<std::string> Fifth = Want[4];
+  Fifth.push_back(std::string(F.File).substr(0, std::string(F.File).rfind('.')));
+  EXPECT_EQ(Got.Values[1], Fifth);
+  EXPECT_EQ(Got.Positions[1], " Sheet " + F.Sheets[2] + " Row 2");
+  EXPECT_EQ(Window.GetRowCount(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, ExcelReaderFixtures,
+                         ::testing::Values(TFixture{"book.xlsx", {"Orders", "Notes", "More"}},
+                                           TFixture{"book-lo.xlsx", {"Orders", "Notes", "More"}},
+                                           TFixture{"book-gnumeric.xlsx", {"Orders", "Notes", "More"}},
+                                           TFixture{"book.ods", {"Orders", "Notes", "More"}},
+                                           TFixture{"book.xml", {"Orders", "Notes", "More"}},
+                                           TFixture{"book.html", {"Table #1", "Table #4", "Table #5"}, true},
+                                           TFixture{"orders.csv", {"orders"}}),
+                         [](const ::testing::TestParamInfo<TFixture>& Info) {
+                           std::string Name = Info.param.File;
+                           for (char& C : Name)
+                             if (!isalnum(static_cast<unsigned char>(C))) C = '_';
+                           return Name;
+                         });
+
+// ---- workbooks built in memory ----
+
+namespace {
+
+class TBuiltExcelObject : public TWorkbookExcelObject {
+public:
+  std::function<void(TsWorkbook&)> Build;
+  int Reads = 0;
+
+protected:
+  void ReadWorkbook() override {
+    ++Reads;
+    Workbook = std::make_unique<TsWorkbook>();
+    Build(*Workbook);
+  }
+};
+
+void Fill(TsWorksheet& S, const Rows& R) {
+  for (size_t Row = 0; Row < R.size(); ++Row)
+    for (size_t Col = 0; Col < R[Row].size(); ++Col)
+      if (!R[Row][Col].empty())
+        S.WriteTextAt(static_cast<uint32_t>(Row), static_cast<uint32_t>(Col), R[Row][Col]);
+}
+
+struct TBuilt {
+  std::string File;
+  TExcelReader Reader;
+  TBuiltExcelObject* Object = nullptr;
+
+  explicit TBuilt(std::function<void(TsWorkbook&)> Build) {
+    File = NewDir() + "book.xlsx";
+    Write(File, "x");
+    auto O = std::make_unique<TBuiltExcelObject>();
+    O->Build = std::move(Build);
+    Object = O.get();
+    Reader.ExcelObject = std::move(O);
+    Reader.SetFileName(File);
+  }
+};
+
+} // namespace
+
+TEST(ExcelReader, SheetChoiceIgnoresCaseAndRetriesWithDollar) {
+  TBuilt B([](TsWorkbook& W) {
+    Fill(*W.AddWorksheet("data"), {{"a"}, {"1"}});
+    Fill(*W.AddWorksheet("Sales$"), {{"b"}, {"2"}});
+  });
+  struct Case {
+    const char* Asked;
+    const char* Chosen;
+  } Cases[] = {{"Data", "data"}, {"DATA$", "data"}, {"Sales", "Sales$"}, {"sales$", "Sales$"}, {"", "data"}};
+  for (const auto& C : Cases) {
+    B.Reader.SetSheetName(C.Asked);
+    B.Reader.Open();
+    EXPECT_EQ(B.Reader.SheetName, C.Chosen) << C.Asked;
+    EXPECT_FALSE(B.Reader.AllSheets);
+  }
+  B.Reader.SetSheetName("Sales");
+  B.Reader.Open();
+  B.Reader.GotoIndex(0);
+  B.Reader.Next();
+  EXPECT_EQ(B.Reader.GetPositionText(), " Sheet Sales Row 1");
+  B.Reader.SetSheetName("Sheet9");
+  try {
+    B.Reader.Open();
+    FAIL();
+  } catch (const std::exception& E) {
+    EXPECT_EQ(std::string(E.what()), "No Sheet \"Sheet9\" in " + B.File);
+  }
+  EXPECT_TRUE(B.Reader.HasSheet("SALES$"));
+  EXPECT_FALSE(B.Reader.HasSheet("Sales"));
+}
+
+TEST(ExcelReader, SheetsWithoutValuesHaveNoRows) {
+  TBuilt B([](TsWorkbook& W) {
+    W.AddWorksheet("NoCells");
+    TsWorksheet* Padded = W.AddWorksheet("Padded");
+    Fill(*Padded, {{"id", "name"}, {"1", "x"}, {"", ""}, {"2", ""}});
+    // Formatting without values after the data, as writers pad sheets.
+    for (uint32_t Row = 0; Row < 12; ++Row)
+      Padded->WriteBackgroundColorAt(Row, 6, 0x00FFFF);
+    Padded->WriteBlankAt(20, 1);
+    Padded->WriteRowHeight(30, 5, suMillimeters);
+    Padded->WriteColWidth(9, 20, suMillimeters);
+    TsWorksheet* Styled = W.AddWorksheet("Styled");
+    Styled->WriteBackgroundColorAt(0, 0, 0x00FFFF);
+    TsWorksheet* Link = W.AddWorksheet("Link");
+    Link->WriteHyperlinkAt(2, 1, "https://example.com/a");
+  });
+  B.Reader.LoadWorkbook(B.File);
+  EXPECT_EQ(B.Reader.GetSheetNames(), (std::vector<std::string>{"Padded", "Link"}));
+  B.Reader.SetSheetName("Padded");
+  B.Reader.SetHasHeader(false);
+  TRead Got = ReadAll(B.Reader);
+  // Blank rows inside the data stay rows; the padding after it is gone.
+  EXPECT_EQ(Got.Values, (Rows{{"id", "name"}, {"1", "x"}, {"", ""}, {"2", ""}}));
+  EXPECT_EQ(Got.Fields, (std::vector<std::string>{"id", "name"}));
+  EXPECT_TRUE(B.Reader.HasHeaderRow());
+
+  B.Reader.SetSheetName("Link");
+  Got = ReadAll(B.Reader);
+  EXPECT_EQ(Got.Values, (Rows{{"", ""}, {"", ""}, {"", "https://example.com/a"}}));
+
+  TBuilt None([](TsWorkbook& W) { W.AddWorksheet("Only")->WriteBackgroundColorAt(3, 3, 0xFF); });
+  None.Reader.SetSheetName("");
+  try {
+    None.Reader.Open();
+    FAIL();
+  } catch (const std::exception& E) {
+    EXPECT_EQ(std::string(E.what()), "No sheet in " + None.File);
+  }
+  EXPECT_EQ(None.Reader.GetFieldCount(), 0);
+}
+
+TEST(ExcelReader, AllSheetsPassesOverHeaderOnlySheetsAndCounts) {
+  TBuilt B([](TsWorkbook& W) {
+    Fill(*W.AddWorksheet("One"), {{"k", "v"}, {"1", "a"}, {"2", "b"}});
+    Fill(*W.AddWorksheet("Head"), {{"k", "v"}});
+    Fill(*W.AddWorksheet("Two"), {{"k", "v"}, {"3", "c"}, {"4", "d"}, {"5", "e"}});
+  });
+  B.Reader.SetSheetName("All");
+  B.Reader.SetHasHeader(true);
+  TRead Got = ReadAll(B.Reader);
+  EXPECT_EQ(B.Reader.RowCount, 5);
+  EXPECT_EQ(B.Reader.SheetRowTotal, 8);
+  EXPECT_EQ(Got.Values, (Rows{{"1", "a"}, {"2", "b"}, {"3", "c"}, {"4", "d"}, {"5", "e"}}));
+  EXPECT_EQ(Got.Positions,
+            (std::vector<std::string>{" Sheet One Row 2", " Sheet One Row 3", " Sheet Two Row 2",
+                                      " Sheet Two Row 3", " Sheet Two Row 4"}));
+  // Going to a row of a later sheet.
+  B.Reader.GotoIndex(3);
+  B.Reader.Next();
+  EXPECT_EQ(B.Reader.GetValue(0), "4");
+  EXPECT_EQ(B.Reader.GetPositionText(), " Sheet Two Row 3");
+  try {
+    B.Reader.GotoIndex(5);
+    FAIL();
+  } catch (const std::exception& E) {
+    EXPECT_EQ(std::string(E.what()), "Index out range. Index: 5, Total: 5");
+  }
+  // Without header every row of every sheet is data.
+  B.Reader.SetSheetName("ALL");
+  B.Reader.SetHasHeader(false);
+  Got = ReadAll(B.Reader);
+  EXPECT_EQ(Got.Values.size(), 8u);
+  EXPECT_EQ(Got.Positions[3], " Sheet Head Row 1");
+  // The re-open without a new sheet name reads the one sheet that Open chose.
+  Got = ReadAll(B.Reader);
+  EXPECT_EQ(Got.Values.size(), 3u);
+}
+
+TEST(ExcelReader, ReopenKeepsTheCurrentSheetAndHeaderGuess) {
+  TBuilt B([](TsWorkbook& W) {
+    Fill(*W.AddWorksheet("A"), {{"Amount", "Customer"}});
+    Fill(*W.AddWorksheet("B"), {{"x"}});
+    Fill(*W.AddWorksheet("C"), {{"id", "Customer", "Order Date"}, {"", "", "", "", "e"}});
+  });
+  B.Reader.SetSheetName("C");
+  B.Reader.Open();
+  EXPECT_EQ(B.Reader.FieldNames, (std::vector<std::string>{"id", "Customer", "Order Date", "", ""}));
+  EXPECT_TRUE(B.Reader.HasHeaderRow());
+  B.Reader.LoadWorkbook(B.File);
+  EXPECT_EQ(B.Reader.ExcelObject->GetCurrentSheetName(), "C");
+  EXPECT_EQ(B.Reader.GetFieldCount(), 5);
+  B.Reader.SelectSheet("A");
+  EXPECT_FALSE(B.Reader.HasHeaderRow());
+  struct Case {
+    const char* Text;
+    bool Header;
+  } Cases[] = {{"User ID", true}, {"FirstName", true},   {"Birth date", true},        {"Update", true},
+               {"Valid", true},   {"Identifier", false}, {"Name of customer", false}, {"12", false}};
+  for (const auto& C : Cases) {
+    TBuilt One([&](TsWorkbook& W) { Fill(*W.AddWorksheet("S"), {{"x", C.Text}}); });
+    One.Reader.LoadWorkbook(One.File);
+    One.Reader.SelectSheet("");
+    EXPECT_EQ(One.Reader.HasHeaderRow(), C.Header) << C.Text;
+  }
+}
+
+TEST(ExcelReader, CellTextsAsTheWorkbookShowsThem) {
+  TBuilt B([](TsWorkbook& W) {
+    TsWorksheet* S = W.AddWorksheet("S");
+    S->WriteNumberAt(0, 0, 2.5);
+    S->WriteDateTimeWithFormat(S->GetCell(0, 1), 44259, nfCustom, "yyyy-mm-dd");
+    S->WriteBoolValueAt(0, 2, true);
+    S->WriteErrorValueAt(0, 3, errDivideByZero);
+  });
+  B.Reader.SetSheetName("");
+  TRead Got = ReadAll(B.Reader);
+  EXPECT_EQ(Got.Values, (Rows{{"2.5", "2021-03-04", "TRUE", "#DIV/0!"}}));
+}
+
+TEST(ExcelReader, FileChecksNamesAndDescriptions) {
+  std::string Dir = NewDir();
+  TExcelReader R;
+  try {
+    R.SetFileName(Dir + "missing.xlsx");
+    FAIL();
+  } catch (const std::exception& E) {
+    EXPECT_EQ(std::string(E.what()), "Can not find file: " + Dir + "missing.xlsx");
+  }
+  Write(Dir + "empty.xlsx", "");
+  try {
+    R.SetFileName(Dir + "empty.xlsx");
+    FAIL();
+  } catch (const std::exception& E) {
+    EXPECT_EQ(std::string(E.what()), "The file is empty: " + Dir + "empty.xlsx");
+  }
+  struct Case {
+    const char* Source;
+    const char* Bad;
+  } Cases[] = {{"/in/prices.xlsx", "/in/prices_bad.csv"}, {"/in/prices.xls", "/in/prices_bad.csv"},
+               {"/in/prices.txt", "/in/prices_bad.csv"},  {"/in/prices.ods", "/in/prices_bad.txt"},
+               {"/in/prices.XLSX", "/in/prices_bad.txt"}, {"/in.d/prices", "/in.d/prices_bad.txt"}};
+  for (const auto& C : Cases) {
+    R.FileName = C.Source;
+    EXPECT_EQ(R.GetBadFileName(), C.Bad) << C.Source;
+  }
+  R.FileName = "/x/sales.2020.xlsx";
+  R.SheetName = "S1";
+  EXPECT_EQ(R.GetSourceDesc(), "From File: /x/sales.2020.xlsx Sheet S1");
+  R.FileNameAsColumn = true;
+  R.WithoutFileExt = true;
+  EXPECT_EQ(R.GetFieldCount(), 1);
+  EXPECT_EQ(R.GetFieldName(0), "FileName");
+  EXPECT_EQ(R.GetValue(0), "sales.2020");
+  R.WithoutFileExt = false;
+  EXPECT_EQ(R.GetValue(0), "sales.2020.xlsx");
+}
+
+TEST(ReaderDecorators, WindowsAndInnermostReader) {
+  TBuilt B([](TsWorkbook& W) {
+    Rows R{{"h1", "h2", "h3"}};
+    for (int I = 1; I <= 12; ++I)
+      R.push_back({std::to_string(I), "b" + std::to_string(I), "c"});
+    Fill(*W.AddWorksheet("S"), R);
+  });
+  B.Reader.SetSheetName("S");
+  B.Reader.SetHasHeader(true);
+  TPartColumnDataReader Columns(B.Reader, {2, 0});
+  TPartRowDataReader Window(Columns, 11, 5);
+  EXPECT_EQ(&GetInnermostReader(Window), &B.Reader);
+  EXPECT_EQ(&GetInnermostReader(B.Reader), &B.Reader);
+  TRead Got = ReadAll(Window);
+  EXPECT_EQ(Window.GetRowCount(), 2);
+  EXPECT_EQ(Got.Fields, (std::vector<std::string>{"h3", "h1"}));
+  EXPECT_EQ(Got.Values, (Rows{{"c", "11"}, {"c", "12"}}));
+  EXPECT_EQ(Window.GetRowIndex(), 2);
+  TPartRowDataReader Few(B.Reader, 1, 5);
+  Few.Open();
+  EXPECT_EQ(Few.GetRowCount(), 5);
+  EXPECT_FALSE(Few.IsRowCountUnknown());
+  EXPECT_NE(Few.GetDescription().find("FilterDataReader class TPartRowDataReader"), std::string::npos);
+}
