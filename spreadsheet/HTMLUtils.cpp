@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "platform/encoding/TextConverter.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
 
@@ -397,24 +398,6 @@ bool FindHTMLEntity(const std::string& text, TsHTMLEntity& entity) {
 
 namespace {
 
-void AppendUtf8(uint32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // A decimal ("&#345;") or hexadecimal ("&#x159;", "&#X159;") reference at text[pos] (an
 // ampersand), of any code point: appends it and returns the position after the ";", or 0 when
 // there is none. Code points that no text may hold (0, surrogates, beyond U+10FFFF) become
@@ -442,7 +425,7 @@ size_t DecodeNumericReference(const std::string& text, size_t pos, std::string& 
   }
   if (e == d || e >= n || text[e] != ';') return 0;
   if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-  AppendUtf8(cp, out);
+  platform::encoding::AppendCodePoint(cp, out);
   return e + 1;
 }
 

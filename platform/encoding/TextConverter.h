@@ -20,6 +20,9 @@
 
 namespace platform::encoding {
 
+// Appends the UTF-8 bytes of one code point.
+void AppendCodePoint(std::uint32_t cp, std::string& out);
+
 // Raised only when the system cannot provide a known code page (missing iconv modules).
 class EEncodingError : public Exception {
 public:

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "platform/encoding/TextConverter.h"
 #include "platform/format/FloatText.h"
 #include "spreadsheet/NumFormatParams.h"
 #include "spreadsheet/Workbook.h"
@@ -20,24 +21,6 @@ std::string Hex4(uint16_t v) {
 
 [[noreturn]] void IndexError(uint64_t index) {
   throw EBIFFReader("List index (" + std::to_string(index) + ") out of bounds");
-}
-
-void AppendUtf8(uint32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 } // namespace
@@ -654,7 +637,7 @@ std::string TsSpreadBIFFReader::Utf16Text(const std::u16string& text) {
       c = 0xFFFD;
       replaced = true;
     }
-    AppendUtf8(c, out);
+    platform::encoding::AppendCodePoint(c, out);
   }
   if (replaced) NoteReplacedText();
   return out;
