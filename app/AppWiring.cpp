@@ -40,8 +40,7 @@ private:
 // Where the session layer, the database side and the windows are connected to the application
 // object. Makers of layers that are not part of the build yet stay empty:
 //   NewLogonBatchFileCreator / FreeBatchFileCreator (batch files),
-//   ShowExceptionReport (the error-report dialog), NewLoadOptionDlg (the load-option dialog),
-//   and no database convert-object makers (the reader and writers are made directly).
+//   ShowExceptionReport (the error-report dialog), NewLoadOptionDlg (the load-option dialog).
 void InstallAppHooks() {
   TAppHooks& h = AppHooks();
 
@@ -103,6 +102,5 @@ void InstallAppHooks() {
   } catch (const std::exception&) {
   }
 
-  TDBConvertObjectFactory::Makers().ProviderName = [](TUniConnection* c) { return c->ProviderName(); };
   TDBReadSettings::Load();
 }

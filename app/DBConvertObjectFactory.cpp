@@ -16,11 +16,6 @@
 TDBConvertObjectFactory* SourceConvertObjectFactory = nullptr;
 TDBConvertObjectFactory* DestConvertObjectFactory = nullptr;
 
-TDBConvertObjectFactory::TMakers& TDBConvertObjectFactory::Makers() {
-  static TMakers makers;
-  return makers;
-}
-
 int TDBConvertObjectFactory::ReaderFetchRows() {
   return DBReadFetchRows >= 1 && DBReadFetchRows <= 65535 ? DBReadFetchRows : 50;
 }

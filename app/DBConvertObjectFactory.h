@@ -5,7 +5,6 @@
 // parsers are made here.
 #include "database/DBReadSettings.h"
 
-#include <functional>
 #include <string>
 
 class TUniConnection;
@@ -33,10 +32,6 @@ public:
   // DBReadFetchRows when it lies in 1..65535, else 50.
   static int ReaderFetchRows();
 
-  struct TMakers {
-    std::function<std::string(TUniConnection* connection)> ProviderName;
-  };
-  static TMakers& Makers();
 };
 
 // The application's convert-object factories of the two sides (owned by the application object).

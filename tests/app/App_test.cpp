@@ -164,7 +164,6 @@ TEST_F(AppTest, InstalledLayersArePublishedAndReleased) {
   EXPECT_EQ(CurrentSessionObjectFactory, nullptr);
   EXPECT_EQ(CurrentSessionManager, nullptr);
   EXPECT_EQ(::DestDBObjectFactory, nullptr);
-  TDBConvertObjectFactory::Makers() = TDBConvertObjectFactory::TMakers{};
   SetDateFormatParserCreator({});
 }
 
