@@ -14,28 +14,8 @@
 #include "session/RowvaneSessionObjectFactory.h"
 #include "session/SessionManager.h"
 #include "source/BadFileCreator.h"
-#include "source/DateFormatParser.h"
 #include "source/ExcelSourceOptions.h"
 
-namespace {
-// The table structure asks its date questions through the session layer's interface; the
-// parsers themselves are made by the convert-object factory, the one place that knows them.
-class TFactoryDateFormatParser : public IDateFormatParser {
-public:
-  explicit TFactoryDateFormatParser(const std::string& dbType)
-      : FParser(TDBConvertObjectFactory::CreateDateFormatParser(dbType)) {}
-  std::string DetectColumnFormat(const TSampleRows& Rows, int Column) override {
-    return FParser->DetectColumnFormat(Rows, Column);
-  }
-  std::string DetectColumnDBFormat(const TSampleRows& Rows, int Column) override {
-    return FParser->DetectColumnDBFormat(Rows, Column);
-  }
-  std::string TranslateFormat(const std::string& Format) override { return FParser->TranslateFormat(Format); }
-
-private:
-  std::unique_ptr<TDateFormatParser> FParser;
-};
-} // namespace
 
 // Where the session layer, the database side and the windows are connected to the application
 // object. Makers of layers that are not part of the build yet stay empty:
@@ -86,8 +66,6 @@ void InstallAppHooks() {
   };
 
   SetBadFileCreatorCreator([] { return std::make_unique<TBadFileCreator>(); });
-  SetDateFormatParserCreator(
-      [](const std::string& dbType) { return std::make_unique<TFactoryDateFormatParser>(dbType); });
 
   h.RunCmdLineProcessor = [](TDBConvertApp& app) { return RunDBConvertCmdLine(app); };
 
