@@ -26,22 +26,6 @@ const char SlotClose = '\x02';
 
 const char* const CRLF = "\r\n";
 
-bool IsNumericType(TFieldType T) {
-  switch (T) {
-  case ftSmallint:
-  case ftInteger:
-  case ftWord:
-  case ftFloat:
-  case ftCurrency:
-  case ftBCD:
-  case ftAutoInc:
-  case ftLargeint:
-    return true;
-  default:
-    return false;
-  }
-}
-
 std::string FixQuotedAmpersand(const std::string& S) {
   return S.find("'&") == std::string::npos ? S : ReplaceAll(S, "'&", "&");
 }
@@ -197,7 +181,7 @@ void TSqlCreator::ClassifyColumns() {
       TFieldType T = It == S.FieldTypes.end() ? ftUnknown : It->second;
       if (IsDateTimeFieldType(T))
         DateColumns.insert(N);
-      else if (IsNumericType(T))
+      else if (IsNumericFieldType(T))
         NumericColumns.insert(N);
       else if (IsLobFieldType(T)) {
         LobColumns.insert(N);
@@ -430,7 +414,7 @@ void TSqlCreator::ClearDateFormats() {
 void TSqlCreator::SetNumericColumnsFromTypes(const std::map<std::string, TFieldType>& Types) {
   NumericColumnsFromTypes.clear();
   for (const auto& [Name, Type] : Types)
-    if (!Name.empty() && IsNumericType(Type)) NumericColumnsFromTypes.insert(Name);
+    if (!Name.empty() && IsNumericFieldType(Type)) NumericColumnsFromTypes.insert(Name);
 }
 
 void TSqlCreator::ReadSourceSample(const TSampleRows& SampleRows) {
