@@ -179,34 +179,7 @@ void TsSpreadBIFF5Reader::ReadXF(TBIFFRecord& rec) {
     }
   if (fmt.Border != 0) fmt.Include(uffBorder);
 
-  uint32_t pattern = (v1 >> 16) & 0x3F;
-  if (pattern != 0)
-    for (int i = 1; i < 19; ++i)
-      if (ExcelFillPatternCodes[i] == pattern) {
-        uint32_t fg = v1 & 0x7F, bg = (v1 >> 7) & 0x7F;
-        fmt.Background.Style = static_cast<TsFillStyle>(i);
-        fmt.Background.FgColor = fg == 64 ? TsColor(0) : PaletteIndexColor(fg);
-        fmt.Background.BgColor = bg == 65 ? scTransparent : PaletteIndexColor(bg);
-        fmt.Include(uffBackground);
-        break;
-      }
-
-  switch (type & 0x07) {
-  case 0:
-    fmt.Protection = 0;
-    break;
-  case 1:
-    fmt.Protection = Bit(cpLockCell);
-    break;
-  case 2:
-    fmt.Protection = Bit(cpHideFormulas);
-    break;
-  case 3:
-    fmt.Protection = Bit(cpLockCell) | Bit(cpHideFormulas);
-    break;
-  default:
-    break;
-  }
-  if (fmt.Protection != Bit(cpLockCell)) fmt.Include(uffProtection);
+  ApplyXFFill(fmt, (v1 >> 16) & 0x3F, v1);
+  ApplyXFProtection(fmt, type);
   CellFormatList->Add(fmt);
 }

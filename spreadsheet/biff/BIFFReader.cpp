@@ -642,3 +642,36 @@ std::string TsSpreadBIFFReader::Utf16Text(const std::u16string& text) {
   if (replaced) NoteReplacedText();
   return out;
 }
+
+void TsSpreadBIFFReader::ApplyXFFill(TsCellFormat& fmt, uint32_t pattern, uint32_t colors) {
+  if (pattern == 0) return;
+  for (int i = 1; i < 19; ++i)
+    if (ExcelFillPatternCodes[i] == pattern) {
+      uint32_t fg = colors & 0x7F, bg = (colors >> 7) & 0x7F;
+      fmt.Background.Style = static_cast<TsFillStyle>(i);
+      fmt.Background.FgColor = fg == 64 ? TsColor(0) : PaletteIndexColor(fg);
+      fmt.Background.BgColor = bg == 65 ? scTransparent : PaletteIndexColor(bg);
+      fmt.Include(uffBackground);
+      return;
+    }
+}
+
+void TsSpreadBIFFReader::ApplyXFProtection(TsCellFormat& fmt, uint32_t type) {
+  switch (type & 0x07) {
+  case 0:
+    fmt.Protection = 0;
+    break;
+  case 1:
+    fmt.Protection = Bit(cpLockCell);
+    break;
+  case 2:
+    fmt.Protection = Bit(cpHideFormulas);
+    break;
+  case 3:
+    fmt.Protection = Bit(cpLockCell) | Bit(cpHideFormulas);
+    break;
+  default:
+    break;
+  }
+  if (fmt.Protection != Bit(cpLockCell)) fmt.Include(uffProtection);
+}

@@ -188,6 +188,11 @@ protected:
   void AddReaderFont(std::unique_ptr<TsFont> font);
   // A colour of a palette index as stored until the palette is final.
   static TsColor PaletteIndexColor(uint32_t index) { return 0x80000000u | index; }
+  // The fill of an XF from its pattern code and its colours (foreground palette index in bits
+  // 0-6, background in bits 7-13), and its protection from the XF's type bits: the parts of an XF
+  // that BIFF5 and BIFF8 store alike once unpacked.
+  static void ApplyXFFill(TsCellFormat& fmt, uint32_t pattern, uint32_t colors);
+  static void ApplyXFProtection(TsCellFormat& fmt, uint32_t type);
   void FixColors();
   // Runs of a text cell: font indexes of the file mapped to workbook fonts.
   TsRichTextParams MapRuns(const TsRichTextParams& fileRuns);
