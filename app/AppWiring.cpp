@@ -8,6 +8,8 @@
 #include "database/DBLogonOption.h"
 #include "database/DBObjectFactory.h"
 #include "database/StructDateFormatParser.h"
+#include "database/TableDestDataViewer.h"
+#include "database/TableDestOptions.h"
 #include "platform/db/Connection.h"
 #include "platform/rtl/Exception.h"
 #include "session/IDateFormatParser.h"
@@ -15,7 +17,6 @@
 #include "session/SessionManager.h"
 #include "source/BadFileCreator.h"
 #include "source/ExcelSourceOptions.h"
-
 
 // Where the session layer, the database side and the windows are connected to the application
 // object. Makers of layers that are not part of the build yet stay empty:
@@ -35,6 +36,13 @@ void InstallAppHooks() {
   // The workbook source ("Excel"); a URL source is fetched again on the command line only.
   RegisterExcelSourceOptions();
   TFileSourceOptions::IsGUIMode = [] { return TApp::IsGUIMode(); };
+  // The table destination ("Table") writes through the destination side's database writer.
+  RegisterTableDestOptions();
+  RegisterTableDestDataViewer();
+  TTableDestOptions::SetDBWriterMaker([]() -> std::unique_ptr<TUniDBWriter> {
+    if (!DestConvertObjectFactory) return nullptr;
+    return std::unique_ptr<TUniDBWriter>(DestConvertObjectFactory->CreateDBWriter());
+  });
 
   h.NewSessionManager = [](TBatchFileCreator* creator) {
     auto* manager = new TSessionManager();
