@@ -2,6 +2,7 @@
 #include "app/AppHooks.h"
 #include "app/CmdLineDBSide.h"
 #include "app/DBConvertObjectFactory.h"
+#include "app/DataApp.h"
 #include "database/DBImportSettings.h"
 #include "database/DBLogon.h"
 #include "database/DBLogonFactory.h"
@@ -12,6 +13,7 @@
 #include "database/TableDestOptions.h"
 #include "platform/db/Connection.h"
 #include "platform/rtl/Exception.h"
+#include "session/BatchFileCreator.h"
 #include "session/IDateFormatParser.h"
 #include "session/RowvaneSessionObjectFactory.h"
 #include "session/SessionManager.h"
@@ -20,7 +22,6 @@
 
 // Where the session layer, the database side and the windows are connected to the application
 // object. Makers of layers that are not part of the build yet stay empty:
-//   NewLogonBatchFileCreator / FreeBatchFileCreator (batch files),
 //   ShowExceptionReport (the error-report dialog), NewLoadOptionDlg (the load-option dialog).
 void InstallAppHooks() {
   TAppHooks& h = AppHooks();
@@ -44,6 +45,12 @@ void InstallAppHooks() {
     return std::unique_ptr<TUniDBWriter>(DestConvertObjectFactory->CreateDBWriter());
   });
 
+  // Batch files store the logons of the time the dialog opens, read from the application.
+  h.NewLogonBatchFileCreator = []() -> TBatchFileCreator* {
+    return new TLogonBatchFileCreator([] { return TDataApp::GetInstance()->GetSourceLogonOption(); },
+                                      [] { return TDataApp::GetInstance()->GetDestLogonOption(); });
+  };
+  h.FreeBatchFileCreator = [](TBatchFileCreator* c) { delete c; };
   h.NewSessionManager = [](TBatchFileCreator* creator) {
     auto* manager = new TSessionManager();
     manager->BatchFileCreator = creator;
