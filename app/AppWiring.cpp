@@ -9,6 +9,8 @@
 #include "database/DBLogonOption.h"
 #include "database/DBObjectFactory.h"
 #include "database/StructDateFormatParser.h"
+#include "database/TableDestDataViewer.h"
+#include "database/TableDestOptions.h"
 #include "platform/db/Connection.h"
 #include "platform/rtl/Exception.h"
 #include "session/BatchFileCreator.h"
@@ -36,6 +38,13 @@ void InstallAppHooks() {
   // The workbook source ("Excel"); a URL source is fetched again on the command line only.
   RegisterExcelSourceOptions();
   TFileSourceOptions::IsGUIMode = [] { return TApp::IsGUIMode(); };
+  // The table destination ("Table") writes through the destination side's database writer.
+  RegisterTableDestOptions();
+  RegisterTableDestDataViewer();
+  TTableDestOptions::SetDBWriterMaker([]() -> std::unique_ptr<TUniDBWriter> {
+    if (!DestConvertObjectFactory) return nullptr;
+    return std::unique_ptr<TUniDBWriter>(DestConvertObjectFactory->CreateDBWriter());
+  });
 
   // Batch files store the logons of the time the dialog opens, read from the application.
   h.NewLogonBatchFileCreator = []() -> TBatchFileCreator* {
