@@ -19,10 +19,11 @@
 #include "session/SessionManager.h"
 #include "source/BadFileCreator.h"
 #include "source/ExcelSourceOptions.h"
+#include "ui/ExceptionReportDlg.h"
 
 // Where the session layer, the database side and the windows are connected to the application
 // object. Makers of layers that are not part of the build yet stay empty:
-//   ShowExceptionReport (the error-report dialog), NewLoadOptionDlg (the load-option dialog).
+//   NewLoadOptionDlg (the load-option dialog).
 void InstallAppHooks() {
   TAppHooks& h = AppHooks();
 
@@ -83,6 +84,7 @@ void InstallAppHooks() {
   SetBadFileCreatorCreator([] { return std::make_unique<TBadFileCreator>(); });
 
   h.RunCmdLineProcessor = [](TDBConvertApp& app) { return RunDBConvertCmdLine(app); };
+  h.ShowExceptionReport = [](const std::string& message) { ShowExceptionReport(message); };
 
   // Table structures detect and translate dates with the parser of their database kind.
   SetDateFormatParserCreator([](const std::string& dbType) -> std::unique_ptr<IDateFormatParser> {
