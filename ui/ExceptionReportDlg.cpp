@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -51,7 +53,7 @@ TExceptionReportDlg::TExceptionReportDlg(QWidget* parent) : QDialog(parent) {
   ChkScreenshot = new QCheckBox("Include Screenshot", this);
   ChkScreenshot->setObjectName("ChkScreenshot");
   ChkScreenshot->setChecked(true);
-  ImgScreenshot = new QLabel(this);
+  ImgScreenshot = new TLinkLabel(this);
   ImgScreenshot->setObjectName("ImgScreenshot");
   ImgScreenshot->setAlignment(Qt::AlignCenter);
   ChkLog = new QCheckBox("Include Log", this);
@@ -82,6 +84,7 @@ TExceptionReportDlg::TExceptionReportDlg(QWidget* parent) : QDialog(parent) {
   connect(OKBtn, &QPushButton::clicked, this, &TExceptionReportDlg::OKBtnClick);
   connect(BtnCopy, &QPushButton::clicked, this, &TExceptionReportDlg::BtnCopyClick);
   connect(BtnSave, &QPushButton::clicked, this, &TExceptionReportDlg::BtnSaveClick);
+  connect(ImgScreenshot, &TLinkLabel::clicked, this, &TExceptionReportDlg::ImgScreenshotClick);
   connect(CancelBtn, &QPushButton::clicked, this, &TExceptionReportDlg::reject);
 
   auto* checks = new QHBoxLayout;
@@ -216,6 +219,11 @@ void TExceptionReportDlg::BtnSaveClick() {
   } catch (const std::exception& e) {
     ShowMessage(e.what(), TPromptKind::Error);
   }
+}
+
+void TExceptionReportDlg::ImgScreenshotClick() {
+  if (!Report.ScreenshotFile.empty())
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(Report.ScreenshotFile)));
 }
 
 void TExceptionReportDlg::reject() {

@@ -22,7 +22,7 @@ public:
   TLinkLabel* LblLink;
   QLabel* LblNotify;
   QCheckBox* ChkScreenshot;
-  QLabel* ImgScreenshot;
+  TLinkLabel* ImgScreenshot; // a click shows the picture in the user's viewer
   QCheckBox* ChkLog;
   QPlainTextEdit* MemLog;
   QPlainTextEdit* MemReport; // the exact text of the report
@@ -53,6 +53,7 @@ private slots:
   void OKBtnClick();
   void BtnCopyClick();
   void BtnSaveClick();
+  void ImgScreenshotClick();
 
 private:
   void UpdateReportText();

@@ -11,6 +11,7 @@
 #include "tests/platform/http/LoopbackServer.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/GuiRun.h"
+#include "ui/LinkLabel.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -184,6 +185,20 @@ TEST_F(ExceptionReportDlgTest, ThePictureIsOfOurOwnWindowOnly) {
   QImage picture(QString::fromStdString(shot));
   ASSERT_FALSE(picture.isNull());
   EXPECT_EQ(picture.size(), window.size() * window.devicePixelRatio());
+  {
+    TExceptionReportDlg dlg;
+    dlg.SetScreenshotFile(shot);
+    dlg.Prepare();
+    EXPECT_TRUE(dlg.ChkScreenshot->isChecked());
+    EXPECT_FALSE(dlg.ImgScreenshot->pixmap().isNull());
+    EXPECT_TRUE(dlg.Report.SendsScreenshot());
+    dlg.ChkScreenshot->setChecked(false);
+    EXPECT_FALSE(dlg.Report.SendsScreenshot());
+    EXPECT_NE(dlg.MemReport->toPlainText().indexOf("screenshot: (none)"), -1);
+    dlg.SetScreenshotFile((root_ / "missing.jpg").string());
+    EXPECT_FALSE(dlg.ChkScreenshot->isChecked());
+    EXPECT_TRUE(dlg.Report.ScreenshotFile.empty());
+  }
   window.close();
   EXPECT_FALSE(TExceptionReportDlg::CaptureScreenshot(shot));
   EXPECT_FALSE(std::ifstream(shot).good()) << "an earlier picture is never passed off as this one";
