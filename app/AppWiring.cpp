@@ -15,7 +15,7 @@
 #include "session/SessionManager.h"
 #include "source/BadFileCreator.h"
 #include "source/ExcelSourceOptions.h"
-
+#include "source/FolderChoiceOptions.h"
 
 // Where the session layer, the database side and the windows are connected to the application
 // object. Makers of layers that are not part of the build yet stay empty:
@@ -34,6 +34,8 @@ void InstallAppHooks() {
   h.SetCurrentSessionObjectFactory = [](TConvertSessionObjectFactory* f) { CurrentSessionObjectFactory = f; };
   // The workbook source ("Excel"); a URL source is fetched again on the command line only.
   RegisterExcelSourceOptions();
+  // The folder of workbooks that an N-to-1 session (".xln") imports.
+  RegisterFolderChoiceOptions();
   TFileSourceOptions::IsGUIMode = [] { return TApp::IsGUIMode(); };
 
   h.NewSessionManager = [](TBatchFileCreator* creator) {
