@@ -1,5 +1,6 @@
 #include "ui/GuiRun.h"
 
+#include "ui/NotifyUpdateDlg.h"
 #include "ui/PlaceholderMainWindow.h"
 
 #include <QApplication>
@@ -66,6 +67,8 @@ int RunGUI(int& argc, char** argv, const TGuiRunOptions& options) {
   QApplication::setApplicationDisplayName(QString::fromStdString(options.Title));
   TPlaceholderMainWindow window(QString::fromStdString(options.Title));
   window.show();
+  // In the background: the window never waits for the version service.
+  TNotifyUpdateDlg::AutoCheck(&window);
   const char* quit = std::getenv("TABULON_QUIT_AFTER_START");
   if (options.QuitAfterStart || (quit && *quit && std::string(quit) != "0"))
     QTimer::singleShot(0, &window, &QWidget::close);
