@@ -1,6 +1,8 @@
 #include "ui/GuiRun.h"
 
-#include "ui/PlaceholderMainWindow.h"
+#include "session/MessagePump.h"
+#include "ui/MainForm.h"
+#include "ui/QtPrompter.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -38,6 +40,23 @@ private:
   std::function<void(const std::string&)> onException_;
 };
 
+// Long work lets the window system handle its queued events through this pump.
+class TQtMessagePump : public IMessagePump {
+public:
+  void ProcessMessages() override { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+};
+
+class TMessagePumpScope {
+public:
+  TMessagePumpScope() { SetMessagePump(&Pump); }
+  ~TMessagePumpScope() { SetMessagePump(nullptr); }
+  TMessagePumpScope(const TMessagePumpScope&) = delete;
+  TMessagePumpScope& operator=(const TMessagePumpScope&) = delete;
+
+private:
+  TQtMessagePump Pump;
+};
+
 } // namespace
 
 namespace {
@@ -64,11 +83,17 @@ int RunGUI(int& argc, char** argv, const TGuiRunOptions& options) {
   }
   TGuiApplication app(argc, argv, options.OnException);
   QApplication::setApplicationDisplayName(QString::fromStdString(options.Title));
-  TPlaceholderMainWindow window(QString::fromStdString(options.Title));
-  window.show();
+  // Every question from here on is a dialog; long work lets the event loop run.
+  TQtPrompterScope prompter;
+  TMessagePumpScope pump;
   const char* quit = std::getenv("TABULON_QUIT_AFTER_START");
-  if (options.QuitAfterStart || (quit && *quit && std::string(quit) != "0"))
-    QTimer::singleShot(0, &window, &QWidget::close);
+  const bool quitAfterStart = options.QuitAfterStart || (quit && *quit && std::string(quit) != "0");
+  TMainForm window;
+  window.setWindowTitle(QString::fromStdString(options.Title));
+  // A run that only checks the start asks for nothing (no logon dialog).
+  window.AutoStart = options.AutoStart && !quitAfterStart;
+  window.show();
+  if (quitAfterStart) QTimer::singleShot(0, &window, &QWidget::close);
   if (options.OnStarted) options.OnStarted();
   return QApplication::exec();
 }
