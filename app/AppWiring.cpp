@@ -2,6 +2,7 @@
 #include "app/AppHooks.h"
 #include "app/CmdLineDBSide.h"
 #include "app/DBConvertObjectFactory.h"
+#include "app/DataApp.h"
 #include "database/DBImportSettings.h"
 #include "database/DBLogon.h"
 #include "database/DBLogonFactory.h"
@@ -10,16 +11,15 @@
 #include "database/StructDateFormatParser.h"
 #include "platform/db/Connection.h"
 #include "platform/rtl/Exception.h"
+#include "session/BatchFileCreator.h"
 #include "session/IDateFormatParser.h"
 #include "session/RowvaneSessionObjectFactory.h"
 #include "session/SessionManager.h"
 #include "source/BadFileCreator.h"
 #include "source/ExcelSourceOptions.h"
 
-
 // Where the session layer, the database side and the windows are connected to the application
 // object. Makers of layers that are not part of the build yet stay empty:
-//   NewLogonBatchFileCreator / FreeBatchFileCreator (batch files),
 //   ShowExceptionReport (the error-report dialog), NewLoadOptionDlg (the load-option dialog).
 void InstallAppHooks() {
   TAppHooks& h = AppHooks();
@@ -36,6 +36,12 @@ void InstallAppHooks() {
   RegisterExcelSourceOptions();
   TFileSourceOptions::IsGUIMode = [] { return TApp::IsGUIMode(); };
 
+  // Batch files store the logons of the time the dialog opens, read from the application.
+  h.NewLogonBatchFileCreator = []() -> TBatchFileCreator* {
+    return new TLogonBatchFileCreator([] { return TDataApp::GetInstance()->GetSourceLogonOption(); },
+                                      [] { return TDataApp::GetInstance()->GetDestLogonOption(); });
+  };
+  h.FreeBatchFileCreator = [](TBatchFileCreator* c) { delete c; };
   h.NewSessionManager = [](TBatchFileCreator* creator) {
     auto* manager = new TSessionManager();
     manager->BatchFileCreator = creator;

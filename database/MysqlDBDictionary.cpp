@@ -1,7 +1,72 @@
 #include "database/MysqlDBDictionary.h"
 
 #include "core/Log.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+
+#include <cstdio>
+
+bool ServerQuotesColumnDefaults(const std::string& serverVersion) {
+  if (serverVersion.find("MariaDB") == std::string::npos) return false;
+  int major = 0, minor = 0, patch = 0;
+  // A replication-compatible prefix "5.5.5-" comes before the real version on some servers.
+  std::string v = serverVersion;
+  if (v.rfind("5.5.5-", 0) == 0) v = v.substr(6);
+  if (std::sscanf(v.c_str(), "%d.%d.%d", &major, &minor, &patch) < 2) return true;
+  if (major != 10) return major > 10;
+  if (minor != 2) return minor > 2;
+  return patch >= 7;
+}
+
+std::string ColumnDefaultText(const std::string& columnDefault, bool isNull, bool quotedDefaults) {
+  if (isNull) return std::string();
+  if (!quotedDefaults) return columnDefault;
+  if (columnDefault == "NULL") return std::string();
+  const size_t n = columnDefault.size();
+  if (n < 2 || columnDefault.front() != '\'' || columnDefault.back() != '\'') return columnDefault;
+  std::string out;
+  out.reserve(n - 2);
+  for (size_t i = 1; i + 1 < n; ++i) {
+    const char c = columnDefault[i];
+    if (c == '\'' && i + 2 < n && columnDefault[i + 1] == '\'') {
+      out += '\'';
+      ++i;
+    } else if (c == '\\' && i + 2 < n) {
+      const char e = columnDefault[++i];
+      switch (e) {
+      case '0':
+        out += '\0';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'b':
+        out += '\b';
+        break;
+      case 'Z':
+        out += '\x1a';
+        break;
+      case '%':
+      case '_':
+        out += '\\';
+        out += e;
+        break; // kept with their backslash, as in MySQL literals
+      default:
+        out += e;
+        break;
+      }
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
 
 std::vector<std::string> TMysqlDBDictionary::GetSchemas() {
   auto q = NewQuery();
@@ -45,6 +110,7 @@ std::unique_ptr<TTableInfo> TMysqlDBDictionary::GetTableInfo(const std::string& 
   q->ParamByName("schema").SetAsString(schema);
   q->ParamByName("table").SetAsString(table);
   q->Open();
+  const bool quotedDefaults = Connection && ServerQuotesColumnDefaults(Connection->GetServerVersion());
   for (; !q->Eof(); q->Next()) {
     const std::string name = q->FieldByName("COLUMN_NAME").AsString();
     const std::string t = LowerText(q->FieldByName("DATA_TYPE").AsString());
@@ -59,7 +125,9 @@ std::unique_ptr<TTableInfo> TMysqlDBDictionary::GetTableInfo(const std::string& 
     info->NotNullFlags.SetValue(name, BoolToText(q->FieldByName("IS_NULLABLE").AsString() == "NO"));
     info->AutoIncrementFlags.SetValue(name,
                                       BoolToText(q->FieldByName("EXTRA").AsString() == "auto_increment"));
-    info->Defaults.SetValue(name, q->FieldByName("COLUMN_DEFAULT").AsString());
+    const auto& columnDefault = q->FieldByName("COLUMN_DEFAULT");
+    info->Defaults.SetValue(
+        name, ColumnDefaultText(columnDefault.AsString(), columnDefault.IsNull(), quotedDefaults));
   }
   q->Close();
   q->SetSQL(

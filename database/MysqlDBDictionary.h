@@ -14,3 +14,11 @@ public:
   TNameValueList GetDBFieldTypes(const std::string& schema, const std::string& table) override;
   std::unique_ptr<TTableInfo> GetTableInfo(const std::string& schema, const std::string& table) override;
 };
+
+// True for servers that write COLUMN_DEFAULT as an SQL expression: MariaDB 10.2.7 and later quote
+// a literal ('abc', with MySQL's escapes) and spell a NULL default NULL. MySQL gives the
+// literal's text and SQL NULL.
+bool ServerQuotesColumnDefaults(const std::string& serverVersion);
+// A column's default as its text, empty for NULL, whichever server wrote it: a quoted literal of
+// such a server loses its quotes and escapes; expressions (current_timestamp(), 1.50) stay.
+std::string ColumnDefaultText(const std::string& columnDefault, bool isNull, bool quotedDefaults);

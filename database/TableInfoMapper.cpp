@@ -73,13 +73,6 @@ void TTableInfoMapper::ConvertDefaultValuesBySourceDBType(TTableInfo& info) {
   for (size_t k = info.Defaults.Count(); k-- > 0;) {
     const std::string name = info.Defaults.Names(k);
     const std::string old = info.Defaults.ValueFromIndex(k);
-    if (sameKind && LowerCase(old) == "null") {
-      // The dictionary's word for "no default" (a text default would be quoted): kept, it would
-      // become the text 'NULL' in the new table.
-      info.Defaults.Delete(k);
-      Global()->Debug("TTableInfoMapper.ConvertDefaultValuesBySourceDBType: " + old + " => ");
-      continue;
-    }
     std::string value = SimplifyDefaultValue(old);
     info.Defaults.SetValueFromIndex(k, value);
     if (sameKind) continue;

@@ -2,6 +2,9 @@
 
 #include "core/AppSettings.h"
 #include "core/MRUListFileStore.h"
+#include "platform/rtl/FileUtils.h"
+#include "session/BatchFileCreator.h"
+#include "session/SessionSaver.h"
 
 TSessionManager* CurrentSessionManager = nullptr;
 
@@ -12,7 +15,17 @@ TSessionManager::~TSessionManager() {
   if (CurrentSessionManager == this) CurrentSessionManager = nullptr;
 }
 
-bool TSessionManager::AskSaveChanges(TTaskSession& Session, const TConfirm& Confirm) {
-  if (Session.IsEmpty() || !Session.IsModified()) return false;
-  return Confirm && Confirm("Save changed session now?\r\n" + Session.GetDisplayName());
+bool TSessionManager::AskSaveChanges(TTaskSession& Session) {
+  return TSessionSaver(&Session).AskSaveChanges();
+}
+
+bool TSessionManager::SaveSession(TTaskSession& Session) {
+  TSessionSaver Saver(&Session);
+  {
+    auto Dialog = NewSessionSaveDialog();
+    Saver.SaveWithDialog(*Dialog);
+  }
+  const bool Exists = !Session.FileName.empty() && platform::rtl::FileExists(Session.FileName);
+  if (Exists && Saver.MakeBatch && BatchFileCreator) BatchFileCreator->ShowDialogForSession(Session.FileName);
+  return Exists;
 }

@@ -1,10 +1,10 @@
 #pragma once
-// Owns the saved-tasks list (the recent session files, newest first, at most 5) and asks
-// whether a changed session shall be saved. The windows that show the questions and the save
-// dialog pass their answers in.
+// Owns the saved-tasks list (the recent session files, newest first, at most 5), asks whether a
+// changed session shall be saved, and saves it, followed by the batch-file dialog when the user
+// asks for one. Questions go through the prompter; the dialogs come from their makers
+// (SessionSaver.h, BatchFileCreator.h), which the windows install.
 #include "session/TaskSession.h"
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,11 +23,12 @@ public:
 
   TMRUListFileStore* GetSavedTasks() { return SavedTasks.get(); }
 
-  // Shows a Yes/No question with Text and answers true for Yes.
-  using TConfirm = std::function<bool(const std::string& Text)>;
   // True only when the session is not empty, is modified, and the user answers Yes to
   // "Save changed session now?"; nothing is asked for an empty or unchanged session.
-  bool AskSaveChanges(TTaskSession& Session, const TConfirm& Confirm);
+  bool AskSaveChanges(TTaskSession& Session);
+  // Runs the save-session dialog; true when the session's file exists afterwards. When it does
+  // and the user asked for a batch file as well, the batch-file dialog follows for that file.
+  bool SaveSession(TTaskSession& Session);
 
 private:
   std::unique_ptr<TMRUListFileStore> SavedTasks;

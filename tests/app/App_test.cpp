@@ -6,6 +6,8 @@
 #include "database/DBObjectFactory.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FileUtils.h"
+#include "session/BatchFileCreator.h"
+#include "session/BatchOptions.h"
 #include "session/RowvaneSessionObjectFactory.h"
 #include "session/SessionManager.h"
 #include "session/TableStruct.h"
@@ -150,6 +152,20 @@ TEST_F(AppTest, InstalledLayersArePublishedAndReleased) {
   EXPECT_NE(dynamic_cast<TRowvaneSessionObjectFactory*>(CurrentSessionObjectFactory), nullptr);
   EXPECT_EQ(CurrentSessionObjectFactory, app->SessionObjectFactory);
   EXPECT_EQ(CurrentSessionManager, app->SessionManager);
+  ASSERT_NE(dynamic_cast<TLogonBatchFileCreator*>(app->BatchFileCreator), nullptr);
+  EXPECT_EQ(app->SessionManager->BatchFileCreator, app->BatchFileCreator);
+  {
+    // The batch file stores the destination logon of the application (there is no source side).
+    auto dialog = app->BatchFileCreator->CreateDialog();
+    auto* batchDialog = dynamic_cast<TBatchFileCreateDlg*>(dialog.get());
+    ASSERT_NE(batchDialog, nullptr);
+    auto* options = dynamic_cast<TLogonBatchOptions*>(&batchDialog->GetOptions());
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(options->Key, "session");
+    EXPECT_EQ(options->SourceLogon, nullptr);
+    EXPECT_NE(options->TargetLogon, nullptr);
+    EXPECT_EQ(options->TargetLogon, app->GetDestLogonOption());
+  }
   EXPECT_EQ(::SourceDBObjectFactory, nullptr);
   ASSERT_NE(::DestDBObjectFactory, nullptr);
   EXPECT_EQ(::DestDBObjectFactory->GetDBType(), "MySQL");

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 namespace {
 std::string Backquoted(const std::string& name) {
   std::string out = "`";
@@ -28,6 +30,75 @@ struct DropAfter {
   }
 };
 } // namespace
+
+TEST(MysqlDBDictionary, DefaultsAreTheirTextsEmptyForNull) {
+  TABULON_MYSQL_OR_SKIP(c);
+  const std::string t = testdb::UniqueName("defaults");
+  DropAfter drop{*c, {t}};
+  c->ExecSQL(
+      "create table " + Backquoted(t) +
+      " (q varchar(20) default 'it''s', bs varchar(20) default 'a\\\\b', word varchar(20) default 'NULL', "
+      "nul varchar(20), notnul int not null, explicit_null int default null, empty varchar(9) default '', "
+      "lf varchar(9) default 'x\\ny', num decimal(10,2) default 1.50, neg int default -7, "
+      "ts datetime default current_timestamp)");
+  TMysqlDBDictionary dict;
+  dict.SetConnection(c.get());
+  const auto info = dict.GetTableInfo(c->Database(), t);
+  struct Case {
+    const char* column;
+    std::string text;
+  } cases[] = {{"q", "it's"},         {"bs", "a\\b"}, {"word", "NULL"}, {"nul", ""},     {"notnul", ""},
+               {"explicit_null", ""}, {"empty", ""},  {"lf", "x\ny"},   {"num", "1.50"}, {"neg", "-7"}};
+  for (const auto& k : cases)
+    EXPECT_EQ(info->Defaults.Values(k.column), k.text) << k.column;
+  // An expression stays as the server spells it (MariaDB "current_timestamp()", MySQL
+  // "CURRENT_TIMESTAMP").
+  std::string ts = info->Defaults.Values("ts");
+  for (char& ch : ts)
+    ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  EXPECT_EQ(ts.rfind("current_timestamp", 0), 0u) << ts;
+}
+
+TEST(MysqlDBDictionary, ColumnDefaultsOfBothServersReadAlike) {
+  struct Case {
+    const char* raw;
+    bool isNull, quoted;
+    std::string text;
+  } cases[] = {
+      // MySQL: the literal's text, SQL NULL for none; quotes are part of the text.
+      {"abc", false, false, "abc"},
+      {"'abc'", false, false, "'abc'"},
+      {"NULL", false, false, "NULL"},
+      {"", true, false, ""},
+      // MariaDB 10.2.7 and later: SQL expressions.
+      {"'abc'", false, true, "abc"},
+      {"'it''s'", false, true, "it's"},
+      {"'a\\\\b\\nc\\0\\Z\\'d'", false, true, std::string("a\\b\nc\0\x1a'd", 9)},
+      {"'NULL'", false, true, "NULL"},
+      {"NULL", false, true, ""},
+      {"''", false, true, ""},
+      {"'", false, true, "'"},
+      {"1.50", false, true, "1.50"},
+      {"current_timestamp()", false, true, "current_timestamp()"},
+      {"", true, true, ""},
+  };
+  for (const auto& k : cases)
+    EXPECT_EQ(ColumnDefaultText(k.raw, k.isNull, k.quoted), k.text) << k.raw << " quoted=" << k.quoted;
+
+  struct Version {
+    const char* text;
+    bool quoted;
+  } versions[] = {{"10.11.19-MariaDB-0+deb12u1", true},
+                  {"10.2.7-MariaDB", true},
+                  {"10.2.6-MariaDB", false},
+                  {"10.1.48-MariaDB", false},
+                  {"5.5.5-10.6.12-MariaDB", true},
+                  {"11.4.2-MariaDB", true},
+                  {"8.0.36", false},
+                  {"5.7.44-log", false}};
+  for (const auto& v : versions)
+    EXPECT_EQ(ServerQuotesColumnDefaults(v.text), v.quoted) << v.text;
+}
 
 TEST(MysqlDBDictionary, TableInfoOfOddlyNamedTableWithKeysAndIndexes) {
   TABULON_MYSQL_OR_SKIP(c);
@@ -54,7 +125,7 @@ TEST(MysqlDBDictionary, TableInfoOfOddlyNamedTableWithKeysAndIndexes) {
   EXPECT_TRUE(info->IsAutoIncrement("id"));
   EXPECT_FALSE(info->IsAutoIncrement("price"));
   EXPECT_EQ(info->Defaults.Values("price"), "1.50");
-  EXPECT_EQ(info->Defaults.Values("code"), "NULL"); // MariaDB reports a NULL default as the text NULL
+  EXPECT_EQ(info->Defaults.Values("code"), "") << "no default is an empty text";
   // The primary key is no index entry.
   EXPECT_EQ(info->IndexColumns.IndexOfName("PRIMARY"), -1);
   EXPECT_EQ(info->IndexColumns.Values("k`two"), "kind,code");

@@ -115,8 +115,8 @@ TEST(TableInfoMapper, SameKindOnlySimplifiesAndCorrects) {
                               {"kind", "enum(2)", "'a'"},
                               {"note", "text", "'n'"},
                               {"made", "datetime", "CURRENT_TIMESTAMP"},
-                              {"code", "varchar(20)", "NULL"},
-                              {"word", "varchar(20)", "'NULL'"}});
+                              {"code", "varchar(20)", ""},
+                              {"word", "varchar(20)", "NULL"}});
   info.IndexColumns.Add("ix_note", "note");
   info.IndexTypes.SetValue("ix_note", "NON_UNIQUE");
   TTableInfoMapper mapper;
@@ -124,8 +124,8 @@ TEST(TableInfoMapper, SameKindOnlySimplifiesAndCorrects) {
   EXPECT_EQ(
       info.Types.Text(),
       "id=int\r\nkind=varchar(2)\r\nnote=text\r\nmade=datetime\r\ncode=varchar(20)\r\nword=varchar(20)\r\n");
-  // An unquoted NULL is the dictionary's "no default"; a quoted one is a text.
-  EXPECT_EQ(info.Defaults.Text(), "kind=a\r\nnote=n\r\nmade=CURRENT_TIMESTAMP\r\nword=NULL\r\n");
+  // The dictionary gives no default as an empty text, so "NULL" is a text default of that word.
+  EXPECT_EQ(info.Defaults.Text(), "kind=a\r\nnote=n\r\nmade=CURRENT_TIMESTAMP\r\ncode=\r\nword=NULL\r\n");
   EXPECT_EQ(info.IndexColumns.Count(), 0u) << "indexes are still checked";
 }
 
@@ -145,7 +145,8 @@ TEST(TableInfoMapper, MysqlTableToANewMysqlTable) {
   c->ExecSQL(
       "create table `" + source +
       "` (id int auto_increment primary key, kind enum('a','bb') default 'a', note text, "
-      "price decimal(10,2) default 1.50, code varchar(20), unique key u_code (code), key k_note (note(10)))");
+      "price decimal(10,2) default 1.50, code varchar(20), word varchar(9) default 'NULL', unique key u_code "
+      "(code), key k_note (note(10)))");
   TDBObjectFactory factory("MySQL");
   TDBObjectFactory* saved = SourceDBObjectFactory;
   SourceDBObjectFactory = &factory;
@@ -174,9 +175,11 @@ TEST(TableInfoMapper, MysqlTableToANewMysqlTable) {
   TMysqlDBDictionary check;
   check.SetConnection(c.get());
   const auto made = check.GetTableInfo(c->Database(), target);
-  EXPECT_EQ(made->Columns, (std::vector<std::string>{"id", "kind", "note", "price", "code"}));
+  EXPECT_EQ(made->Columns, (std::vector<std::string>{"id", "kind", "note", "price", "code", "word"}));
   EXPECT_EQ(made->Types.Values("kind"), "varchar(2)");
   EXPECT_EQ(made->Defaults.Values("price"), "1.50");
+  EXPECT_EQ(made->Defaults.Values("code"), "") << "no default stays none";
+  EXPECT_EQ(made->Defaults.Values("word"), "NULL") << "a text default of that word stays a text";
   EXPECT_TRUE(made->IsAutoIncrement("id"));
   EXPECT_TRUE(made->IsPrimaryKey("id"));
 }

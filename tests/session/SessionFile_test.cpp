@@ -1,6 +1,7 @@
 // Session files: the golden files load and save back byte for byte, the earlier file is kept as
 // ".bak", the section is detected from the markers, and the kind comes from the extension.
 #include "core/MRUListFileStore.h"
+#include "core/Prompter.h"
 #include "platform/rtl/Exception.h"
 #include "session/ConvertSession.h"
 #include "session/SessionManager.h"
@@ -246,18 +247,18 @@ TEST_F(SessionFileTest, SessionManagerAsksOnlyForChangedSessions) {
   auto Session = Factory->NewConvertSession(Path);
   EXPECT_TRUE(Manager.GetSavedTasks()->Contains(Path)) << "a loaded session joins the saved tasks";
 
-  std::vector<std::string> Asked;
-  auto Confirm = [&](const std::string& Text) {
-    Asked.push_back(Text);
-    return true;
-  };
-  EXPECT_FALSE(Manager.AskSaveChanges(*Session, Confirm));
-  EXPECT_TRUE(Asked.empty());
+  TScriptedPrompter Prompter;
+  TPrompterScope Scope(Prompter);
+  EXPECT_FALSE(Manager.AskSaveChanges(*Session));
+  EXPECT_TRUE(Prompter.Asked.empty());
   Session->MiscOptions->LogFile = "other.log";
-  EXPECT_TRUE(Manager.AskSaveChanges(*Session, Confirm));
-  ASSERT_EQ(Asked.size(), 1u);
-  EXPECT_EQ(Asked[0], "Save changed session now?\r\n" + Path);
-  EXPECT_FALSE(Manager.AskSaveChanges(*Session, [](const std::string&) { return false; }));
+  Prompter.Answers = {TPromptButton::Yes, TPromptButton::No};
+  EXPECT_TRUE(Manager.AskSaveChanges(*Session));
+  ASSERT_EQ(Prompter.Asked.size(), 1u);
+  EXPECT_EQ(Prompter.Asked[0].Text, "Save changed session now?\r\n" + Path);
+  EXPECT_EQ(Prompter.Asked[0].Kind, TPromptKind::Confirmation);
+  EXPECT_EQ(Prompter.Asked[0].Buttons, (std::vector<TPromptButton>{TPromptButton::Yes, TPromptButton::No}));
+  EXPECT_FALSE(Manager.AskSaveChanges(*Session));
   CurrentSessionManager = nullptr;
 }
 

@@ -1,14 +1,19 @@
 // The batch script of a saved session: its three lines, shell quoting that no file name can
-// break out of, a real run of the script by sh, and the logon stored in the session file.
+// break out of, a real run of the script by sh, the logon stored in the session file, and the
+// creator's dialog with its OK and schedule buttons.
+#include "core/AppSettings.h"
 #include "core/LogonOption.h"
+#include "core/Prompter.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/IniFile.h"
+#include "session/BatchFileCreator.h"
 #include "session/BatchOptions.h"
 #include "tests/session/support/CmdLineTestEdition.h"
 #include "tests/session/support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -137,6 +142,112 @@ TEST(BatchFileTest, LogonIsStoredInTheSessionFileWithoutItsPlainPassword) {
   Target.Server.clear();
   EXPECT_FALSE(O.Validate());
   EXPECT_EQ(O.ErrorMessage, "Please enter server name.");
+}
+
+TEST(BatchFileTest, LogonCreatorWritesTheScriptForTheSessionWithTheCurrentLogon) {
+  std::string Dir = NewScratchDir();
+  TPasswordLogon First, Second;
+  Second.Server = "second.example";
+  TLogonOption* Current = &First;
+  TLogonBatchFileCreator Creator([] { return nullptr; }, [&] { return Current; });
+  Current = &Second; // a logon after the start: the dialog takes the logon of its time
+  const std::string Session = Dir + "load.xlf";
+  WriteAll(Session, "[Load]\nConvertType=MemoryToMemTable\n");
+
+  TScriptedPrompter P;
+  TPrompterScope Scope(P);
+  P.Answers = {TPromptButton::Ok};
+  EXPECT_TRUE(Creator.ShowDialogForSession(Session));
+  ASSERT_EQ(P.Asked.size(), 1u);
+  EXPECT_EQ(P.Asked[0].Text, "File " + Dir + "load.sh Created.");
+  const std::string Script = ReadAll(Dir + "load.sh");
+  EXPECT_NE(
+      Script.find(" session=" + ShellQuote(Session) + " logfile=" + ShellQuote(Dir + "load.log") + "\n"),
+      std::string::npos)
+      << Script;
+  platform::rtl::IniFile Ini(Session);
+  EXPECT_EQ(Ini.ReadString("TargetDB", "Server"), "second.example");
+  platform::rtl::StringList Sections;
+  Ini.ReadSections(Sections);
+  EXPECT_EQ(Sections.IndexOf("SourceDB"), -1) << "no source side, no section";
+
+  // A logon that does not validate: its reason is shown and nothing is written.
+  Second.Server.clear();
+  const std::string Other = Dir + "other.xlf";
+  WriteAll(Other, "[Load]\n");
+  P.Asked.clear();
+  P.Answers = {TPromptButton::Ok};
+  EXPECT_FALSE(Creator.ShowDialogForSession(Other));
+  ASSERT_EQ(P.Asked.size(), 1u);
+  EXPECT_EQ(P.Asked[0].Text, "Please enter server name.");
+  EXPECT_EQ(P.Asked[0].Kind, TPromptKind::Warning);
+  EXPECT_FALSE(platform::rtl::FileExists(Dir + "other.sh"));
+  EXPECT_EQ(ReadAll(Other), "[Load]\n");
+}
+
+TEST(BatchFileTest, ScheduleHandsTheScriptToTheConfiguredProgramAsOneArgument) {
+  // A folder name that a shell would expand: the scheduler must receive it as it is.
+  std::string Dir = NewScratchDir() + "a b $(touch pwned);x/";
+  ASSERT_EQ(mkdir(Dir.c_str(), 0700), 0);
+  const std::string Args = Dir + "args.txt";
+  const std::string Scheduler = Dir + "scheduler";
+  WriteAll(Scheduler,
+           "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"$(dirname \"$0\")/args.txt\"\nexit \"$STATUS\"\n");
+  chmod(Scheduler.c_str(), 0700);
+  TScriptedPrompter P;
+  TPrompterScope Scope(P);
+
+  struct Case {
+    std::string Program;
+    const char* Status;
+    bool Created;
+  } Cases[] = {
+      {Scheduler, "0", true}, {Scheduler, "3", false}, {Dir + "missing", "0", false}, {"", "0", false}};
+  for (const auto& C : Cases) {
+    WriteAppSetting("SchedulerProgram", C.Program);
+    setenv("STATUS", C.Status, 1);
+    std::remove(Args.c_str());
+    TBatchFileCreateDlg D(std::make_unique<TBatchOptions>());
+    D.SetSessionFile(Dir + "s.xlf");
+    P.Asked.clear();
+    P.Answers = {TPromptButton::Ok};
+    EXPECT_TRUE(D.SchedulePressed()) << C.Program;
+    EXPECT_EQ(D.Created, C.Created) << C.Program << " " << C.Status;
+    EXPECT_TRUE(platform::rtl::FileExists(Dir + "s.sh"));
+    if (C.Program == Scheduler) {
+      EXPECT_EQ(ReadAll(Args), "1\napplication=" + Dir + "s.sh\n");
+      EXPECT_TRUE(P.Asked.empty()) << "no message besides the scheduler";
+    }
+    if (C.Program.empty()) {
+      ASSERT_EQ(P.Asked.size(), 1u);
+      EXPECT_NE(P.Asked[0].Text.find("No task scheduler program is configured"), std::string::npos);
+    }
+  }
+  unsetenv("STATUS");
+  WriteAppSetting("SchedulerProgram", "");
+
+  // A failed validation neither writes nor starts the scheduler.
+  WriteAppSetting("SchedulerProgram", Scheduler);
+  std::remove(Args.c_str());
+  TBatchFileCreateDlg D(std::make_unique<TBatchOptions>());
+  D.SetSessionFile(Dir + "t.xlf");
+  D.LogFile.clear();
+  P.Asked.clear();
+  P.Answers = {TPromptButton::Ok};
+  EXPECT_FALSE(D.SchedulePressed());
+  EXPECT_EQ(P.Asked.at(0).Text, "Please enter log file name.");
+  EXPECT_FALSE(platform::rtl::FileExists(Args));
+  EXPECT_FALSE(platform::rtl::FileExists(Dir + "t.sh"));
+  WriteAppSetting("SchedulerProgram", "");
+}
+
+TEST(BatchFileTest, DialogDerivesNamesAndFilters) {
+  TBatchFileCreateDlg D(std::make_unique<TBatchOptions>());
+  D.SetSessionFile("/data/x.xln/load.xln");
+  EXPECT_EQ(D.BatchFile, "/data/x.sh/load.xln");
+  EXPECT_EQ(D.SessionFileFilter, "Session File (*.xln)|*.xln");
+  EXPECT_EQ(D.BatchFileFilter, "Batch File (*.sh)|*.sh");
+  EXPECT_EQ(D.GetOptions().Key, "session");
 }
 
 } // namespace
