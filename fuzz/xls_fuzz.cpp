@@ -1,10 +1,10 @@
 // The whole .xls open path on a stream: the content checks of the registered readers, then the
 // read by each reader that claimed the input, and every cell rendered as the import reads it.
-// An input whose first byte is even is taken as the file itself; otherwise the rest is a BIFF
-// record stream that is put into a compound document built here (as "Workbook" when bit 1 of
-// the first byte is clear, else as "Book"), so that mutations reach the records instead of
-// dying in the container. Every failure must be an Exception; nothing may crash, leak or run
-// away.
+// An input whose first byte is even is taken as the file itself (a compound document or an Excel
+// 2.1 record stream); otherwise the rest is a BIFF record stream that is put into a compound
+// document built here (as "Workbook" when bit 1 of the first byte is clear, else as "Book"), so
+// that mutations reach the records instead of dying in the container. Every failure must be an Exception;
+// nothing may crash, leak or run away.
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   for (TsSpreadFormatID id : formats) {
-    if (id != sfExcel5 && id != sfExcel8) continue;
+    if (id != sfExcel2 && id != sfExcel5 && id != sfExcel8) continue;
     TsWorkbook book;
     book.SetCellBudget(200000);
     try {

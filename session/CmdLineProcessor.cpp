@@ -31,6 +31,48 @@ bool SameFilePath(const std::string& A, const std::string& B) {
   const std::filesystem::path Pb = std::filesystem::weakly_canonical(std::filesystem::absolute(B, Eb), Eb);
   return !Ea && !Eb && Pa == Pb;
 }
+
+// Every line as it is (not trimmed, empty lines included); CR LF, LF or CR end a line.
+std::vector<std::string> SplitWorkspaceLines(const std::string& Text) {
+  std::vector<std::string> Lines;
+  std::string Line;
+  for (size_t I = 0; I < Text.size(); ++I) {
+    char C = Text[I];
+    if (C == '\r' || C == '\n') {
+      Lines.push_back(Line);
+      Line.clear();
+      if (C == '\r' && I + 1 < Text.size() && Text[I + 1] == '\n') ++I;
+    } else {
+      Line += C;
+    }
+  }
+  if (!Line.empty()) Lines.push_back(Line);
+  return Lines;
+}
+
+// The first data file (source workbook or output file) of the run's sessions that is LogFile;
+// Role and Session name it. Sessions that cannot be read are left to the run to report.
+bool LogFileIsSessionData(const std::string& LogFile, const std::vector<std::string>& Sessions,
+                          std::string& Role, std::string& Session) {
+  for (const auto& S : Sessions) {
+    if (S.empty() || !FileExists(S)) continue;
+    std::vector<TSessionDataFile> Files;
+    try {
+      Files = ReadSessionDataFiles(S);
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception&) {
+      continue;
+    }
+    for (const auto& F : Files)
+      if (SameFilePath(LogFile, F.Path)) {
+        Role = F.Role;
+        Session = S;
+        return true;
+      }
+  }
+  return false;
+}
 } // namespace
 
 TCmdLineProcessor::TCmdLineProcessor(std::vector<std::string> AArgs, TSessionObjectFactory* Factory)
@@ -66,6 +108,22 @@ bool TCmdLineProcessor::Run() {
       const std::string Input = ParamValue(Key);
       if (!LogFile.empty() && !Input.empty() && SameFilePath(LogFile, Input)) {
         std::fprintf(stderr, "Log File can not set to the %s file: %s\n", Key, Input.c_str());
+        ExitCode = 2;
+        return false;
+      }
+    }
+    // Nor may it be a workbook a session reads or a file it writes: the check reads the session
+    // files before the log is opened, so a refused run leaves those files untouched.
+    if (!LogFile.empty()) {
+      std::vector<std::string> Sessions{ParamValue("session")};
+      const std::string Workspace = ParamValue("workspace");
+      if (!Workspace.empty() && FileExists(Workspace))
+        for (auto& L : SplitWorkspaceLines(platform::rtl::ReadFileText(Workspace)))
+          Sessions.push_back(std::move(L));
+      std::string Role, Session;
+      if (LogFileIsSessionData(LogFile, Sessions, Role, Session)) {
+        std::fprintf(stderr, "Log File can not set to the %s file of session %s: %s\n", Role.c_str(),
+                     Session.c_str(), LogFile.c_str());
         ExitCode = 2;
         return false;
       }
@@ -213,21 +271,7 @@ void TDBConvertCmdLineProcessor::RunWorkspace() {
     return;
   }
   Logger->Info(WorkspaceFile);
-  std::string Text = platform::rtl::ReadFileText(WorkspaceFile);
-  // Every line as it is (not trimmed, empty lines included); CR LF, LF or CR end a line.
-  std::vector<std::string> Lines;
-  std::string Line;
-  for (size_t I = 0; I < Text.size(); ++I) {
-    char C = Text[I];
-    if (C == '\r' || C == '\n') {
-      Lines.push_back(Line);
-      Line.clear();
-      if (C == '\r' && I + 1 < Text.size() && Text[I + 1] == '\n') ++I;
-    } else {
-      Line += C;
-    }
-  }
-  if (!Line.empty()) Lines.push_back(Line);
+  const std::vector<std::string> Lines = SplitWorkspaceLines(platform::rtl::ReadFileText(WorkspaceFile));
   for (const auto& L : Lines) {
     SessionFile = L;
     RunSession();

@@ -5,6 +5,7 @@
 #include "core/StrHelpers.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/IniFile.h"
 #include "platform/rtl/StrUtils.h"
 #include "session/ConvertSessionObjectFactory.h"
 #include "session/SessionManager.h"
@@ -24,6 +25,19 @@ std::string DetectSessionSection(const std::string& FileName) {
   for (const auto& M : Markers)
     if (Text.find(M[0]) != std::string::npos) return M[1];
   return "";
+}
+
+std::vector<TSessionDataFile> ReadSessionDataFiles(const std::string& FileName) {
+  std::vector<TSessionDataFile> Files;
+  const std::string Section = DetectSessionSection(FileName);
+  if (Section.empty()) return Files;
+  platform::rtl::IniFile Ini(FileName);
+  std::string Source = Ini.ReadString(Section, "SourceFile");
+  if (Source.empty()) Source = Ini.ReadString(Section, "DataFile");
+  if (!Source.empty()) Files.push_back({"source", Source});
+  const std::string Dest = Ini.ReadString(Section, "DestFile");
+  if (!Dest.empty()) Files.push_back({"destination", Dest});
+  return Files;
 }
 
 TConvertSession::TConvertSession(TConvertSessionObjectFactory& AFactory,

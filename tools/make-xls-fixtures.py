@@ -9,7 +9,9 @@ by python xlwt and committed gzip-compressed with a summary (<file>.summary.txt:
 of the numbers, a CRC-32 of the texts and some cells) instead of every cell.
 
 Run by hand on a machine with those programs (never in CI):
-    /usr/bin/python3 tools/make-xls-fixtures.py [scratch folder]
+    /usr/bin/python3 tools/make-xls-fixtures.py [scratch folder [group...]]
+Groups: values (LibreOffice, Gnumeric, xlwt), biff2 (hand-built Excel 2.1 streams), sheetjs
+(SheetJS, see sheetjs()); all groups when none is named.
 
 Dump format, one line per item, fields separated by TAB:
     datemode <0|1>
@@ -24,6 +26,7 @@ import datetime
 import gzip
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import zlib
@@ -42,7 +45,11 @@ def esc(text):
 
 
 def dump(path, out_path):
-    book = xlrd.open_workbook(path, formatting_info=True)
+    try:
+        book = xlrd.open_workbook(path, formatting_info=True)
+    except Exception:
+        # BIFF2 files without XF records: xlrd gives their formats only without formatting info.
+        book = xlrd.open_workbook(path)
     file_formats = {f.format_key for f in book.format_list}
     lines = ["datemode\t%d" % book.datemode]
     for si in range(book.nsheets):
@@ -54,8 +61,11 @@ def dump(path, out_path):
                 t = cell.ctype
                 if t == xlrd.XL_CELL_EMPTY:
                     continue
-                xf = book.xf_list[cell.xf_index]
-                fmt = book.format_map[xf.format_key].format_str if xf.format_key in file_formats else ""
+                fmt = ""
+                if book.formatting_info:
+                    xf = book.xf_list[cell.xf_index]
+                    if xf.format_key in file_formats:
+                        fmt = book.format_map[xf.format_key].format_str
                 if t == xlrd.XL_CELL_TEXT:
                     kind, value = "text", esc(cell.value)
                 elif t == xlrd.XL_CELL_NUMBER:
@@ -138,6 +148,91 @@ def ssconvert(src, dst, export):
         raise SystemExit("ssconvert wrote nothing for " + dst)
 
 
+def rec(rid, data):
+    return struct.pack("<HH", rid, len(data)) + data
+
+
+def biff2_cell(rid, row, col, xf, data):
+    # Three attribute bytes: XF index in bits 0-5 of the first (63: the last IXFE record's XF).
+    return rec(rid, struct.pack("<HHBBB", row, col, min(xf, 63), 0, 0) + data)
+
+
+def biff2_handmade(path, date_mode):
+    """An Excel 2.1 stream written record by record: 70 XF records (a cell reaches XF 70 through
+    IXFE and the attribute code 63), INTEGER records, FORMAT records numbered by their order in
+    the file, six fonts (XF font index 5 is the fifth FONT record), a CODEPAGE and a DATEMODE."""
+    out = rec(0x09, struct.pack("<HH", 2, 0x10))
+    out += rec(0x42, struct.pack("<H", 1252))
+    out += rec(0x22, struct.pack("<H", date_mode))
+    for i, name in enumerate([b"Arial", b"Arial", b"Courier New", b"Times New Roman", b"Symbol", b"Verdana"]):
+        out += rec(0x31, struct.pack("<HHB", 200 + 20 * i, 1 if i == 1 else 0, len(name)) + name)
+        out += rec(0x45, struct.pack("<H", 0x7FFF if i != 2 else 2))
+    formats = [b"General", b"0.00", b"yyyy-mm-dd", b"0%", b"hh:mm:ss", b"#,##0.000"]
+    for f in formats:
+        out += rec(0x1E, bytes([len(f)]) + f)
+    # XF n: font (n % 6, skipping the missing font 4), format n % 6.
+    for n in range(71):
+        font = [0, 1, 2, 3, 5, 6][n % 6]
+        out += rec(0x43, bytes([font, 0, (n % 6) | 0x40, n % 4]))
+    out += rec(0x25, struct.pack("<H", 255))  # default row height
+    out += rec(0x24, struct.pack("<BBH", 2, 3, 20 * 256))  # columns C:D 20 characters
+    text = "Gr\xf6\xdfe caf\xe9".encode("cp1252")
+    out += biff2_cell(0x04, 0, 0, 0, bytes([len(text)]) + text)
+    out += biff2_cell(0x02, 0, 1, 2, struct.pack("<H", 43831))  # an integer in a date format
+    out += biff2_cell(0x03, 0, 2, 2, struct.pack("<d", 43831.5))  # a number in the same format
+    out += biff2_cell(0x03, 0, 3, 1, struct.pack("<d", 3.14159))
+    out += biff2_cell(0x03, 0, 4, 3, struct.pack("<d", 0.25))
+    out += biff2_cell(0x03, 0, 5, 4, struct.pack("<d", 0.75))  # a time of day
+    out += rec(0x44, struct.pack("<H", 68))
+    out += biff2_cell(0x03, 1, 0, 63, struct.pack("<d", 40000.0))  # XF 68: yyyy-mm-dd
+    out += rec(0x44, struct.pack("<H", 70))
+    out += biff2_cell(0x03, 1, 1, 63, struct.pack("<d", 1234.5))  # XF 70: hh:mm:ss
+    out += biff2_cell(0x05, 1, 2, 0, bytes([1, 0]))  # TRUE
+    out += biff2_cell(0x05, 1, 3, 0, bytes([7, 1]))  # #DIV/0!
+    out += biff2_cell(0x01, 1, 4, 5, b"")
+    out += biff2_cell(0x02, 2, 0, 0, struct.pack("<H", 65535))
+    out += biff2_cell(0x06, 2, 1, 1, struct.pack("<dB", 6.5, 0) + bytes([3, 0x1E, 6, 0]))
+    result = bytes([0, 0, 0, 0, 0, 0, 0xFF, 0xFF])
+    out += biff2_cell(0x06, 2, 2, 0, result + bytes([0, 0]))
+    out += rec(0x07, bytes([5]) + b"fx\xe9ab")
+    out += rec(0x0A, b"")
+    with open(path, "wb") as f:
+        f.write(out)
+
+
+SHEETJS_SCRIPT = r"""
+const X = require(process.argv[2] + '/node_modules/xlsx');
+const out = process.argv[3];
+const rows = [
+  ['Text', 'Integer', 'Float', 'Bool', 'Date'],
+  ['plain', 42, 3.25, true, new Date(Date.UTC(2020, 0, 1))],
+  ['caf\u00e9', -7, -0.1, false, new Date(Date.UTC(2023, 2, 15, 6, 0, 0))],
+  ['x', 123456789, 1e-5, null, new Date(Date.UTC(1999, 11, 31, 23, 59, 59))],
+  ['last', 65536, 1234567.125, true, 36526.5],
+];
+const ws = X.utils.aoa_to_sheet(rows, {cellDates: true});
+ws['B6'] = {t: 'n', v: 7, f: 'B2/6'};
+ws['A7'] = {t: 'e', v: 0x07};
+ws['!ref'] = 'A1:E7';
+const wb = X.utils.book_new();
+X.utils.book_append_sheet(wb, ws, 'Data');
+const ws2 = X.utils.aoa_to_sheet([[1, 'two'], [3, 'four']]);
+X.utils.book_append_sheet(wb, ws2, 'More');
+for (const t of ['biff2', 'biff5', 'biff8'])
+  X.writeFile(wb, out + '/sheetjs-' + t + '.xls', {bookType: t});
+"""
+
+
+def sheetjs(scratch, out_dir):
+    """SheetJS (the npm package xlsx, installed in the scratch folder with "npm install xlsx",
+    never in the repository) writes the same workbook as BIFF2, BIFF5 and BIFF8."""
+    script = os.path.join(scratch, "sheetjs-fixtures.js")
+    with open(script, "w") as f:
+        f.write(SHEETJS_SCRIPT)
+    subprocess.run(["node", script, scratch, out_dir], check=True)
+    return ["sheetjs-biff2.xls", "sheetjs-biff5.xls", "sheetjs-biff8.xls"]
+
+
 def big_xlwt(path):
     # More than 7 MB, mostly long shared strings (the SST spans hundreds of CONTINUE records),
     # so the FAT needs more than 109 sectors; repetitive enough to commit compressed.
@@ -189,6 +284,22 @@ def summary(path, out_path):
 def main():
     os.makedirs(SCRATCH, exist_ok=True)
     os.makedirs(OUT, exist_ok=True)
+    groups = set(sys.argv[2:]) or {"values", "biff2", "sheetjs"}
+    made = []
+    if "sheetjs" in groups:
+        made += sheetjs(SCRATCH, OUT)
+    if "biff2" in groups:
+        biff2_handmade(os.path.join(OUT, "biff2-handmade.xls"), 0)
+        biff2_handmade(os.path.join(OUT, "biff2-handmade-1904.xls"), 1)
+        made += ["biff2-handmade.xls", "biff2-handmade-1904.xls"]
+    if "values" in groups:
+        made += values_fixtures()
+    for name in made:
+        dump(os.path.join(OUT, name), os.path.join(OUT, name + ".cells.txt"))
+    print("written:", ", ".join(made))
+
+
+def values_fixtures():
     src = os.path.join(SCRATCH, "values.xlsx")
     src1904 = os.path.join(SCRATCH, "values1904.xlsx")
     source_workbook(src)
@@ -207,14 +318,12 @@ def main():
         made.append(name)
     ssconvert(src1904, os.path.join(OUT, "gnumeric-biff5-1904.xls"), "Gnumeric_Excel:excel_biff7")
     made.append("gnumeric-biff5-1904.xls")
-    for name in made:
-        dump(os.path.join(OUT, name), os.path.join(OUT, name + ".cells.txt"))
     big = os.path.join(SCRATCH, "xlwt-big.xls")
     big_xlwt(big)
     summary(big, os.path.join(OUT, "xlwt-big.xls.summary.txt"))
     with open(big, "rb") as f, gzip.open(os.path.join(OUT, "xlwt-big.xls.gz"), "wb", 9) as g:
         g.write(f.read())
-    print("written:", ", ".join(made + ["xlwt-big.xls.gz"]))
+    return made
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 
 #include "ui/AboutBoxDialog.h"
 #include "ui/FormHelpers.h"
+#include "ui/NotifyUpdateDlg.h"
 #include "ui/StartTaskDlg.h"
 
 void TDialogFactory::ShowAbout() {
@@ -22,20 +23,6 @@ std::string TDialogFactory::StartTaskOnLaunch() {
   return task;
 }
 
-void TDialogFactory::CheckUpdateNow() {
-  if (CheckUpdateNowHook()) CheckUpdateNowHook()(Owner);
-}
+void TDialogFactory::CheckUpdateNow() { TNotifyUpdateDlg::CheckNow(Owner); }
 
-void TDialogFactory::AutoCheckUpdate() {
-  if (AutoCheckUpdateHook()) AutoCheckUpdateHook()(Owner);
-}
-
-std::function<void(QWidget*)>& TDialogFactory::CheckUpdateNowHook() {
-  static std::function<void(QWidget*)> hook;
-  return hook;
-}
-
-std::function<void(QWidget*)>& TDialogFactory::AutoCheckUpdateHook() {
-  static std::function<void(QWidget*)> hook;
-  return hook;
-}
+void TDialogFactory::AutoCheckUpdate() { TNotifyUpdateDlg::AutoCheck(Owner); }

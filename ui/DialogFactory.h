@@ -1,7 +1,6 @@
 #pragma once
 // Shows the main window's small dialogs: the about box, the start-task dialog (also once,
 // automatically, after the first logon of a run) and the two update checks.
-#include <functional>
 #include <string>
 
 class QWidget;
@@ -21,7 +20,4 @@ public:
   void CheckUpdateNow();
   void AutoCheckUpdate();
 
-  // The update check plugs in here; while none is set, both checks do nothing.
-  static std::function<void(QWidget* owner)>& CheckUpdateNowHook();
-  static std::function<void(QWidget* owner)>& AutoCheckUpdateHook();
 };

@@ -2,6 +2,7 @@
 
 #include "session/MessagePump.h"
 #include "ui/MainForm.h"
+#include "ui/NotifyUpdateDlg.h"
 #include "ui/QtPrompter.h"
 
 #include <QApplication>
@@ -93,6 +94,8 @@ int RunGUI(int& argc, char** argv, const TGuiRunOptions& options) {
   // A run that only checks the start asks for nothing (no logon dialog).
   window.AutoStart = options.AutoStart && !quitAfterStart;
   window.show();
+  // In the background: the window never waits for the version service.
+  window.DialogFactory->AutoCheckUpdate();
   if (quitAfterStart) QTimer::singleShot(0, &window, &QWidget::close);
   if (options.OnStarted) options.OnStarted();
   return QApplication::exec();

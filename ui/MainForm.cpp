@@ -243,7 +243,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   actSettings->setVisible(static_cast<bool>(MainFormHooks().ShowLoadOptionDlg));
   SetLoggedOn(false);
   resize(fontMetrics().averageCharWidth() * 136, fontMetrics().lineSpacing() * 40);
-  DialogFactory->AutoCheckUpdate();
+  // The automatic update check starts once the window shows (the window run does it).
 }
 
 TMainForm::~TMainForm() {

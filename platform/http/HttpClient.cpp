@@ -4,10 +4,19 @@
 
 #include <algorithm>
 #include <exception>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 
 namespace platform::http {
+
+// What a request adds to a plain GET: its own options (a form body) and whether an answer of
+// any status is a result rather than an error.
+struct THttpClient::TRequestSetup {
+  std::function<void(CURL*)> Configure;
+  bool AnyStatus = false;
+};
 
 namespace {
 
@@ -29,6 +38,7 @@ struct TTransfer {
   std::int64_t Limit = 0;
   bool OverLimit = false;
   CURL* Curl = nullptr;
+  bool AnyStatus = false;
   bool StatusChecked = false;
   bool BadStatus = false;
   std::exception_ptr Error;
@@ -56,7 +66,7 @@ size_t OnBody(char* Data, size_t Size, size_t Count, void* User) {
     long Status = 0;
     curl_easy_getinfo(T.Curl, CURLINFO_RESPONSE_CODE, &Status);
     T.StatusChecked = true;
-    T.BadStatus = Status != 200;
+    T.BadStatus = Status != 200 && !T.AnyStatus;
   }
   if (T.BadStatus) return 0;
   if (T.Limit > 0 && T.Response.BodyBytes + static_cast<std::int64_t>(N) > T.Limit) {
@@ -93,7 +103,8 @@ std::string THttpClient::ShortName() {
   return "libcurl";
 }
 
-THttpResponse THttpClient::Perform(const std::string& Url, bool HeadOnly, const TSink* Sink) {
+THttpResponse THttpClient::Perform(const std::string& Url, bool HeadOnly, const TSink* Sink,
+                                   const TRequestSetup* Setup) {
   AbortFlag = false;
   std::unique_ptr<CURL, TCurlDeleter> Curl(curl_easy_init());
   if (!Curl) throw EHttpError("Cannot start an HTTP request");
@@ -103,6 +114,7 @@ THttpResponse THttpClient::Perform(const std::string& Url, bool HeadOnly, const 
   T.Curl = C;
   T.Abort = &AbortFlag;
   T.Limit = Options.MaxBodyBytes;
+  T.AnyStatus = Setup && Setup->AnyStatus;
   char ErrBuf[CURL_ERROR_SIZE] = {0};
 
   curl_easy_setopt(C, CURLOPT_URL, Url.c_str());
@@ -129,6 +141,16 @@ THttpResponse THttpClient::Perform(const std::string& Url, bool HeadOnly, const 
   curl_easy_setopt(C, CURLOPT_XFERINFOFUNCTION, OnProgress);
   curl_easy_setopt(C, CURLOPT_XFERINFODATA, &T);
   curl_easy_setopt(C, CURLOPT_NOPROGRESS, 0L);
+  // A form goes out at once: servers that never answer "100 Continue" would cost a second.
+  struct TListDeleter {
+    void operator()(curl_slist* L) const { curl_slist_free_all(L); }
+  };
+  std::unique_ptr<curl_slist, TListDeleter> Headers;
+  if (Setup) {
+    Headers.reset(curl_slist_append(nullptr, "Expect:"));
+    curl_easy_setopt(C, CURLOPT_HTTPHEADER, Headers.get());
+    if (Setup->Configure) Setup->Configure(C);
+  }
 
   CURLcode Code = curl_easy_perform(C);
   long Status = 0;
@@ -152,7 +174,7 @@ THttpResponse THttpClient::Perform(const std::string& Url, bool HeadOnly, const 
     if (ErrBuf[0]) Msg += ": " + TrimLineEnd(ErrBuf);
     throw EHttpError(Msg, T.Response.StatusCode);
   }
-  if (T.Response.StatusCode != 200)
+  if (T.Response.StatusCode != 200 && !T.AnyStatus)
     throw EHttpError(T.Response.StatusLine.empty() ? "HTTP status " + std::to_string(T.Response.StatusCode)
                                                    : T.Response.StatusLine,
                      T.Response.StatusCode);
@@ -172,6 +194,78 @@ std::string THttpClient::GetText(const std::string& Url) {
   TSink Append = [&Text](const char* Data, size_t Size) { Text.append(Data, Size); };
   Perform(Url, false, &Append);
   return Text;
+}
+
+THttpResponse THttpClient::PostForm(const std::string& Url, const std::vector<TFormField>& Fields,
+                                    std::string* Body) {
+  const std::string Encoded = EncodeFormFields(Fields);
+  TRequestSetup Setup;
+  Setup.AnyStatus = true;
+  Setup.Configure = [&Encoded](CURL* C) {
+    curl_easy_setopt(C, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(Encoded.size()));
+    curl_easy_setopt(C, CURLOPT_POSTFIELDS, Encoded.c_str());
+  };
+  TSink Append = [Body](const char* Data, size_t Size) {
+    if (Body) Body->append(Data, Size);
+  };
+  return Perform(Url, false, &Append, &Setup);
+}
+
+THttpResponse THttpClient::PostMultipart(const std::string& Url, const std::vector<TFormField>& Fields,
+                                         const std::string& FileField, const std::string& FilePath,
+                                         std::string* Body) {
+  if (!std::ifstream(FilePath, std::ios::binary)) throw EHttpError("Cannot read the file " + FilePath);
+  struct TMimeDeleter {
+    void operator()(curl_mime* M) const { curl_mime_free(M); }
+  };
+  std::unique_ptr<curl_mime, TMimeDeleter> Mime;
+  std::string FileName =
+      FilePath.substr(FilePath.find_last_of('/') == std::string::npos ? 0 : FilePath.find_last_of('/') + 1);
+  TRequestSetup Setup;
+  Setup.AnyStatus = true;
+  Setup.Configure = [&](CURL* C) {
+    Mime.reset(curl_mime_init(C));
+    for (const auto& F : Fields) {
+      curl_mimepart* Part = curl_mime_addpart(Mime.get());
+      curl_mime_name(Part, F.Name.c_str());
+      curl_mime_data(Part, F.Value.data(), F.Value.size());
+    }
+    curl_mimepart* Part = curl_mime_addpart(Mime.get());
+    curl_mime_name(Part, FileField.c_str());
+    curl_mime_filedata(Part, FilePath.c_str());
+    curl_mime_filename(Part, FileName.c_str());
+    curl_easy_setopt(C, CURLOPT_MIMEPOST, Mime.get());
+  };
+  TSink Append = [Body](const char* Data, size_t Size) {
+    if (Body) Body->append(Data, Size);
+  };
+  return Perform(Url, false, &Append, &Setup);
+}
+
+std::string UrlEncode(std::string_view Text) {
+  static const char Hex[] = "0123456789ABCDEF";
+  std::string Out;
+  Out.reserve(Text.size());
+  for (unsigned char Ch : Text) {
+    if ((Ch >= '0' && Ch <= '9') || (Ch >= 'A' && Ch <= 'Z') || (Ch >= 'a' && Ch <= 'z') || Ch == '-' ||
+        Ch == '.' || Ch == '_' || Ch == '~') {
+      Out += static_cast<char>(Ch);
+    } else {
+      Out += '%';
+      Out += Hex[Ch >> 4];
+      Out += Hex[Ch & 15];
+    }
+  }
+  return Out;
+}
+
+std::string EncodeFormFields(const std::vector<THttpClient::TFormField>& Fields) {
+  std::string Out;
+  for (const auto& F : Fields) {
+    if (!Out.empty()) Out += '&';
+    Out += UrlEncode(F.Name) + "=" + UrlEncode(F.Value);
+  }
+  return Out;
 }
 
 std::string UrlForDisplay(std::string_view Url) {

@@ -60,6 +60,22 @@ public:
   // GET of a whole body as text.
   std::string GetText(const std::string& Url);
 
+  // One field of a form post, in the order given.
+  struct TFormField {
+    std::string Name, Value;
+  };
+  // POST of the fields as "application/x-www-form-urlencoded" (names and values percent-encoded,
+  // pairs joined by "&"). Any answer returns with its status (the body, at most MaxBodyBytes, in
+  // Body); only a failed transfer raises.
+  THttpResponse PostForm(const std::string& Url, const std::vector<TFormField>& Fields,
+                         std::string* Body = nullptr);
+  // POST of the fields and one file as "multipart/form-data"; the file's part is named FileField
+  // and carries the file's name without its folder. An unreadable file raises before anything
+  // is sent.
+  THttpResponse PostMultipart(const std::string& Url, const std::vector<TFormField>& Fields,
+                              const std::string& FileField, const std::string& FilePath,
+                              std::string* Body = nullptr);
+
   // Ends the transfer under way (from a callback of it, or from another thread); the next
   // request starts afresh.
   void Abort() { AbortFlag = true; }
@@ -68,9 +84,17 @@ public:
   static std::string ShortName();
 
 private:
-  THttpResponse Perform(const std::string& Url, bool HeadOnly, const TSink* Sink);
+  struct TRequestSetup;
+  THttpResponse Perform(const std::string& Url, bool HeadOnly, const TSink* Sink,
+                        const TRequestSetup* Setup = nullptr);
   std::atomic<bool> AbortFlag{false};
 };
+
+// Percent-encoding of a form value: letters, digits and "-._~" stay, every other byte becomes
+// "%XX" (a space too).
+std::string UrlEncode(std::string_view Text);
+// The body of a URL-encoded form post.
+std::string EncodeFormFields(const std::vector<THttpClient::TFormField>& Fields);
 
 // The URL without user name, password, query and fragment: the form in which a URL is logged
 // and shown.

@@ -1,5 +1,6 @@
 #include "spreadsheet/biff/BIFFReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <strings.h>
@@ -7,6 +8,8 @@
 #include "platform/encoding/TextConverter.h"
 #include "platform/format/FloatText.h"
 #include "spreadsheet/NumFormatParams.h"
+#include "spreadsheet/PageLayout.h"
+#include "spreadsheet/PaperSize.h"
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
 #include "spreadsheet/biff/ExcelFormats.h"
@@ -207,6 +210,7 @@ void TsSpreadBIFFReader::InternalReadFromStream(std::string_view stream) {
     ReadWorksheet();
     ++SheetIndex;
   }
+  ApplyPrintNames();
 }
 
 void TsSpreadBIFFReader::ReadWorkbookGlobals() {
@@ -217,6 +221,8 @@ void TsSpreadBIFFReader::ReadWorkbookGlobals() {
 void TsSpreadBIFFReader::ReadWorksheet() {
   FWorksheet = Book->GetWorksheetByIndex(SheetIndex);
   IncompleteCell = nullptr;
+  IncompleteNote = PendingNote();
+  ActivePane = 0;
   FSkippedCells = 0;
   ReadSubstream(false);
   if (FSkippedCells > 0)
@@ -252,6 +258,7 @@ void TsSpreadBIFFReader::ReadGlobalsRecord(TBIFFRecord& rec) {
     ReadBoundSheet(rec);
     break;
   default:
+    ReadWorkbookProtectionRecord(rec);
     break;
   }
 }
@@ -292,7 +299,35 @@ void TsSpreadBIFFReader::ReadSheetRecord(TBIFFRecord& rec) {
     // A BIFF8 record, which some programs (Gnumeric) also write into BIFF5 files.
     ReadMergedCells(rec);
     break;
+  case biff::COLINFO:
+    ReadColInfo(rec);
+    break;
+  case biff::WSBOOL:
+    if (rec.U16() & 0x0100)
+      FWorksheet->PageLayout->Options |= 1u << poFitPages;
+    else
+      FWorksheet->PageLayout->Options &= ~(1u << poFitPages);
+    break;
+  case biff::HCENTER:
+    if (rec.U16() == 1) FWorksheet->PageLayout->Options |= 1u << poHorCentered;
+    break;
+  case biff::VCENTER:
+    if (rec.U16() == 1) FWorksheet->PageLayout->Options |= 1u << poVertCentered;
+    break;
+  case biff::SCL:
+    ReadScl(rec);
+    break;
+  case biff::SETUP:
+    ReadSetup(rec);
+    break;
+  case biff::ROW:
+    ReadRowInfo(rec);
+    break;
+  case biff::WINDOW2:
+    ReadWindow2(rec);
+    break;
   default:
+    ReadSheetSettingsRecord(rec);
     break;
   }
 }
@@ -378,7 +413,7 @@ void TsSpreadBIFFReader::ReadRowColXF(TBIFFRecord& rec, uint32_t& row, uint32_t&
 }
 
 TCell* TsSpreadBIFFReader::NewCell(uint32_t row, uint32_t col, bool findExisting) {
-  if (row >= kMaxRows || col >= kMaxCols) {
+  if (row >= MaxRows || col >= kMaxCols) {
     ++FSkippedCells;
     return nullptr;
   }
@@ -386,6 +421,10 @@ TCell* TsSpreadBIFFReader::NewCell(uint32_t row, uint32_t col, bool findExisting
 }
 
 const TsSpreadBIFFReader::XfCache& TsSpreadBIFFReader::XfInfo(uint32_t xfIndex) {
+  if (DefaultFormatWithoutXF && CellFormatList->Count() == 0) {
+    static const XfCache kDefault{0, 0};
+    return kDefault;
+  }
   if (xfIndex >= static_cast<uint32_t>(CellFormatList->Count())) IndexError(xfIndex);
   if (FXfCache.size() < static_cast<size_t>(CellFormatList->Count()))
     FXfCache.resize(static_cast<size_t>(CellFormatList->Count()));
@@ -574,7 +613,7 @@ void TsSpreadBIFFReader::ReadMergedCells(TBIFFRecord& rec) {
     uint32_t r1 = rec.U16(), r2 = rec.U16(), c1 = rec.U16(), c2 = rec.U16();
     if (r1 > r2) std::swap(r1, r2);
     if (c1 > c2) std::swap(c1, c2);
-    if (c2 >= kMaxCols || r2 >= kMaxRows) {
+    if (c2 >= kMaxCols || r2 >= MaxRows) {
       Book->AddErrorMsg("A merged range of sheet \"" + FWorksheet->Name +
                         "\" lies beyond the format's limits; ignored.");
       continue;
@@ -674,4 +713,486 @@ void TsSpreadBIFFReader::ApplyXFProtection(TsCellFormat& fmt, uint32_t type) {
     break;
   }
   if (fmt.Protection != Bit(cpLockCell)) fmt.Include(uffProtection);
+}
+
+// ---- sheet settings, layout and notes ---------------------------------------------------------
+
+size_t TsBIFFLinkListItem::Add(const std::string& name) {
+  for (size_t i = 0; i < Sheets.size(); ++i)
+    if (Sheets[i] == name) return i;
+  Sheets.push_back(name);
+  return Sheets.size() - 1;
+}
+
+bool TsSpreadBIFFReader::ReadWorkbookProtectionRecord(TBIFFRecord& rec) {
+  switch (rec.Id) {
+  case biff::PROTECT:
+    ReadProtect(rec, true);
+    return true;
+  case biff::PASSWORD:
+    ReadPassword(rec, true);
+    return true;
+  case biff::WINDOWPROTECT:
+    ReadWindowProtect(rec);
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool TsSpreadBIFFReader::ReadSheetSettingsRecord(TBIFFRecord& rec) {
+  switch (rec.Id) {
+  case biff::PROTECT:
+    ReadProtect(rec, false);
+    break;
+  case biff::PASSWORD:
+    ReadPassword(rec, false);
+    break;
+  case biff::WINDOWPROTECT:
+    ReadWindowProtect(rec);
+    break;
+  case biff::HEADER:
+  case biff::FOOTER:
+    if (rec.Body.size() > 0) ReadHeaderFooter(rec, rec.Id == biff::HEADER);
+    break;
+  case biff::VERTICALPAGEBREAKS:
+  case biff::HORIZONTALPAGEBREAKS:
+    ReadPageBreaks(rec, rec.Id == biff::HORIZONTALPAGEBREAKS);
+    break;
+  case biff::SELECTION:
+    ReadSelection(rec);
+    break;
+  case biff::NOTE:
+    ReadNote(rec);
+    break;
+  case biff::LEFTMARGIN:
+  case biff::RIGHTMARGIN:
+  case biff::TOPMARGIN:
+  case biff::BOTTOMMARGIN:
+    ReadMargin(rec);
+    break;
+  case biff::PRINTHEADERS:
+    if (rec.U16() == 1) FWorksheet->PageLayout->Options |= 1u << poPrintHeaders;
+    break;
+  case biff::PRINTGRIDLINES:
+    if (rec.U16() == 1) FWorksheet->PageLayout->Options |= 1u << poPrintGridLines;
+    break;
+  case biff::PANE:
+    ReadPane(rec);
+    break;
+  case biff::DEFCOLWIDTH:
+    FWorksheet->WriteDefaultColWidth(rec.U16(), suChars);
+    break;
+  case biff::OBJPROTECT:
+    if (rec.U16() != 0)
+      FWorksheet->Protection |= spObjects;
+    else
+      FWorksheet->Protection &= ~spObjects;
+    break;
+  default:
+    return false;
+  }
+  return true;
+}
+
+void TsSpreadBIFFReader::ReadProtect(TBIFFRecord& rec, bool globals) {
+  uint16_t v = rec.U16();
+  if (globals) {
+    if (v == 1)
+      Book->Protection |= 1u << 1;
+    else
+      Book->Protection &= ~(1u << 1);
+    return;
+  }
+  if (v == 1) {
+    FWorksheet->Protection |= spCells;
+    FWorksheet->Protect(true);
+  } else {
+    FWorksheet->Protect(false);
+  }
+}
+
+void TsSpreadBIFFReader::ReadPassword(TBIFFRecord& rec, bool globals) {
+  uint16_t v = rec.U16();
+  if (v == 0) return;
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "%.4X", v);
+  TsCryptoInfo info;
+  info.PasswordHash = hex;
+  info.Algorithm = 1; // Excel's 16-bit verifier
+  if (globals)
+    Book->CryptoInfo = info;
+  else
+    FWorksheet->CryptoInfo = info;
+}
+
+void TsSpreadBIFFReader::ReadWindowProtect(TBIFFRecord& rec) {
+  if (rec.U16() != 0)
+    Book->Protection |= 1u << 2;
+  else
+    Book->Protection &= ~(1u << 2);
+}
+
+void TsSpreadBIFFReader::ReadHeaderFooter(TBIFFRecord& rec, bool isHeader) {
+  uint32_t length = rec.U8();
+  std::string text = CodePageText(rec.Take(std::min<size_t>(length, rec.Left())));
+  TsPageLayout& layout = *FWorksheet->PageLayout;
+  if (isHeader) {
+    layout.SetHeaders(1, text);
+    layout.SetHeaders(2, "");
+  } else {
+    layout.SetFooters(1, text);
+    layout.SetFooters(2, "");
+  }
+  layout.Options &= ~(1u << poDifferentOddEven);
+}
+
+void TsSpreadBIFFReader::ReadPageBreaks(TBIFFRecord& rec, bool rows) {
+  const size_t entry = PageBreakEntrySize();
+  size_t count = std::min<size_t>(rec.U16(), rec.Left() / entry);
+  for (size_t i = 0; i < count; ++i) {
+    uint32_t index = rec.U16();
+    rec.Skip(entry - 2);
+    if (rows) {
+      if (index < MaxRows) FWorksheet->AddPageBreakToRow(index);
+    } else if (index < kMaxCols) {
+      FWorksheet->AddPageBreakToCol(index);
+    }
+  }
+}
+
+void TsSpreadBIFFReader::ReadSelection(TBIFFRecord& rec) {
+  uint8_t pane = rec.U8();
+  uint32_t activeRow = rec.U16();
+  uint32_t activeCol = rec.U16();
+  rec.U16(); // index of the active range
+  size_t count = std::min<size_t>(rec.U16(), rec.Left() / 6);
+  if (pane != ActivePane) return;
+  TsCellRangeArray ranges;
+  ranges.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    TsCellRange r;
+    r.Row1 = rec.U16();
+    r.Row2 = rec.U16();
+    r.Col1 = rec.U8();
+    r.Col2 = rec.U8();
+    ranges.push_back(r);
+  }
+  if (!ranges.empty()) FWorksheet->SetSelection(ranges);
+  FWorksheet->SelectCell(activeRow, activeCol);
+}
+
+void TsSpreadBIFFReader::ReadMargin(TBIFFRecord& rec) {
+  double mm = rec.F64() * 25.4;
+  if (!std::isfinite(mm)) return;
+  TsPageLayout& layout = *FWorksheet->PageLayout;
+  switch (rec.Id) {
+  case biff::LEFTMARGIN:
+    layout.LeftMargin = mm;
+    break;
+  case biff::RIGHTMARGIN:
+    layout.RightMargin = mm;
+    break;
+  case biff::TOPMARGIN:
+    layout.TopMargin = mm;
+    break;
+  default:
+    layout.BottomMargin = mm;
+    break;
+  }
+}
+
+void TsSpreadBIFFReader::ReadPane(TBIFFRecord& rec) {
+  uint32_t x = rec.U16();
+  uint32_t y = rec.U16();
+  rec.U16(); // top row of the lower pane
+  rec.U16(); // left column of the right pane
+  uint8_t active = rec.U8();
+  FWorksheet->LeftPaneWidth = x;
+  FWorksheet->TopPaneHeight = y;
+  if (x == 0 && y == 0) FWorksheet->Options &= ~soHasFrozenPanes;
+  ActivePane = active;
+}
+
+int TsSpreadBIFFReader::ColRowFormatIndex(uint32_t xfIndex) {
+  if (xfIndex >= static_cast<uint32_t>(CellFormatList->Count())) return 0;
+  return XfInfo(xfIndex).FormatIndex;
+}
+
+void TsSpreadBIFFReader::ReadColInfo(TBIFFRecord& rec) {
+  uint32_t first = rec.U16();
+  uint32_t last = rec.U16();
+  uint32_t width = rec.U16();
+  uint32_t xf = rec.U16();
+  uint16_t options = rec.U16();
+  // Column loops stop at the last column of the format (Excel writes 256 for "to the end").
+  if (last >= kMaxCols) last = kMaxCols - 1;
+  if (first > last) return;
+  float w = static_cast<float>(Book->ConvertUnits(width / 256.0, suChars, Book->Units));
+  bool isDefault = std::fabs(w - FWorksheet->DefaultColWidth) < 0.01;
+  int formatIndex = ColRowFormatIndex(xf);
+  bool hidden = options & 0x0001;
+  if (formatIndex < 1 && isDefault && !hidden) return;
+  for (uint32_t c = first; c <= last; ++c) {
+    TCol col;
+    col.Col = c;
+    col.Width = w;
+    col.ColWidthType = isDefault ? cwtDefault : cwtCustom;
+    col.FormatIndex = formatIndex;
+    if (const TCol* old = FWorksheet->FindCol(c)) col.Options = old->Options & croPageBreak;
+    if (hidden) col.Options |= croHidden;
+    FWorksheet->WriteColInfo(c, col);
+  }
+}
+
+void TsSpreadBIFFReader::ReadRowInfo(TBIFFRecord& rec) {
+  uint32_t row = rec.U16();
+  rec.U16(); // first column
+  rec.U16(); // last column + 1
+  uint32_t twips = rec.U16() & 0x7FFF;
+  rec.U16();
+  rec.U16();
+  uint32_t options = rec.U32();
+  if (row >= MaxRows) return;
+  float h = static_cast<float>(Book->ConvertUnits(twips / 20.0, suPoints, Book->Units));
+  int formatIndex = 0;
+  if (options & 0x80) {
+    uint32_t xf = (options >> 16) & 0x0FFF;
+    if (xf != 15) formatIndex = ColRowFormatIndex(xf);
+  }
+  TsColRowOptions rowOptions = 0;
+  if (const TRow* old = FWorksheet->FindRow(row)) rowOptions = old->Options & croPageBreak;
+  if (options & 0x20) rowOptions |= croHidden;
+  if (std::fabs(h - FWorksheet->DefaultRowHeight) < 0.01 && formatIndex == 0 && rowOptions == 0) return;
+  TRow r;
+  r.Row = row;
+  r.Height = h;
+  r.RowHeightType = (options & 0x40) ? rhtCustom : rhtAuto;
+  r.FormatIndex = formatIndex;
+  r.Options = rowOptions;
+  FWorksheet->WriteRowInfo(row, r);
+}
+
+void TsSpreadBIFFReader::ReadWindow2(TBIFFRecord& rec) {
+  uint16_t options = rec.U16();
+  auto flag = [&](uint16_t bit, TsSheetOptions option) {
+    if (options & bit)
+      FWorksheet->Options |= option;
+    else
+      FWorksheet->Options &= ~option;
+  };
+  flag(0x0002, soShowGridLines);
+  flag(0x0004, soShowHeaders);
+  flag(0x0008, soHasFrozenPanes);
+  if (options & 0x0400) Book->SelectSheet(FWorksheet);
+  if (options & 0x0040) FWorksheet->SetBiDiMode(bdRTL);
+}
+
+void TsSpreadBIFFReader::ReadScl(TBIFFRecord& rec) {
+  uint16_t num = rec.U16();
+  uint16_t den = rec.U16();
+  // A zero denominator gives no zoom at all: the record is ignored.
+  if (den == 0) return;
+  FWorksheet->SetZoomFactor(static_cast<double>(num) / den);
+}
+
+void TsSpreadBIFFReader::ReadSetup(TBIFFRecord& rec) {
+  TsPageLayout& layout = *FWorksheet->PageLayout;
+  uint16_t paper = rec.U16();
+  double w, h;
+  if (PaperSizeOfCode(paper, w, h)) {
+    layout.PageWidth = w;
+    layout.PageHeight = h;
+  }
+  layout.SetScalingFactor(rec.U16());
+  layout.SetStartPageNumber(static_cast<int16_t>(rec.U16()));
+  layout.SetFitWidthToPages(rec.U16());
+  layout.SetFitHeightToPages(rec.U16());
+  uint16_t options = rec.U16();
+  if (options & 0x0001) layout.Options |= 1u << poPrintPagesByRows;
+  layout.Orientation = (options & 0x0002) ? spoPortrait : spoLandscape;
+  if (options & 0x0008) layout.Options |= 1u << poMonochrome;
+  if (options & 0x0010) layout.Options |= 1u << poDraftQuality;
+  if (options & 0x0020) layout.Options |= 1u << poPrintCellComments;
+  if (options & 0x0040) layout.Options |= 1u << poDefaultOrientation;
+  if (options & 0x0080) layout.Options |= 1u << poUseStartPageNumber;
+  if (options & 0x0200) layout.Options |= 1u << poCommentsAtEnd;
+  if (rec.Left() < 4 + 16) return; // BIFF5 files of some writers end here
+  rec.U16();                       // horizontal resolution
+  rec.U16();                       // vertical resolution
+  double headerMargin = rec.F64() * 25.4, footerMargin = rec.F64() * 25.4;
+  if (std::isfinite(headerMargin)) layout.HeaderMargin = headerMargin;
+  if (std::isfinite(footerMargin)) layout.FooterMargin = footerMargin;
+  if (rec.Left() >= 2) layout.Copies = rec.U16();
+}
+
+std::string TsSpreadBIFFReader::NormalizeNoteText(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      if (i + 1 < text.size()) out += "\r\n"; // the final line break goes
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+void TsSpreadBIFFReader::ReadNote(TBIFFRecord& rec) {
+  uint32_t row = rec.U16();
+  uint32_t col = rec.U16();
+  uint32_t length = rec.U16();
+  size_t n = std::min<size_t>(length, rec.Left());
+  if (row == 0xFFFF) {
+    // A continuation: the bytes go on the pending note, never beyond its announced length.
+    PendingNote& note = IncompleteNote;
+    if (!note.Cell) return;
+    n = std::min(n, note.Length - note.Bytes.size());
+    note.Bytes.append(rec.Take(n));
+    if (note.Bytes.size() >= note.Length) {
+      FWorksheet->WriteComment(note.Cell, NormalizeNoteText(CodePageText(note.Bytes)));
+      note = PendingNote();
+    }
+    return;
+  }
+  if (row >= MaxRows || col >= kMaxCols) return;
+  if (rec.Left() < length) {
+    IncompleteNote.Bytes.assign(rec.Take(rec.Left()));
+    IncompleteNote.Length = static_cast<uint16_t>(length);
+    IncompleteNote.Cell = FWorksheet->GetCell(row, col);
+    return;
+  }
+  FWorksheet->WriteCommentAt(row, col, NormalizeNoteText(CodePageText(rec.Take(n))));
+}
+
+// ---- names and links --------------------------------------------------------------------------
+
+bool TsSpreadBIFFReader::ReadRPNSheetIndex(TBIFFRecord&, int32_t& firstSheet, int32_t& lastSheet) {
+  firstSheet = lastSheet = -1;
+  return false;
+}
+
+bool TsSpreadBIFFReader::ReadNameTokens(TBIFFRecord& rec, size_t size, int32_t nameSheet,
+                                        std::vector<TsBIFFNameRef>& refs) {
+  if (size > rec.Left()) return false;
+  const size_t end = rec.Pos + size;
+  auto col = [&]() -> uint32_t { return Biff8Tokens ? (rec.U16() & 0x3FFF) : rec.U8(); };
+  auto row = [&]() -> uint32_t { return Biff8Tokens ? rec.U16() : (rec.U16() & 0x3FFF); };
+  auto finish = [&](TsBIFFNameRef& r) {
+    // Whole rows and whole columns keep their open end.
+    if (r.IsArea) {
+      if (r.Row2 >= (Biff8Tokens ? 0xFFFFu : 0x3FFFu)) r.Row2 = TsBIFFNameRef::kWhole;
+      if (r.Col2 >= 0xFF) r.Col2 = TsBIFFNameRef::kWhole;
+    }
+    refs.push_back(r);
+  };
+  while (rec.Pos < end) {
+    uint8_t token = rec.U8();
+    switch (token) {
+    case 0x10: // union
+    case 0x15: // parentheses
+    case 0x16: // missing argument
+      break;
+    case 0x29: // the size of a reference subexpression that follows
+    case 0x49:
+    case 0x69:
+      rec.U16();
+      break;
+    case 0x24: // cell reference of the name's own sheet
+    case 0x44:
+    case 0x64: {
+      TsBIFFNameRef r;
+      r.FirstSheet = r.LastSheet = nameSheet;
+      r.Row1 = r.Row2 = row();
+      r.Col1 = r.Col2 = col();
+      finish(r);
+      break;
+    }
+    case 0x25: // area of the name's own sheet
+    case 0x45:
+    case 0x65: {
+      TsBIFFNameRef r;
+      r.IsArea = true;
+      r.FirstSheet = r.LastSheet = nameSheet;
+      r.Row1 = row();
+      r.Row2 = row();
+      r.Col1 = col();
+      r.Col2 = col();
+      finish(r);
+      break;
+    }
+    case 0x3A: // 3-D cell reference
+    case 0x5A:
+    case 0x7A:
+    case 0x3B: // 3-D area
+    case 0x5B:
+    case 0x7B: {
+      TsBIFFNameRef r;
+      r.IsArea = (token & 0x1F) == 0x1B;
+      if (!ReadRPNSheetIndex(rec, r.FirstSheet, r.LastSheet)) return false;
+      if (r.IsArea) {
+        r.Row1 = row();
+        r.Row2 = row();
+        r.Col1 = col();
+        r.Col2 = col();
+      } else {
+        r.Row1 = r.Row2 = row();
+        r.Col1 = r.Col2 = col();
+      }
+      finish(r);
+      break;
+    }
+    default:
+      return false; // a token that is no reference: the name is not a print range
+    }
+  }
+  return rec.Pos == end;
+}
+
+TsBIFFLinkListItem* TsSpreadBIFFReader::LinkListOf(TsWorksheet* sheet) {
+  for (TsBIFFLinkListItem& item : LinkLists)
+    if (item.Worksheet == sheet) return &item;
+  return nullptr;
+}
+
+void TsSpreadBIFFReader::ReadExternCount(TBIFFRecord& rec) {
+  rec.U16(); // the count is not needed: the EXTERNSHEET records follow
+  TsBIFFLinkListItem item;
+  item.Worksheet = FWorksheet;
+  LinkLists.push_back(std::move(item));
+}
+
+void TsSpreadBIFFReader::ReadExternSheet5(TBIFFRecord& rec) {
+  TsBIFFLinkListItem* item = LinkListOf(FWorksheet);
+  if (!item) return;
+  uint32_t length = rec.U8();
+  uint8_t type = rec.U8();
+  if (type != 3) return; // a sheet of another workbook, or of no workbook
+  std::string name = CodePageText(rec.Take(std::min<size_t>(length, rec.Left())));
+  item->Add(name);
+}
+
+void TsSpreadBIFFReader::ApplyPrintNames() {
+  int count = Book->GetWorksheetCount();
+  for (const TsBIFFDefinedName& name : DefinedNames) {
+    if (name.Name.size() != 1 || (name.Name[0] != 6 && name.Name[0] != 7)) continue;
+    if (name.SheetIndex < 0 || name.SheetIndex >= count) continue;
+    TsWorksheet* sheet = Book->GetWorksheetByIndex(name.SheetIndex);
+    TsPageLayout& layout = *sheet->PageLayout;
+    for (const TsBIFFNameRef& r : name.Formula) {
+      if (name.Name[0] == 6) {
+        // A single cell prints that cell.
+        uint32_t r2 = r.Row2 == TsBIFFNameRef::kWhole ? MaxRows - 1 : r.Row2;
+        uint32_t c2 = r.Col2 == TsBIFFNameRef::kWhole ? kMaxCols - 1 : r.Col2;
+        layout.AddPrintRange(r.Row1, r.Col1, r2, c2);
+      } else if (r.Col2 == TsBIFFNameRef::kWhole && r.Row2 != TsBIFFNameRef::kWhole) {
+        layout.SetRepeatedRows(r.Row1, r.Row2);
+      } else if (r.Col2 != TsBIFFNameRef::kWhole) {
+        layout.SetRepeatedCols(r.Col1, r.Col2);
+      }
+    }
+  }
 }

@@ -20,6 +20,7 @@
 #include "spreadsheet/biff/Palette.h"
 
 class TsWorkbook;
+class TsWorksheet;
 
 // A record whose contents run past its bytes; the record loop logs it and goes on.
 class EBIFFShortRecord : public EBIFFReader {
@@ -53,7 +54,74 @@ constexpr uint16_t STRING = 0x0207;
 constexpr uint16_t RK = 0x027E;
 constexpr uint16_t FORMAT = 0x041E;
 constexpr uint16_t BOF = 0x0809;
+// Sheet settings, names, links and notes.
+constexpr uint16_t PROTECT = 0x0012;
+constexpr uint16_t PASSWORD = 0x0013;
+constexpr uint16_t HEADER = 0x0014;
+constexpr uint16_t FOOTER = 0x0015;
+constexpr uint16_t EXTERNCOUNT = 0x0016;
+constexpr uint16_t EXTERNSHEET = 0x0017;
+constexpr uint16_t NAME = 0x0018;
+constexpr uint16_t WINDOWPROTECT = 0x0019;
+constexpr uint16_t VERTICALPAGEBREAKS = 0x001A;
+constexpr uint16_t HORIZONTALPAGEBREAKS = 0x001B;
+constexpr uint16_t NOTE = 0x001C;
+constexpr uint16_t SELECTION = 0x001D;
+constexpr uint16_t LEFTMARGIN = 0x0026;
+constexpr uint16_t RIGHTMARGIN = 0x0027;
+constexpr uint16_t TOPMARGIN = 0x0028;
+constexpr uint16_t BOTTOMMARGIN = 0x0029;
+constexpr uint16_t PRINTHEADERS = 0x002A;
+constexpr uint16_t PRINTGRIDLINES = 0x002B;
+constexpr uint16_t PANE = 0x0041;
+constexpr uint16_t DEFCOLWIDTH = 0x0055;
+constexpr uint16_t OBJ = 0x005D;
+constexpr uint16_t OBJPROTECT = 0x0063;
+constexpr uint16_t COLINFO = 0x007D;
+constexpr uint16_t WSBOOL = 0x0081;
+constexpr uint16_t HCENTER = 0x0083;
+constexpr uint16_t VCENTER = 0x0084;
+constexpr uint16_t STANDARDWIDTH = 0x0099;
+constexpr uint16_t SCL = 0x00A0;
+constexpr uint16_t SETUP = 0x00A1;
+constexpr uint16_t SUPBOOK = 0x01AE;
+constexpr uint16_t TXO = 0x01B6;
+constexpr uint16_t HLINK = 0x01B8;
+constexpr uint16_t ROW = 0x0208;
+constexpr uint16_t WINDOW2 = 0x023E;
+constexpr uint16_t HLINKTOOLTIP = 0x0800;
+constexpr uint16_t SHEETEXT = 0x0862;
 } // namespace biff
+
+// One reference of a built-in name (print area, print titles): a cell or an area of the sheets
+// FirstSheet to LastSheet. An area that spans all rows has Row2 kWhole, all columns Col2 kWhole.
+struct TsBIFFNameRef {
+  static constexpr uint32_t kWhole = 0xFFFFFFFFu;
+  int32_t FirstSheet = -1;
+  int32_t LastSheet = -1;
+  uint32_t Row1 = 0;
+  uint32_t Col1 = 0;
+  uint32_t Row2 = 0;
+  uint32_t Col2 = 0;
+  bool IsArea = false;
+};
+
+// A built-in name of the file: Name is its one-character code (6 print area, 7 print titles).
+// Only its references are kept: nothing else of a name reaches the workbook.
+struct TsBIFFDefinedName {
+  std::string Name;
+  std::vector<TsBIFFNameRef> Formula;
+  int32_t SheetIndex = -1; // -1: the whole workbook
+};
+
+// The sheet names that the BIFF5 EXTERNSHEET records of one context (the globals: Worksheet
+// null, or a sheet) list.
+struct TsBIFFLinkListItem {
+  TsWorksheet* Worksheet = nullptr;
+  std::vector<std::string> Sheets;
+  // Adds a name that is not present yet (names compare exactly) and returns its index.
+  size_t Add(const std::string& name);
+};
 
 // One record as its reader sees it: a cursor over the record's own bytes. Reading past them
 // raises EBIFFShortRecord. Strings of BIFF8 may go on in the CONTINUE records that follow;
@@ -110,6 +178,8 @@ public:
   // Error-log lines about damaged records per read; further ones are counted in one last line.
   static constexpr int kMaxDamageMessages = 100;
 
+  const std::vector<TsBIFFDefinedName>& GetDefinedNames() const { return DefinedNames; }
+
   void AddBuiltinNumFormats() override;
 
   // Reads a whole BIFF5 or BIFF8 workbook stream: the globals, then the sheet substreams in
@@ -145,6 +215,46 @@ protected:
   virtual void ReadGlobalsRecord(TBIFFRecord& rec);
   virtual void ReadSheetRecord(TBIFFRecord& rec);
   void RecordDamaged(const TBIFFRecord& rec, const std::string& reason);
+  // The records of sheet settings, layout and notes that the versions share; false when rec is
+  // none of them.
+  bool ReadSheetSettingsRecord(TBIFFRecord& rec);
+  // PROTECT, PASSWORD and WINDOWPROTECT of the globals: the workbook's protection.
+  bool ReadWorkbookProtectionRecord(TBIFFRecord& rec);
+
+  // ---- sheet settings and layout ----
+  void ReadProtect(TBIFFRecord& rec, bool globals);
+  void ReadPassword(TBIFFRecord& rec, bool globals);
+  void ReadWindowProtect(TBIFFRecord& rec);
+  virtual void ReadHeaderFooter(TBIFFRecord& rec, bool isHeader);
+  // Entries of 2 bytes (BIFF2, BIFF5) or 6 bytes (BIFF8).
+  virtual size_t PageBreakEntrySize() const { return 2; }
+  void ReadPageBreaks(TBIFFRecord& rec, bool rows);
+  void ReadSelection(TBIFFRecord& rec);
+  void ReadMargin(TBIFFRecord& rec);
+  void ReadPane(TBIFFRecord& rec);
+  void ReadColInfo(TBIFFRecord& rec);
+  void ReadSetup(TBIFFRecord& rec);
+  void ReadScl(TBIFFRecord& rec);
+  virtual void ReadRowInfo(TBIFFRecord& rec);
+  virtual void ReadWindow2(TBIFFRecord& rec);
+  // NOTE of BIFF2 and BIFF5: the text in the record, continued by NOTE records of row 0xFFFF.
+  virtual void ReadNote(TBIFFRecord& rec);
+  // A note text with every line break as CR LF and no final line break.
+  static std::string NormalizeNoteText(const std::string& text);
+  // The workbook cell format of an XF for a column or row (0 for an XF that does not exist).
+  int ColRowFormatIndex(uint32_t xfIndex);
+
+  // ---- names and links ----
+  // Reads the token array of a built-in name; false (the name is dropped) at a token that
+  // gives no reference or at a reference that leaves the workbook.
+  bool ReadNameTokens(TBIFFRecord& rec, size_t size, int32_t nameSheet, std::vector<TsBIFFNameRef>& refs);
+  // The sheets of a 3-D reference: false when it leads outside the workbook.
+  virtual bool ReadRPNSheetIndex(TBIFFRecord& rec, int32_t& firstSheet, int32_t& lastSheet);
+  // Print areas and print titles of every sheet, from the names read.
+  void ApplyPrintNames();
+  void ReadExternCount(TBIFFRecord& rec);
+  void ReadExternSheet5(TBIFFRecord& rec);
+  TsBIFFLinkListItem* LinkListOf(TsWorksheet* sheet);
 
   // ---- records of the globals ----
   void ReadDateMode(TBIFFRecord& rec);
@@ -214,6 +324,19 @@ protected:
   int32_t SheetIndex = 0;
   std::string_view WorkbookStream;
   size_t StreamPos = 0;
+  uint32_t MaxRows = kMaxRows;
+  // BIFF5/BIFF8 token layout of names (BIFF5: 8-bit columns, 3-D references of 17/20 bytes).
+  bool Biff8Tokens = false;
+  uint8_t ActivePane = 0;
+  struct PendingNote {
+    std::string Bytes; // code-page bytes collected so far
+    TCell* Cell = nullptr;
+    uint16_t Length = 0;
+  } IncompleteNote;
+  std::vector<TsBIFFDefinedName> DefinedNames;
+  std::vector<TsBIFFLinkListItem> LinkLists;
+  // Files of simple writers have no XF record at all: their cells then keep the default format.
+  bool DefaultFormatWithoutXF = false;
 
 private:
   struct XfCache {

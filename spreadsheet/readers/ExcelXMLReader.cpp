@@ -23,7 +23,7 @@
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
 #include "spreadsheet/biff/ExcelFormats.h"
-#include "spreadsheet/readers/PaperSize.h"
+#include "spreadsheet/PaperSize.h"
 
 using platform::xml::Node;
 

@@ -12,7 +12,7 @@
 #include "spreadsheet/Worksheet.h"
 #include "spreadsheet/readers/OOXMLCommon.h"
 #include "spreadsheet/readers/OOXMLReader.h"
-#include "spreadsheet/readers/PaperSize.h"
+#include "spreadsheet/PaperSize.h"
 
 using platform::xml::Node;
 

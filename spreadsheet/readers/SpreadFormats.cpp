@@ -1,6 +1,7 @@
 #include "spreadsheet/readers/SpreadFormats.h"
 
 #include "spreadsheet/SpreadFormatRegistry.h"
+#include "spreadsheet/biff/BIFF2Reader.h"
 #include "spreadsheet/biff/BIFF5Reader.h"
 #include "spreadsheet/biff/BIFF8Reader.h"
 #include "spreadsheet/readers/CSVReader.h"
@@ -14,7 +15,8 @@ void RegisterAllSpreadFormats() {
   static bool done = false;
   if (done) return;
   done = true;
-  // In this order; BIFF2 (RegisterBIFF2Format, spreadsheet/biff) goes first when it exists.
+  // In this order.
+  RegisterBIFF2Format();
   RegisterBIFF5Format();
   RegisterBIFF8Format();
   RegisterOOXMLFormat();

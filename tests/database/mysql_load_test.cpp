@@ -1,6 +1,7 @@
 // Loads into the test MariaDB through the MySQL writer, driven as the converter drives it: the
 // four load types, failed rows inside batches, the weights of batches, an N-to-1 Replace, tables
 // without transactions, strict mode, and values that try to become SQL.
+#include "core/AppSettings.h"
 #include "database/BatchOperateExecutor.h"
 #include "database/DBObjectFactory.h"
 #include "database/DBTableStruct.h"
@@ -10,6 +11,9 @@
 #include "platform/db/Query.h"
 #include "source/BadFileCreator.h"
 #include "tests/platform/db/TestDb.h"
+#include "tests/session/support/CsvRecords.h"
+#include "tests/session/support/MemoryDataReader.h"
+#include "tests/session/support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +67,46 @@ struct TRun {
     W.BeforeWork();
     Item(W, R);
     W.AfterWork();
+  }
+  // The converter's loop over a reader: a value the writer refuses sends the reader's row to the
+  // bad-row file, a failed batch its rows' text.
+  void LoadFromReader(TDataWriter& W, TDataReader& R, IBadFileCreator& Bad) {
+    R.Open();
+    Bad.SetDataReader(R);
+    Bad.StartCreate();
+    W.BeforeWork();
+    auto Failed = [&](const std::exception& E) {
+      Handle(W, E);
+      if (W.IsBatchMode())
+        Bad.WriteBadText(W.GetBatchBadRowsText());
+      else
+        Bad.WriteBadRow();
+    };
+    while (R.HasNext()) {
+      R.Next();
+      W.BeginRow();
+      try {
+        for (int I = 0; I < R.GetFieldCount(); ++I)
+          W.SetValue(I, R.GetValue(I));
+      } catch (const std::exception& E) {
+        ++Errors;
+        Messages.push_back(E.what());
+        Bad.WriteBadRow();
+        continue;
+      }
+      try {
+        W.Write();
+      } catch (const std::exception& E) {
+        Failed(E);
+      }
+    }
+    if (W.IsBatchMode()) try {
+        W.FlushBatch();
+      } catch (const std::exception& E) {
+        Failed(E);
+      }
+    W.AfterWork();
+    Bad.EndCreate();
   }
 };
 
@@ -236,6 +280,38 @@ TEST_F(MysqlLoad, FailedRowsOfABatchAreReportedAndTheOthersStored) {
             "\"0\",\"n\"\"3\"\r\n\"0\",\"n\"\"7\"\r\n\"1000\",\"n\"\"1003\"\r\n\"1000\",\"n\"\"1007\"\r\n");
   EXPECT_EQ(Select(*Conn, "select count(*) from `" + Table + "`")[0], "1996");
   EXPECT_EQ(Select(*Conn, "select name from `" + Table + "` where id = 1000")[0], "n\"1000");
+}
+
+TEST_F(MysqlLoad, TheBadRowFileHoldsTheFailedRowsAsTheyWereRead) {
+  // Places 3 and 7 repeat the key of place 0; their texts hold everything a CSV field can hold.
+  Create("id INT PRIMARY KEY, name VARCHAR(60), note VARCHAR(60)");
+  Fill("Append");
+  const std::vector<std::string> Header{"id", "name", "note"};
+  Rows Source;
+  for (int I = 0; I < 12; ++I)
+    Source.push_back({std::to_string(I), "n" + std::to_string(I), ""});
+  Source[3] = {"0", "say \"hi\", and more", "back\\slash\\"};
+  Source[7] = {"0", " emoji \xF0\x9F\x98\x80 \xE4\xB8\xAD\xE6\x96\x87 ", "\"\"\",'; drop table x; --"};
+  Source[10] = {"0", "", ":p_b_0 \\N NULL"};
+  Source[11] = {"0", "line\r\nbreak\n", "tab\there\r"};
+  MemoryTables().clear();
+  AddMemoryTable("bad_src", Header, Source);
+  TMemoryDataReader Reader;
+  Reader.TableName = "bad_src";
+  Reader.BadFileName = GetAppDataDir() + "bad_src_bad.csv";
+  Reader.SetHasHeader(true);
+  TBadFileCreator Bad;
+  auto W = Writer();
+  TRun Run;
+  Run.LoadFromReader(*W, Reader, Bad);
+  EXPECT_EQ(Run.Errors, 4);
+  EXPECT_EQ(Select(*Conn, "select count(*) from `" + Table + "`")[0], "8");
+
+  // The file read by a CSV reader of its own: the header, then the failed rows, every field as
+  // the source held it.
+  const std::string Text = ReadAll(Bad.GetFileName());
+  ASSERT_EQ(Text.substr(0, 3), "\xEF\xBB\xBF");
+  EXPECT_EQ(ReadCsv(Text.substr(3)), (Rows{Header, Source[3], Source[7], Source[10], Source[11]})) << Text;
 }
 
 TEST_F(MysqlLoad, TheExceptionNamesThePositions) {

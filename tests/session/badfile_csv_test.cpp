@@ -4,6 +4,7 @@
 #include "core/AppSettings.h"
 #include "platform/rtl/FileUtils.h"
 #include "source/BadFileCreator.h"
+#include "tests/session/support/CsvRecords.h"
 #include "tests/session/support/MemoryDataReader.h"
 #include "tests/session/support/MemoryStore.h"
 #include "tests/session/support/TestEnv.h"
@@ -67,37 +68,6 @@ TEST(BadFileCsvTest, RowsBatchTextsAndHeader) {
       EXPECT_EQ(ReadAll(Name), "\xEF\xBB\xBF" + C.Expected);
     }
   }
-}
-
-// An RFC 4180 reader of its own: fields in double quotes with doubled inner quotes, commas
-// between fields, CR LF between records.
-std::vector<std::vector<std::string>> ReadCsv(const std::string& Text) {
-  std::vector<std::vector<std::string>> Records(1, std::vector<std::string>(1));
-  bool Quoted = false;
-  for (size_t I = 0; I < Text.size(); ++I) {
-    char C = Text[I];
-    if (Quoted) {
-      if (C == '"' && I + 1 < Text.size() && Text[I + 1] == '"') {
-        Records.back().back() += '"';
-        ++I;
-      } else if (C == '"') {
-        Quoted = false;
-      } else {
-        Records.back().back() += C;
-      }
-    } else if (C == '"') {
-      Quoted = true;
-    } else if (C == ',') {
-      Records.back().emplace_back();
-    } else if (C == '\r' && I + 1 < Text.size() && Text[I + 1] == '\n') {
-      ++I;
-      Records.emplace_back(1);
-    } else {
-      Records.back().back() += C;
-    }
-  }
-  if (Records.back() == std::vector<std::string>(1)) Records.pop_back();
-  return Records;
 }
 
 ino_t Inode(const std::string& Name) {

@@ -3,6 +3,7 @@
 // the log.
 #include "core/AppSettings.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/IniFile.h"
 #include "session/CmdLineProcessor.h"
 #include "source/BadFileCreator.h"
 #include "tests/session/support/CmdLineTestEdition.h"
@@ -312,6 +313,50 @@ TEST_F(CmdLineRunTest, ARunThatCannotRunSaysWhyOnStandardError) {
     EXPECT_EQ(Code, 2) << c.args[0];
     EXPECT_NE(Err.find(c.expected), std::string::npos) << c.args[0] << ": " << Err;
   }
+}
+
+TEST_F(CmdLineRunTest, TheLogFileIsNeverAFileASessionReadsOrWrites) {
+  // A session names its workbook and its output file; the log is refused before it is opened,
+  // whether the session comes alone or from a workspace, and however the path is written.
+  struct Case {
+    const char* key;
+    const char* role;
+    bool viaWorkspace;
+  } cases[] = {{"SourceFile", "source", false},
+               {"DataFile", "source", false},
+               {"DestFile", "destination", false},
+               {"SourceFile", "source", true}};
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string Name = "data" + std::to_string(++n) + ".xlsx";
+    const std::string Data = Dir + Name;
+    WriteAll(Data, std::string("PK\x03\x04 workbook bytes") + '\0');
+    const std::string Before = ReadAll(Data);
+    const std::string S = Session("guard" + std::to_string(n) + ".xlf");
+    {
+      platform::rtl::IniFile Ini(S);
+      Ini.WriteString("Load", c.key, Data);
+      Ini.UpdateFile();
+    }
+    std::vector<std::string> Args{"logfile=" + Dir + "sub/../" + Name};
+    if (c.viaWorkspace) {
+      const std::string W = Dir + "list" + std::to_string(n) + ".txt";
+      WriteAll(W, Dir + "missing.xlf\r\n" + S + "\r\n");
+      Args.push_back("workspace=" + W);
+    } else {
+      Args.push_back("session=" + S);
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(Args), 2) << c.key;
+    const std::string Err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(Err.find(std::string("Log File can not set to the ") + c.role + " file of session " + S),
+              std::string::npos)
+        << Err;
+    EXPECT_EQ(ReadAll(Data), Before) << c.key << ": the data file is not appended to";
+  }
+  // Another log file runs the same session.
+  FailingWriteRows().clear();
+  EXPECT_EQ(Run({"session=" + Dir + "guard1.xlf", "logfile=" + Log}), 0);
 }
 
 } // namespace

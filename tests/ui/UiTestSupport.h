@@ -1,22 +1,86 @@
 #pragma once
-// What the window tests share: a QApplication per test (the window-run tests make their own, and
-// Qt allows one at a time), a private per-user folder, and answering modal dialogs from a timer
-// while the code under test waits in the dialog's event loop.
-#include "tests/support/TestEnv.h"
-
+// What the window tests share: a Qt application for the length of one test, a private per-user
+// folder, and a way to act on a modal dialog that the code under test opens (and waits in).
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <filesystem>
 #include <functional>
-#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unistd.h>
 
+#include "tests/support/TestEnv.h"
+
 namespace ui_test {
 
+class WindowTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() /
+            ("ui-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_);
+    configHome_.emplace("XDG_CONFIG_HOME", root_.string());
+    if (!QApplication::instance()) {
+      static int argc = 1;
+      static char name[] = "ui_tests";
+      static char* argv[] = {name, nullptr};
+      app_ = std::make_unique<QApplication>(argc, argv);
+    }
+  }
+  void TearDown() override {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      w->close();
+    app_.reset();
+    configHome_.reset();
+    std::filesystem::remove_all(root_);
+  }
+
+  // Runs the event loop until Done holds or the time is up; false on timeout.
+  static bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+      if (t.elapsed() > ms) return false;
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+      QApplication::sendPostedEvents();
+    }
+    return true;
+  }
+
+  // Acts on the next modal dialog that opens while the caller's code runs (the act should close
+  // it); gives up after Ms so that a test never hangs.
+  static void OnNextModal(std::function<void(QWidget*)> act, int ms = 20000) {
+    auto* timer = new QTimer(qApp);
+    auto* clock = new QElapsedTimer;
+    clock->start();
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, act, ms] {
+      QWidget* w = QApplication::activeModalWidget();
+      if (!w && clock->elapsed() < ms) return;
+      timer->stop();
+      timer->deleteLater();
+      delete clock;
+      if (w) act(w);
+    });
+    timer->start();
+  }
+
+  std::filesystem::path root_;
+  std::optional<test_env::ScopedEnv> configHome_;
+  std::unique_ptr<QApplication> app_;
+};
+
+// The main window's tests: a fixture like WindowTest (the per-user folder one level down), acting
+// on a modal dialog of a given class, and waiting without a fixture.
 class QtTest : public ::testing::Test {
 protected:
   void SetUp() override {

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+
 using namespace platform::http;
 using test_http::TConnection;
 using test_http::TLoopbackServer;
@@ -111,6 +115,63 @@ TEST_F(HttpClientTest, BodyLimitStallTimeoutAndAbort) {
   EXPECT_TRUE(R.Aborted);
   EXPECT_LT(Received, 64 * 16 * 1024);
   EXPECT_EQ(Fetch(C, S.Url("/hello")), "hello world") << "the next request starts afresh";
+}
+
+TEST(HttpFormTest, FieldsAreEncodedAsFormsDo) {
+  const struct {
+    std::vector<THttpClient::TFormField> Fields;
+    std::string Body;
+  } Cases[] = {
+      {{{"a", "1"}, {"b", "x y"}}, "a=1&b=x%20y"},
+      {{{"msg", "a&b=c\r\n100%"}}, "msg=a%26b%3Dc%0D%0A100%25"},
+      {{{"k", "\xC3\xA4~-._"}, {"empty", ""}}, "k=%C3%A4~-._&empty="},
+      {{}, ""},
+  };
+  for (const auto& C : Cases)
+    EXPECT_EQ(EncodeFormFields(C.Fields), C.Body);
+}
+
+TEST_F(HttpClientTest, FormPostsArriveAsSentAndAnyStatusIsAnAnswer) {
+  std::vector<TRequest> Got;
+  std::mutex M;
+  S.On("/post", [&](const TRequest& R, TConnection& C) {
+    {
+      std::lock_guard<std::mutex> G(M);
+      Got.push_back(R);
+    }
+    C.Send(TLoopbackServer::Answer(R, "200 OK", "thanks"));
+  });
+  S.On("/broken", [](const TRequest& R, TConnection& C) {
+    C.Send(TLoopbackServer::Answer(R, "500 Internal Server Error", "oops"));
+  });
+  THttpClient C;
+  std::string Body;
+  auto R = C.PostForm(S.Url("/post"), {{"app_name", "Tabulon"}, {"msg", "a b&c"}}, &Body);
+  EXPECT_EQ(R.StatusCode, 200);
+  EXPECT_EQ(Body, "thanks");
+  R = C.PostForm(S.Url("/broken"), {{"x", "1"}});
+  EXPECT_EQ(R.StatusCode, 500) << "the caller judges the status";
+  EXPECT_EQ(R.StatusLine, "HTTP/1.1 500 Internal Server Error");
+
+  const std::string File = ::testing::TempDir() + "shot.jpg";
+  {
+    std::ofstream Out(File, std::ios::binary);
+    Out << std::string("\xFF\xD8picture\0bytes", 16);
+  }
+  R = C.PostMultipart(S.Url("/post"), {{"msg", "hello"}}, "screenshot", File);
+  EXPECT_EQ(R.StatusCode, 200);
+  EXPECT_THROW(C.PostMultipart(S.Url("/post"), {}, "screenshot", File + ".missing"), EHttpError);
+
+  std::lock_guard<std::mutex> G(M);
+  ASSERT_EQ(Got.size(), 2u) << "the unreadable file was never sent";
+  EXPECT_EQ(Got[0].Method, "POST");
+  EXPECT_NE(Got[0].Head.find("application/x-www-form-urlencoded"), std::string::npos);
+  EXPECT_EQ(Got[0].Body, "app_name=Tabulon&msg=a%20b%26c");
+  EXPECT_NE(Got[1].Head.find("multipart/form-data; boundary="), std::string::npos);
+  EXPECT_NE(Got[1].Body.find("name=\"msg\"\r\n\r\nhello\r\n"), std::string::npos) << Got[1].Body;
+  EXPECT_NE(Got[1].Body.find("name=\"screenshot\"; filename=\"shot.jpg\""), std::string::npos) << Got[1].Body;
+  EXPECT_NE(Got[1].Body.find(std::string("\xFF\xD8picture\0bytes", 16)), std::string::npos);
+  std::remove(File.c_str());
 }
 
 // A listening socket whose accept queue is full drops new connection requests, so a connect to it

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -21,6 +22,7 @@ namespace test_http {
 
 struct TRequest {
   std::string Method, Path, Head;
+  std::string Body; // as long as the request's Content-Length says
 };
 
 class TConnection {
@@ -122,7 +124,17 @@ private:
       In.append(Buf, static_cast<size_t>(N));
     }
     TRequest R;
-    R.Head = In;
+    const size_t HeadEnd = In.find("\r\n\r\n");
+    R.Head = In.substr(0, HeadEnd == std::string::npos ? In.size() : HeadEnd + 4);
+    if (HeadEnd != std::string::npos) {
+      R.Body = In.substr(HeadEnd + 4);
+      const size_t Want = ContentLength(R.Head);
+      while (R.Body.size() < Want) {
+        ssize_t N = ::recv(C, Buf, sizeof Buf, 0);
+        if (N <= 0) break;
+        R.Body.append(Buf, static_cast<size_t>(N));
+      }
+    }
     size_t Sp1 = In.find(' '), Sp2 = In.find(' ', Sp1 + 1);
     if (Sp1 != std::string::npos && Sp2 != std::string::npos) {
       R.Method = In.substr(0, Sp1);
@@ -143,6 +155,14 @@ private:
       Conn.Send(Answer(R, "404 Not Found", "missing"));
     ::shutdown(C, SHUT_WR);
     ::close(C);
+  }
+
+  static size_t ContentLength(const std::string& Head) {
+    std::string Lower;
+    for (char Ch : Head)
+      Lower += static_cast<char>(Ch >= 'A' && Ch <= 'Z' ? Ch - 'A' + 'a' : Ch);
+    size_t P = Lower.find("\r\ncontent-length:");
+    return P == std::string::npos ? 0 : std::strtoul(Head.c_str() + P + 17, nullptr, 10);
   }
 
   int Listen = -1;

@@ -88,7 +88,8 @@ void CompareWithDump(const std::string& file, int formatID) {
       finishSheet();
       ws = book->GetWorksheetByIndex(std::stoi(f[1]));
       ASSERT_NE(ws, nullptr) << f[2];
-      EXPECT_EQ(ws->Name, f[2]);
+      // An Excel 2.1 file stores no sheet name: xlrd and we each give our own.
+      if (formatID != sfExcel2) EXPECT_EQ(ws->Name, f[2]);
       ++sheets;
       expectedCells = expectedMerges = 0;
     } else if (f[0] == "cell") {
@@ -150,6 +151,31 @@ TEST(XlsFixtures, GnumericBiff8Biff5AndDualStream) {
   CompareWithDump("gnumeric-dsf.xls", sfExcel8); // both streams: the BIFF8 one is read
   CompareWithDump("gnumeric-biff5.xls", sfExcel5);
   CompareWithDump("gnumeric-biff5-1904.xls", sfExcel5);
+}
+
+TEST(XlsFixtures, SheetJSBiff2Biff5Biff8) {
+  CompareWithDump("sheetjs-biff2.xls", sfExcel2);
+  CompareWithDump("sheetjs-biff5.xls", sfExcel5);
+  CompareWithDump("sheetjs-biff8.xls", sfExcel8);
+}
+
+TEST(XlsFixtures, HandBuiltExcel21Streams) {
+  // IXFE with attribute code 63, INTEGER records, FORMAT records numbered by file order, fonts
+  // beyond the missing font 4, both date systems.
+  CompareWithDump("biff2-handmade.xls", sfExcel2);
+  CompareWithDump("biff2-handmade-1904.xls", sfExcel2);
+  auto book = Open(kDir + "biff2-handmade.xls");
+  TsWorksheet* ws = book->GetWorksheetByIndex(0);
+  EXPECT_EQ(ws->Name, "Sheet");
+  // XF 4 and 5 name font indexes 5 and 6 of the file: the fifth and sixth FONT records.
+  EXPECT_EQ(book->GetFont(ws->ReadCellFormat(ws->FindCell(1, 4)).FontIndex)->FontName, "Verdana");
+  EXPECT_EQ(book->GetFont(ws->ReadCellFormat(ws->FindCell(0, 5)).FontIndex)->FontName, "Symbol");
+  // FONTCOLOR 2 colours the third font red; the first font is the workbook's default.
+  EXPECT_EQ(book->GetFont(ws->ReadCellFormat(ws->FindCell(0, 2)).FontIndex)->Color, 0x0000FFu);
+  EXPECT_EQ(book->GetDefaultFont()->FontName, "Arial");
+  // COLWIDTH: columns C and D are 20 characters wide.
+  EXPECT_NEAR(ws->GetColWidth(2, suChars), 20.0, 0.01);
+  EXPECT_NEAR(ws->GetColWidth(3, suChars), 20.0, 0.01);
 }
 
 TEST(XlsFixtures, XlwtWorkbookOverSevenMegabytes) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "spreadsheet/readers/PaperSize.h"
+#include "spreadsheet/PaperSize.h"
 
 TEST(PaperSize, TellingCodesAndCodesWithoutAFixedSize) {
   struct Case {

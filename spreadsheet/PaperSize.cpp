@@ -1,4 +1,4 @@
-#include "spreadsheet/readers/PaperSize.h"
+#include "spreadsheet/PaperSize.h"
 
 namespace {
 

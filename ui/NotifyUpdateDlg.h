@@ -1,0 +1,41 @@
+#pragma once
+// The result of an update check: a newer version with the link to its download page, this
+// version being the latest, or that the check could not be made. "Do not remind me again"
+// switches the automatic check off.
+#include <QDialog>
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+class TLinkLabel;
+class TUpdateChecker;
+
+class TNotifyUpdateDlg : public QDialog {
+  Q_OBJECT
+public:
+  explicit TNotifyUpdateDlg(QWidget* parent = nullptr);
+
+  QFrame* Bevel1;
+  QLabel* lblHeader;
+  QLabel* lblNotify;
+  TLinkLabel* lblLink;
+  QCheckBox* chkNotShow;
+  QPushButton* btnClose;
+
+  void ShowUpdate(const TUpdateChecker& checker);
+  void ShowUpToDate(const TUpdateChecker& checker);
+  void ShowCouldNotCheck(const TUpdateChecker& checker);
+
+  // Whether the windows offer "Check Update" at all: only with a configured service.
+  static bool CheckAvailable();
+  // Starts the automatic check when it is due and returns at once; when the answer names a
+  // newer version, "Upgrade Notify" shows it. Failures stay silent. Parent keeps the watch on
+  // the answer alive and parents the dialog.
+  static void AutoCheck(QWidget* parent);
+  // Checks now, keeping the windows alive while the service answers, and shows the result.
+  static void CheckNow(QWidget* parent);
+
+private slots:
+  void chkNotShowClick();
+};
