@@ -23,6 +23,10 @@ std::string TDialogFactory::StartTaskOnLaunch() {
   return task;
 }
 
-void TDialogFactory::CheckUpdateNow() { TNotifyUpdateDlg::CheckNow(Owner); }
+void TDialogFactory::CheckUpdateNow() {
+  TNotifyUpdateDlg::CheckNow(Owner);
+}
 
-void TDialogFactory::AutoCheckUpdate() { TNotifyUpdateDlg::AutoCheck(Owner); }
+void TDialogFactory::AutoCheckUpdate() {
+  TNotifyUpdateDlg::AutoCheck(Owner);
+}

@@ -19,5 +19,4 @@ public:
   std::string StartTaskOnLaunch();
   void CheckUpdateNow();
   void AutoCheckUpdate();
-
 };

@@ -1,9 +1,12 @@
 #include "ui/GuiRun.h"
 
 #include "session/MessagePump.h"
+#include "ui/DialogFactory.h"
 #include "ui/MainForm.h"
 #include "ui/NotifyUpdateDlg.h"
 #include "ui/QtPrompter.h"
+#include "ui/SessionSaveDlg.h"
+#include "ui/SimpleBatchFileCreateDlg.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -58,6 +61,21 @@ private:
   TQtMessagePump Pump;
 };
 
+// The dialogs of the session layer are windows for the time of the window run.
+class TDialogMakersScope {
+public:
+  TDialogMakersScope() {
+    TSimpleBatchFileCreateDlg::Register();
+    TSessionSaveDlg::Register();
+  }
+  ~TDialogMakersScope() {
+    SetBatchFileDialogMaker(nullptr);
+    SetSessionSaveDialogMaker(nullptr);
+  }
+  TDialogMakersScope(const TDialogMakersScope&) = delete;
+  TDialogMakersScope& operator=(const TDialogMakersScope&) = delete;
+};
+
 } // namespace
 
 namespace {
@@ -87,6 +105,7 @@ int RunGUI(int& argc, char** argv, const TGuiRunOptions& options) {
   // Every question from here on is a dialog; long work lets the event loop run.
   TQtPrompterScope prompter;
   TMessagePumpScope pump;
+  TDialogMakersScope dialogs;
   const char* quit = std::getenv("TABULON_QUIT_AFTER_START");
   const bool quitAfterStart = options.QuitAfterStart || (quit && *quit && std::string(quit) != "0");
   TMainForm window;
