@@ -3,6 +3,7 @@
 #include "session/MessagePump.h"
 #include "ui/DialogFactory.h"
 #include "ui/MainForm.h"
+#include "ui/MysqlLogonForm.h"
 #include "ui/NotifyUpdateDlg.h"
 #include "ui/QtPrompter.h"
 #include "ui/SessionSaveDlg.h"
@@ -101,6 +102,11 @@ int RunGUI(int& argc, char** argv, const TGuiRunOptions& options) {
     return 2;
   }
   TGuiApplication app(argc, argv, options.OnException);
+  // Logons made from here on get the window's logon dialog; the command-line run has none.
+  TDBLogonForm::SetMaker(MakeWindowLogonForm);
+  struct TForgetMaker {
+    ~TForgetMaker() { TDBLogonForm::SetMaker(nullptr); }
+  } forgetMaker;
   QApplication::setApplicationDisplayName(QString::fromStdString(options.Title));
   // Every question from here on is a dialog; long work lets the event loop run.
   TQtPrompterScope prompter;
