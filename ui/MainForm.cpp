@@ -13,6 +13,7 @@
 #include "ui/DBObjectView.h"
 #include "ui/DialogFactory.h"
 #include "ui/LogViewerForm.h"
+#include "ui/NotifyUpdateDlg.h"
 #include "ui/RunningWork.h"
 #include "ui/SelectSourceFileTypeDlg.h"
 
@@ -111,6 +112,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
           [this] { OpenWebPage("SupportEmail", tr("support address")); });
   actCheckUpdate = new QAction(tr("Check Update"), this);
   connect(actCheckUpdate, &QAction::triggered, this, [this] { DialogFactory->CheckUpdateNow(); });
+  // Without a version service there is nothing to ask, so nothing offers to ask it.
+  actCheckUpdate->setVisible(TNotifyUpdateDlg::CheckAvailable());
   actAbout = new QAction(tr("About"), this);
   actAbout->setText(tr("About ") + kProductName);
   connect(actAbout, &QAction::triggered, this, [this] { DialogFactory->ShowAbout(); });

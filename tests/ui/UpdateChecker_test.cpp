@@ -8,6 +8,7 @@
 #include "tests/platform/http/LoopbackServer.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/LinkLabel.h"
+#include "ui/MainForm.h"
 #include "ui/NotifyUpdateDlg.h"
 
 #include <QCheckBox>
@@ -108,6 +109,13 @@ TEST_F(UpdateCheckTest, WithoutAServiceNothingIsSentAndNothingOffered) {
   }
   EXPECT_EQ(ConfIni().find("NotNotifyUpdate"), std::string::npos)
       << "the daily-check state is not even touched";
+  {
+    TMainForm main;
+    EXPECT_FALSE(main.actCheckUpdate->isVisible()) << "no menu item that would send a request";
+  }
+  Configure();
+  TMainForm main;
+  EXPECT_TRUE(main.actCheckUpdate->isVisible());
   EXPECT_EQ(Server.Count("GET"), 0);
 }
 
