@@ -11,11 +11,24 @@ namespace {
 
 class WidgetProgressMonitor : public ui_test::QtTest {
 protected:
-  QWidget page;
-  QProgressBar* bar = new QProgressBar(&page);
-  QLabel* info = new QLabel(&page);
-  QLabel* status = new QLabel(&page);
-  QLabel* percent = new QLabel(&page);
+  // The page's controls, made once the test's application exists.
+  void SetUp() override {
+    QtTest::SetUp();
+    page = std::make_unique<QWidget>();
+    bar = new QProgressBar(page.get());
+    info = new QLabel(page.get());
+    status = new QLabel(page.get());
+    percent = new QLabel(page.get());
+  }
+  void TearDown() override {
+    page.reset();
+    QtTest::TearDown();
+  }
+  std::unique_ptr<QWidget> page;
+  QProgressBar* bar = nullptr;
+  QLabel* info = nullptr;
+  QLabel* status = nullptr;
+  QLabel* percent = nullptr;
 };
 
 TEST_F(WidgetProgressMonitor, CountsMoveTheBarAndLabelsAtTheirStep) {
@@ -46,7 +59,7 @@ TEST_F(WidgetProgressMonitor, CountsMoveTheBarAndLabelsAtTheirStep) {
 }
 
 TEST_F(WidgetProgressMonitor, OutputersDriveThePageControls) {
-  auto* memo = new QPlainTextEdit(&page);
+  auto* memo = new QPlainTextEdit(page.get());
   TProgressConvertOutputer convert;
   SetOutputerControls(convert, bar, info, status, percent, memo);
   convert.WriteMessage("first <line>");
