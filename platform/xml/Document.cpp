@@ -20,11 +20,13 @@ void Document::Clear() {
   nodes_->Reset();
   attributes_->Reset();
   chars_->Reset();
+  held_ = 0;
   root_ = NewNode(NodeType::Document, "#document", {});
 }
 
 Node* Document::NewNode(NodeType type, std::string_view name, std::string_view value) {
   Node* n = nodes_->Allocate(1);
+  held_ += sizeof(Node);
   *n = Node();
   n->type_ = type;
   // Lengths beyond 4 GiB cannot occur: expat takes its input in pieces of int size and
@@ -39,11 +41,13 @@ Node* Document::NewNode(NodeType type, std::string_view name, std::string_view v
 std::string_view Document::Store(std::string_view text) {
   if (text.empty()) return {};
   char* p = chars_->Allocate(text.size());
+  held_ += text.size();
   std::memcpy(p, text.data(), text.size());
   return {p, text.size()};
 }
 
 Attribute* Document::NewAttributes(std::size_t count) {
+  held_ += count * sizeof(Attribute);
   return attributes_->Allocate(count);
 }
 

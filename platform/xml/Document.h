@@ -64,6 +64,8 @@ public:
 
   // Forgets every node; the arenas keep their blocks.
   void Clear();
+  // Bytes of nodes, attributes and texts the tree holds (what the parser bounds).
+  std::size_t HeldBytes() const { return held_; }
 
 private:
   friend class ParserCore;
@@ -76,6 +78,7 @@ private:
   std::unique_ptr<Arena<Attribute>> attributes_;
   std::unique_ptr<Arena<char>> chars_;
   Node* root_ = nullptr;
+  std::size_t held_ = 0;
 };
 
 } // namespace platform::xml

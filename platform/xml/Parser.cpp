@@ -128,14 +128,17 @@ private:
       el->parent_ = current_;
       itemRoot_ = el;
       inItem_ = true;
+      CheckHeld(item_);
     } else if (inItem_) {
       el = NewElement(item_, name, atts);
       Append(el);
+      CheckHeld(item_);
     } else {
       // A container, nested or not, stays in the outer tree (without its items) so that its
       // attributes stay readable.
       el = NewElement(doc_, name, atts);
       Append(el);
+      CheckHeld(doc_);
       if (inContainer || (handler_ && Listed(options_.streamContainers, name))) {
         StartContainer(el);
         return;
@@ -191,6 +194,13 @@ private:
     }
     Document& d = inItem_ ? item_ : doc_;
     Append(d.NewNode(type, name, d.Store(value)));
+    CheckHeld(d);
+  }
+
+  void CheckHeld(const Document& d) {
+    if (d.HeldBytes() > options_.maxTreeBytes)
+      Raise(std::string(&d == &doc_ ? "the document" : "one item") + " holds more than " +
+            std::to_string(options_.maxTreeBytes) + " bytes");
   }
 
   void FlushText() {

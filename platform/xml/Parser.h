@@ -19,6 +19,7 @@
 #include "platform/xml/Document.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,6 +36,9 @@ struct ParseOptions {
   unsigned long long amplificationThreshold = 8ull * 1024 * 1024;
   // Longest text, CDATA or comment content accepted, in bytes (at most 4 GiB - 1).
   std::size_t maxTextLength = std::size_t(1) << 30;
+  // Bytes the outer tree, and each streamed item, may hold (nodes, attributes and texts):
+  // what a streaming reader keeps of a text of any size stays bounded.
+  std::size_t maxTreeBytes = SIZE_MAX;
   // Qualified names of the elements whose children are handed over one at a time.
   std::vector<std::string> streamContainers;
   // Qualified names of elements that, as direct children of a streaming container (or of

@@ -82,13 +82,13 @@ std::optional<std::size_t> Archive::Find(std::string_view name) const {
   return std::nullopt;
 }
 
-std::unique_ptr<EntryReader> Archive::Open(std::string_view name) {
+std::unique_ptr<EntryReader> Archive::Open(std::string_view name, EntryUse use) {
   std::optional<std::size_t> index = Find(name);
   if (!index) return nullptr;
-  return OpenAt(*index);
+  return OpenAt(*index, use);
 }
 
-std::unique_ptr<EntryReader> Archive::OpenAt(std::size_t index) {
+std::unique_ptr<EntryReader> Archive::OpenAt(std::size_t index, EntryUse use) {
   const std::string& name = names_.at(index);
   zip_stat_t st;
   zip_stat_init(&st);
@@ -102,7 +102,7 @@ std::unique_ptr<EntryReader> Archive::OpenAt(std::size_t index) {
   bool deflated = (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_DEFLATE;
   zip_file_t* file = zip_fopen_index(archive_, index, deflated ? ZIP_FL_COMPRESSED : 0);
   if (!file) RaiseArchiveError("Cannot read zip entry \"" + name + "\"");
-  std::unique_ptr<EntryReader> reader(new EntryReader(*this, file, name, compressed));
+  std::unique_ptr<EntryReader> reader(new EntryReader(*this, file, name, compressed, use));
   reader->declaredSize_ = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
   if (deflated) {
     reader->inflater_ = std::make_unique<z_stream>();
@@ -147,8 +147,9 @@ void Archive::ExtractAt(std::size_t index, std::string& out) {
   }
 }
 
-EntryReader::EntryReader(Archive& archive, zip_file_t* file, std::string name, std::uint64_t compressedSize)
-    : archive_(archive), file_(file), name_(std::move(name)), compressedSize_(compressedSize) {}
+EntryReader::EntryReader(Archive& archive, zip_file_t* file, std::string name, std::uint64_t compressedSize,
+                         EntryUse use)
+    : archive_(archive), file_(file), name_(std::move(name)), compressedSize_(compressedSize), use_(use) {}
 
 EntryReader::~EntryReader() {
   if (inflater_) inflateEnd(inflater_.get());
@@ -169,8 +170,10 @@ std::size_t EntryReader::Read(char* buffer, std::size_t size) {
     std::uint64_t left = limit - std::min(limit, used);
     return left == UINT64_MAX ? left : left + 1; // a limit may be "no limit"
   };
-  std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(
-      {size, room(limits.maxEntryBytes, produced_), room(limits.maxArchiveBytes, archive_.produced_)}));
+  std::size_t want = size;
+  if (use_ == EntryUse::Whole)
+    want = static_cast<std::size_t>(std::min<std::uint64_t>(
+        {size, room(limits.maxEntryBytes, produced_), room(limits.maxArchiveBytes, archive_.produced_)}));
   std::size_t n = inflater_ ? ReadInflated(buffer, want) : ReadThroughLibrary(buffer, want);
   if (n == 0) {
     ended_ = true;
@@ -229,9 +232,10 @@ std::uint64_t EntryReader::Consumed() const {
 void EntryReader::Account(std::size_t n) {
   const ZipLimits& limits = archive_.limits_;
   produced_ += n;
-  archive_.produced_ += n;
-  bool overEntry = produced_ > limits.maxEntryBytes;
-  bool overArchive = archive_.produced_ > limits.maxArchiveBytes;
+  const bool whole = use_ == EntryUse::Whole;
+  if (whole) archive_.produced_ += n;
+  bool overEntry = whole && produced_ > limits.maxEntryBytes;
+  bool overArchive = whole && archive_.produced_ > limits.maxArchiveBytes;
   bool overRatio = produced_ > limits.ratioCheckAfter &&
                    produced_ / std::max<std::uint64_t>(Consumed(), 1) > limits.maxRatio;
   // Past a budget the reader stays at its end: the caller must not get the rest.

@@ -7,6 +7,11 @@
 // never trusted: every entry is inflated in pieces and reading stops with EZipError as soon
 // as the bytes really produced pass a budget (per entry, per archive, and a ratio to the
 // compressed size), so a zip bomb costs a bounded amount of time and memory.
+//
+// An entry that the caller holds whole (its text, or a tree of it) is bounded by all three
+// budgets. An entry that the caller streams, keeping only what it bounds itself (rows handed
+// on one at a time under its own cell limits), may be of any size: only the ratio applies to
+// it, so a bomb still stops early, while a real sheet of several GB reads.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -39,6 +44,9 @@ struct ZipLimits {
 
 class Archive;
 
+// How the caller takes in an entry's bytes; see the header comment.
+enum class EntryUse { Whole, Streamed };
+
 // Reads one entry in pieces; see Archive::Open.
 class EntryReader {
 public:
@@ -56,7 +64,8 @@ public:
 
 private:
   friend class Archive;
-  EntryReader(Archive& archive, struct zip_file* file, std::string name, std::uint64_t compressedSize);
+  EntryReader(Archive& archive, struct zip_file* file, std::string name, std::uint64_t compressedSize,
+              EntryUse use);
 
   std::size_t ReadInflated(char* buffer, std::size_t size);
   std::size_t ReadThroughLibrary(char* buffer, std::size_t size);
@@ -68,6 +77,7 @@ private:
   struct zip_file* file_;
   std::string name_;
   std::uint64_t compressedSize_;
+  EntryUse use_;
   std::uint64_t produced_ = 0;
   bool ended_ = false;
   // Deflated entries are inflated here rather than by libzip, which knows how many
@@ -104,9 +114,10 @@ public:
   void ExtractAt(std::size_t index, std::string& out);
 
   // A reader for the entry, or nullptr when no entry has that name. The Archive must
-  // outlive the reader.
-  std::unique_ptr<EntryReader> Open(std::string_view name);
-  std::unique_ptr<EntryReader> OpenAt(std::size_t index);
+  // outlive the reader. A Streamed entry is bounded by the ratio only, and its bytes do not
+  // count against the archive's budget for the entries read whole.
+  std::unique_ptr<EntryReader> Open(std::string_view name, EntryUse use = EntryUse::Whole);
+  std::unique_ptr<EntryReader> OpenAt(std::size_t index, EntryUse use = EntryUse::Whole);
 
   const ZipLimits& Limits() const { return limits_; }
 

@@ -889,7 +889,7 @@ void TsSpreadOpenDocReader::ReadFromStream(TStream& stream, const std::string&, 
     package.append(buf, static_cast<size_t>(n));
   }
   // One archive serves every part, so its inflation budget bounds the package as a whole.
-  platform::zip::Archive archive{std::string_view(package)};
+  platform::zip::Archive archive{std::string_view(package), PackageLimits};
   ReadPictures(archive);
 
   std::string part;
@@ -909,12 +909,14 @@ void TsSpreadOpenDocReader::ReadFromStream(TStream& stream, const std::string&, 
   {
     // content.xml goes from the archive to the parser piece by piece: neither the part nor its
     // tree is ever held whole, however many rows it has.
-    std::unique_ptr<platform::zip::EntryReader> entry = archive.Open("content.xml");
+    std::unique_ptr<platform::zip::EntryReader> entry =
+        archive.Open("content.xml", platform::zip::EntryUse::Streamed);
     if (!entry) throw ESpreadsheetReader("Defective internal structure of ods file.");
     OdsTableHandler handler(*this);
     platform::xml::ParseOptions options;
     options.streamContainers = {"table:table"};
     options.nestedStreamContainers = {"table:table-header-rows", "table:table-row-group", "table:table-rows"};
+    options.maxTreeBytes = PackageLimits.maxEntryBytes;
     platform::xml::Parser parser(options, &handler);
     FeedXML(parser, *entry, size_t(1) << 18); // larger pieces measured faster for this part
     entry.reset();

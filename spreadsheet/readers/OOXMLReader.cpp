@@ -77,7 +77,7 @@ const Node* TsSpreadOOXMLReader::FindRootChild(const platform::xml::Document& do
 }
 
 void TsSpreadOOXMLReader::ReadFromPackage(std::string_view package) {
-  platform::zip::Archive archive(package);
+  platform::zip::Archive archive(package, PackageLimits);
   FArchive = &archive;
   struct Reset {
     TsSpreadOOXMLReader* r;

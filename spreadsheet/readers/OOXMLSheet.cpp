@@ -240,10 +240,11 @@ void TsSpreadOOXMLReader::ReadSheet(int index) {
 
   platform::xml::Document doc;
   {
-    auto entry = FArchive->Open(partName);
+    auto entry = FArchive->Open(partName, platform::zip::EntryUse::Streamed);
     if (!entry) return;
     platform::xml::ParseOptions options;
     options.streamContainers = {"sheetData", "x:sheetData"};
+    options.maxTreeBytes = PackageLimits.maxEntryBytes;
     SheetStreamer streamer(*this);
     platform::xml::Parser parser(options, &streamer);
     FeedXML(parser, *entry);

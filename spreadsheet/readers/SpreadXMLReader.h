@@ -5,6 +5,7 @@
 
 #include "platform/xml/Document.h"
 #include "platform/xml/DomAccess.h"
+#include "platform/zip/Archive.h"
 #include "spreadsheet/SpreadReader.h"
 
 class TStream;
@@ -24,6 +25,9 @@ void FeedXML(platform::xml::Parser& parser, platform::zip::EntryReader& entry, s
 class TsSpreadXMLReader : public TsCustomSpreadReader {
 public:
   using TsCustomSpreadReader::TsCustomSpreadReader;
+  // Budgets of the zip package the zip-based formats read. maxEntryBytes bounds each part that
+  // is held whole, and also what a streamed part keeps outside the rows it hands on.
+  platform::zip::ZipLimits PackageLimits;
   // Parses the stream from its current position to its end into a new document, white space
   // kept. Text that is not well-formed raises platform::xml::EXmlError.
   static void ReadXMLStream(platform::xml::Document& doc, TStream& stream);

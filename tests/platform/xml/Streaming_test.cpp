@@ -205,3 +205,43 @@ TEST(XmlStreaming, NestedContainersStreamTheirOwnChildren) {
   EXPECT_EQ(t->FirstChild()->FirstChild() ? t->FirstChild()->FirstChild()->Name() : "", "g");
   EXPECT_EQ(Dump(t->NextSibling()), "<g><r>T[7]</></>");
 }
+
+TEST(XmlStreaming, WhatIsHeldStaysWithinTheTreeBound) {
+  // Many small rows stream however many there are; one row, or the outer tree, larger than
+  // the bound stops the parse.
+  struct Counter : StreamHandler {
+    std::size_t rows = 0;
+    void OnItem(const Node&, const Node& item, std::size_t) override { rows += item.IsElement(); }
+  };
+  ParseOptions options;
+  options.streamContainers = {"sheetData"};
+  options.maxTreeBytes = 4096;
+  std::string rows;
+  for (int i = 0; i < 5000; ++i)
+    rows += "<row r='" + std::to_string(i) + "'><c><v>" + std::to_string(i * 7) + "</v></c></row>";
+  ASSERT_GT(rows.size(), 40 * options.maxTreeBytes);
+  {
+    Counter counter;
+    Parse("<w><sheetData>" + rows + "</sheetData></w>", options, &counter);
+    EXPECT_EQ(counter.rows, 5000u);
+  }
+  const std::string wideRow =
+      "<row>" + std::string(2000, ' ') + "<c>" + std::string(5000, 'x') + "</c></row>";
+  const std::string bigOuter = "<merge>" + std::string(5000, 'y') + "</merge>";
+  struct Case {
+    std::string xml;
+    std::string error;
+  } cases[] = {
+      {"<w><sheetData>" + wideRow + "</sheetData></w>", "one item holds more than 4096 bytes"},
+      {"<w><sheetData><row/></sheetData>" + bigOuter + "</w>", "the document holds more than 4096 bytes"},
+  };
+  for (const Case& c : cases) {
+    Counter counter;
+    try {
+      Parse(c.xml, options, &counter);
+      ADD_FAILURE() << "no error for " << c.error;
+    } catch (const EXmlError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+    }
+  }
+}

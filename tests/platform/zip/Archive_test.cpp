@@ -181,3 +181,42 @@ TEST(ZipArchive, BombsAndLyingEntriesStopAtTheBudget) {
   EXPECT_NE(ErrorOf([&] { two.Extract("b", out); }).find("Zip archive inflates to more than 1048576 bytes"),
             std::string::npos);
 }
+
+TEST(ZipArchive, StreamedEntriesAreBoundedByTheRatioOnly) {
+  // A sheet streamed row by row may be larger than any part read whole, and its bytes leave
+  // the archive's budget to the parts read whole.
+  const std::string sheet = Text(6u << 20);
+  const std::string package = Build({Deflated("content.xml", sheet), Deflated("styles.xml", Text(600000)),
+                                     Deflated("big-styles.xml", Text(2u << 20)), ZeroBomb("bomb.xml", 64)});
+  ZipLimits limits;
+  limits.maxEntryBytes = 1u << 20;
+  limits.maxArchiveBytes = 4u << 20;
+  Archive a(package, limits);
+
+  auto drain = [](EntryReader& reader) {
+    std::string out, piece(1u << 16, '\0');
+    while (std::size_t n = reader.Read(piece.data(), piece.size()))
+      out.append(piece.data(), n);
+    return out;
+  };
+  auto streamed = a.Open("content.xml", EntryUse::Streamed);
+  ASSERT_NE(streamed, nullptr);
+  EXPECT_EQ(drain(*streamed), sheet);
+  EXPECT_EQ(streamed->Position(), sheet.size());
+
+  std::string out;
+  EXPECT_NO_THROW(a.Extract("styles.xml", out));
+  EXPECT_EQ(out.size(), 600000u);
+  // Read whole, the same entry and a larger one still meet the per-entry limit.
+  EXPECT_EQ(ErrorOf([&] { a.Extract("big-styles.xml", out); }),
+            "Zip entry \"big-styles.xml\" inflates to more than 1048576 bytes");
+  EXPECT_NE(ErrorOf([&] {
+              auto whole = a.Open("content.xml");
+              drain(*whole);
+            }).find("inflates to more than 1048576 bytes"),
+            std::string::npos);
+  // A bomb streams no further than the ratio allows.
+  auto bomb = a.Open("bomb.xml", EntryUse::Streamed);
+  EXPECT_NE(ErrorOf([&] { drain(*bomb); }).find("times its compressed size"), std::string::npos);
+  EXPECT_LE(bomb->Position(), std::uint64_t(16) << 20);
+}

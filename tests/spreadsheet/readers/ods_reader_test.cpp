@@ -1171,3 +1171,58 @@ TEST(ODSStyles, CellsWithoutAStyleInAFileWithoutDefault) {
   EXPECT_EQ(s->FindCell(0, 1)->ContentType, cctDateTime);
   EXPECT_EQ(s->ReadAsTextAt(1, 1), "only here");
 }
+
+// content.xml streams row by row, so it may be larger than any part read whole (a million-row
+// export is over a GB); what is held whole still meets the per-part limit, and a failing file
+// reports the limit it met.
+TEST(ODSReader, ContentLargerThanThePartLimitStreams) {
+  std::string rows;
+  for (int r = 0; r < 20000; ++r)
+    rows += Row(Cell("office:value-type=\"float\" office:value=\"" + std::to_string(r) + "\"") +
+                Cell("office:value-type=\"string\"", "<text:p>row " + std::to_string(r) + "</text:p>"));
+  const std::string content = Content(Table(rows));
+  const std::uint64_t limit = 256 * 1024;
+  ASSERT_GT(content.size(), 4 * limit);
+
+  auto read = [&](TsWorkbook& book, const std::vector<std::pair<std::string, std::string>>& entries) {
+    TsSpreadOpenDocReader reader(&book);
+    reader.PackageLimits.maxEntryBytes = limit;
+    reader.PackageLimits.maxArchiveBytes = limit;
+    reader.AddBuiltinNumFormats();
+    TMemoryStream stream(Zip(entries));
+    reader.ReadFromStream(stream, "", 0);
+  };
+  {
+    TsWorkbook book;
+    read(book, {{"content.xml", content}, {"settings.xml", "<office:document-settings/>"}});
+    TsWorksheet* s = book.GetWorksheetByIndex(0);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->Cells.Count(), 40000u);
+    EXPECT_EQ(s->FindCell(19999, 0)->NumberValue, 19999);
+    EXPECT_EQ(s->FindCell(19999, 1)->TextValue(), "row 19999");
+  }
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::string error;
+  } cases[] = {
+      {"styles read whole",
+       {{"styles.xml", "<office:document-styles>" + std::string(limit, ' ') + "</office:document-styles>"},
+        {"content.xml", Content(Table(Row(Cell("")))) }},
+       "Zip entry \"styles.xml\" inflates to more than 262144 bytes"},
+      {"one row larger than a part",
+       {{"content.xml",
+         Content(Table(Row(Cell("office:value-type=\"string\"", "<text:p>" + std::string(limit, 'x') +
+                                                                   "</text:p>"))))}},
+       "one item holds more than 262144 bytes"},
+  };
+  for (const Case& c : cases) {
+    TsWorkbook book;
+    try {
+      read(book, c.entries);
+      ADD_FAILURE() << c.what << " was read";
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << c.what << ": " << e.what();
+    }
+  }
+}
