@@ -1,5 +1,6 @@
 #include "ui/GuiRun.h"
 
+#include "ui/MysqlLogonForm.h"
 #include "ui/NotifyUpdateDlg.h"
 #include "ui/PlaceholderMainWindow.h"
 
@@ -64,6 +65,11 @@ int RunGUI(int& argc, char** argv, const TGuiRunOptions& options) {
     return 2;
   }
   TGuiApplication app(argc, argv, options.OnException);
+  // Logons made from here on get the window's logon dialog; the command-line run has none.
+  TDBLogonForm::SetMaker(MakeWindowLogonForm);
+  struct TForgetMaker {
+    ~TForgetMaker() { TDBLogonForm::SetMaker(nullptr); }
+  } forgetMaker;
   QApplication::setApplicationDisplayName(QString::fromStdString(options.Title));
   TPlaceholderMainWindow window(QString::fromStdString(options.Title));
   window.show();
