@@ -152,7 +152,7 @@ def ssconvert(src, dst, export):
 
 def settings_workbook(path):
     """Sheet settings, links and notes: hyperlinks with tooltips, comments, frozen panes, hidden
-    columns and rows, page setup, margins, header and footer texts."""
+    columns and rows, page setup, margins, header and footer texts, print areas and titles."""
     from openpyxl.comments import Comment
     from openpyxl.worksheet.hyperlink import Hyperlink
     wb = openpyxl.Workbook()
@@ -180,10 +180,14 @@ def settings_workbook(path):
     ws.page_margins.right = 0.6
     ws.page_margins.top = 1.1
     ws.page_margins.bottom = 1.2
+    ws.print_area = "A1:D20"
+    ws.print_title_rows = "1:2"
+    ws.print_title_cols = "A:B"
     ws.oddHeader.center.text = "Header text"
     ws.oddFooter.right.text = "Footer text"
     ws2 = wb.create_sheet("Second")
     ws2["B3"] = "target"
+    ws2.print_title_rows = "3:3"
     wb.save(path)
     # openpyxl anchors a link at its cell; the link of A12 is widened to the range A12:B13.
     import zipfile

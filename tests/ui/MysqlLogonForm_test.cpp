@@ -9,12 +9,14 @@
 #include "core/MemoryLogAppender.h"
 #include "core/Prompter.h"
 #include "database/DBLogon.h"
+#include "database/DBLogonFactory.h"
 #include "database/DBLogonOption.h"
 #include "database/MysqlDBLogonOption.h"
 #include "database/SSHConnection.h"
 #include "platform/db/Connection.h"
 #include "tests/database/logon_test_env.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/GuiRun.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -109,6 +111,41 @@ TEST_F(LogonFormTest, FirstShowingHasTheDefaultsAndTheSshPageFollowsItsSwitch) {
   });
   EXPECT_TRUE(checked);
   EXPECT_FALSE(logon.IsConnected());
+}
+
+// The application object makes its logons before any window exists; the window run registers
+// its dialog later, and the logon still gets it. Outside the window run there is none.
+TEST_F(LogonFormTest, TheWindowRunsDialogReachesLogonsMadeBeforeIt) {
+  TDBLogonForm::SetMaker(nullptr);
+  TDBLogon early("MySQL");
+  EXPECT_EQ(early.LogonForm, nullptr);
+  EXPECT_FALSE(early.Logon()) << "no window run, no dialog";
+
+  bool inRun = false, shown = false;
+  TGuiRunOptions options;
+  options.OnStarted = [&] {
+    QTimer::singleShot(0, [&] {
+      inRun = TDBLogonFactory::NewLogonForm("MySQL") != nullptr;
+      OnNextModal([&](QWidget* w) {
+        shown = qobject_cast<TMysqlLogonForm*>(w) != nullptr;
+        static_cast<QDialog*>(w)->reject();
+      });
+      EXPECT_FALSE(early.Logon());
+      for (QWidget* w : QApplication::topLevelWidgets())
+        w->close();
+    });
+  };
+  static int argc = 1;
+  static char name[] = "ui_tests";
+  static char* argv[] = {name, nullptr};
+  app_.reset(); // the window run makes its own application
+  EXPECT_EQ(RunGUI(argc, argv, options), 0);
+  EXPECT_TRUE(inRun);
+  EXPECT_TRUE(shown);
+  ASSERT_NE(early.LogonForm, nullptr);
+  EXPECT_EQ(early.LogonForm->LogonOption, early.GetLogonOption());
+  EXPECT_EQ(TDBLogonFactory::NewLogonForm("MySQL"), nullptr) << "gone with the window run";
+  EXPECT_EQ(TDBLogonFactory::NewLogonForm("SQLite"), nullptr);
 }
 
 TEST_F(LogonFormTest, LogsOnDirectlyAndTheRecentLogonFillsTheNextShowing) {

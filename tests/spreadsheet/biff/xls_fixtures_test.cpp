@@ -295,6 +295,18 @@ std::vector<std::string> SettingsOf(TsWorkbook& book) {
                   p.Orientation == spoLandscape ? "landscape" : "portrait", p.PageWidth, p.PageHeight,
                   p.ScalingFactor, p.LeftMargin, p.RightMargin, p.TopMargin, p.BottomMargin);
     out.push_back(buf);
+    for (int r = 0; r < p.NumPrintRanges(); ++r) {
+      const TsCellRange& range = p.GetPrintRange(r);
+      std::snprintf(buf, sizeof buf, "print range %u,%u:%u,%u", range.Row1, range.Col1, range.Row2,
+                    range.Col2);
+      out.push_back(buf);
+    }
+    if (p.HasRepeatedRows())
+      out.push_back("title rows " + std::to_string(p.RepeatedRows[0]) + "-" +
+                    std::to_string(p.RepeatedRows[1]));
+    if (p.HasRepeatedCols())
+      out.push_back("title columns " + std::to_string(p.RepeatedCols[0]) + "-" +
+                    std::to_string(p.RepeatedCols[1]));
     out.push_back("header " + p.GetHeaders(1));
     out.push_back("footer " + p.GetFooters(1));
   }
@@ -304,9 +316,10 @@ std::vector<std::string> SettingsOf(TsWorkbook& book) {
 } // namespace
 
 TEST(XlsFixtures, SheetSettingsAsTheSameProgramsXlsxExportHasThem) {
-  // Hyperlinks with tooltips, comments, frozen panes, hidden columns and rows, page setup and
-  // header and footer texts of one workbook, written as .xls by LibreOffice and by Gnumeric and
-  // then exported by the same program to .xlsx, which the Office Open XML reader reads.
+  // Hyperlinks with tooltips, comments, frozen panes, hidden columns and rows, page setup,
+  // header and footer texts, print ranges and titles of one workbook, written as .xls by
+  // LibreOffice and by Gnumeric and then exported by the same program to .xlsx, which the Office
+  // Open XML reader reads.
   for (const std::string name : {"lo-settings", "gnumeric-settings"}) {
     SCOPED_TRACE(name);
     CompareWithDump(name + ".xls", sfExcel8);
@@ -318,6 +331,20 @@ TEST(XlsFixtures, SheetSettingsAsTheSameProgramsXlsxExportHasThem) {
     std::string all;
     for (const std::string& line : ours)
       all += line + "\n";
+    // Print titles do not survive either program's .xlsx export (LibreOffice names them
+    // "_xlnm_Print_Titles", Gnumeric "Print_Titles"): they are compared with what xlrd reads from
+    // the .xls instead. LibreOffice writes them as ordinary names, which are not print titles;
+    // Gnumeric writes those of the first sheet as a call of an unknown function.
+    std::vector<std::string> titles;
+    for (auto it = ours.begin(); it != ours.end();)
+      if (it->compare(0, 6, "title ") == 0) {
+        titles.push_back(*it);
+        it = ours.erase(it);
+      } else {
+        ++it;
+      }
     EXPECT_EQ(ours, theirs) << all;
+    EXPECT_EQ(titles, name == "lo-settings" ? std::vector<std::string>{}
+                                            : std::vector<std::string>{"title rows 2-2"});
   }
 }
