@@ -9,6 +9,8 @@
 #include "database/DBLogonOption.h"
 #include "database/DBObjectFactory.h"
 #include "database/StructDateFormatParser.h"
+#include "database/TableDestDataViewer.h"
+#include "database/TableDestOptions.h"
 #include "platform/db/Connection.h"
 #include "platform/rtl/Exception.h"
 #include "session/BatchFileCreator.h"
@@ -17,10 +19,11 @@
 #include "session/SessionManager.h"
 #include "source/BadFileCreator.h"
 #include "source/ExcelSourceOptions.h"
+#include "ui/ExceptionReportDlg.h"
 
 // Where the session layer, the database side and the windows are connected to the application
 // object. Makers of layers that are not part of the build yet stay empty:
-//   ShowExceptionReport (the error-report dialog), NewLoadOptionDlg (the load-option dialog).
+//   NewLoadOptionDlg (the load-option dialog).
 void InstallAppHooks() {
   TAppHooks& h = AppHooks();
 
@@ -35,6 +38,13 @@ void InstallAppHooks() {
   // The workbook source ("Excel"); a URL source is fetched again on the command line only.
   RegisterExcelSourceOptions();
   TFileSourceOptions::IsGUIMode = [] { return TApp::IsGUIMode(); };
+  // The table destination ("Table") writes through the destination side's database writer.
+  RegisterTableDestOptions();
+  RegisterTableDestDataViewer();
+  TTableDestOptions::SetDBWriterMaker([]() -> std::unique_ptr<TUniDBWriter> {
+    if (!DestConvertObjectFactory) return nullptr;
+    return std::unique_ptr<TUniDBWriter>(DestConvertObjectFactory->CreateDBWriter());
+  });
 
   // Batch files store the logons of the time the dialog opens, read from the application.
   h.NewLogonBatchFileCreator = []() -> TBatchFileCreator* {
@@ -74,6 +84,7 @@ void InstallAppHooks() {
   SetBadFileCreatorCreator([] { return std::make_unique<TBadFileCreator>(); });
 
   h.RunCmdLineProcessor = [](TDBConvertApp& app) { return RunDBConvertCmdLine(app); };
+  h.ShowExceptionReport = [](const std::string& message) { ShowExceptionReport(message); };
 
   // Table structures detect and translate dates with the parser of their database kind.
   SetDateFormatParserCreator([](const std::string& dbType) -> std::unique_ptr<IDateFormatParser> {

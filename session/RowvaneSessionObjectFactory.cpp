@@ -1,5 +1,8 @@
 #include "session/RowvaneSessionObjectFactory.h"
 
+#include "platform/rtl/Exception.h"
+#include "session/ConvertTypeOptions.h"
+
 #include <map>
 
 namespace {
@@ -30,6 +33,11 @@ void TRowvaneSessionObjectFactory::RegisterSourceSetChoiceOptions(const std::str
 void TRowvaneSessionObjectFactory::RegisterDestOptions(const std::string& DestType,
                                                        TDestOptionsCreator Creator) {
   Registry<TDestOptionsCreator>()[DestType] = std::move(Creator);
+}
+
+void TRowvaneSessionObjectFactory::RegisterDestDataViewer(const std::string& DestType,
+                                                          TDestDataViewerCreator Creator) {
+  Registry<TDestDataViewerCreator>()[DestType] = std::move(Creator);
 }
 
 void TRowvaneSessionObjectFactory::RegisterSessionTypes() {
@@ -78,4 +86,10 @@ std::unique_ptr<TSourceItemMapSide> TRowvaneSessionObjectFactory::NewSourceItemM
 
 std::unique_ptr<TDestItemMapSide> TRowvaneSessionObjectFactory::NewDestItemMapSide() {
   RaiseKindError("NewDestItemMapSide", "");
+}
+
+std::unique_ptr<TDestDataViewer>
+TRowvaneSessionObjectFactory::NewDestDataViewer(const std::string& DestType) {
+  if (auto* Creator = Find<TDestDataViewerCreator>(RemoveSetSuffix(DestType))) return (*Creator)();
+  throw Exception("TRowvaneSessionObjectFactory.NewDestDataViewerError DestType: " + DestType);
 }

@@ -183,3 +183,71 @@ void TsSpreadBIFF5Reader::ReadXF(TBIFFRecord& rec) {
   ApplyXFProtection(fmt, type);
   CellFormatList->Add(fmt);
 }
+
+void TsSpreadBIFF5Reader::ReadGlobalsRecord(TBIFFRecord& rec) {
+  switch (rec.Id) {
+  case biff::EXTERNCOUNT:
+    ReadExternCount(rec);
+    break;
+  case biff::EXTERNSHEET:
+    ReadExternSheet5(rec);
+    break;
+  case biff::NAME:
+    ReadDefinedName(rec);
+    break;
+  default:
+    TsSpreadBIFFReader::ReadGlobalsRecord(rec);
+    break;
+  }
+}
+
+void TsSpreadBIFF5Reader::ReadSheetRecord(TBIFFRecord& rec) {
+  switch (rec.Id) {
+  case biff::EXTERNCOUNT:
+    ReadExternCount(rec);
+    break;
+  case biff::EXTERNSHEET:
+    ReadExternSheet5(rec);
+    break;
+  case biff::STANDARDWIDTH:
+    FWorksheet->WriteDefaultColWidth(static_cast<float>(rec.U16() / 256.0), suChars);
+    break;
+  default:
+    TsSpreadBIFFReader::ReadSheetRecord(rec);
+    break;
+  }
+}
+
+void TsSpreadBIFF5Reader::ReadDefinedName(TBIFFRecord& rec) {
+  uint16_t options = rec.U16();
+  if (!(options & 0x0020)) return; // only built-in names
+  rec.U8();                        // keyboard shortcut
+  uint32_t nameLength = rec.U8();
+  uint32_t formulaSize = rec.U16();
+  rec.U16(); // index of the EXTERNSHEET record
+  int32_t sheet = static_cast<int32_t>(rec.U16()) - 1;
+  rec.Skip(4); // lengths of menu, description, help and status texts
+  TsBIFFDefinedName name;
+  name.Name = CodePageText(rec.Take(nameLength));
+  name.SheetIndex = sheet;
+  if (ReadNameTokens(rec, formulaSize, sheet, name.Formula)) DefinedNames.push_back(std::move(name));
+}
+
+bool TsSpreadBIFF5Reader::ReadRPNSheetIndex(TBIFFRecord& rec, int32_t& firstSheet, int32_t& lastSheet) {
+  int16_t index = static_cast<int16_t>(rec.U16());
+  firstSheet = lastSheet = -1;
+  if (index < 0) {
+    rec.Skip(8);
+    firstSheet = static_cast<int16_t>(rec.U16());
+    lastSheet = static_cast<int16_t>(rec.U16());
+    return true;
+  }
+  // A reference through an EXTERNSHEET entry (1-based) of the current context's list. An index
+  // that names no entry drops the name; one that does leads to a sheet by name, which is taken
+  // as another workbook's.
+  rec.Skip(12);
+  const TsBIFFLinkListItem* item = LinkListOf(FWorksheet);
+  if (!item || index == 0 || static_cast<size_t>(index) > item->Sheets.size()) return false;
+  Book->AddErrorMsg("External links are not supported.");
+  return false;
+}

@@ -29,4 +29,8 @@ protected:
   void ReadLabel(TBIFFRecord& rec) override;
   void ReadRichString(TBIFFRecord& rec) override;
   void ReadStringRecord(TBIFFRecord& rec) override;
+  void ReadGlobalsRecord(TBIFFRecord& rec) override;
+  void ReadSheetRecord(TBIFFRecord& rec) override;
+  void ReadDefinedName(TBIFFRecord& rec);
+  bool ReadRPNSheetIndex(TBIFFRecord& rec, int32_t& firstSheet, int32_t& lastSheet) override;
 };

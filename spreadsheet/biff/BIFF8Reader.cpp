@@ -1,5 +1,9 @@
 #include "spreadsheet/biff/BIFF8Reader.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "spreadsheet/PageLayout.h"
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
 #include "spreadsheet/biff/ExcelFormats.h"
@@ -13,6 +17,7 @@ void RegisterBIFF8Format() {
 }
 
 TsSpreadBIFF8Reader::TsSpreadBIFF8Reader(TsBasicWorkbook* workbook) : TsSpreadBIFFReader(workbook) {
+  Biff8Tokens = true;
   PopulatePalette();
 }
 
@@ -34,17 +39,63 @@ void TsSpreadBIFF8Reader::ReadFromStream(TStream& stream, const std::string&, Ts
 }
 
 void TsSpreadBIFF8Reader::ReadGlobalsRecord(TBIFFRecord& rec) {
-  if (rec.Id == biff::SST)
+  switch (rec.Id) {
+  case biff::SST:
     ReadSST(rec);
-  else
+    break;
+  case biff::EXTERNSHEET:
+    ReadExternSheet(rec);
+    break;
+  case biff::NAME:
+    ReadDefinedName(rec);
+    break;
+  case biff::SUPBOOK:
+    ReadSupBook(rec);
+    break;
+  default:
     TsSpreadBIFFReader::ReadGlobalsRecord(rec);
+    break;
+  }
 }
 
 void TsSpreadBIFF8Reader::ReadSheetRecord(TBIFFRecord& rec) {
-  if (rec.Id == biff::LABELSST)
+  switch (rec.Id) {
+  case biff::LABELSST:
     ReadLabelSST(rec);
-  else
+    break;
+  case biff::NAME:
+    ReadDefinedName(rec);
+    break;
+  case biff::CONTINUE:
+    ReadContinue(rec);
+    break;
+  case biff::OBJ:
+    ReadObj(rec);
+    break;
+  case biff::TXO:
+    ReadTXO(rec);
+    break;
+  case biff::HLINK:
+    ReadHyperlink(rec);
+    break;
+  case biff::HLINKTOOLTIP:
+    ReadHyperlinkToolTip(rec);
+    break;
+  case biff::SHEETEXT:
+    ReadSheetExt(rec);
+    break;
+  default:
     TsSpreadBIFFReader::ReadSheetRecord(rec);
+    break;
+  }
+}
+
+void TsSpreadBIFF8Reader::ReadWorksheet() {
+  // Object ids of comments count per sheet.
+  Comments.clear();
+  CommentPending = false;
+  CommentTextLength = 0;
+  TsSpreadBIFFReader::ReadWorksheet();
 }
 
 std::string TsSpreadBIFF8Reader::ReadWideString(TBIFFRecord& rec, uint32_t count, bool full,
@@ -290,4 +341,242 @@ void TsSpreadBIFF8Reader::ReadXF(TBIFFRecord& rec) {
   ApplyXFFill(fmt, (border2 >> 26) & 0x3F, fill);
   ApplyXFProtection(fmt, type);
   CellFormatList->Add(fmt);
+}
+
+// ---- sheet settings, names and links ------------------------------------------------------------
+
+void TsSpreadBIFF8Reader::ReadHeaderFooter(TBIFFRecord& rec, bool isHeader) {
+  uint32_t count = rec.U16();
+  if (count == 0) return;
+  std::string text = ReadWideString(rec, count);
+  if (isHeader)
+    FWorksheet->PageLayout->SetHeaders(1, text);
+  else
+    FWorksheet->PageLayout->SetFooters(1, text);
+}
+
+void TsSpreadBIFF8Reader::ReadDefinedName(TBIFFRecord& rec) {
+  uint16_t options = rec.U16();
+  if (!(options & 0x0020)) return; // only built-in names
+  rec.U8();                        // keyboard shortcut
+  uint32_t nameLength = rec.U8();
+  uint32_t formulaSize = rec.U16();
+  rec.U16();
+  int32_t sheet = static_cast<int32_t>(rec.U16()) - 1;
+  rec.Skip(4); // lengths of menu, description, help and status texts
+  TsBIFFDefinedName name;
+  name.Name = ReadWideString(rec, nameLength, false);
+  name.SheetIndex = sheet;
+  if (ReadNameTokens(rec, formulaSize, sheet, name.Formula)) DefinedNames.push_back(std::move(name));
+}
+
+void TsSpreadBIFF8Reader::ReadExternSheet(TBIFFRecord& rec) {
+  size_t count = std::min<size_t>(rec.U16(), rec.Left() / 6);
+  ExternSheets.clear();
+  ExternSheets.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    TsBIFF8ExternSheet e;
+    e.Book = rec.U16();
+    e.FirstSheet = static_cast<int16_t>(rec.U16());
+    e.LastSheet = static_cast<int16_t>(rec.U16());
+    ExternSheets.push_back(e);
+  }
+}
+
+void TsSpreadBIFF8Reader::ReadSupBook(TBIFFRecord& rec) {
+  TsBIFF8ExternBook book;
+  uint32_t sheets = rec.U16();
+  std::string_view marker = rec.Body.substr(rec.Pos, std::min<size_t>(2, rec.Left()));
+  if (marker == std::string_view("\x01\x04", 2))
+    book.Kind = 1;
+  else if (marker == std::string_view("\x01\x3A", 2))
+    book.Kind = 2;
+  else
+    book.Kind = sheets != 0 ? 0 : 3;
+  if (book.Kind == 0) {
+    book.BookName = ReadWideString(rec, rec.U16(), false);
+    for (uint32_t i = 0; i < sheets && rec.Left() >= 3; ++i) {
+      if (i > 0) book.SheetNames += '\t';
+      book.SheetNames += ReadWideString(rec, rec.U16(), false);
+    }
+  }
+  ExternBooks.push_back(std::move(book));
+}
+
+bool TsSpreadBIFF8Reader::ReadRPNSheetIndex(TBIFFRecord& rec, int32_t& firstSheet, int32_t& lastSheet) {
+  uint32_t index = rec.U16();
+  firstSheet = lastSheet = -1;
+  // An index outside the EXTERNSHEET list, or a book that is not this one, leads nowhere here.
+  if (index >= ExternSheets.size()) return false;
+  const TsBIFF8ExternSheet& e = ExternSheets[index];
+  if (e.Book >= ExternBooks.size() || ExternBooks[e.Book].Kind != 1) return false;
+  firstSheet = e.FirstSheet;
+  lastSheet = e.LastSheet;
+  return true;
+}
+
+std::string TsSpreadBIFF8Reader::ReadUtf16Chars(TBIFFRecord& rec, size_t count) {
+  count = std::min(count, rec.Left() / 2);
+  std::u16string text;
+  text.reserve(count);
+  for (size_t i = 0; i < count; ++i)
+    text += static_cast<char16_t>(rec.U16());
+  size_t zero = text.find(u'\0');
+  if (zero != std::u16string::npos) text.resize(zero);
+  return Utf16Text(text);
+}
+
+std::string TsSpreadBIFF8Reader::FileNameToUri(const std::string& fileName) {
+  std::string path = fileName;
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  std::string out = "file:";
+  if (path.compare(0, 2, "//") == 0)
+    out += "//"; // a UNC path names its host
+  else
+    out += path.compare(0, 1, "/") == 0 ? "//" : "///";
+  size_t start = path.compare(0, 2, "//") == 0 ? 2 : 0;
+  static const char* hex = "0123456789ABCDEF";
+  for (size_t i = start; i < path.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(path[i]);
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+        std::strchr("-._~/:", c)) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+void TsSpreadBIFF8Reader::ReadHyperlink(TBIFFRecord& rec) {
+  static const std::string_view kUrlMoniker(
+      "\xE0\xC9\xEA\x79\xF9\xBA\xCE\x11\x8C\x82\x00\xAA\x00\x4B\xA9\x0B", 16);
+  static const std::string_view kFileMoniker(
+      "\x03\x03\x00\x00\x00\x00\x00\x00\xC0\x00\x00\x00\x00\x00\x00\x46", 16);
+  uint32_t r1 = rec.U16(), r2 = rec.U16(), c1 = rec.U16(), c2 = rec.U16();
+  rec.Skip(16); // identifier
+  rec.U32();    // version
+  uint32_t options = rec.U32();
+  if ((options & 0x14) == 0x14) ReadUtf16Chars(rec, rec.U32()); // description: the cell shows it
+  if (options & 0x80) ReadUtf16Chars(rec, rec.U32());           // target frame
+  std::string target;
+  if ((options & 0x01) && (options & 0x100)) {
+    target = ReadUtf16Chars(rec, rec.U32()); // a UNC path without moniker
+  } else if (options & 0x01) {
+    std::string_view moniker = rec.Take(16);
+    if (moniker == kUrlMoniker) {
+      target = ReadUtf16Chars(rec, rec.U32() / 2);
+    } else if (moniker == kFileMoniker) {
+      uint32_t up = rec.U16();
+      uint32_t length = rec.U32();
+      std::string_view path8 = rec.Take(length);
+      if (!path8.empty() && path8.back() == '\0') path8.remove_suffix(1);
+      rec.Skip(24);
+      uint32_t extended = rec.U32();
+      if (extended != 0) {
+        uint32_t bytes = rec.U32();
+        rec.U16(); // key
+        target = ReadUtf16Chars(rec, bytes / 2);
+      } else {
+        target = CodePageText(path8);
+      }
+      std::string prefix;
+      for (uint32_t i = 0; i < up && i < 256; ++i)
+        prefix += "..\\";
+      target = prefix + target;
+      if (options & 0x02) target = FileNameToUri(target);
+    }
+  }
+  std::string location;
+  if (options & 0x08) location = ReadUtf16Chars(rec, rec.U32());
+  if (!location.empty() || target.empty()) target += "#" + location;
+
+  if (r1 > r2) std::swap(r1, r2);
+  if (c1 > c2) std::swap(c1, c2);
+  if (r2 >= MaxRows || c2 >= kMaxCols) {
+    Book->AddErrorMsg("A hyperlink of sheet \"" + FWorksheet->Name +
+                      "\" lies beyond the format's limits; ignored.");
+    return;
+  }
+  // A link over a range puts a cell into each of its positions: the read's cell budget bounds it.
+  uint64_t count = uint64_t(r2 - r1 + 1) * (c2 - c1 + 1);
+  if (count > 1 && !Book->TakeCellBudget(count)) {
+    Book->AddErrorMsg("A hyperlink range of sheet \"" + FWorksheet->Name +
+                      "\" exceeds the cell budget; ignored.");
+    return;
+  }
+  for (uint32_t r = r1; r <= r2; ++r)
+    for (uint32_t c = c1; c <= c2; ++c)
+      FWorksheet->WriteHyperlinkAt(r, c, target);
+}
+
+void TsSpreadBIFF8Reader::ReadHyperlinkToolTip(TBIFFRecord& rec) {
+  rec.U16(); // the record id again
+  uint32_t r1 = rec.U16(), r2 = rec.U16(), c1 = rec.U16(), c2 = rec.U16();
+  std::string tooltip = ReadUtf16Chars(rec, rec.Left() / 2);
+  if (r1 > r2) std::swap(r1, r2);
+  if (c1 > c2) std::swap(c1, c2);
+  for (TsHyperlink* link : FWorksheet->Hyperlinks.GetRangeEnumerator(r1, c1, r2, c2))
+    link->Tooltip = tooltip;
+}
+
+void TsSpreadBIFF8Reader::ReadSheetExt(TBIFFRecord& rec) {
+  if (rec.U16() != biff::SHEETEXT) return;
+  rec.Skip(14);
+  FWorksheet->SetTabColor(Palette.GetColor(rec.U16() & 0x7F));
+}
+
+void TsSpreadBIFF8Reader::ReadObj(TBIFFRecord& rec) {
+  // The sub-records are walked within the record's own bytes.
+  while (rec.Left() >= 4) {
+    uint16_t type = rec.U16();
+    uint32_t size = rec.U16();
+    if (type == 0) return;
+    if (type == 0x13) {
+      if (size == 0) return;
+      if (size == 0x1FEE) size = 16;
+    }
+    if (size > rec.Left()) {
+      Book->AddErrorMsg("File structure error in OBJ record, position " + std::to_string(rec.Offset) + ".");
+      return;
+    }
+    size_t next = rec.Pos + size;
+    if (type == 0x15 && size >= 4) {
+      uint16_t objectType = rec.U16();
+      uint16_t id = rec.U16();
+      if (objectType == 25) {
+        CommentPending = true;
+        CommentObjectId = id;
+        CommentTextLength = 0;
+        return;
+      }
+      CommentPending = false;
+    }
+    rec.Pos = next;
+  }
+}
+
+void TsSpreadBIFF8Reader::ReadTXO(TBIFFRecord& rec) {
+  rec.Skip(10);
+  CommentTextLength = rec.U16();
+}
+
+void TsSpreadBIFF8Reader::ReadContinue(TBIFFRecord& rec) {
+  if (!CommentPending || CommentTextLength == 0) return;
+  CommentPending = false;
+  std::string text = ReadWideString(rec, CommentTextLength, false);
+  if (!text.empty()) Comments[CommentObjectId] = std::move(text);
+}
+
+void TsSpreadBIFF8Reader::ReadNote(TBIFFRecord& rec) {
+  uint32_t row = rec.U16();
+  uint32_t col = rec.U16();
+  rec.U16(); // flags
+  uint32_t id = rec.U16();
+  auto it = Comments.find(id);
+  if (it == Comments.end() || row >= MaxRows || col >= kMaxCols) return;
+  FWorksheet->WriteCommentAt(row, col, it->second);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/rtl/Stream.h"
+#include "spreadsheet/PageLayout.h"
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
 #include "spreadsheet/biff/BIFF5Reader.h"
@@ -143,4 +144,78 @@ TEST(BIFF5Reader, FormatChecksTellTheStreamsApart) {
   Put16(damaged, 26, 7);
   TMemoryStream s(damaged);
   EXPECT_FALSE(TsSpreadBIFF8Reader::CheckFileFormat(s));
+}
+
+namespace {
+
+// A built-in NAME of BIFF5 (code, sheet index + 1, token bytes).
+std::string Name5(char code, uint32_t sheetPlusOne, const std::string& tokens) {
+  return Record(0x0018, Body()
+                            .U16(0x0020)
+                            .U8(0)
+                            .U8(1)
+                            .U16(static_cast<uint32_t>(tokens.size()))
+                            .U16(0)
+                            .U16(sheetPlusOne)
+                            .U32(0)
+                            .Bytes(std::string(1, code))
+                            .Bytes(tokens));
+}
+// A BIFF5 3-D area: index into the EXTERNSHEET list (negative: this workbook), sheets, rows and
+// 8-bit columns.
+std::string Area3d5(int16_t index, uint32_t sheet, uint32_t r1, uint32_t r2, uint32_t c1, uint32_t c2) {
+  return Body()
+      .U8(0x3B)
+      .U16(static_cast<uint16_t>(index))
+      .Bytes(std::string(8, '\0'))
+      .U16(sheet)
+      .U16(sheet)
+      .U16(r1)
+      .U16(r2)
+      .U8(c1)
+      .U8(c2)
+      .b;
+}
+
+} // namespace
+
+TEST(BIFF5Reader, PrintNamesThroughTheLinkLists) {
+  std::string globals = Record(0x0016, Body().U16(2)) + Record(0x0017, Body().U8(5).U8(3).Bytes("Data1")) +
+                        Record(0x0017, Body().U8(6).U8(2).Bytes("x.xls")) + // another workbook: not listed
+                        Name5(6, 1, Area3d5(-1, 0, 0, 4, 1, 2)) +
+                        Name5(7, 1, Area3d5(-1, 0, 0, 0x3FFF, 0, 1)) +
+                        Name5(6, 2, Area3d5(0, 1, 0, 1, 0, 1)) + // index 0 names no entry: dropped
+                        Name5(6, 2, Area3d5(9, 1, 0, 1, 0, 1)) + // beyond the list: dropped
+                        Name5(6, 2, Area3d5(1, 1, 0, 1, 0, 1));  // a sheet by name: taken as external
+  auto book = Read5(BiffWorkbook(false, {{"Data1", ""}, {"Data2", ""}}, globals));
+  const TsPageLayout& a = *book->GetWorksheetByIndex(0)->PageLayout;
+  ASSERT_EQ(a.NumPrintRanges(), 1);
+  EXPECT_EQ(a.GetPrintRange(0).Row2, 4u);
+  EXPECT_EQ(a.GetPrintRange(0).Col1, 1u);
+  EXPECT_EQ(a.RepeatedCols[0], 0u);
+  EXPECT_EQ(a.RepeatedCols[1], 1u);
+  EXPECT_EQ(book->GetWorksheetByIndex(1)->PageLayout->NumPrintRanges(), 0);
+  ASSERT_EQ(book->ErrorLog.size(), 1u);
+  EXPECT_EQ(book->ErrorLog[0], "External links are not supported.");
+}
+
+TEST(BIFF5Reader, NotesWidthsAndBreaksOfTheBiff5Layout) {
+  std::string text(3000, 'x');
+  for (size_t i = 0; i < text.size(); i += 100)
+    text[i] = '\xE4'; // cp1252 "ä"
+  std::string s = Record(0x0099, Body().U16(10 * 256)) +
+                  Record(0x001B, Body().U16(3).U16(2).U16(4).U16(6)) + // entries of 2 bytes
+                  Record(0x001C, Body().U16(1).U16(1).U16(3000).Bytes(text.substr(0, 2048))) +
+                  Record(0x001C, Body().U16(0xFFFF).U16(0).U16(952).Bytes(text.substr(2048))) +
+                  Record(0x001C, Body().U16(2).U16(0).U16(4).Bytes("a\r\nb"));
+  auto book = Read5(BiffWorkbook(false, {{"S", s}}));
+  TsWorksheet* ws = book->GetWorksheetByIndex(0);
+  EXPECT_NEAR(ws->ReadDefaultColWidth(suChars), 10, 1e-4);
+  for (uint32_t r : {2u, 4u, 6u})
+    EXPECT_TRUE(ws->FindRow(r) && (ws->FindRow(r)->Options & croPageBreak)) << r;
+  std::string expected;
+  for (char c : text)
+    expected += c == '\xE4' ? std::string("ä") : std::string(1, c);
+  EXPECT_EQ(ws->ReadComment(ws->FindCell(1, 1)), expected);
+  EXPECT_EQ(ws->ReadComment(ws->FindCell(2, 0)), "a\r\nb");
 }

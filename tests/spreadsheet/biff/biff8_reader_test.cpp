@@ -305,3 +305,128 @@ TEST(BIFF8Reader, PaletteAndFontColours) {
   TsWorksheet* ws2 = Sheet(*book2);
   EXPECT_EQ(ws2->ReadCellFormat(ws2->FindCell(0, 0)).Background.FgColor, 0x00ABCDEFu);
 }
+
+namespace {
+
+std::string Utf16z(const std::u16string& s) {
+  Body b;
+  for (char16_t c : s)
+    b.U16(c);
+  return b.U16(0).b;
+}
+
+const std::string kUrlMoniker("\xE0\xC9\xEA\x79\xF9\xBA\xCE\x11\x8C\x82\x00\xAA\x00\x4B\xA9\x0B", 16);
+const std::string kFileMoniker("\x03\x03\x00\x00\x00\x00\x00\x00\xC0\x00\x00\x00\x00\x00\x00\x46", 16);
+
+std::string Hlink(uint32_t r1, uint32_t r2, uint32_t c1, uint32_t c2, uint32_t options,
+                  const std::string& rest) {
+  return Record(
+      0x01B8,
+      Body().U16(r1).U16(r2).U16(c1).U16(c2).Bytes(std::string(16, '\x11')).U32(2).U32(options).Bytes(rest));
+}
+std::string UrlPart(const std::u16string& url) {
+  return Body().Bytes(kUrlMoniker).U32(static_cast<uint32_t>(url.size() * 2 + 2)).Bytes(Utf16z(url)).b;
+}
+std::string LocationPart(const std::u16string& loc) {
+  return Body().U32(static_cast<uint32_t>(loc.size() + 1)).Bytes(Utf16z(loc)).b;
+}
+
+} // namespace
+
+TEST(BIFF8Reader, HyperlinksWithTheirTooltips) {
+  std::string path8 = "docs\\a b.txt";
+  std::string s =
+      // A URL with a location, over two rows and two columns, with a description first.
+      Hlink(0, 1, 0, 1, 0x01 | 0x02 | 0x08 | 0x14,
+            Body().U32(5).Bytes(Utf16z(u"Desc")).b + UrlPart(u"https://example.org/x") +
+                LocationPart(u"part")) +
+      // A location only.
+      Hlink(3, 3, 0, 0, 0x08, LocationPart(u"Sheet2!B3")) +
+      // A file link two folders up, with only its 8-bit path.
+      Hlink(4, 4, 0, 0, 0x01,
+            Body()
+                .Bytes(kFileMoniker)
+                .U16(2)
+                .U32(static_cast<uint32_t>(path8.size() + 1))
+                .Bytes(path8)
+                .U8(0)
+                .Bytes(std::string(24, '\0'))
+                .U32(0)
+                .b) +
+      // An absolute file link with a Unicode path.
+      Hlink(5, 5, 0, 0, 0x01 | 0x02,
+            Body()
+                .Bytes(kFileMoniker)
+                .U16(0)
+                .U32(7)
+                .Bytes(std::string("C:\\x.x\0", 7))
+                .Bytes(std::string(24, '\0'))
+                .U32(30)
+                .U32(20)
+                .U16(3)
+                .Bytes(Utf16z(u"C:\\d\u00e9j\u00e0 vu\\r.xls").substr(0, 20))
+                .b) +
+      // The tooltip covers the first link's cells and one cell without a link.
+      Record(0x0800, Body().U16(0x0800).U16(1).U16(2).U16(0).U16(1).Bytes(Utf16z(u"Tip"))) +
+      NumberRec(0, 0, 0, 1);
+  auto book = Read8(BiffWorkbook(true, {{"S", s}}));
+  TsWorksheet* ws = Sheet(*book);
+  struct Case {
+    uint32_t row, col;
+    std::string target, tooltip;
+  } cases[] = {
+      {0, 0, "https://example.org/x#part", ""},
+      {1, 1, "https://example.org/x#part", "Tip"},
+      {3, 0, "#Sheet2!B3", ""},
+      {4, 0, "..\\..\\docs\\a b.txt", ""},
+      {5, 0, "file:///C:/d%C3%A9j%C3%A0%20vu", ""},
+  };
+  for (const Case& c : cases) {
+    const TsHyperlink* link = ws->FindHyperlink(ws->FindCell(c.row, c.col));
+    ASSERT_NE(link, nullptr) << c.row << "," << c.col;
+    EXPECT_EQ(link->Target, c.target) << c.row << "," << c.col;
+    EXPECT_EQ(link->Tooltip, c.row == 0 ? "" : c.tooltip) << c.row << "," << c.col;
+  }
+  EXPECT_EQ(ws->FindCell(2, 0), nullptr); // the tooltip's range creates no cell
+  EXPECT_EQ(ws->Hyperlinks.Count(), 7u);
+}
+
+TEST(BIFF8Reader, HyperlinkRangesBeyondTheBudgetOrTheLimitsAreDropped) {
+  std::string s = Hlink(0, 65535, 0, 255, 0x08, LocationPart(u"A1")) + // 16.7 million cells
+                  Hlink(0, 0, 0, 256, 0x08, LocationPart(u"A1"));      // column 257
+  auto book = Read8(BiffWorkbook(true, {{"S", s}}));
+  EXPECT_EQ(Sheet(*book)->Hyperlinks.Count(), 0u);
+  EXPECT_EQ(Sheet(*book)->Cells.Count(), 0u);
+  EXPECT_NE(Log(*book).find("exceeds the cell budget"), std::string::npos) << Log(*book);
+  EXPECT_NE(Log(*book).find("beyond the format's limits"), std::string::npos) << Log(*book);
+}
+
+TEST(BIFF8Reader, CommentsOfEachSheetByObjectId) {
+  auto comment = [](uint32_t row, uint32_t col, uint16_t id, const std::string& text) {
+    return Record(0x005D, Body().U16(0x15).U16(18).U16(25).U16(id).Bytes(std::string(14, '\0')).U32(0)) +
+           Record(0x01B6, Body()
+                              .U16(0x12)
+                              .Bytes(std::string(8, '\0'))
+                              .U16(static_cast<uint32_t>(text.size()))
+                              .Bytes(std::string(6, '\0'))) +
+           Record(0x003C, Body().Chars8(text)) + Record(0x003C, Body().U32(0).U32(0)) +
+           Record(0x001C, Body().U16(row).U16(col).U16(0).U16(id));
+  };
+  // A chart object (type 5) between: its CONTINUE records are no comment text.
+  std::string chart =
+      Record(0x005D, Body().U16(0x15).U16(18).U16(5).U16(2).Bytes(std::string(14, '\0')).U32(0)) +
+      Record(0x003C, Body().Chars8("not a comment"));
+  auto book = Read8(BiffWorkbook(
+      true, {{"A", comment(1, 2, 1, "first sheet") + chart}, {"B", comment(3, 4, 1, "second sheet")}}, ""));
+  EXPECT_EQ(Sheet(*book, 0)->ReadComment(Sheet(*book, 0)->FindCell(1, 2)), "first sheet");
+  EXPECT_EQ(Sheet(*book, 1)->ReadComment(Sheet(*book, 1)->FindCell(3, 4)), "second sheet");
+  EXPECT_EQ(Sheet(*book, 0)->Comments.Count(), 1u);
+}
+
+TEST(BIFF8Reader, SheetTabColourFromThePalette) {
+  std::string ext = Record(0x0862, Body().U16(0x0862).Bytes(std::string(14, '\0')).U16(10).U32(0));
+  std::string wrongId = Record(0x0862, Body().U16(0x0863).Bytes(std::string(14, '\0')).U16(12).U32(0));
+  auto book = Read8(BiffWorkbook(true, {{"A", ext}, {"B", wrongId}}));
+  EXPECT_EQ(Sheet(*book, 0)->TabColor, 0x0000FFu); // palette colour 10: red
+  EXPECT_EQ(Sheet(*book, 1)->TabColor, scNotDefined);
+}

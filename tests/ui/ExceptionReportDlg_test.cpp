@@ -1,0 +1,192 @@
+// The error-report dialog: an exception thrown in a window's handler reaches it and the program
+// goes on; without a service it offers copy and save only; with one it sends only on the
+// button, and the picture is of our own window.
+#include "ui/ExceptionReportDlg.h"
+
+#include "core/AppSettings.h"
+#include "core/DebugHelper.h"
+#include "core/Log.h"
+#include "core/Prompter.h"
+#include "core/WebService.h"
+#include "tests/platform/http/LoopbackServer.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/GuiRun.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QImage>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+using test_http::TConnection;
+using test_http::TLoopbackServer;
+using test_http::TRequest;
+
+namespace {
+
+std::string Text(QWidget* dlg, const char* memo) {
+  auto* m = dlg->findChild<QPlainTextEdit*>(memo);
+  return m ? m->toPlainText().toStdString() : "<no " + std::string(memo) + ">";
+}
+
+void Click(QWidget* dlg, const char* button) {
+  auto* b = dlg->findChild<QPushButton*>(button);
+  ASSERT_NE(b, nullptr) << button;
+  b->click();
+}
+
+class ExceptionReportDlgTest : public ui_test::WindowTest {
+protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    TDebugHelper::Initialize();
+    Server.On("/svc/report_exception.php", [this](const TRequest& r, TConnection& c) {
+      ++Posts;
+      c.Send(TLoopbackServer::Answer(r, Status, "ok"));
+    });
+  }
+  TLoopbackServer Server;
+  std::atomic<int> Posts{0};
+  std::string Status = "200 OK";
+};
+
+TEST_F(ExceptionReportDlgTest, AnExceptionInAWindowHandlerReachesTheReportAndTheProgramGoesOn) {
+  TLog::GetGlobalLogger()->Debug("TMainForm.actImportExecute opening the wizard");
+  TGuiRunOptions options;
+  // As the application's handler does: log the error, then show the report.
+  options.OnException = [](const std::string& m) {
+    TLog::GetGlobalLogger()->Error(m);
+    ShowExceptionReport(m);
+  };
+  std::string shown, report, logFile;
+  bool sendOffered = true, ranAfter = false;
+  options.OnStarted = [&] {
+    OnNextModal([&](QWidget* dlg) {
+      shown = Text(dlg, "memMessage");
+      report = Text(dlg, "MemReport");
+      if (auto* l = dlg->findChild<QLabel*>("LblLogFile")) logFile = l->text().toStdString();
+      sendOffered = dlg->findChild<QPushButton*>("OKBtn")->isVisible();
+      Click(dlg, "CancelBtn");
+    });
+    QTimer::singleShot(0, [] { throw std::runtime_error("Cannot open <file> x.xlsx"); });
+    QTimer::singleShot(50, [&] {
+      if (QApplication::activeModalWidget()) return; // still open: the test fails below
+      ranAfter = true;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        w->close();
+    });
+  };
+  static int argc = 1;
+  static char name[] = "ui_tests";
+  static char* argv[] = {name, nullptr};
+  app_.reset(); // the window run makes its own application
+  EXPECT_EQ(RunGUI(argc, argv, options), 0);
+  EXPECT_EQ(shown, "Cannot open <file> x.xlsx");
+  EXPECT_NE(report.find("msg: Cannot open <file> x.xlsx"), std::string::npos) << report;
+  EXPECT_NE(report.find("TMainForm.actImportExecute opening the wizard"), std::string::npos)
+      << "the report carries the log: " << report;
+  EXPECT_NE(report.find("[error]\tCannot open <file> x.xlsx"), std::string::npos) << report;
+  EXPECT_NE(logFile.find("exception.log"), std::string::npos) << logFile;
+  EXPECT_FALSE(sendOffered) << "no service configured";
+  EXPECT_TRUE(ranAfter) << "the event loop went on after the report";
+}
+
+TEST_F(ExceptionReportDlgTest, WithoutAServiceTheReportIsCopiedOrSavedAndNeverSent) {
+  TScriptedPrompter prompter;
+  TPrompterScope scope(prompter);
+  const std::string saved = (root_ / "my report.txt").string();
+  prompter.Paths.push_back({true, saved});
+  TExceptionReportDlg dlg;
+  dlg.SetMessage("Access violation at address 1234");
+  dlg.SetScreenshotFile("");
+  dlg.Prepare();
+  EXPECT_EQ(dlg.memMessage->toPlainText(), "Memory Error");
+  EXPECT_FALSE(dlg.OKBtn->isVisibleTo(&dlg));
+  EXPECT_FALSE(dlg.ChkScreenshot->isChecked()) << "no picture was taken";
+  dlg.BtnCopy->click();
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), dlg.Report.ReportText());
+  EXPECT_NE(dlg.Report.ReportText().find("msg: Access violation at address 1234"), std::string::npos);
+  dlg.BtnSave->click();
+  ASSERT_EQ(prompter.PathRequests.size(), 1u);
+  EXPECT_EQ(prompter.PathRequests[0].Kind, TFileDialogKind::Save);
+  std::ifstream in(saved);
+  std::stringstream s;
+  s << in.rdbuf();
+  EXPECT_EQ(s.str(), dlg.Report.ReportText());
+  QString shown = QString::fromStdString(s.str());
+  shown.replace("\r\n", "\n");
+  EXPECT_EQ(shown, dlg.MemReport->toPlainText()) << "what is saved is what was shown";
+  dlg.SendReport(); // not offered, and not possible
+  EXPECT_FALSE(dlg.Sent);
+  EXPECT_EQ(Server.Count("POST"), 0);
+}
+
+TEST_F(ExceptionReportDlgTest, WithAServiceOnlyTheButtonSendsAndAFailureIsShown) {
+  WriteAppSetting(WebServiceAddressKey, Server.Url("/svc"));
+  TScriptedPrompter prompter;
+  TPrompterScope scope(prompter);
+  TLog::GetGlobalLogger()->Debug("before the failure");
+  {
+    TExceptionReportDlg dlg;
+    dlg.SetMessage("Cannot connect");
+    dlg.SetScreenshotFile("");
+    dlg.Prepare();
+    EXPECT_TRUE(dlg.OKBtn->isVisibleTo(&dlg));
+    EXPECT_FALSE(dlg.OKBtn->isDefault()) << "Enter must not send";
+    dlg.ChkLog->setChecked(false);
+    EXPECT_EQ(dlg.MemReport->toPlainText().toStdString().find("before the failure"), std::string::npos)
+        << "the shown text follows the choice";
+    dlg.CancelBtn->click();
+    EXPECT_FALSE(dlg.Sent);
+    EXPECT_EQ(Posts, 0) << "closing sends nothing";
+  }
+  {
+    TExceptionReportDlg dlg;
+    dlg.SetMessage("Cannot connect");
+    dlg.SetScreenshotFile("");
+    dlg.Prepare();
+    dlg.OKBtn->click();
+    EXPECT_TRUE(dlg.Sent);
+    EXPECT_EQ(Posts, 1);
+    EXPECT_EQ(TDebugHelper::GetLogText().find("before the failure"), std::string::npos)
+        << "the sent log is not sent again";
+  }
+  Status = "500 Internal Server Error";
+  prompter.Answers.push_back(TPromptButton::Ok);
+  {
+    TExceptionReportDlg dlg;
+    dlg.SetMessage("Cannot connect");
+    dlg.SetScreenshotFile("");
+    dlg.Prepare();
+    dlg.OKBtn->click();
+    EXPECT_FALSE(dlg.Sent);
+    ASSERT_EQ(prompter.Asked.size(), 1u);
+    EXPECT_EQ(prompter.Asked[0].Text, "The report was not accepted: HTTP/1.1 500 Internal Server Error");
+  }
+}
+
+TEST_F(ExceptionReportDlgTest, ThePictureIsOfOurOwnWindowOnly) {
+  const std::string shot = (root_ / "screenshot.jpg").string();
+  EXPECT_FALSE(TExceptionReportDlg::CaptureScreenshot(shot)) << "no window, no picture";
+  std::ofstream(shot) << "an old picture";
+  QMainWindow window;
+  window.resize(321, 203);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(WaitFor([&] { return window.isVisible(); }));
+  ASSERT_TRUE(TExceptionReportDlg::CaptureScreenshot(shot));
+  QImage picture(QString::fromStdString(shot));
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_EQ(picture.size(), window.size() * window.devicePixelRatio());
+  window.close();
+  EXPECT_FALSE(TExceptionReportDlg::CaptureScreenshot(shot));
+  EXPECT_FALSE(std::ifstream(shot).good()) << "an earlier picture is never passed off as this one";
+}
+
+} // namespace

@@ -1,0 +1,68 @@
+#pragma once
+// The error-report dialog: the error as the user should read it, the debug log, a picture of
+// our own window, and the exact text of the report. Without a configured report service it
+// offers to copy or save that text; with one, "Send Report" posts it, and nothing leaves the
+// machine unless the user presses that button.
+#include "ui/ExceptionReport.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class TLinkLabel;
+
+class TExceptionReportDlg : public QDialog {
+  Q_OBJECT
+public:
+  explicit TExceptionReportDlg(QWidget* parent = nullptr);
+
+  QPlainTextEdit* memMessage;
+  TLinkLabel* LblLink;
+  QLabel* LblNotify;
+  QCheckBox* ChkScreenshot;
+  QLabel* ImgScreenshot;
+  QCheckBox* ChkLog;
+  QPlainTextEdit* MemLog;
+  QPlainTextEdit* MemReport; // the exact text of the report
+  QLabel* LblLogFile;
+  QPushButton* OKBtn; // "Send Report", only with a report service
+  QPushButton* BtnCopy;
+  QPushButton* BtnSave;
+  QPushButton* CancelBtn;
+
+  bool Sent = false;
+  TExceptionReport Report;
+
+  void SetMessage(const std::string& message);
+  // Shows the picture when the file was written for this report; none otherwise.
+  void SetScreenshotFile(const std::string& fileName);
+  // Fills the controls from the report.
+  void Prepare();
+  // Posts the report while the windows stay alive; a failure is shown and nothing counts as sent.
+  void SendReport();
+
+  // Takes a picture of the active window of this program (never of the screen) into FileName;
+  // false when there is no window or it could not be written.
+  static bool CaptureScreenshot(const std::string& fileName);
+
+private slots:
+  void ChkLogClick();
+  void ChkScreenshotClick();
+  void OKBtnClick();
+  void BtnCopyClick();
+  void BtnSaveClick();
+
+private:
+  void UpdateReportText();
+  bool busy_ = false;
+
+protected:
+  void reject() override;
+};
+
+// Shows the error report for an exception's message: takes the picture, shows the dialog
+// modally, and thanks the user after a report was sent. An error while the dialog is already
+// showing is only logged.
+void ShowExceptionReport(const std::string& message);
