@@ -3,6 +3,7 @@
 // the peak resident size of the process during the read, what stays once the workbook is
 // loaded, and the peak per cell beyond the bytes of the distinct texts. Run by
 // bench/import-million.sh for the workbook-alone figures; without the variable it is skipped.
+// A CSV file is read with the delimiter in TABULON_BENCH_DELIMITER (default ",").
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -12,6 +13,7 @@
 
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
+#include "spreadsheet/readers/CSVReader.h"
 #include "spreadsheet/readers/SpreadFormats.h"
 
 namespace {
@@ -35,6 +37,8 @@ void BM_ReadWorkbookFile(benchmark::State& state) {
     return;
   }
   RegisterAllSpreadFormats();
+  const char* delimiter = std::getenv("TABULON_BENCH_DELIMITER");
+  CSVParams().Delimiter = delimiter && *delimiter ? delimiter[0] : ',';
   double cells = 0, textBytes = 0;
   long baseKb = 0, peakKb = 0, afterKb = 0;
   for (auto _ : state) {
