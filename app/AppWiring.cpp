@@ -19,6 +19,7 @@
 #include "session/SessionManager.h"
 #include "source/BadFileCreator.h"
 #include "source/ExcelSourceOptions.h"
+#include "source/FolderChoiceOptions.h"
 #include "ui/ExceptionReportDlg.h"
 
 // Where the session layer, the database side and the windows are connected to the application
@@ -37,6 +38,8 @@ void InstallAppHooks() {
   h.SetCurrentSessionObjectFactory = [](TConvertSessionObjectFactory* f) { CurrentSessionObjectFactory = f; };
   // The workbook source ("Excel"); a URL source is fetched again on the command line only.
   RegisterExcelSourceOptions();
+  // The folder of workbooks that an N-to-1 session (".xln") imports.
+  RegisterFolderChoiceOptions();
   TFileSourceOptions::IsGUIMode = [] { return TApp::IsGUIMode(); };
   // The table destination ("Table") writes through the destination side's database writer.
   RegisterTableDestOptions();

@@ -100,6 +100,15 @@ bool TDBLogon::LogonViaCmd(const TNameValueList& params) {
 }
 
 bool TDBLogon::Logon() {
+  // The window run registers its dialogs once its windows exist, which is after the logons of
+  // the application object were made.
+  if (!LogonForm) {
+    LogonForm = TDBLogonFactory::NewLogonForm(DBType);
+    if (LogonForm) {
+      LogonForm->SetSSHConnection(SSHConnection.get());
+      LogonForm->SetLogonOption(LogonOption.get());
+    }
+  }
   if (!LogonForm) return false;
   LogonForm->SetConnection(*Connection);
   LogonForm->SetMode(1);

@@ -1,5 +1,6 @@
 #include "database/DBLogonForm.h"
 
+#include "core/Log.h"
 #include "database/DBLogonOption.h"
 #include "database/DBLogonTunnel.h"
 #include "platform/db/Connection.h"
@@ -26,6 +27,12 @@ void TDBLogonForm::SetConnection(TUniConnection& connection) {
 void TDBLogonForm::DoConnect() {
   if (LogonOption && LogonOption->UseSSH && SSHConnection) OpenTunnelInFront(*Connection, *SSHConnection);
   Connection->Open();
+}
+
+void TDBLogonForm::RememberLogon() {
+  if (!LogonOption || !Connection || !Connection->Connected()) return;
+  LogonOption->AddToRecent(LogonOption->GetConnectionDescription(*Connection));
+  TLog::GetGlobalLogger()->Debug(LogonOption->GetDescription());
 }
 
 void TDBLogonForm::SetMaker(Maker maker) {

@@ -36,6 +36,18 @@ public:
   virtual void InitControls(TUniConnection& connection) = 0;
   // Opens the SSH tunnel when the option says so, then the connection.
   virtual void DoConnect();
+  // The steps of a connect attempt that a dialog fills in: checks of its inputs (false stops
+  // the attempt), the moments before and after "Connecting ..." shows, a hint added to a
+  // failure's message, and the transfer between its controls and the logon settings.
+  virtual bool ValidateInputs() { return true; }
+  virtual void BeforeConnecting() {}
+  virtual void AfterConnectingShown() {}
+  virtual std::string GetConnectErrorHint() { return {}; }
+  virtual void OptionToControls(TDBLogonOption&) {}
+  virtual void ControlsToOption(TDBLogonOption&) {}
+  // After a successful connect: the logon goes first into the recent list, and its settings
+  // (never a password) into the debug log.
+  void RememberLogon();
 
   // The window run registers the maker of its dialogs; none is registered otherwise.
   static void SetMaker(Maker maker);

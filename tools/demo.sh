@@ -44,6 +44,12 @@ run_session "$demo/sample.xlf" "$demo/sample.log" || status=$?
 echo "--- SELECT * FROM orders"
 sql --table -e "SELECT * FROM orders ORDER BY OrderId"
 
-# N files to 1 table: the .xln sample follows here.
+# N files to 1 table: every workbook of samples/monthly/ (January .xlsx, February .ods, March
+# .xls) appended into the table monthly_sales, each row with the name of its file.
+sql < samples/monthly_sales.sql
+sed "s|@SAMPLES@|$root/samples|g" samples/monthly.xln.in > "$demo/monthly.xln"
+run_session "$demo/monthly.xln" "$demo/monthly.log" || status=$?
+echo "--- SELECT * FROM monthly_sales"
+sql --table -e "SELECT * FROM monthly_sales ORDER BY SaleDate, Region"
 
 exit $status

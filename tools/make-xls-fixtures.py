@@ -11,7 +11,9 @@ of the numbers, a CRC-32 of the texts and some cells) instead of every cell.
 Run by hand on a machine with those programs (never in CI):
     /usr/bin/python3 tools/make-xls-fixtures.py [scratch folder [group...]]
 Groups: values (LibreOffice, Gnumeric, xlwt), biff2 (hand-built Excel 2.1 streams), sheetjs
-(SheetJS, see sheetjs()); all groups when none is named.
+(SheetJS, see sheetjs()), settings (sheet settings, links and notes written by LibreOffice and
+Gnumeric as .xls, each with the xlsx export of that .xls by the same program); all groups when
+none is named.
 
 Dump format, one line per item, fields separated by TAB:
     datemode <0|1>
@@ -146,6 +148,98 @@ def ssconvert(src, dst, export):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     if not os.path.exists(dst):
         raise SystemExit("ssconvert wrote nothing for " + dst)
+
+
+def settings_workbook(path):
+    """Sheet settings, links and notes: hyperlinks with tooltips, comments, frozen panes, hidden
+    columns and rows, page setup, margins, header and footer texts, print areas and titles."""
+    from openpyxl.comments import Comment
+    from openpyxl.worksheet.hyperlink import Hyperlink
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = "Settings"
+    for r in range(1, 31):
+        for c in range(1, 8):
+            ws.cell(row=r, column=c, value="r%dc%d" % (r, c))
+    ws["A1"].hyperlink = Hyperlink(ref="A1", target="https://example.org/page?q=1",
+                                   tooltip="Example tip")
+    ws["B2"].hyperlink = Hyperlink(ref="B2", location="'Second'!B3", tooltip="Jump there")
+    ws["C3"].hyperlink = "https://example.com/plain"
+    ws["A12"].hyperlink = Hyperlink(ref="A12", target="https://example.net/range", tooltip="Range tip")
+    ws["D4"].comment = Comment("A note\nover two lines", "Author")
+    ws["E5"].comment = Comment("Caf\u00e9 \u00fcber", "Author")
+    ws.freeze_panes = "C4"
+    ws.column_dimensions["F"].hidden = True
+    ws.column_dimensions["B"].width = 25
+    ws.row_dimensions[7].hidden = True
+    ws.row_dimensions[9].height = 30
+    ws.page_setup.orientation = "landscape"
+    ws.page_setup.paperSize = 9
+    ws.page_setup.scale = 80
+    ws.page_margins.left = 0.5
+    ws.page_margins.right = 0.6
+    ws.page_margins.top = 1.1
+    ws.page_margins.bottom = 1.2
+    ws.print_area = "A1:D20"
+    ws.print_title_rows = "1:2"
+    ws.print_title_cols = "A:B"
+    ws.oddHeader.center.text = "Header text"
+    ws.oddFooter.right.text = "Footer text"
+    ws2 = wb.create_sheet("Second")
+    ws2["B3"] = "target"
+    ws2.print_title_rows = "3:3"
+    wb.save(path)
+    # openpyxl anchors a link at its cell; the link of A12 is widened to the range A12:B13.
+    import zipfile
+    tmp = path + ".tmp"
+    with zipfile.ZipFile(path) as zin, zipfile.ZipFile(tmp, "w", zipfile.ZIP_DEFLATED) as zout:
+        for item in zin.infolist():
+            data = zin.read(item.filename)
+            if item.filename == "xl/worksheets/sheet1.xml":
+                data = data.replace(b'ref="A12"', b'ref="A12:B13"', 1)
+            zout.writestr(item, data)
+    os.replace(tmp, path)
+
+
+def settings_fixtures():
+    src = os.path.join(SCRATCH, "settings.xlsx")
+    settings_workbook(src)
+    made = []
+    xls = soffice(src, SCRATCH)
+    shutil.copy(xls, os.path.join(OUT, "lo-settings.xls"))
+    lo_dir = os.path.join(SCRATCH, "lo-xlsx")
+    os.makedirs(lo_dir, exist_ok=True)
+    subprocess.run(["soffice", "--headless", "-env:UserInstallation=file://" + SCRATCH + "/lo",
+                    "--convert-to", "xlsx:Calc MS Excel 2007 XML", "--outdir", lo_dir, xls],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    lo_xlsx = os.path.join(lo_dir, "settings.xlsx")
+    if not os.path.exists(lo_xlsx):
+        raise SystemExit("LibreOffice wrote no xlsx")
+    shutil.copy(lo_xlsx, os.path.join(OUT, "lo-settings.xlsx"))
+    made.append("lo-settings.xls")
+    # Gnumeric drops the external links of the openpyxl file: they are put into its own file
+    # format (style regions carrying a link) before it writes the .xls.
+    gnm = os.path.join(SCRATCH, "settings.gnumeric")
+    ssconvert(src, gnm, "Gnumeric_XmlIO:sax")
+    with gzip.open(gnm, "rb") as f:
+        xml = f.read().decode("utf-8")
+    style = ('<gnm:StyleRegion startCol="%d" startRow="%d" endCol="%d" endRow="%d"><gnm:Style HAlign='
+             '"GNM_HALIGN_GENERAL" VAlign="GNM_VALIGN_BOTTOM" WrapText="0" ShrinkToFit="0" Rotation="0" '
+             'Shade="1" Indent="0" Locked="1" Hidden="0" Fore="0:0:0" Back="FFFF:FFFF:FFFF" '
+             'PatternColor="0:0:0" Format="General"><gnm:Font Unit="11" Bold="0" Italic="0" '
+             'Underline="0" StrikeThrough="0" Script="0">Calibri</gnm:Font><gnm:HyperLink '
+             'type="GnmHLinkURL" target="%s" tip="%s"/></gnm:Style></gnm:StyleRegion>')
+    links = (style % (0, 0, 0, 0, "https://example.org/page?q=1", "Example tip") +
+             style % (0, 11, 1, 12, "https://example.net/range", "Range tip"))
+    at = xml.index("</gnm:Styles>")
+    xml = xml[:at] + links + xml[at:]
+    with gzip.open(gnm, "wb") as f:
+        f.write(xml.encode("utf-8"))
+    ssconvert(gnm, os.path.join(OUT, "gnumeric-settings.xls"), "Gnumeric_Excel:excel_biff8")
+    ssconvert(os.path.join(OUT, "gnumeric-settings.xls"), os.path.join(OUT, "gnumeric-settings.xlsx"),
+              "Gnumeric_Excel:xlsx2")
+    made.append("gnumeric-settings.xls")
+    return made
 
 
 def rec(rid, data):
@@ -284,7 +378,7 @@ def summary(path, out_path):
 def main():
     os.makedirs(SCRATCH, exist_ok=True)
     os.makedirs(OUT, exist_ok=True)
-    groups = set(sys.argv[2:]) or {"values", "biff2", "sheetjs"}
+    groups = set(sys.argv[2:]) or {"values", "biff2", "sheetjs", "settings"}
     made = []
     if "sheetjs" in groups:
         made += sheetjs(SCRATCH, OUT)
@@ -294,6 +388,8 @@ def main():
         made += ["biff2-handmade.xls", "biff2-handmade-1904.xls"]
     if "values" in groups:
         made += values_fixtures()
+    if "settings" in groups:
+        made += settings_fixtures()
     for name in made:
         dump(os.path.join(OUT, name), os.path.join(OUT, name + ".cells.txt"))
     print("written:", ", ".join(made))

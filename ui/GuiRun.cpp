@@ -1,7 +1,13 @@
 #include "ui/GuiRun.h"
 
+#include "session/MessagePump.h"
+#include "ui/DialogFactory.h"
+#include "ui/MainForm.h"
+#include "ui/MysqlLogonForm.h"
 #include "ui/NotifyUpdateDlg.h"
-#include "ui/PlaceholderMainWindow.h"
+#include "ui/QtPrompter.h"
+#include "ui/SessionSaveDlg.h"
+#include "ui/SimpleBatchFileCreateDlg.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -39,6 +45,38 @@ private:
   std::function<void(const std::string&)> onException_;
 };
 
+// Long work lets the window system handle its queued events through this pump.
+class TQtMessagePump : public IMessagePump {
+public:
+  void ProcessMessages() override { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+};
+
+class TMessagePumpScope {
+public:
+  TMessagePumpScope() { SetMessagePump(&Pump); }
+  ~TMessagePumpScope() { SetMessagePump(nullptr); }
+  TMessagePumpScope(const TMessagePumpScope&) = delete;
+  TMessagePumpScope& operator=(const TMessagePumpScope&) = delete;
+
+private:
+  TQtMessagePump Pump;
+};
+
+// The dialogs of the session layer are windows for the time of the window run.
+class TDialogMakersScope {
+public:
+  TDialogMakersScope() {
+    TSimpleBatchFileCreateDlg::Register();
+    TSessionSaveDlg::Register();
+  }
+  ~TDialogMakersScope() {
+    SetBatchFileDialogMaker(nullptr);
+    SetSessionSaveDialogMaker(nullptr);
+  }
+  TDialogMakersScope(const TDialogMakersScope&) = delete;
+  TDialogMakersScope& operator=(const TDialogMakersScope&) = delete;
+};
+
 } // namespace
 
 namespace {
@@ -64,14 +102,26 @@ int RunGUI(int& argc, char** argv, const TGuiRunOptions& options) {
     return 2;
   }
   TGuiApplication app(argc, argv, options.OnException);
+  // Logons made from here on get the window's logon dialog; the command-line run has none.
+  TDBLogonForm::SetMaker(MakeWindowLogonForm);
+  struct TForgetMaker {
+    ~TForgetMaker() { TDBLogonForm::SetMaker(nullptr); }
+  } forgetMaker;
   QApplication::setApplicationDisplayName(QString::fromStdString(options.Title));
-  TPlaceholderMainWindow window(QString::fromStdString(options.Title));
+  // Every question from here on is a dialog; long work lets the event loop run.
+  TQtPrompterScope prompter;
+  TMessagePumpScope pump;
+  TDialogMakersScope dialogs;
+  const char* quit = std::getenv("TABULON_QUIT_AFTER_START");
+  const bool quitAfterStart = options.QuitAfterStart || (quit && *quit && std::string(quit) != "0");
+  TMainForm window;
+  window.setWindowTitle(QString::fromStdString(options.Title));
+  // A run that only checks the start asks for nothing (no logon dialog).
+  window.AutoStart = options.AutoStart && !quitAfterStart;
   window.show();
   // In the background: the window never waits for the version service.
-  TNotifyUpdateDlg::AutoCheck(&window);
-  const char* quit = std::getenv("TABULON_QUIT_AFTER_START");
-  if (options.QuitAfterStart || (quit && *quit && std::string(quit) != "0"))
-    QTimer::singleShot(0, &window, &QWidget::close);
+  window.DialogFactory->AutoCheckUpdate();
+  if (quitAfterStart) QTimer::singleShot(0, &window, &QWidget::close);
   if (options.OnStarted) options.OnStarted();
   return QApplication::exec();
 }

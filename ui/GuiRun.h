@@ -12,6 +12,8 @@ struct TGuiRunOptions {
   // Closes the main window as soon as the event loop runs (start-up checks). Also switched on
   // by the environment variable TABULON_QUIT_AFTER_START.
   bool QuitAfterStart = false;
+  // False: the main window's first activation asks for no logon (tests).
+  bool AutoStart = true;
   // Called once the main window is shown, just before the event loop runs.
   std::function<void()> OnStarted;
 };

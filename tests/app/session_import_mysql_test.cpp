@@ -87,9 +87,9 @@ protected:
     if (!Dir.empty()) std::system(("rm -rf " + Quote(Dir)).c_str());
   }
 
-  void Create(const std::vector<std::string>& Inserts = {}) {
+  void Create(const std::vector<std::string>& Inserts = {}, const std::string& Columns = OrdersColumns) {
     Conn->ExecSQL("DROP TABLE IF EXISTS `" + Table + "`");
-    Conn->ExecSQL("CREATE TABLE `" + Table + "` (" + OrdersColumns + ") DEFAULT CHARSET=utf8mb4");
+    Conn->ExecSQL("CREATE TABLE `" + Table + "` (" + Columns + ") DEFAULT CHARSET=utf8mb4");
     for (const auto& V : Inserts)
       Conn->ExecSQL("INSERT INTO `" + Table + "` VALUES " + V);
   }
@@ -121,6 +121,26 @@ protected:
                           : "-h " + Quote(M.Host) + " -P " + std::to_string(M.Port) + " ";
     Cmd += Quote(M.Database) + " < " + Quote(File);
     return std::system(Cmd.c_str()) == 0;
+  }
+
+  // Imports the Orders sheet of the fixture into a table of these columns by Replace, and again
+  // through the SQL script run by the mariadb client: both times the rows are Expected.
+  void CheckFixture(const std::string& File, const std::string& Columns, const Rows& Expected) {
+    TSessionText S;
+    S.File = DataFile(File);
+    S.Sheet = "";
+    S.Table = Table;
+    S.LoadType = "1";
+    Create({"(9,'gone','2000-01-01',9)"}, Columns);
+    EXPECT_EQ(Run(S), 0) << Log();
+    EXPECT_EQ(Content(), Expected);
+
+    Create({}, Columns);
+    S.SaveTo = "SQL File";
+    S.SqlFile = Dir + File + ".sql";
+    EXPECT_EQ(Run(S, "script"), 0) << Log();
+    ASSERT_TRUE(RunClient(S.SqlFile)) << platform::rtl::ReadFileText(S.SqlFile);
+    EXPECT_EQ(Content(), Expected);
   }
 
   Rows Content() {
@@ -211,25 +231,21 @@ TEST_F(SessionImport, FixturesOfOtherProgramsArriveCellByCell) {
       {"book-gnumeric.xlsx", "Gnumeric"}, {"book.ods", "LibreOffice"},
       {"book-gnumeric.ods", "Gnumeric"},  {"book.xml", "Excel 2003 XML, checked by LibreOffice"},
       {"orders.csv", "LibreOffice"},
-      // Gnumeric's HTML of the same book (book.html) writes -0.75 with the typographic minus
-      // U+2212, which LibreOffice reads back as text too; it is not a number of this table.
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(std::string(C.File) + " by " + C.Writer);
-    TSessionText S;
-    S.File = DataFile(C.File);
-    S.Sheet = "";
-    S.Table = Table;
-    S.LoadType = "1";
-    Create({"(9,'gone','2000-01-01',9)"});
-    EXPECT_EQ(Run(S), 0) << Log();
-    EXPECT_EQ(Content(), E);
-
-    Create();
-    S.SaveTo = "SQL File";
-    S.SqlFile = Dir + C.File + ".sql";
-    EXPECT_EQ(Run(S, "script"), 0) << Log();
-    ASSERT_TRUE(RunClient(S.SqlFile)) << platform::rtl::ReadFileText(S.SqlFile);
-    EXPECT_EQ(Content(), E);
+    CheckFixture(C.File, OrdersColumns, E);
   }
+}
+
+// Gnumeric's HTML of the same book writes -0.75 with the typographic minus U+2212, and
+// LibreOffice reads that cell back as text (U+2212 and "0.75"), not as a number: into a text column
+// it arrives byte for byte, and the other cells as in every other format.
+TEST_F(SessionImport, HtmlOfGnumericArrivesAsLibreOfficeReadsIt) {
+  Rows E = ExpectedOrders();
+  ASSERT_EQ(E[3], "4|Dee|2020-02-29|-0.75");
+  E[3] = "4|Dee|2020-02-29|\xE2\x88\x92"
+         "0.75";
+  CheckFixture("book.html",
+               "order_id INT PRIMARY KEY, customer VARCHAR(50), order_date DATE, amount VARCHAR(20)", E);
 }

@@ -1,9 +1,13 @@
 #include "ui/GuiRun.h"
 
+#include "ui/QtPrompter.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QTabWidget>
 #include <QTimer>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -16,20 +20,27 @@ int RunWindow(TGuiRunOptions options) {
   return RunGUI(argc, argv, options);
 }
 
-TEST(GuiRun, StartsShowsThePlaceholderAndEndsCleanly) {
+TEST(GuiRun, StartsShowsTheMainWindowAndEndsCleanly) {
   TGuiRunOptions options;
   options.QuitAfterStart = true;
-  QString title, text;
+  QString title;
+  bool tree = false, tabs = false, dialogs = false;
   options.OnStarted = [&] {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* main = qobject_cast<QMainWindow*>(w)) {
         title = main->windowTitle();
-        if (auto* label = main->findChild<QLabel*>("placeholderText")) text = label->text();
+        tree = main->findChild<QTreeWidget*>("tvDB") != nullptr;
+        tabs = main->findChild<QTabWidget*>("pgcChild") != nullptr;
       }
+    // Questions are dialogs now, no longer answered unattended.
+    dialogs = dynamic_cast<TQtPrompter*>(&Prompter()) != nullptr;
   };
   EXPECT_EQ(RunWindow(options), 0);
   EXPECT_EQ(title, "Tabulon");
-  EXPECT_TRUE(text.contains("not built yet")) << text.toStdString();
+  EXPECT_TRUE(tree);
+  EXPECT_TRUE(tabs);
+  EXPECT_TRUE(dialogs);
+  EXPECT_EQ(dynamic_cast<TQtPrompter*>(&Prompter()), nullptr) << "the dialogs end with the window run";
 }
 
 TEST(GuiRun, ExceptionFromAnEventHandlerReachesTheHandlerAndTheLoopGoesOn) {

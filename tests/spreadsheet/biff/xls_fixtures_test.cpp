@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/format/DateTime.h"
+#include "spreadsheet/PageLayout.h"
 #include "spreadsheet/SpreadFormatRegistry.h"
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
@@ -250,5 +251,100 @@ TEST(XlsFixtures, DamagedFilesFailWithTheReaderErrorThroughTheOpen) {
     EXPECT_THROW(book.ReadFromFile(path), ESpreadsheetReader);
     EXPECT_EQ(book.GetWorksheetCount(), 0); // no other reader takes the bytes for text
     std::remove(path.c_str());
+  }
+}
+
+namespace {
+
+// What a sheet holds beside its values, as text lines, so that two readers' models compare
+// line by line.
+std::vector<std::string> SettingsOf(TsWorkbook& book) {
+  std::vector<std::string> out;
+  char buf[256];
+  for (int i = 0; i < book.GetWorksheetCount(); ++i) {
+    TsWorksheet* ws = book.GetWorksheetByIndex(i);
+    out.push_back("sheet " + ws->Name);
+    for (TsHyperlink* h : ws->Hyperlinks.GetEnumerator()) {
+      // LibreOffice writes the sheet name of a location quoted into .xls and plain into .xlsx
+      // (xlrd reads the quotes from the .xls as well).
+      std::string target = h->Target;
+      if (target.compare(0, 2, "#'") == 0 && target.find("'!") != std::string::npos) {
+        target.erase(target.find("'!"), 1);
+        target.erase(1, 1);
+      }
+      out.push_back("link " + std::to_string(h->Row) + "," + std::to_string(h->Col) + " " + target + " | " +
+                    h->Tooltip);
+    }
+    for (TsComment* c : ws->Comments.GetEnumerator()) {
+      // The Office Open XML reader ends comment lines with CR LF; a BIFF8 comment keeps its LF.
+      std::string text;
+      for (char ch : c->Text)
+        if (ch != '\r') text += ch;
+      out.push_back("comment " + std::to_string(c->Row) + "," + std::to_string(c->Col) + " " + text);
+    }
+    out.push_back("frozen " + std::to_string((ws->Options & soHasFrozenPanes) != 0) + " " +
+                  std::to_string(ws->LeftPaneWidth) + " " + std::to_string(ws->TopPaneHeight));
+    for (uint32_t c = 0; c < 10; ++c)
+      if (const TCol* col = ws->FindCol(c); col && (col->Options & croHidden))
+        out.push_back("hidden column " + std::to_string(c));
+    for (uint32_t r = 0; r < 40; ++r)
+      if (const TRow* row = ws->FindRow(r); row && (row->Options & croHidden))
+        out.push_back("hidden row " + std::to_string(r));
+    const TsPageLayout& p = *ws->PageLayout;
+    std::snprintf(buf, sizeof buf, "page %s %.1fx%.1f scale %d margins %.2f %.2f %.2f %.2f",
+                  p.Orientation == spoLandscape ? "landscape" : "portrait", p.PageWidth, p.PageHeight,
+                  p.ScalingFactor, p.LeftMargin, p.RightMargin, p.TopMargin, p.BottomMargin);
+    out.push_back(buf);
+    for (int r = 0; r < p.NumPrintRanges(); ++r) {
+      const TsCellRange& range = p.GetPrintRange(r);
+      std::snprintf(buf, sizeof buf, "print range %u,%u:%u,%u", range.Row1, range.Col1, range.Row2,
+                    range.Col2);
+      out.push_back(buf);
+    }
+    if (p.HasRepeatedRows())
+      out.push_back("title rows " + std::to_string(p.RepeatedRows[0]) + "-" +
+                    std::to_string(p.RepeatedRows[1]));
+    if (p.HasRepeatedCols())
+      out.push_back("title columns " + std::to_string(p.RepeatedCols[0]) + "-" +
+                    std::to_string(p.RepeatedCols[1]));
+    out.push_back("header " + p.GetHeaders(1));
+    out.push_back("footer " + p.GetFooters(1));
+  }
+  return out;
+}
+
+} // namespace
+
+TEST(XlsFixtures, SheetSettingsAsTheSameProgramsXlsxExportHasThem) {
+  // Hyperlinks with tooltips, comments, frozen panes, hidden columns and rows, page setup,
+  // header and footer texts, print ranges and titles of one workbook, written as .xls by
+  // LibreOffice and by Gnumeric and then exported by the same program to .xlsx, which the Office
+  // Open XML reader reads.
+  for (const std::string name : {"lo-settings", "gnumeric-settings"}) {
+    SCOPED_TRACE(name);
+    CompareWithDump(name + ".xls", sfExcel8);
+    auto xls = Open(kDir + name + ".xls");
+    auto xlsx = Open(kDir + name + ".xlsx");
+    EXPECT_EQ(xls->FormatID, sfExcel8);
+    EXPECT_EQ(xlsx->FormatID, sfOOXML);
+    std::vector<std::string> ours = SettingsOf(*xls), theirs = SettingsOf(*xlsx);
+    std::string all;
+    for (const std::string& line : ours)
+      all += line + "\n";
+    // Print titles do not survive either program's .xlsx export (LibreOffice names them
+    // "_xlnm_Print_Titles", Gnumeric "Print_Titles"): they are compared with what xlrd reads from
+    // the .xls instead. LibreOffice writes them as ordinary names, which are not print titles;
+    // Gnumeric writes those of the first sheet as a call of an unknown function.
+    std::vector<std::string> titles;
+    for (auto it = ours.begin(); it != ours.end();)
+      if (it->compare(0, 6, "title ") == 0) {
+        titles.push_back(*it);
+        it = ours.erase(it);
+      } else {
+        ++it;
+      }
+    EXPECT_EQ(ours, theirs) << all;
+    EXPECT_EQ(titles, name == "lo-settings" ? std::vector<std::string>{}
+                                            : std::vector<std::string>{"title rows 2-2"});
   }
 }

@@ -1,0 +1,74 @@
+#pragma once
+// The connected database as a tree in the main window: the database at the root, under it
+// "Tables" and "Views" with the objects of the chosen schema; the schema box above it and the
+// tree's popup menu (Refresh, Create Table, Drop Table, View Table Struct, View Table Data).
+// The controls belong to the main window; this object drives them.
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TDBDictionary;
+class TDBObjectFactory;
+class TUniSqlExecutor;
+
+class TDBObjectView : public QObject {
+  Q_OBJECT
+public:
+  TDBObjectView(QTreeWidget* tree, QLabel* schemaLabel, QComboBox* schemaBox, QMenu* popupMenu,
+                QObject* owner = nullptr);
+  ~TDBObjectView() override;
+
+  QTreeWidget* Tree;
+  QLabel* SchemaLabel;
+  QComboBox* SchemaBox;
+  QMenu* PopupMenu;
+  std::function<void()> OnViewTableData;
+  TDBObjectFactory* Factory = nullptr;
+  TDBDictionary* Dictionary = nullptr;
+  std::unique_ptr<TUniSqlExecutor> SqlExecutor;
+  QAction* RefreshItem = nullptr;
+  QAction* CreateTableItem = nullptr;
+  QAction* DropTableItem = nullptr;
+  QAction* ViewStructItem = nullptr;
+  QAction* ViewDataItem = nullptr;
+
+  // Image indexes of the nodes, kept as the nodes' icons.
+  enum { imgDatabase, imgTables, imgViews, imgTable, imgView };
+
+  void Bind(TDBObjectFactory* factory);
+  void Clear();
+  void RefreshTree();
+  std::string SelectedTableName() const;
+  std::string SelectedObjectName() const;
+  std::string SelectedSchema() const;
+
+  // The menu commands.
+  void RefreshItemClick();
+  void CreateTableItemClick();
+  void DropTableItemClick();
+  void ViewStructItemClick();
+
+  // The create-table dialog and the table-structure view plug in here. Without a structure view
+  // a read-only list of the columns and indexes is shown; without a create-table dialog the item
+  // is hidden.
+  static std::function<void(TDBObjectFactory& factory, QWidget* owner)>& CreateTableHook();
+  static std::function<void(TDBObjectFactory& factory, const std::string& schema, const std::string& table,
+                            QWidget* owner)>&
+  ViewStructHook();
+
+  // The schema box's choice: renames the root, switches the connection's database, reloads.
+  void SchemaChange(int index);
+  void SelectionChange();
+
+private:
+  QTreeWidgetItem* GroupNode(const char* text) const;
+  QAction* NewItem(const QString& caption, const QString& hint);
+  QWidget* Owner() const;
+};

@@ -1,0 +1,49 @@
+#include "ui/FormHelpers.h"
+
+#include "core/AppSettings.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/IniFile.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QWidget>
+#include <algorithm>
+
+QObject* GetComponentByName(QObject* owner, const QString& name) {
+  QObject* found = owner ? owner->findChild<QObject*>(name) : nullptr;
+  if (!found)
+    throw Exception("Can not find '" + name.toStdString() + "' in '" +
+                    (owner ? owner->objectName().toStdString() : std::string()) + "'");
+  return found;
+}
+
+void TrySetFocus(QWidget* control) {
+  if (control && control->isVisible() && control->isEnabled() && control->focusPolicy() != Qt::NoFocus)
+    control->setFocus();
+}
+
+void FitComboDropDownWidth(QComboBox* box) {
+  if (!box || !box->view()) return;
+  const QFontMetrics fm(box->font());
+  int widest = 0;
+  for (int i = 0; i < box->count(); ++i)
+    widest = std::max(widest, fm.horizontalAdvance(box->itemText(i)));
+  const int current = box->view()->minimumWidth() > 0 ? box->view()->minimumWidth() : box->width();
+  box->view()->setMinimumWidth(std::max(current, widest) + fm.horizontalAdvance("ok"));
+}
+
+std::string SaveLastOpenFolder(const std::string& fileName) {
+  const std::string folder = platform::rtl::ExtractFilePath(fileName);
+  SetLastOpenFolder(folder);
+  return folder;
+}
+
+bool ReadAppBool(const std::string& name, bool def) {
+  platform::rtl::IniFile ini(GetConfIniFileName());
+  return IniReadBoolText(ini, "App", name, def);
+}
+
+QString MenuText(const std::string& text) {
+  return QString::fromStdString(text).replace('&', "&&");
+}

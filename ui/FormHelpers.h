@@ -1,0 +1,24 @@
+#pragma once
+// Small helpers that several windows share.
+#include <QString>
+#include <string>
+
+class QComboBox;
+class QObject;
+class QWidget;
+
+// The owner's child object with that name; raises "Can not find '<name>' in '<owner>'" when
+// there is none.
+QObject* GetComponentByName(QObject* owner, const QString& name);
+// Gives the widget the focus only when it is visible and can take it.
+void TrySetFocus(QWidget* control);
+// Widens the combo box's drop-down list: the larger of its width and its widest item, plus the
+// width of "ok".
+void FitComboDropDownWidth(QComboBox* box);
+// Remembers the folder of a chosen file as the application setting "LastOpenFolder"; returns the
+// folder (with its trailing separator) for the next file dialog.
+std::string SaveLastOpenFolder(const std::string& fileName);
+// A setting of conf.ini section "App" read as a Boolean; Default when absent or unreadable.
+bool ReadAppBool(const std::string& name, bool def);
+// A text for a menu item or a button: '&' is shown as it is, not taken as a shortcut mark.
+QString MenuText(const std::string& text);
