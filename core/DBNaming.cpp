@@ -87,8 +87,9 @@ bool IsNullText(std::string_view s) {
 
 bool IsEmptyValueMarker(std::string_view s) {
   if (s.empty() || s == "-" || s == "--") return true;
-  std::string u = UpperCase(s);
-  return u == "N/A" || u == "NA";
+  // Asked for every value of a load: compared in place, without an upper-case copy.
+  return (s.size() == 3 && platform::rtl::SameText(s, "N/A")) ||
+         (s.size() == 2 && platform::rtl::SameText(s, "NA"));
 }
 
 bool IsEmptyDateValueMarker(std::string_view s) {

@@ -367,7 +367,8 @@ bool TSqlCreator::IsNullIfValueAt(int Column, const std::string& Value) const {
 }
 
 bool TSqlCreator::IsZeroDateOrNull(const std::string& V) {
-  return V.empty() || V == "-" || V == "--" || V == "null" || UpperCase(V) == "N/A" || V == "1899-12-31" ||
+  return V.empty() || V == "-" || V == "--" || V == "null" ||
+         (V.size() == 3 && platform::rtl::SameText(V, "N/A")) || V == "1899-12-31" ||
          V == "1899-12-31 00:00:00" || V == "1900-01-01" || V == "1900-01-01 00:00:00" ||
          V == "0000-00-00 00:00:00.0" || V == "00-00-0000" || V == "0/0/0 0:0:0.0";
 }

@@ -96,6 +96,9 @@ void TsSpreadBIFF8Reader::ReadWorksheet() {
   CommentPending = false;
   CommentTextLength = 0;
   TsSpreadBIFFReader::ReadWorksheet();
+  // A cell that a record after its link created still carries that link.
+  for (TsHyperlink* link : FWorksheet->Hyperlinks.GetEnumerator())
+    if (TCell* cell = FWorksheet->FindCell(link->Row, link->Col)) cell->Flags |= cfHyperlink;
 }
 
 std::string TsSpreadBIFF8Reader::ReadWideString(TBIFFRecord& rec, uint32_t count, bool full,
@@ -501,16 +504,21 @@ void TsSpreadBIFF8Reader::ReadHyperlink(TBIFFRecord& rec) {
                       "\" lies beyond the format's limits; ignored.");
     return;
   }
-  // A link over a range puts a cell into each of its positions: the read's cell budget bounds it.
+  // A link over a range is kept for each of its positions: the read's cell budget bounds them.
   uint64_t count = uint64_t(r2 - r1 + 1) * (c2 - c1 + 1);
   if (count > 1 && !Book->TakeCellBudget(count)) {
     Book->AddErrorMsg("A hyperlink range of sheet \"" + FWorksheet->Name +
                       "\" exceeds the cell budget; ignored.");
     return;
   }
+  // Links never create cells: a position without a cell keeps its link in the sheet's list only.
   for (uint32_t r = r1; r <= r2; ++r)
-    for (uint32_t c = c1; c <= c2; ++c)
-      FWorksheet->WriteHyperlinkAt(r, c, target);
+    for (uint32_t c = c1; c <= c2; ++c) {
+      if (TCell* cell = FWorksheet->FindCell(r, c))
+        FWorksheet->WriteHyperlink(cell, target);
+      else
+        FWorksheet->Hyperlinks.AddHyperlink(r, c, target, "");
+    }
 }
 
 void TsSpreadBIFF8Reader::ReadHyperlinkToolTip(TBIFFRecord& rec) {

@@ -382,13 +382,15 @@ TEST(BIFF8Reader, HyperlinksWithTheirTooltips) {
       {5, 0, "file:///C:/d%C3%A9j%C3%A0%20vu", ""},
   };
   for (const Case& c : cases) {
-    const TsHyperlink* link = ws->FindHyperlink(ws->FindCell(c.row, c.col));
+    const TsHyperlink* link = ws->Hyperlinks.Find(c.row, c.col);
     ASSERT_NE(link, nullptr) << c.row << "," << c.col;
     EXPECT_EQ(link->Target, c.target) << c.row << "," << c.col;
     EXPECT_EQ(link->Tooltip, c.row == 0 ? "" : c.tooltip) << c.row << "," << c.col;
   }
-  EXPECT_EQ(ws->FindCell(2, 0), nullptr); // the tooltip's range creates no cell
   EXPECT_EQ(ws->Hyperlinks.Count(), 7u);
+  // Links and tooltips create no cells; the one cell that exists carries its link.
+  EXPECT_EQ(ws->Cells.Count(), 1u);
+  EXPECT_TRUE(ws->HasHyperlink(ws->FindCell(0, 0)));
 }
 
 TEST(BIFF8Reader, HyperlinkRangesBeyondTheBudgetOrTheLimitsAreDropped) {

@@ -1,0 +1,96 @@
+// Pictures of the windows for a person to look at: runs only when TABULON_SCREENSHOT_DIR names a
+// folder (tools/screenshots.sh, under xvfb-run against the private MariaDB), never in CI.
+#include "core/Prompter.h"
+#include "database/DBDictionary.h"
+#include "session/BatchOptions.h"
+#include "tests/ui/UiDbSupport.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/AboutBoxDialog.h"
+#include "ui/DBConvertFormManager.h"
+#include "ui/DBInfoDlg.h"
+#include "ui/DBObjectView.h"
+#include "ui/DialogFactory.h"
+#include "ui/FormManager.h"
+#include "ui/LogViewerForm.h"
+#include "ui/MainForm.h"
+#include "ui/QtPrompter.h"
+#include "ui/SelectSourceFileTypeDlg.h"
+#include "ui/SessionSaveDlg.h"
+#include "ui/SimpleBatchFileCreateDlg.h"
+#include "ui/StartTaskDlg.h"
+#include "ui/TabRenameDlg.h"
+#include "ui/TableStructViewDlg.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QTreeWidget>
+
+namespace {
+
+using ui_test::OnModal;
+
+class Screenshots : public ui_test::QtTest {
+protected:
+  std::string Dir = test_env::Env("TABULON_SCREENSHOT_DIR");
+  void Save(QWidget* w, const char* name) {
+    QApplication::processEvents();
+    const std::string file = Dir + "/" + name + ".png";
+    EXPECT_TRUE(w->grab().save(QString::fromStdString(file))) << file;
+  }
+  template <class T> void Shot(const char* name, std::function<void()> open) {
+    OnModal<T>([this, name](T* d) {
+      Save(d, name);
+      d->close();
+    });
+    open();
+  }
+};
+
+TEST_F(Screenshots, EveryWindow) {
+  if (Dir.empty()) GTEST_SKIP() << "set TABULON_SCREENSHOT_DIR (tools/screenshots.sh)";
+  NEED_MYSQL_UI();
+  ui_test::TTargetSide side;
+  TQtPrompterScope prompter;
+  TMainForm form;
+  form.AutoStart = false;
+  form.show();
+  form.actLogonExecute();
+  // A table in the tree, selected, and a tab.
+  QTreeWidgetItem* root = form.tvDB->topLevelItem(0);
+  if (root && root->childCount() && root->child(0)->childCount())
+    form.tvDB->setCurrentItem(root->child(0)->child(0));
+  form.FormManager->Pager()->AddForm([](QWidget* p) { return new QLabel("select * from `orders`", p); },
+                                     "select * from `orders`");
+  form.resize(1000, 640);
+  Save(&form, "main-window");
+  Shot<TStartTaskDlg>("start-task", [&] { form.DialogFactory->ShowStartTaskDlg(); });
+  Shot<TAboutBoxDialog>("about", [&] { form.DialogFactory->ShowAbout(); });
+  Shot<TSelectSourceFileTypeDlg>("select-convert-type", [&] { form.act1To1Execute(); });
+  Shot<TDBInfoDlg>("database-information", [&] { form.actDatabaseInfoExecute(); });
+  Shot<TTabRenameDlg>("rename-tab", [&] { form.FormManager->Pager()->RenameTab(0); });
+  Shot<TLogViewerForm>("log", [&] { form.actShowLogExecute(); });
+  if (!form.DBObjectView->SelectedTableName().empty())
+    Shot<TTableStructViewDlg>("table-struct", [&] { form.DBObjectView->ViewStructItemClick(); });
+  Shot<QMessageBox>("question", [&] {
+    TPromptRequest r;
+    r.Kind = TPromptKind::Confirmation;
+    r.Text = "Drop table <orders>?";
+    r.Buttons = {TPromptButton::Ok, TPromptButton::Cancel};
+    Prompter().Ask(r);
+  });
+  {
+    auto options = std::make_unique<TBatchOptions>();
+    TSimpleBatchFileCreateDlg batch(std::move(options), &form);
+    batch.SetSessionFile(Path("orders import.xlf"));
+    Shot<TSimpleBatchFileCreateDlg>("batch-file", [&] { batch.exec(); });
+  }
+  {
+    TSessionSaveDlg save(&form);
+    save.Preset(Path("orders.xlf"), "1 To 1 Excel Load Session (*.xlf)|*.xlf", "xlf",
+                "Excel: /data/orders.xlsx\r\nTable: orders");
+    Shot<TSessionSaveDlg>("save-session", [&] { save.exec(); });
+  }
+}
+
+} // namespace
