@@ -454,10 +454,10 @@ TEST_F(MysqlLoad, InjectionFixturesLeaveOtherTablesAlone) {
   TRun R;
   R.Load(*W, {{"1", ":p_b_0", "b", "0); drop table " + Victim + "; -- ", "01'02'2020"},
               {"2", "ends with \\", "'); drop table " + Victim + "; -- ", "2", "03'04'2021"}});
+  // Row 1's SQL text in the number column is no number: the row fails, nothing runs.
+  EXPECT_EQ(R.Errors, 1);
   EXPECT_EQ(Content(),
-            (std::vector<std::string>{"1|:p_b_0|b|NULL|2020-02-01",
-                                      "2|ends with \\|'); drop table " + Victim + "; -- |2|2021-04-03"}))
-      << "a number that is not one binds NULL, as it always has";
+            (std::vector<std::string>{"2|ends with \\|'); drop table " + Victim + "; -- |2|2021-04-03"}));
   EXPECT_EQ(Select(*Conn, "select count(*) from `" + Victim + "`")[0], "1");
 }
 
@@ -482,4 +482,34 @@ TEST_F(MysqlLoad, DatesOfAutoDetectColumnsAreFoundFromTheSample) {
   EXPECT_EQ(Run.Errors, 0) << (Run.Messages.empty() ? "" : Run.Messages[0]);
   EXPECT_EQ(Content(), (std::vector<std::string>{"1|1999-12-31 23:30:00|1999-12-31",
                                                  "2|2003-01-02 01:02:03|2003-02-01"}));
+}
+
+// A cell that is no number in a number column must not disappear as NULL: its row fails and is
+// counted, on the batch path and on the row-by-row path (a BLOB column forces that one), and
+// every other row arrives.
+TEST_F(MysqlLoad, ATextThatIsNoNumberFailsItsRowInsteadOfBecomingNull) {
+  struct Case {
+    const char* Columns;
+    Rows Input;
+    std::vector<std::string> Expected;
+  };
+  const std::vector<Case> Cases = {
+      {"id INT PRIMARY KEY, n DOUBLE, t VARCHAR(9)",
+       {{"1", "1.5", "a"}, {"2", "abc", "b"}, {"3", "\xE2\x88\x92" "0.75", "c"}, {"4", "", "d"},
+        {"5", "NULL", "e"}, {"6", "NaN", "f"}},
+       {"1|1.5|a", "4|NULL|d", "5|NULL|e", "6|NULL|f"}},
+      {"id INT PRIMARY KEY, n INT, b BLOB",
+       {{"1", "7", "a"}, {"2", "seven", "b"}, {"3", "-8", "c"}},
+       {"1|7|a", "3|-8|c"}},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Columns);
+    Create(C.Columns);
+    Fill("Append");
+    auto W = Writer();
+    TRun R;
+    R.Load(*W, C.Input);
+    EXPECT_EQ(R.Errors, static_cast<int>(C.Input.size() - C.Expected.size()));
+    EXPECT_EQ(Content(), C.Expected);
+  }
 }
