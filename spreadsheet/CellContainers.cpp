@@ -1,12 +1,16 @@
 #include "spreadsheet/CellContainers.h"
 
+#include "platform/rtl/BigBlock.h"
+
 #include <algorithm>
 #include <new>
 #include <type_traits>
 
 namespace {
+// Blocks double from a few cells up to 4 MiB: a small sheet stays small, and a large one fills
+// whole huge pages (see BigBlock.h).
 constexpr size_t FirstBlock = 64;
-constexpr size_t MaxBlock = 16384;
+constexpr size_t MaxBlock = (size_t(4) << 20) / sizeof(TCell);
 } // namespace
 
 TsCells::~TsCells() {
@@ -22,8 +26,9 @@ TCell* TsCells::NewRecord() {
   } else {
     if (Blocks.empty() || BlockUsed == BlockSize) {
       size_t size = Blocks.empty() ? FirstBlock : std::min(BlockSize * 2, MaxBlock);
-      Blocks.push_back(
-          std::unique_ptr<TCell, BlockFree>(static_cast<TCell*>(::operator new(size * sizeof(TCell)))));
+      const size_t bytes = size * sizeof(TCell);
+      Blocks.push_back(std::unique_ptr<TCell, platform::rtl::BlockDeleter>(
+          static_cast<TCell*>(platform::rtl::AllocateBlock(bytes)), platform::rtl::BlockDeleter{bytes}));
       BlockSize = size;
       BlockUsed = 0;
       ArenaCapacity += size;

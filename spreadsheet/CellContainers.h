@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/BigBlock.h"
 #include "spreadsheet/RowColTree.h"
 #include "spreadsheet/SpreadTypes.h"
 
@@ -55,11 +56,8 @@ protected:
 
 private:
   TsWorksheet* Worksheet;
-  struct BlockFree {
-    void operator()(TCell* p) const { ::operator delete(p); }
-  };
   // Raw storage: a cell is constructed when it is handed out, so a block is touched only once.
-  std::vector<std::unique_ptr<TCell, BlockFree>> Blocks;
+  std::vector<std::unique_ptr<TCell, platform::rtl::BlockDeleter>> Blocks;
   size_t BlockSize = 0;
   size_t BlockUsed = 0;
   size_t ArenaCapacity = 0;

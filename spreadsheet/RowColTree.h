@@ -6,8 +6,12 @@
 // near 8 bytes.
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <utility>
 #include <vector>
+
+#include "platform/rtl/BigBlock.h"
 
 inline constexpr uint64_t RowColKey(uint32_t row, uint32_t col) {
   return (static_cast<uint64_t>(row) << 32) | col;
@@ -96,7 +100,7 @@ public:
   T* Insert(T* val) {
     const uint64_t key = KeyOfRec(val);
     if (!Root) {
-      Leaf* l = new Leaf();
+      Leaf* l = NewLeaf();
       Root = Head = Tail = l;
     }
     // Appends past the last key go straight into the last leaf.
@@ -118,7 +122,7 @@ public:
       return nullptr;
     }
     // Split: an append at the very end keeps the full leaf and starts an empty one.
-    Leaf* r = new Leaf();
+    Leaf* r = NewLeaf();
     int keep = (i == LeafCap && l->Next == nullptr) ? LeafCap : LeafCap / 2;
     r->Count = static_cast<uint16_t>(LeafCap - keep);
     std::copy(l->Vals + keep, l->Vals + LeafCap, r->Vals);
@@ -202,7 +206,7 @@ public:
     else
       Tail = l->Prev;
     if (Hint == l) Hint = nullptr;
-    delete l;
+    DeleteLeaf(l);
     while (depth > 0) {
       --depth;
       Inner* p = path[depth];
@@ -236,6 +240,9 @@ public:
     Root = nullptr;
     Head = Tail = Hint = nullptr;
     Count = 0;
+    LeafBlocks.clear();
+    LeafBlockSize = LeafBlockUsed = 0;
+    FreeLeaves = nullptr;
   }
 
   Pos First() const { return Head && Head->Count ? Pos{Head, 0} : Pos{}; }
@@ -328,11 +335,9 @@ private:
       if (slot[d] != path[d]->Count) return false;
     return true;
   }
+  // Leaves go with their blocks (Clear).
   static void FreeNode(Node* n) {
-    if (n->IsLeaf) {
-      delete static_cast<Leaf*>(n);
-      return;
-    }
+    if (n->IsLeaf) return;
     Inner* in = static_cast<Inner*>(n);
     for (int i = 0; i <= in->Count; ++i)
       FreeNode(in->Child[i]);
@@ -344,6 +349,35 @@ private:
   Leaf* Tail = nullptr;
   mutable Leaf* Hint = nullptr;
   size_t Count = 0;
+
+  // Leaves come from blocks that double up to 4 MiB (huge pages, see BigBlock.h), so a large
+  // sheet's index costs no heap call per leaf; erased leaves are reused.
+  Leaf* NewLeaf() {
+    void* at;
+    if (FreeLeaves) {
+      at = FreeLeaves;
+      FreeLeaves = FreeLeaves->Next;
+    } else {
+      if (LeafBlocks.empty() || LeafBlockUsed == LeafBlockSize) {
+        static constexpr size_t MaxLeaves = (size_t(4) << 20) / sizeof(Leaf);
+        const size_t size = LeafBlocks.empty() ? 1 : std::min(LeafBlockSize * 2, MaxLeaves);
+        const size_t bytes = size * sizeof(Leaf);
+        LeafBlocks.emplace_back(platform::rtl::AllocateBlock(bytes), platform::rtl::BlockDeleter{bytes});
+        LeafBlockSize = size;
+        LeafBlockUsed = 0;
+      }
+      at = static_cast<Leaf*>(LeafBlocks.back().get()) + LeafBlockUsed++;
+    }
+    return new (at) Leaf();
+  }
+  void DeleteLeaf(Leaf* l) {
+    l->Next = FreeLeaves;
+    FreeLeaves = l;
+  }
+  std::vector<std::unique_ptr<void, platform::rtl::BlockDeleter>> LeafBlocks;
+  size_t LeafBlockSize = 0;
+  size_t LeafBlockUsed = 0;
+  Leaf* FreeLeaves = nullptr;
 };
 
 template <class T> class TsRowColAVLTree;

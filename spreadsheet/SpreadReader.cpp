@@ -48,14 +48,18 @@ void TsCustomSpreadReader::ReadFromFile(const std::string& fileName, const std::
   } else if (options & boBufStream) {
     stream = TBufStream::CreateForFile(fileName, fmOpenRead | fmShareDenyNone, -1);
   } else {
-    auto memory = std::make_unique<TMemoryStream>();
+    // Read straight into a buffer of the file's size: growing one piece by piece copies a
+    // large package several times over, and the readers take the bytes from it without a copy.
+    std::string bytes;
     {
       TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
       int64_t size = file.GetSize();
-      if (size > 0) memory->CopyFrom(file, size);
+      if (size > 0) {
+        bytes.resize(static_cast<size_t>(size));
+        file.ReadBuffer(bytes.data(), size);
+      }
     }
-    memory->SetPosition(0);
-    stream = std::move(memory);
+    stream = std::make_unique<TMemoryStream>(std::move(bytes));
   }
   ReadFromStream(*stream, password, params);
 }

@@ -16,7 +16,7 @@ TsStringPool::TsStringPool() {
 void TsStringPool::Clear() {
   Entries.assign(1, nullptr);
   Entries.shrink_to_fit();
-  Slots.assign(16, 0);
+  Slots.assign(16, Slot{});
   Slots.shrink_to_fit();
   Chunks.clear();
   ChunkBytes = ChunkUsed = StoredBytes = 0;
@@ -60,14 +60,15 @@ const char* TsStringPool::Store(std::string_view text) {
 }
 
 void TsStringPool::Grow() {
-  std::vector<uint32_t> slots(Slots.size() * 2, 0);
+  // The stored hashes place every entry again without reading its text.
+  std::vector<Slot> slots(Slots.size() * 2);
   size_t mask = slots.size() - 1;
-  for (uint32_t id : Slots) {
-    if (!id) continue;
-    size_t i = Hash(Get(id)) & mask;
-    while (slots[i])
+  for (const Slot& slot : Slots) {
+    if (!slot.Id) continue;
+    size_t i = slot.Hash & mask;
+    while (slots[i].Id)
       i = (i + 1) & mask;
-    slots[i] = id;
+    slots[i] = slot;
   }
   Slots.swap(slots);
 }
@@ -76,19 +77,21 @@ uint32_t TsStringPool::Intern(std::string_view text) {
   if (text.empty()) return 0;
   if (text.size() > std::numeric_limits<uint32_t>::max() - 8) throw std::bad_alloc();
   size_t mask = Slots.size() - 1;
-  size_t i = Hash(text) & mask;
-  while (uint32_t id = Slots[i]) {
-    if (Get(id) == text) return id;
+  // Only an entry of the same hash is compared: a text of another entry is a cache miss away.
+  const uint32_t hash = static_cast<uint32_t>(Hash(text));
+  size_t i = hash & mask;
+  while (uint32_t id = Slots[i].Id) {
+    if (Slots[i].Hash == hash && Get(id) == text) return id;
     i = (i + 1) & mask;
   }
   if (Entries.size() >= std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
   uint32_t id = static_cast<uint32_t>(Entries.size());
   Entries.push_back(Store(text));
-  Slots[i] = id;
+  Slots[i] = Slot{id, hash};
   if (Entries.size() * 4 > Slots.size() * 3) Grow();
   return id;
 }
 
 size_t TsStringPool::MemoryUsed() const {
-  return StoredBytes + Entries.capacity() * sizeof(const char*) + Slots.capacity() * sizeof(uint32_t);
+  return StoredBytes + Entries.capacity() * sizeof(const char*) + Slots.capacity() * sizeof(Slot);
 }

@@ -34,7 +34,11 @@ private:
   const char* Store(std::string_view text);
 
   std::vector<const char*> Entries; // index = handle; entry 0 is a placeholder
-  std::vector<uint32_t> Slots;      // open addressing: 0 = free, else handle
+  struct Slot {
+    uint32_t Id = 0;   // 0 = free, else handle
+    uint32_t Hash = 0; // low half of the text's hash
+  };
+  std::vector<Slot> Slots; // open addressing
   std::vector<std::unique_ptr<char[]>> Chunks;
   size_t ChunkBytes = 0;
   size_t ChunkUsed = 0;

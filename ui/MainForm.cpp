@@ -239,7 +239,6 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   FormManager = std::make_unique<TDBConvertFormManager>(this, pgcChild);
   DBObjectView = new TDBObjectView(tvDB, lblSchema, cbbSchema, pmTree, this);
   DBObjectView->OnViewTableData = [this] { Guarded("View Table Data", &TMainForm::actViewTableDataExecute); };
-  pmTree->addAction(actViewTableData);
   setWindowTitle(kProductName);
   SourceTypeDlg = new TSelectSourceFileTypeDlg(this);
   actScheduledTasks->setVisible(!SchedulerProgram().empty());

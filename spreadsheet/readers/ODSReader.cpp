@@ -879,17 +879,24 @@ void TsSpreadOpenDocReader::EndTable(const Node& table, const Node* contentStyle
 }
 
 void TsSpreadOpenDocReader::ReadFromStream(TStream& stream, const std::string&, TsStreamParams) {
-  std::string package;
-  stream.SetPosition(0);
-  if (int64_t size = stream.GetSize(); size > 0) package.reserve(static_cast<size_t>(size));
-  char buf[65536];
-  for (;;) {
-    int64_t n = stream.Read(buf, sizeof buf);
-    if (n <= 0) break;
-    package.append(buf, static_cast<size_t>(n));
+  // A package already in memory is read where it is.
+  std::string copy;
+  std::string_view package;
+  if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
+    package = memory->Bytes();
+  } else {
+    stream.SetPosition(0);
+    if (int64_t size = stream.GetSize(); size > 0) copy.reserve(static_cast<size_t>(size));
+    char buf[65536];
+    for (;;) {
+      int64_t n = stream.Read(buf, sizeof buf);
+      if (n <= 0) break;
+      copy.append(buf, static_cast<size_t>(n));
+    }
+    package = copy;
   }
   // One archive serves every part, so its inflation budget bounds the package as a whole.
-  platform::zip::Archive archive{std::string_view(package), PackageLimits};
+  platform::zip::Archive archive{package, PackageLimits};
   ReadPictures(archive);
 
   std::string part;

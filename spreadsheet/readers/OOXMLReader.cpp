@@ -50,6 +50,11 @@ void TsSpreadOOXMLReader::AddBuiltinNumFormats() {
 }
 
 void TsSpreadOOXMLReader::ReadFromStream(TStream& stream, const std::string&, TsStreamParams) {
+  // A package already in memory is read where it is.
+  if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
+    ReadFromPackage(memory->Bytes());
+    return;
+  }
   std::string package;
   stream.SetPosition(0);
   char buffer[65536];

@@ -277,7 +277,7 @@ TEST_F(MainFormDb, LogoffClosesEveryTabAndSaysNotLoggedOn) {
   // Logging on again binds the tree once more (the popup's items are made once).
   form.actLogon->trigger();
   EXPECT_EQ(form.tvDB->topLevelItemCount(), 1);
-  EXPECT_EQ(form.pmTree->actions().count(), 6);
+  EXPECT_EQ(form.pmTree->actions().count(), 5) << "the tree's five items, made once";
 }
 
 TEST_F(MainFormDb, DatabaseInformationShowsKindVersionAndVariablesAndCopiesThem) {

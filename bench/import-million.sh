@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# The import benchmark: a generated workbook of 1,000,000 rows x 10 columns (whole numbers,
+# decimals, dates, date-times, shared-string texts) imported into a private MariaDB through
+# session files on the command line, by Append and by Upsert, and in the same run the same rows
+# loaded from CSV by LOAD DATA LOCAL INFILE. Reports each time, the ratios to LOAD DATA, the peak
+# memory of each import and of reading the workbook alone, and checks that every imported table
+# equals the LOAD DATA table (row count and a checksum over all columns).
+#
+#   bench/import-million.sh <release build dir> <work dir> [rows]
+#
+# The build must hold app/tabulon and bench/workbook_file_bench (a Release build with
+# -DTABULON_BENCH=ON). Generated files stay in <work dir>; nothing is written to the source tree.
+# The server is throwaway: --innodb-flush-log-at-trx-commit=2 (see tools/mariadb-test-server.sh).
+# PERF=1 records a profile of the Append import (perf) into <work dir>/append.perf.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:?release build dir}" && pwd)
+work=${2:?work dir}
+rows=${3:-1000000}
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+tabulon="$build/app/tabulon"
+readbench="$build/bench/workbook_file_bench"
+[ -x "$tabulon" ] || { echo "no $tabulon" >&2; exit 2; }
+
+xlsx="$work/orders-$rows.xlsx"
+csv="$work/orders-$rows.csv"
+if [ ! -s "$xlsx" ] || [ ! -s "$csv" ]; then
+  echo "generating $rows rows ..."
+  /usr/bin/python3 "$root/bench/make-million.py" "$xlsx" "$csv" "$rows"
+fi
+
+trap 'bash "$root/tools/mariadb-test-server.sh" stop "$work/mariadb" >/dev/null 2>&1 || true' EXIT
+eval "$(bash "$root/tools/mariadb-test-server.sh" start "$work/mariadb")"
+sql() {
+  mariadb --no-defaults --local-infile=1 --default-character-set=utf8mb4 -h "$TABULON_TEST_MYSQL_HOST" \
+    -P "$TABULON_TEST_MYSQL_PORT" -u "$TABULON_TEST_MYSQL_USER" -p"$TABULON_TEST_MYSQL_PASSWORD" \
+    "$TABULON_TEST_MYSQL_DATABASE" "$@"
+}
+columns="id INT NOT NULL PRIMARY KEY, qty INT, price DOUBLE, order_date DATE, customer VARCHAR(50),
+  city VARCHAR(50), stamp DATETIME, amount DOUBLE, status VARCHAR(20), note VARCHAR(20)"
+for t in by_load_data by_append by_upsert; do
+  sql -e "DROP TABLE IF EXISTS $t; CREATE TABLE $t ($columns) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4"
+done
+
+now() { date +%s.%N; }
+elapsed() { echo "$2 - $1" | bc; }
+# Peak resident size in MB of a command run through /usr/bin/time.
+peak_mb() { awk -F: '/Maximum resident set size/ {printf "%.0f", $2 / 1024}' "$1"; }
+
+# 1. LOAD DATA LOCAL of the CSV.
+t0=$(now)
+sql -e "LOAD DATA LOCAL INFILE '$csv' INTO TABLE by_load_data CHARACTER SET utf8mb4
+  FIELDS TERMINATED BY ',' LINES TERMINATED BY '\n' IGNORE 1 LINES"
+t_load=$(elapsed "$t0" "$(now)")
+
+# 2. The workbook read alone (the model a session reads from).
+TABULON_BENCH_FILE="$xlsx" /usr/bin/time -v "$readbench" --benchmark_format=console \
+  > "$work/read.out" 2> "$work/read.time" || { cat "$work/read.out" "$work/read.time" >&2; exit 1; }
+read_line=$(grep BM_ReadWorkbookFile "$work/read.out")
+t_read=$(echo "$read_line" | awk '{print $2}')
+peak_read=$(peak_mb "$work/read.time")
+
+# 3. The sessions.
+session() { # name table loadtype
+  cat > "$work/$1.xlf" <<INI
+[Load]
+ConvertType=ExcelToTable
+SourceType=Excel
+DestType=Table
+SourceFile=$xlsx
+Sheet=Orders
+Header=1
+DestTable=$2
+LoadType=$3
+UpdateKey=id
+SaveTo=Database Table
+DestFields=id*int**|qty*int**|price*double**|order_date*date*auto detect*|customer*varchar(50)**|city*varchar(50)**|stamp*datetime*auto detect*|amount*double**|status*varchar(20)**|note*varchar(20)**
+ErrorsToAllow=0
+INI
+}
+run_session() { # name
+  local prefix=()
+  if [ "${PERF:-0}" = 1 ] && [ "$1" = append ]; then prefix=(perf record -F 499 -g -o "$work/append.perf"); fi
+  rm -f "$work/$1.log"
+  local t0 rc
+  t0=$(now)
+  set +e
+  /usr/bin/time -v "${prefix[@]}" "$tabulon" session="$work/$1.xlf" logfile="$work/$1.log" \
+    mysql_server="$TABULON_TEST_MYSQL_HOST" mysql_port="$TABULON_TEST_MYSQL_PORT" \
+    mysql_username="$TABULON_TEST_MYSQL_USER" mysql_password="$TABULON_TEST_MYSQL_PASSWORD" \
+    mysql_database="$TABULON_TEST_MYSQL_DATABASE" 2> "$work/$1.time"
+  rc=$?
+  set -e
+  eval "t_$1=$(elapsed "$t0" "$(now)")"
+  eval "peak_$1=$(peak_mb "$work/$1.time")"
+  if [ $rc -ne 0 ]; then
+    echo "session $1 failed (exit code $rc); its log:" >&2
+    tail -20 "$work/$1.log" >&2 || true
+    exit 1
+  fi
+}
+session append by_append 0
+session upsert by_upsert 3
+run_session append
+run_session upsert
+
+# 4. The tables must be equal.
+check() {
+  sql -N -e "SELECT COUNT(*), SUM(CRC32(CONCAT_WS('|', id, qty, price, order_date, customer, city, stamp,
+    amount, status, note))) FROM $1"
+}
+ref=$(check by_load_data)
+status=0
+for t in by_append by_upsert; do
+  got=$(check $t)
+  if [ "$got" != "$ref" ]; then
+    echo "MISMATCH: $t has (count, checksum) $got, LOAD DATA gave $ref" >&2
+    sql -e "SELECT * FROM by_load_data a LEFT JOIN $t b USING (id) WHERE NOT (a.qty <=> b.qty AND
+      a.price <=> b.price AND a.order_date <=> b.order_date AND a.customer <=> b.customer AND
+      a.city <=> b.city AND a.stamp <=> b.stamp AND a.amount <=> b.amount AND a.status <=> b.status AND
+      a.note <=> b.note) LIMIT 5" >&2
+    status=1
+  fi
+done
+
+cat <<REPORT
+rows: $rows x 10    load average: $(cut -d' ' -f1-3 /proc/loadavg)    cores: $(nproc)
+LOAD DATA LOCAL INFILE (csv)       : ${t_load} s
+workbook read alone                : ${t_read} s    peak ${peak_read} MB    ($read_line)
+session Append                     : ${t_append} s    peak ${peak_append} MB    ratio to LOAD DATA $(echo "scale=2; $t_append / $t_load" | bc)    peak / read alone $(echo "scale=2; $peak_append / $peak_read" | bc)
+session Upsert                     : ${t_upsert} s    peak ${peak_upsert} MB    ratio to LOAD DATA $(echo "scale=2; $t_upsert / $t_load" | bc)
+tables equal to LOAD DATA (count, checksum $ref): $([ $status = 0 ] && echo yes || echo NO)
+REPORT
+exit $status

@@ -1,0 +1,35 @@
+#include "spreadsheet/StringPool.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+// Every distinct text gets one handle however large the pool grows, and a text seen again
+// gets the handle it had, also for texts that differ in a byte only (the hash slots that a
+// growing table moves must keep their texts).
+TEST(StringPool, OneHandlePerDistinctTextAcrossGrowth) {
+  TsStringPool pool;
+  EXPECT_EQ(pool.Intern(""), 0u);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 200000; ++i)
+    texts.push_back("2015-01-14 " + std::to_string(i % 24) + ":" + std::to_string(i) +
+                    (i % 3 ? "" : " \xC3\xA9t\xC3\xA9"));
+  texts.push_back(std::string(5000, 'x'));
+  texts.push_back(std::string("a\0b", 3));
+  texts.push_back(std::string("a\0c", 3));
+  std::vector<uint32_t> ids;
+  for (const std::string& t : texts)
+    ids.push_back(pool.Intern(t));
+  EXPECT_EQ(pool.Count(), texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    ASSERT_EQ(pool.Intern(texts[i]), ids[i]) << i;
+    ASSERT_EQ(pool.Get(ids[i]), texts[i]) << i;
+  }
+  EXPECT_EQ(pool.Count(), texts.size());
+  EXPECT_EQ(pool.Get(0), "");
+  EXPECT_EQ(pool.Get(uint32_t(texts.size() + 5)), "");
+  pool.Clear();
+  EXPECT_EQ(pool.Count(), 0u);
+  EXPECT_EQ(pool.Intern(texts[7]), 1u);
+}
