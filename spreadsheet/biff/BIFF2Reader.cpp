@@ -148,7 +148,7 @@ void TsSpreadBIFF2Reader::ReadSheetRecord(TBIFFRecord& rec) {
   }
 }
 
-void TsSpreadBIFF2Reader::ReadRowColXF2(TBIFFRecord& rec, uint32_t& row, uint32_t& col, uint32_t& xf) {
+void TsSpreadBIFF2Reader::ReadRowColXF(TBIFFRecord& rec, uint32_t& row, uint32_t& col, uint32_t& xf) {
   row = rec.U16();
   col = rec.U16();
   xf = rec.U8() & 0x3F;
@@ -157,30 +157,26 @@ void TsSpreadBIFF2Reader::ReadRowColXF2(TBIFFRecord& rec, uint32_t& row, uint32_
   rec.U8();
 }
 
-void TsSpreadBIFF2Reader::ReadBlank(TBIFFRecord& rec) {
-  uint32_t row, col, xf;
-  ReadRowColXF2(rec, row, col, xf);
-  if (TCell* cell = NewCell(row, col)) {
-    FWorksheet->WriteBlank(cell, false);
-    ApplyCellFormatting(cell, xf);
-  }
-}
-
 void TsSpreadBIFF2Reader::ReadInteger(TBIFFRecord& rec) {
   uint32_t row, col, xf;
-  ReadRowColXF2(rec, row, col, xf);
+  ReadRowColXF(rec, row, col, xf);
   WriteNumber2(row, col, xf, rec.U16());
 }
 
 void TsSpreadBIFF2Reader::ReadNumber(TBIFFRecord& rec) {
   uint32_t row, col, xf;
-  ReadRowColXF2(rec, row, col, xf);
+  ReadRowColXF(rec, row, col, xf);
   WriteNumber2(row, col, xf, rec.F64());
 }
 
 void TsSpreadBIFF2Reader::WriteNumber2(uint32_t row, uint32_t col, uint32_t xf, double value) {
   TCell* cell = NewCell(row, col);
   if (!cell) return;
+  WriteNumberOrDate2(cell, xf, value);
+  ApplyCellFormatting(cell, xf);
+}
+
+void TsSpreadBIFF2Reader::WriteNumberOrDate2(TCell* cell, uint32_t xf, double value) {
   TsNumberFormat kind;
   std::string formatString;
   ExtractNumberFormat(xf, kind, formatString);
@@ -191,12 +187,11 @@ void TsSpreadBIFF2Reader::WriteNumber2(uint32_t row, uint32_t col, uint32_t xf, 
     FWorksheet->WriteDateTime(cell, dateTime);
   else
     FWorksheet->WriteNumber(cell, value);
-  ApplyCellFormatting(cell, xf);
 }
 
 void TsSpreadBIFF2Reader::ReadLabel(TBIFFRecord& rec) {
   uint32_t row, col, xf;
-  ReadRowColXF2(rec, row, col, xf);
+  ReadRowColXF(rec, row, col, xf);
   uint32_t length = rec.U8();
   std::string text = CodePageText(rec.Take(length));
   if (TCell* cell = NewCell(row, col)) {
@@ -205,23 +200,9 @@ void TsSpreadBIFF2Reader::ReadLabel(TBIFFRecord& rec) {
   }
 }
 
-void TsSpreadBIFF2Reader::ReadBool(TBIFFRecord& rec) {
-  uint32_t row, col, xf;
-  ReadRowColXF2(rec, row, col, xf);
-  uint8_t value = rec.U8();
-  uint8_t kind = rec.U8();
-  TCell* cell = NewCell(row, col);
-  if (!cell) return;
-  if (kind == 0)
-    FWorksheet->WriteBoolValue(cell, value != 0);
-  else if (kind == 1)
-    FWorksheet->WriteErrorValue(cell, ErrorCodeToValue(value));
-  ApplyCellFormatting(cell, xf);
-}
-
 void TsSpreadBIFF2Reader::ReadFormula(TBIFFRecord& rec) {
   uint32_t row, col, xf;
-  ReadRowColXF2(rec, row, col, xf);
+  ReadRowColXF(rec, row, col, xf);
   std::string_view result = rec.Take(8);
   rec.U8(); // recalculation flag; the tokens follow and are not read
   TCell* cell = NewCell(row, col, true);
@@ -247,15 +228,7 @@ void TsSpreadBIFF2Reader::ReadFormula(TBIFFRecord& rec) {
   } else {
     TBIFFRecord number;
     number.Body = result;
-    double value = number.F64();
-    TsNumberFormat kind;
-    std::string formatString;
-    ExtractNumberFormat(xf, kind, formatString);
-    double dateTime;
-    if (IsDateTime(value, kind, formatString, dateTime))
-      FWorksheet->WriteDateTime(cell, dateTime);
-    else
-      FWorksheet->WriteNumber(cell, value);
+    WriteNumberOrDate2(cell, xf, number.F64());
   }
   ApplyCellFormatting(cell, xf);
 }

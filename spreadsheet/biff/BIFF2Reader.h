@@ -56,18 +56,17 @@ protected:
   void ReadLabel(TBIFFRecord& rec) override;
   void ReadRichString(TBIFFRecord&) override {}
   void ReadStringRecord(TBIFFRecord& rec) override;
-  void ReadBlank(TBIFFRecord& rec) override;
-  void ReadBool(TBIFFRecord& rec) override;
   void ReadFormula(TBIFFRecord& rec) override;
   void ReadNumber(TBIFFRecord& rec) override;
   void ReadRowInfo(TBIFFRecord& rec) override;
   void ReadWindow2(TBIFFRecord& rec) override;
 
   // Row, column and the XF of the three attribute bytes (code 63: the last IXFE record's XF).
-  void ReadRowColXF2(TBIFFRecord& rec, uint32_t& row, uint32_t& col, uint32_t& xf);
+  void ReadRowColXF(TBIFFRecord& rec, uint32_t& row, uint32_t& col, uint32_t& xf) override;
   void ReadInteger(TBIFFRecord& rec);
   // The number road of INTEGER and NUMBER: a date when the XF's format is a date format.
   void WriteNumber2(uint32_t row, uint32_t col, uint32_t xf, double value);
+  void WriteNumberOrDate2(TCell* cell, uint32_t xf, double value);
   void ReadColumnDefault(TBIFFRecord& rec);
   void ReadColWidth(TBIFFRecord& rec);
   void ReadFontColor(TBIFFRecord& rec);

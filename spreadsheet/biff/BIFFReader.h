@@ -267,7 +267,8 @@ protected:
   virtual void PopulatePalette();
 
   // ---- cell records ----
-  void ReadRowColXF(TBIFFRecord& rec, uint32_t& row, uint32_t& col, uint32_t& xf);
+  // Row, column and XF index at the start of a cell record; BIFF2 packs the XF differently.
+  virtual void ReadRowColXF(TBIFFRecord& rec, uint32_t& row, uint32_t& col, uint32_t& xf);
   virtual void ReadBlank(TBIFFRecord& rec);
   virtual void ReadBool(TBIFFRecord& rec);
   virtual void ReadFormula(TBIFFRecord& rec);
