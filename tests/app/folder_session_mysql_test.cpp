@@ -5,9 +5,8 @@
 // Expected values come from LibreOffice's export of the fixture workbooks
 // (tests/data/source/expected-Orders.csv); the workbooks were written by openpyxl, LibreOffice
 // and Gnumeric.
-#include "platform/db/Query.h"
 #include "platform/rtl/FileUtils.h"
-#include "tests/platform/db/TestDb.h"
+#include "tests/app/support/ProgramRun.h"
 
 #include <gtest/gtest.h>
 
@@ -15,45 +14,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using Rows = std::vector<std::string>;
-
-std::string DataFile(const std::string& Name) {
-  return std::string(TABULON_TEST_DATA_DIR) + "/source/" + Name;
-}
-
-std::string Quote(const std::string& S) {
-  std::string Out = "'";
-  for (char C : S)
-    Out += C == '\'' ? std::string("'\\''") : std::string(1, C);
-  return Out + "'";
-}
-
-// LibreOffice's export of the Orders sheet as "a|b|c|d" rows (NULL for an empty number or date).
-Rows ExpectedOrders() {
-  std::ifstream In(DataFile("expected-Orders.csv"));
-  std::string Line;
-  std::getline(In, Line);
-  Rows Out;
-  while (std::getline(In, Line)) {
-    if (!Line.empty() && Line.back() == '\r') Line.pop_back();
-    std::string Row;
-    size_t Start = 0;
-    for (int I = 0; I < 4; ++I) {
-      size_t End = Line.find(',', Start);
-      std::string Cell = Line.substr(Start, End == std::string::npos ? std::string::npos : End - Start);
-      Start = End == std::string::npos ? Line.size() : End + 1;
-      Row += (I ? "|" : "") + (Cell.empty() && I != 1 ? std::string("NULL") : Cell);
-    }
-    Out.push_back(Row);
-  }
-  return Out;
-}
+using namespace program_run;
 
 // The rows that the given files bring, each with its file name, in the order of Content().
 Rows ExpectedFor(std::vector<std::string> FileNames) {
@@ -133,14 +99,7 @@ protected:
     std::ofstream(File) << Session.Text();
     LogFile = Dir + Name + ".log";
     fs::remove(LogFile);
-    const test_env::MysqlServer M = test_env::ReadMysqlServer();
-    std::string Cmd = "env XDG_CONFIG_HOME=" + Quote(Dir + "config") + " " + Quote(TABULON_EXE) +
-                      " session=" + Quote(File) + " logfile=" + Quote(LogFile) +
-                      " mysql_server=" + Quote(M.Host) + " mysql_port=" + std::to_string(M.Port) +
-                      " mysql_username=" + Quote(M.User) + " mysql_password=" + Quote(M.Password) +
-                      " mysql_database=" + Quote(M.Database) + " >/dev/null 2>&1";
-    const int Status = std::system(Cmd.c_str());
-    return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+    return RunSession(File, LogFile, Dir + "config");
   }
   std::string Log() const {
     return platform::rtl::FileExists(LogFile) ? platform::rtl::ReadFileText(LogFile) : "";
@@ -148,19 +107,8 @@ protected:
   bool LogHas(const std::string& Text) const { return Log().find(Text) != std::string::npos; }
 
   Rows Content() {
-    TUniQuery Q(Conn.get());
-    Q.SetSQL("select order_id, customer, order_date, amount, file_name from `" + Table +
-             "` order by file_name, order_id");
-    Q.Open();
-    Rows Out;
-    while (!Q.Eof()) {
-      std::string L;
-      for (size_t I = 0; I < Q.FieldCount(); ++I)
-        L += (I ? "|" : "") + (Q.Fields(I).IsNull() ? std::string("NULL") : Q.Fields(I).AsString());
-      Out.push_back(L);
-      Q.Next();
-    }
-    return Out;
+    return Select(*Conn, "select order_id, customer, order_date, amount, file_name from `" + Table +
+                             "` order by file_name, order_id");
   }
 
   std::unique_ptr<TUniConnection> Conn;

@@ -2,58 +2,22 @@
 // command line into the test MariaDB, by every load type, into the database and into a SQL
 // script that the mariadb client then runs. Expected values come from LibreOffice's export of
 // the fixture workbooks (tests/data/source/expected-Orders.csv).
-#include "platform/db/Query.h"
 #include "platform/rtl/FileUtils.h"
-#include "tests/platform/db/TestDb.h"
+#include "tests/app/support/ProgramRun.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
-#include <sys/wait.h>
 
 namespace {
 
-using Rows = std::vector<std::string>;
+using namespace program_run;
 
 const char* const OrdersColumns =
     "order_id INT PRIMARY KEY, customer VARCHAR(50), order_date DATE, amount DOUBLE";
 const char* const OrdersFields =
     "order_id*int(11)**|customer*varchar(50)**|order_date*date*auto detect*|amount*double**";
-
-std::string DataFile(const std::string& Name) {
-  return std::string(TABULON_TEST_DATA_DIR) + "/source/" + Name;
-}
-
-std::string Quote(const std::string& S) {
-  std::string Out = "'";
-  for (char C : S)
-    Out += C == '\'' ? std::string("'\\''") : std::string(1, C);
-  return Out + "'";
-}
-
-// The rows of LibreOffice's export of the Orders sheet as "a|b|c|d". An empty cell is NULL in the
-// number and date columns; the text column keeps it as the empty text, as the writers store an
-// empty text value.
-Rows ExpectedOrders() {
-  std::ifstream In(DataFile("expected-Orders.csv"));
-  std::string Line;
-  std::getline(In, Line); // header
-  Rows Out;
-  while (std::getline(In, Line)) {
-    if (!Line.empty() && Line.back() == '\r') Line.pop_back();
-    std::string Row, Cell;
-    size_t Start = 0;
-    for (int I = 0; I < 4; ++I) {
-      size_t End = Line.find(',', Start);
-      Cell = Line.substr(Start, End == std::string::npos ? std::string::npos : End - Start);
-      Start = End == std::string::npos ? Line.size() : End + 1;
-      Row += (I ? "|" : "") + (Cell.empty() && I != 1 ? std::string("NULL") : Cell);
-    }
-    Out.push_back(Row);
-  }
-  return Out;
-}
 
 struct TSessionText {
   std::string File, Sheet = "Orders", Table, LoadType = "1", Key, SaveTo, SqlFile;
@@ -99,14 +63,7 @@ protected:
     const std::string File = Dir + Name + ".xlf";
     std::ofstream(File) << Session.Text();
     LogFile = Dir + Name + ".log";
-    const test_env::MysqlServer M = test_env::ReadMysqlServer();
-    std::string Cmd = "env XDG_CONFIG_HOME=" + Quote(Dir + "config") + " " + Quote(TABULON_EXE) +
-                      " session=" + Quote(File) + " logfile=" + Quote(LogFile) +
-                      " mysql_server=" + Quote(M.Host) + " mysql_port=" + std::to_string(M.Port) +
-                      " mysql_username=" + Quote(M.User) + " mysql_password=" + Quote(M.Password) +
-                      " mysql_database=" + Quote(M.Database) + " >/dev/null 2>&1";
-    const int Status = std::system(Cmd.c_str());
-    return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+    return RunSession(File, LogFile, Dir + "config");
   }
   std::string Log() const {
     return platform::rtl::FileExists(LogFile) ? platform::rtl::ReadFileText(LogFile) : "";
@@ -144,18 +101,8 @@ protected:
   }
 
   Rows Content() {
-    TUniQuery Q(Conn.get());
-    Q.SetSQL("select order_id, customer, order_date, amount from `" + Table + "` order by order_id");
-    Q.Open();
-    Rows Out;
-    while (!Q.Eof()) {
-      std::string L;
-      for (size_t I = 0; I < Q.FieldCount(); ++I)
-        L += (I ? "|" : "") + (Q.Fields(I).IsNull() ? std::string("NULL") : Q.Fields(I).AsString());
-      Out.push_back(L);
-      Q.Next();
-    }
-    return Out;
+    return Select(*Conn,
+                  "select order_id, customer, order_date, amount from `" + Table + "` order by order_id");
   }
 
   std::unique_ptr<TUniConnection> Conn;

@@ -1,0 +1,83 @@
+#pragma once
+// What the tests that run the built tabulon on session files share: the fixture paths, the
+// shell quoting of their arguments, the expected Orders rows, the run itself and reading a table
+// back.
+#include "platform/db/Query.h"
+#include "tests/platform/db/TestDb.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace program_run {
+
+using Rows = std::vector<std::string>;
+
+inline std::string DataFile(const std::string& Name) {
+  return std::string(TABULON_TEST_DATA_DIR) + "/source/" + Name;
+}
+
+// One argument for /bin/sh, whatever it holds.
+inline std::string Quote(const std::string& S) {
+  std::string Out = "'";
+  for (char C : S)
+    Out += C == '\'' ? std::string("'\\''") : std::string(1, C);
+  return Out + "'";
+}
+
+// The rows of LibreOffice's export of the Orders sheet as "a|b|c|d". An empty cell is NULL in the
+// number and date columns; the text column keeps it as the empty text, as the writers store an
+// empty text value.
+inline Rows ExpectedOrders() {
+  std::ifstream In(DataFile("expected-Orders.csv"));
+  std::string Line;
+  std::getline(In, Line); // header
+  Rows Out;
+  while (std::getline(In, Line)) {
+    if (!Line.empty() && Line.back() == '\r') Line.pop_back();
+    std::string Row, Cell;
+    size_t Start = 0;
+    for (int I = 0; I < 4; ++I) {
+      size_t End = Line.find(',', Start);
+      Cell = Line.substr(Start, End == std::string::npos ? std::string::npos : End - Start);
+      Start = End == std::string::npos ? Line.size() : End + 1;
+      Row += (I ? "|" : "") + (Cell.empty() && I != 1 ? std::string("NULL") : Cell);
+    }
+    Out.push_back(Row);
+  }
+  return Out;
+}
+
+// Runs the program on a session file against the test MariaDB, with its own configuration
+// folder and log file; the exit code.
+inline int RunSession(const std::string& SessionFile, const std::string& LogFile,
+                      const std::string& ConfigDir) {
+  const test_env::MysqlServer M = test_env::ReadMysqlServer();
+  std::string Cmd = "env XDG_CONFIG_HOME=" + Quote(ConfigDir) + " " + Quote(TABULON_EXE) +
+                    " session=" + Quote(SessionFile) + " logfile=" + Quote(LogFile) +
+                    " mysql_server=" + Quote(M.Host) + " mysql_port=" + std::to_string(M.Port) +
+                    " mysql_username=" + Quote(M.User) + " mysql_password=" + Quote(M.Password) +
+                    " mysql_database=" + Quote(M.Database) + " >/dev/null 2>&1";
+  const int Status = std::system(Cmd.c_str());
+  return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+}
+
+// The rows of a query as "a|b|..." lines, NULL spelled out.
+inline Rows Select(TUniConnection& Conn, const std::string& Sql) {
+  TUniQuery Q(&Conn);
+  Q.SetSQL(Sql);
+  Q.Open();
+  Rows Out;
+  while (!Q.Eof()) {
+    std::string L;
+    for (size_t I = 0; I < Q.FieldCount(); ++I)
+      L += (I ? "|" : "") + (Q.Fields(I).IsNull() ? std::string("NULL") : Q.Fields(I).AsString());
+    Out.push_back(L);
+    Q.Next();
+  }
+  return Out;
+}
+
+} // namespace program_run
