@@ -207,25 +207,7 @@ void TsSpreadBIFF2Reader::ReadFormula(TBIFFRecord& rec) {
   rec.U8(); // recalculation flag; the tokens follow and are not read
   TCell* cell = NewCell(row, col, true);
   if (!cell) return;
-  auto byte = [&](size_t i) { return static_cast<uint8_t>(result[i]); };
-  if (byte(6) == 0xFF && byte(7) == 0xFF) {
-    switch (byte(0)) {
-    case 0:
-      IncompleteCell = cell; // the text follows in a STRING record
-      break;
-    case 1:
-      FWorksheet->WriteBoolValue(cell, byte(2) == 1);
-      break;
-    case 2:
-      FWorksheet->WriteErrorValue(cell, ErrorCodeToValue(byte(2)));
-      break;
-    case 3:
-      FWorksheet->WriteBlank(cell, false);
-      break;
-    default:
-      break;
-    }
-  } else {
+  if (!WriteFormulaNonNumber(cell, result)) {
     TBIFFRecord number;
     number.Body = result;
     WriteNumberOrDate2(cell, xf, number.F64());

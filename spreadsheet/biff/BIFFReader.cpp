@@ -561,6 +561,30 @@ void TsSpreadBIFFReader::ReadMulBlank(TBIFFRecord& rec) {
   }
 }
 
+bool TsSpreadBIFFReader::WriteFormulaNonNumber(TCell* cell, std::string_view result) {
+  auto byte = [&](size_t i) { return static_cast<uint8_t>(result[i]); };
+  // A number fills all eight bytes; 0xFFFF in the last two marks a text, Boolean, error or empty
+  // result in the first.
+  if (byte(6) != 0xFF || byte(7) != 0xFF) return false;
+  switch (byte(0)) {
+  case 0:
+    IncompleteCell = cell; // the text follows in a STRING record
+    break;
+  case 1:
+    FWorksheet->WriteBoolValue(cell, byte(2) == 1);
+    break;
+  case 2:
+    FWorksheet->WriteErrorValue(cell, ErrorCodeToValue(byte(2)));
+    break;
+  case 3:
+    FWorksheet->WriteBlank(cell, false);
+    break;
+  default:
+    break;
+  }
+  return true;
+}
+
 void TsSpreadBIFFReader::ReadFormula(TBIFFRecord& rec) {
   uint32_t row, col, xf;
   ReadRowColXF(rec, row, col, xf);
@@ -574,25 +598,7 @@ void TsSpreadBIFFReader::ReadFormula(TBIFFRecord& rec) {
     TsWorkbook* b;
     ~Unlock() { b->UnlockFormulas(); }
   } unlock{Book};
-  auto byte = [&](size_t i) { return static_cast<uint8_t>(result[i]); };
-  if (byte(6) == 0xFF && byte(7) == 0xFF) {
-    switch (byte(0)) {
-    case 0:
-      IncompleteCell = cell; // the text follows in a STRING record
-      break;
-    case 1:
-      FWorksheet->WriteBoolValue(cell, byte(2) == 1);
-      break;
-    case 2:
-      FWorksheet->WriteErrorValue(cell, ErrorCodeToValue(byte(2)));
-      break;
-    case 3:
-      FWorksheet->WriteBlank(cell, false);
-      break;
-    default:
-      break;
-    }
-  } else {
+  if (!WriteFormulaNonNumber(cell, result)) {
     TBIFFRecord number;
     number.Body = result;
     double value = number.F64();

@@ -272,6 +272,9 @@ protected:
   virtual void ReadBlank(TBIFFRecord& rec);
   virtual void ReadBool(TBIFFRecord& rec);
   virtual void ReadFormula(TBIFFRecord& rec);
+  // The cached result of a formula when it is no number (text to follow, Boolean, error, empty);
+  // false for a number, which the caller writes with its version's format rules.
+  bool WriteFormulaNonNumber(TCell* cell, std::string_view result);
   virtual void ReadNumber(TBIFFRecord& rec);
   virtual void ReadLabel(TBIFFRecord& rec) = 0;
   virtual void ReadRichString(TBIFFRecord& rec) = 0;
