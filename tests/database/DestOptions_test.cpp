@@ -9,6 +9,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/IniFile.h"
+#include "tests/database/dest_side.h"
 #include "tests/platform/db/TestDb.h"
 
 #include <gtest/gtest.h>
@@ -94,13 +95,7 @@ TEST(DBTableStruct, ReadsTheColumnsOfATable) {
   TABULON_MYSQL_OR_SKIP(Probe);
   TDBObjectFactory F("MySQL");
   TUniConnection* C = F.GetConnection();
-  C->SetServer(Probe->Server());
-  C->SetPort(Probe->Port());
-  C->SetUsername(Probe->Username());
-  C->SetPassword(Probe->Password());
-  C->SetDatabase(Probe->Database());
-  C->SpecificOptions = Probe->SpecificOptions;
-  C->Connect();
+  dest_side::ConnectLike(*C, *Probe);
   const std::string Table = testdb::UniqueName("struct");
   testdb::DropTable Drop(*C, Table);
   C->ExecSQL("CREATE TABLE `" + Table + "` (id INT, created DATETIME)");

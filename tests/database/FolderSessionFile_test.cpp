@@ -10,6 +10,7 @@
 #include "source/ExcelSourceOptions.h"
 #include "source/FolderChoiceOptions.h"
 #include "spreadsheet/readers/SpreadFormats.h"
+#include "tests/database/dest_side.h"
 #include "tests/platform/db/TestDb.h"
 
 #include <gtest/gtest.h>
@@ -19,39 +20,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// The application's destination side, logged on to the test server, for the life of the object.
-class FolderDestSide {
-public:
-  FolderDestSide() : Saved(DestDBObjectFactory) {}
-  ~FolderDestSide() { DestDBObjectFactory = Saved; }
-  bool Connect() {
-    Probe = testdb::MysqlOrSkip();
-    if (!Probe) return false;
-    TUniConnection* C = Factory.GetConnection();
-    C->SetServer(Probe->Server());
-    C->SetPort(Probe->Port());
-    C->SetUsername(Probe->Username());
-    C->SetPassword(Probe->Password());
-    C->SetDatabase(Probe->Database());
-    C->SpecificOptions = Probe->SpecificOptions;
-    C->Connect();
-    DestDBObjectFactory = &Factory;
-    return true;
-  }
-  TUniConnection& Conn() { return *Factory.GetConnection(); }
-  TDBObjectFactory Factory{"MySQL"};
-  std::unique_ptr<TUniConnection> Probe;
-
-private:
-  TDBObjectFactory* Saved;
-};
-
-} // namespace
-
 TEST(FolderSessionFile, OlderExtKeyLoadsAndSavesAgainByteForByte) {
-  FolderDestSide Side;
+  dest_side::TDestSide Side;
   if (!Side.Connect())
     GTEST_SKIP() << "no test MariaDB: set TABULON_TEST_MYSQL_* (tools/mariadb-test-server.sh)";
   RegisterAllSpreadFormats();

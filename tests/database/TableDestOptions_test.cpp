@@ -11,6 +11,7 @@
 #include "session/RowvaneSessionObjectFactory.h"
 #include "source/ExcelSourceOptions.h"
 #include "spreadsheet/readers/SpreadFormats.h"
+#include "tests/database/dest_side.h"
 #include "tests/platform/db/TestDb.h"
 
 #include <gtest/gtest.h>
@@ -26,34 +27,6 @@ std::string TempName(const std::string& Stem) {
 void WriteText(const std::string& File, const std::string& Text) {
   std::ofstream(File, std::ios::binary) << Text;
 }
-
-// Makes a logged-on factory the application's destination side for the life of the object.
-class DestSide {
-public:
-  DestSide() : Saved(DestDBObjectFactory) {}
-  ~DestSide() { DestDBObjectFactory = Saved; }
-  // False (and the test skipped) without a test server.
-  bool Connect() {
-    Probe = testdb::MysqlOrSkip();
-    if (!Probe) return false;
-    TUniConnection* C = Factory.GetConnection();
-    C->SetServer(Probe->Server());
-    C->SetPort(Probe->Port());
-    C->SetUsername(Probe->Username());
-    C->SetPassword(Probe->Password());
-    C->SetDatabase(Probe->Database());
-    C->SpecificOptions = Probe->SpecificOptions;
-    C->Connect();
-    DestDBObjectFactory = &Factory;
-    return true;
-  }
-  TUniConnection& Conn() { return *Factory.GetConnection(); }
-  TDBObjectFactory Factory{"MySQL"};
-  std::unique_ptr<TUniConnection> Probe;
-
-private:
-  TDBObjectFactory* Saved;
-};
 
 struct TMapped {
   std::string Name, DateFormat, NullIf;
@@ -128,7 +101,7 @@ TEST(TableDestOptions, EqualWhenTableAndColumnMapAreEqual) {
 // Against a real table: the columns are read when the table is named, the column map narrows
 // them, the saved map carries each field's column type, and the writer follows "Save To".
 TEST(TableDestOptions, ReadsTheTableAndPreparesTheWriterOfItsTarget) {
-  DestSide Side;
+  dest_side::TDestSide Side;
   if (!Side.Connect())
     GTEST_SKIP() << "no test MariaDB: set TABULON_TEST_MYSQL_* (tools/mariadb-test-server.sh)";
   const std::string Table = testdb::UniqueName("dest");
@@ -198,7 +171,7 @@ TEST(TableDestOptions, ScriptTargetWithoutFileNameIsRefused) {
 // name in apostrophes) is loaded, saved, loaded and saved again: the two saved files are the
 // same bytes, in today's keys.
 TEST(TableDestOptions, SessionsSurviveSaveLoadSaveByteForByte) {
-  DestSide Side;
+  dest_side::TDestSide Side;
   if (!Side.Connect())
     GTEST_SKIP() << "no test MariaDB: set TABULON_TEST_MYSQL_* (tools/mariadb-test-server.sh)";
   RegisterAllSpreadFormats();
