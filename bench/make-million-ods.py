@@ -10,9 +10,9 @@ import os
 import sys
 import zipfile
 
-spec = importlib.util.spec_from_file_location("million", os.path.join(os.path.dirname(__file__), "make-million.py"))
-million = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(million)
+module_info = importlib.util.spec_from_file_location("million", os.path.join(os.path.dirname(__file__), "make-million.py"))
+million = importlib.util.module_from_spec(module_info)
+module_info.loader.exec_module(million)
 
 NS = ('xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
       'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
