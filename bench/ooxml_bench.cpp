@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench/ProcMemory.h"
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
 #include "spreadsheet/readers/OOXMLReader.h"
@@ -20,17 +21,8 @@ namespace {
 constexpr int kRows = 1000000;
 constexpr int kCols = 10;
 
-long StatusKb(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(key, 0) == 0) return std::stol(line.substr(line.find(':') + 1));
-  return 0;
-}
-
-void ResetPeak() {
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
+using bench::ResetPeak;
+using bench::StatusKb;
 
 std::string MakePackage() {
   std::string sheet;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/ProcMemory.h"
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
 #include "spreadsheet/readers/CSVReader.h"
@@ -18,17 +19,8 @@
 
 namespace {
 
-long StatusKb(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(key, 0) == 0) return std::stol(line.substr(line.find(':') + 1));
-  return 0;
-}
-
-void ResetPeak() {
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
+using bench::ResetPeak;
+using bench::StatusKb;
 
 void BM_ReadWorkbookFile(benchmark::State& state) {
   const char* file = std::getenv("TABULON_BENCH_FILE");

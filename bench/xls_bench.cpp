@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/ProcMemory.h"
 #include "platform/rtl/Stream.h"
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
@@ -23,17 +24,8 @@ using namespace testsupport;
 constexpr int kRows = 65000;
 constexpr int kCols = 10;
 
-long StatusKb(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(key, 0) == 0) return std::stol(line.substr(line.find(':') + 1));
-  return 0;
-}
-
-void ResetPeak() {
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
+using bench::ResetPeak;
+using bench::StatusKb;
 
 std::string MakeFile() {
   // Shared strings in SST records of at most 8224 bytes, the rest in CONTINUE records.
