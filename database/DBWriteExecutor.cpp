@@ -54,17 +54,19 @@ Value TDBWriteExecutor::ConvertValue(int Column, TFieldType Type, const std::str
     return Value::FromInt(B ? 1 : 0);
   }
   if (IsIntegerType(Type) || IsFloatType(Type)) {
-    // The spellings of "no value" that a SQL file writes as null bind NULL here too.
-    const std::string L = LowerCase(Trim(V));
-    if (L == "null" || L == "(null)" || L == "nan") return Value{};
     std::string S;
     if (!NumberTextForBind(*SqlCreator, Column, V, S)) return Value{};
     int64_t I = 0;
     if (PlainInt64(S, I)) return Value::FromInt(I);
-    // A text that is no number fails its row into the bad-row file, as it does in a SQL file:
-    // binding NULL instead would lose the cell without a trace.
-    if (!IsPlainNumberLiteral(S))
+    if (!IsPlainNumberLiteral(S)) {
+      // The spellings of "no value" that a SQL file writes as null bind NULL here too; checked
+      // only here, off the path every number takes.
+      const std::string L = LowerCase(Trim(V));
+      if (L == "null" || L == "(null)" || L == "nan") return Value{};
+      // Any other text that is no number fails its row into the bad-row file, as it does in a
+      // SQL file: binding NULL instead would lose the cell without a trace.
       throw EConvertError("'" + V + "' is not a number (column " + FieldName(Column) + ")");
+    }
     if (IsIntegerType(Type)) {
       // 1e5 or 12.0 for an integer column: the integer itself when it is one exactly.
       double D = std::strtod(S.c_str(), nullptr);
