@@ -278,6 +278,28 @@ void TsCSVReader::PrepareShortcuts() {
       book->GetNumberFormat(book->GetPointerToCellFormat(0)->NumberFormatIndex);
   if (general && !general->Sections.empty()) sound = false;
   FNumberShortcut = sound;
+  // At most KnownTextSlots entries: a column of distinct texts overwrites them rather than grows them.
+  FKnownTexts.assign(Shortcuts && CSVParams().DetectContentType ? 64 : 0, KnownText{});
+  FKnownStored = 0;
+}
+
+// FNV-1a over 8-byte words with a final mix: cheap for the short fields of an export.
+uint32_t TsCSVReader::HashText(const std::string& text) {
+  uint64_t h = 0xcbf29ce484222325ull ^ text.size();
+  const size_t n = text.size();
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    h = (h ^ w) * 0x100000001b3ull;
+    h ^= h >> 29;
+  }
+  uint64_t tail = 0;
+  if (i < n) std::memcpy(&tail, text.data() + i, n - i);
+  h = (h ^ tail) * 0x100000001b3ull;
+  h ^= h >> 32;
+  h *= 0xd6e8feb86659fd93ull;
+  return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
 void TsCSVReader::ReadCellValue(int64_t row, int64_t col, const std::string& text) {
@@ -300,12 +322,20 @@ void TsCSVReader::ReadCellValue(int64_t row, int64_t col, const std::string& tex
     bool value = false;
     if (IsBoolValue(text, settings.TrueText, settings.FalseText, value)) {
       FWorksheet->WriteBoolValue(cell, value);
-    } else {
+      if (FWorksheet->ReadAsText(cell) == text) return;
+      cell->FormatIndex = format;
+      FWorksheet->WriteText(cell, text);
+      return;
+    }
+    // A new cell of the general format: what the recognisers make of a field depends on the
+    // field alone.
+    KnownText* known = nullptr;
+    uint32_t hash = 0;
+    if (!FKnownTexts.empty() && FWorksheet->GetEffectiveCellFormatIndex(cell) == 0) {
       double number = 0;
       TPlainField plain =
-          FNumberShortcut && FWorksheet->GetEffectiveCellFormatIndex(cell) == 0
-              ? ClassifyPlainNumber(text, FFormatSettings.DecimalSeparator, FShownDecimal, number)
-              : TPlainField::Unknown;
+          FNumberShortcut ? ClassifyPlainNumber(text, FFormatSettings.DecimalSeparator, FShownDecimal, number)
+                          : TPlainField::Unknown;
       if (plain == TPlainField::Number) {
         FWorksheet->WriteNumber(cell, number);
         ++FShortcutCount;
@@ -316,11 +346,31 @@ void TsCSVReader::ReadCellValue(int64_t row, int64_t col, const std::string& tex
         ++FShortcutCount;
         return;
       }
-      FWorksheet->WriteCellValueAsString(cell, text, FFormatSettings);
+      // A field that was text once is text again: the recognisers, and the markup reading of
+      // their text result, are skipped for the repeated texts of a column.
+      hash = HashText(text);
+      known = &FKnownTexts[hash & (FKnownTexts.size() - 1)];
+      if (known->Id != 0 && known->Hash == hash &&
+          static_cast<TsWorkbook*>(FWorkbook)->Strings().Get(known->Id) == text) {
+        FWorksheet->WriteText(cell, text);
+        ++FShortcutCount;
+        return;
+      }
     }
+    FWorksheet->WriteCellValueAsString(cell, text, FFormatSettings);
     if (cell->ContentType != cctText && cell->ContentType != cctEmpty && FWorksheet->ReadAsText(cell) == text)
       return;
     cell->FormatIndex = format;
+    FWorksheet->WriteText(cell, text);
+    if (known) {
+      *known = KnownText{hash, cell->TextId};
+      // The table starts small, for the small files, and grows (forgetting) while it fills.
+      if (++FKnownStored > FKnownTexts.size() / 2 && FKnownTexts.size() < KnownTextSlots) {
+        FKnownTexts.assign(FKnownTexts.size() * 4, KnownText{});
+        FKnownStored = 0;
+      }
+    }
+    return;
   }
   FWorksheet->WriteText(cell, text);
 }
