@@ -9,11 +9,14 @@
 #include "core/Logger.h"
 
 #include "platform/encoding/TextConverter.h"
+#include "platform/format/DateTime.h"
+#include "platform/format/FloatText.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Stream.h"
 #include "spreadsheet/Currency.h"
 #include "spreadsheet/NumRecognition.h"
 #include "spreadsheet/SpreadFormatRegistry.h"
+#include "spreadsheet/SpreadNumUtils.h"
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
 #include "spreadsheet/readers/CSVParser.h"
@@ -348,12 +351,21 @@ void TsCSVReader::ReadCellValue(int64_t row, int64_t col, const std::string& tex
       }
       // A field that was text once is text again: the recognisers, and the markup reading of
       // their text result, are skipped for the repeated texts of a column.
-      hash = HashText(text);
+      hash = HashText(text) | 1; // the lowest bit marks an entry found again
       known = &FKnownTexts[hash & (FKnownTexts.size() - 1)];
-      if (known->Id != 0 && known->Hash == hash &&
+      if (known->Id != 0 && (known->Hash | 1) == hash &&
           static_cast<TsWorkbook*>(FWorkbook)->Strings().Get(known->Id) == text) {
+        known->Hash = hash;
         FWorksheet->WriteText(cell, text);
         ++FShortcutCount;
+        return;
+      }
+      // A text that no recogniser takes is stored as it is, without the markup reading whose
+      // result the text would replace.
+      if (IsNoValue(text)) {
+        FWorksheet->WriteText(cell, text);
+        ++FShortcutCount;
+        Remember(*known, hash, cell->TextId);
         return;
       }
     }
@@ -362,17 +374,41 @@ void TsCSVReader::ReadCellValue(int64_t row, int64_t col, const std::string& tex
       return;
     cell->FormatIndex = format;
     FWorksheet->WriteText(cell, text);
-    if (known) {
-      *known = KnownText{hash, cell->TextId};
-      // The table starts small, for the small files, and grows (forgetting) while it fills.
-      if (++FKnownStored > FKnownTexts.size() / 2 && FKnownTexts.size() < KnownTextSlots) {
-        FKnownTexts.assign(FKnownTexts.size() * 4, KnownText{});
-        FKnownStored = 0;
-      }
-    }
+    if (known) Remember(*known, hash, cell->TextId);
     return;
   }
   FWorksheet->WriteText(cell, text);
+}
+
+// The same recognisers, in the same order, as the general way of storing a field, for a field
+// whose text result would be the same without its markup reading: one without markup or
+// entities and without the leading apostrophe that marks a text.
+bool TsCSVReader::IsNoValue(const std::string& text) const {
+  if (text[0] == '\'' || text.find_first_of("<&") != std::string::npos) return false;
+  std::string s = text;
+  if (s.find('%') == s.size() - 1) s.pop_back();
+  double value = 0;
+  std::string symbol;
+  bool mixed = false;
+  int digits = 0;
+  return !TryStrToCurrency(s, value, symbol, FFormatSettings) &&
+         !TryFractionStrToFloat(s, value, mixed, digits) && !TryStrToFloat(s, value, FFormatSettings) &&
+         !TryStrToDateTime(s, value, FFormatSettings);
+}
+
+void TsCSVReader::Remember(KnownText& slot, uint32_t hash, uint32_t id) {
+  // An entry found again since it was stored gets a second chance, so that the repeated texts
+  // of one column survive a column of distinct ones.
+  if (slot.Id != 0 && (slot.Hash & 1)) {
+    slot.Hash &= ~1u;
+    return;
+  }
+  slot = KnownText{hash & ~1u, id};
+  // The table starts small, for the small files, and grows (forgetting) while it fills.
+  if (++FKnownStored > FKnownTexts.size() / 2 && FKnownTexts.size() < KnownTextSlots) {
+    FKnownTexts.assign(FKnownTexts.size() * 4, KnownText{});
+    FKnownStored = 0;
+  }
 }
 
 void RegisterCSVFormat() {

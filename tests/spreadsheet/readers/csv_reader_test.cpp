@@ -469,6 +469,21 @@ TEST_F(CSVReaderTest, ShortcutsStoreWhatTheGeneralRecognisersStore) {
       "<i></i>",
       "true",
       "yes",
+      "50%",
+      "5%%",
+      "%",
+      "a%b",
+      "$5%",
+      "1/2%",
+      "Jan 5",
+      "5 Jan 2015",
+      "January 5, 2015",
+      "1/14/2015",
+      "1/14/2015 12:30",
+      "12:30 PM",
+      "12:30:15",
+      "<b>5</b>",
+      "5 &amp; 6",
   };
   struct Setting {
     const char* name;
@@ -561,7 +576,9 @@ TEST_F(CSVReaderTest, ShortcutsAgreeOverAWholeFile) {
     csv += std::to_string(i) + ";" + std::to_string(i % 997) + "." + std::to_string(i % 10) + ";Name " +
            std::to_string(i % 3000) + ";Row " + std::to_string(i) + ";" + (i % 7 ? "TRUE" : "true") +
            ";2015-" + std::to_string(1 + i % 12) + "-" + std::to_string(1 + i % 28) + ";" +
-           (i % 3 ? "<b>x</b>" : "00" + std::to_string(i % 50)) + "\n";
+           (i % 3 ? "<b>x</b>" : "00" + std::to_string(i % 50)) + ";" + std::to_string(1 + i % 12) + "/" +
+           std::to_string(1 + i % 28) + "/20" + std::to_string(10 + i % 3) + ";" + std::to_string(i % 24) +
+           ":" + std::to_string(10 + i % 50) + (i % 2 ? " PM" : "") + "\n";
   }
   TsWorkbook books[2];
   int64_t shortcuts[2];
@@ -577,13 +594,14 @@ TEST_F(CSVReaderTest, ShortcutsAgreeOverAWholeFile) {
   TsWorksheet* fast = books[0].GetWorksheetByIndex(0);
   TsWorksheet* general = books[1].GetWorksheetByIndex(0);
   ASSERT_EQ(fast->Cells.Count(), general->Cells.Count());
-  int mismatches = 0;
+  int mismatches = 0, dates = 0;
   for (uint32_t row = 0; row < 12000 && mismatches < 10; ++row) {
-    for (uint32_t col = 0; col < 7; ++col) {
+    for (uint32_t col = 0; col < 9; ++col) {
       const TCell* a = fast->FindCell(row, col);
       const TCell* b = general->FindCell(row, col);
       ASSERT_NE(a, nullptr);
       ASSERT_NE(b, nullptr);
+      dates += b->ContentType == cctDateTime;
       const bool same = a->ContentType == b->ContentType && a->FormatIndex == b->FormatIndex &&
                         a->TextValue() == b->TextValue() && fast->ReadAsText(a) == general->ReadAsText(b) &&
                         (a->ContentType != cctNumber ||
@@ -595,6 +613,7 @@ TEST_F(CSVReaderTest, ShortcutsAgreeOverAWholeFile) {
       }
     }
   }
+  EXPECT_GT(dates, 1000); // some fields are values that are no plain numbers
   EXPECT_EQ(books[0].Strings().Count(), books[1].Strings().Count());
   EXPECT_EQ(books[0].GetNumCellFormats(), books[1].GetNumCellFormats());
   EXPECT_EQ(books[0].GetNumberFormatCount(), books[1].GetNumberFormatCount());
