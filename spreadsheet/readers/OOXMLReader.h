@@ -99,8 +99,18 @@ private:
     const TsNumFormatParams* Params = nullptr;
     int Kind = 0; // 0 number, 1 date/time, 2 time interval, 3 text
   };
+  // What the row and cell readers take from a row or a cell element's attributes; absent
+  // attributes are empty (the row's are told apart from empty ones).
+  struct RowAttributes {
+    std::optional<std::string_view> R, Ht, CustomFormat, S, Hidden, CustomHeight;
+  };
+  struct CellAttributes {
+    std::string_view Ref, Type, Style;
+    bool HasStyle = false;
+  };
   class SheetStreamer;
   class StringStreamer;
+  class RowEvents;
 
   // package and workbook
   bool ReadPart(std::string_view name, platform::xml::Document& doc);
@@ -127,6 +137,8 @@ private:
   void ReadCols(const platform::xml::Node* node);
   void ReadRow(const platform::xml::Node* node);
   void ReadCell(const platform::xml::Node* node);
+  void BeginRow(const RowAttributes& attributes);
+  void StoreCell(const CellAttributes& attributes, std::string_view value);
   void ReadMergedCells(const platform::xml::Node* node);
   void BeginSheetData();
   void EndSheetData();
