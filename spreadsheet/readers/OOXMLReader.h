@@ -92,6 +92,9 @@ private:
   struct SharedString {
     std::string Text;
     TsRichTextParams Runs;
+    // The text's handle in the workbook's pool, taken when a cell first uses it.
+    uint32_t TextId = 0;
+    bool Pooled = false;
   };
   // Per cell format of the styles part, derived once on first use.
   struct XfCache {

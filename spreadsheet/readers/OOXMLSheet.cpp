@@ -692,8 +692,12 @@ void TsSpreadOOXMLReader::StoreCell(const CellAttributes& a, std::string_view va
     }
     if (index < 0 || static_cast<size_t>(index) >= FSharedStrings.size())
       throw ESpreadsheetReader("List index (" + std::to_string(index) + ") out of bounds");
-    const SharedString& s = FSharedStrings[static_cast<size_t>(index)];
-    FWorksheet->WriteText(cell, s.Text, s.Runs);
+    SharedString& s = FSharedStrings[static_cast<size_t>(index)];
+    if (!s.Pooled) {
+      s.TextId = book->Strings().Intern(s.Text);
+      s.Pooled = true;
+    }
+    FWorksheet->WritePooledText(cell, s.TextId, s.Runs);
   } else if (type == "str" || type == "inlineStr") {
     FWorksheet->WriteText(cell, value);
   } else if (type == "b") {
