@@ -1,5 +1,6 @@
 // Shared strings, rows, columns and cells of the Office Open XML reader. The rows of a sheet
 // and the items of the shared-string table are streamed: each arrives as one small subtree.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -10,6 +11,7 @@
 #include "platform/zip/Archive.h"
 #include "spreadsheet/CellReference.h"
 #include "spreadsheet/NumFormatParams.h"
+#include "spreadsheet/ReadObserver.h"
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
 #include "spreadsheet/biff/ExcelFormats.h"
@@ -204,14 +206,28 @@ public:
     dimension = ooxml::Child(parent, "dimension");
     formatPr = ooxml::Child(parent, "sheetFormatPr");
     cols = ooxml::Child(parent, "cols");
+    TsReadObserver* observer = reader_.Book()->ReadObserver;
+    TsModelHeld held(observer);
     reader_.ReadDimension(dimension);
     reader_.ReadSheetFormatPr(formatPr);
     reader_.ReadCols(cols);
     reader_.BeginSheetData();
+    if (observer) {
+      bool declared = dimension && reader_.FLastRow != 2147483647;
+      observer->RowsBegin(*reader_.FWorksheet, declared ? int64_t(reader_.FLastRow) : -1,
+                          declared ? int64_t(reader_.FLastCol) : -1);
+    }
   }
   void OnItem(const Node& container, const Node& item, std::size_t) override {
     if (&container != sheetData || !ooxml::Is(&item, "row")) return;
+    TsReadObserver* observer = reader_.Book()->ReadObserver;
+    if (!observer) {
+      reader_.ReadRow(&item);
+      return;
+    }
+    TsModelHeld held(observer);
     reader_.ReadRow(&item);
+    observer->RowRead(*reader_.FWorksheet, reader_.FRowSpanFirst, reader_.FRowSpanLast);
   }
 
   const Node* sheetData = nullptr;
@@ -247,8 +263,11 @@ void TsSpreadOOXMLReader::ReadSheet(int index) {
     options.maxTreeBytes = PackageLimits.maxEntryBytes;
     SheetStreamer streamer(*this);
     platform::xml::Parser parser(options, &streamer);
-    FeedXML(parser, *entry);
-    doc = parser.Finish();
+    {
+      TsModelReleased released(book->ReadObserver);
+      FeedXML(parser, *entry);
+      doc = parser.Finish();
+    }
     const Node* root = doc.DocumentElement();
     bool inOrder = streamer.sheetData == ooxml::Child(root, "sheetData") &&
                    streamer.dimension == ooxml::Child(root, "dimension") &&
@@ -261,6 +280,7 @@ void TsSpreadOOXMLReader::ReadSheet(int index) {
       ReadCols(ooxml::Child(root, "cols"));
     } else if (!inOrder) {
       // Unusual element order: forget what the streamed rows gave and read the part whole.
+      if (book->ReadObserver) book->ReadObserver->RowsChanging(*sheet, 0, kMaxRows);
       sheet->Cells.Clear();
       sheet->RemoveAllRows();
       sheet->RemoveAllCols();
@@ -408,6 +428,7 @@ void TsSpreadOOXMLReader::ReadRow(const Node* node) {
   }
   FCurrentRow = rowIndex;
   FRowCounter = rowIndex + 1;
+  FRowSpanFirst = FRowSpanLast = rowIndex;
   FColCounter = 0;
 
   if (rowIndex < kMaxRows && (node->FindAttribute("ht") || node->FindAttribute("customFormat") ||
@@ -457,6 +478,8 @@ void TsSpreadOOXMLReader::ReadCell(const Node* node) {
     ++FSkippedCells;
     return;
   }
+  FRowSpanFirst = std::min(FRowSpanFirst, row);
+  FRowSpanLast = std::max(FRowSpanLast, row);
 
   // Value text: the "v" child, or the text of an inline string.
   FValueText.clear();
