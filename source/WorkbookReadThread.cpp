@@ -79,11 +79,11 @@ void TWorkbookReadThread::RowsBegin(TsWorksheet& Sheet, int64_t LastRow, int64_t
 }
 
 void TWorkbookReadThread::ReleaseModel() {
-  ReaderLock.unlock();
+  if (ReaderLock.owns_lock()) ReaderLock.unlock();
 }
 
 void TWorkbookReadThread::AcquireModel() {
-  ReaderLock.lock();
+  if (!ReaderLock.owns_lock()) ReaderLock.lock();
 }
 
 void TWorkbookReadThread::Invalidate(TsWorksheet& Sheet, TSheetState& State, uint32_t First,

@@ -26,7 +26,8 @@ public:
   virtual void RowsBegin(TsWorksheet& /*Sheet*/, int64_t /*LastRow*/, int64_t /*LastCol*/) {}
   // The reading thread parses without the model from here ...
   virtual void ReleaseModel() {}
-  // ... until here (also called while an exception unwinds: must not throw).
+  // ... until here. Both must not throw and may come twice in a row (an exception that ends a
+  // row unwinds while the model is held): a second call does nothing.
   virtual void AcquireModel() {}
   // One row element of the sheet whose rows began last wrote cells in rows First..Last (0-based;
   // Last > First when its cells name other rows). May throw to abandon the read.

@@ -41,6 +41,13 @@ class TsWorksheet : public TsBasicWorksheet {
 public:
   TsWorksheet();
   ~TsWorksheet() override;
+  TsWorksheet(const TsWorksheet&) = delete;
+  TsWorksheet& operator=(const TsWorksheet&) = delete;
+
+  // A number that names this sheet among the living ones (never 0); cells keep it instead of
+  // a pointer. FromHandle gives the sheet back, nullptr once it is gone.
+  uint32_t Handle() const { return SheetHandle; }
+  static TsWorksheet* FromHandle(uint32_t handle);
 
   void SetName(const std::string& name) override;
 
@@ -67,6 +74,9 @@ public:
 
   // ---- cell values ----
   void WriteText(TCell* cell, std::string_view text, const TsRichTextParams& runs = {});
+  // WriteText for a text the workbook's pool holds already (textId from Strings().Intern):
+  // a reader that meets one text in many cells looks it up once.
+  void WritePooledText(TCell* cell, uint32_t textId, const TsRichTextParams& runs = {});
   TCell* WriteTextAt(uint32_t row, uint32_t col, std::string_view text, const TsRichTextParams& runs = {});
   void WriteNumber(TCell* cell, double value);
   TCell* WriteNumberAt(uint32_t row, uint32_t col, double value);
@@ -256,4 +266,5 @@ private:
 
   ExtentCache FirstRow, FirstCol, LastRow, LastCol;
   std::unordered_map<const TCell*, TsRichTextParams> Runs;
+  uint32_t SheetHandle = 0;
 };
