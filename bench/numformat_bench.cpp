@@ -1,4 +1,4 @@
-// Nanoseconds per rendered cell: the general format, a fixed format with thousands, and a date
+// Nanoseconds per rendered cell: the general format (full-precision values, and short ones), a fixed format with thousands, and a date
 // format, each over a spread of values.
 #include <benchmark/benchmark.h>
 
@@ -17,6 +17,14 @@ std::vector<double> Values() {
     x = x * 1.37 + 0.5;
     if (x > 1e12) x = 0.001234 * (i + 1);
   }
+  return v;
+}
+
+// What most sheets hold: whole numbers and amounts with a few decimals.
+std::vector<double> ShortValues() {
+  std::vector<double> v;
+  for (int i = 0; i < 1024; ++i)
+    v.push_back(i % 2 ? (i * 7919 % 100000) / 100.0 : i * 104729.0);
   return v;
 }
 
@@ -43,6 +51,9 @@ void Render(benchmark::State& state, const char* format, const std::vector<doubl
 void BM_General(benchmark::State& state) {
   Render(state, "", Values());
 }
+void BM_GeneralShort(benchmark::State& state) {
+  Render(state, "", ShortValues());
+}
 void BM_FixedThousands(benchmark::State& state) {
   Render(state, "#,##0.00", Values());
 }
@@ -51,6 +62,7 @@ void BM_Date(benchmark::State& state) {
 }
 
 BENCHMARK(BM_General);
+BENCHMARK(BM_GeneralShort);
 BENCHMARK(BM_FixedThousands);
 BENCHMARK(BM_Date);
 

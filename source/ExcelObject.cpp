@@ -127,11 +127,29 @@ TWorkbookExcelObject::~TWorkbookExcelObject() = default;
 
 void TWorkbookExcelObject::OpenFile() {
   WorkbookIndexes.clear();
-  Extents.clear();
   RowSheet = nullptr;
   CachedRow = -1;
   RowCells.clear();
+  std::optional<TFileStamp> Stamp = StampOf(FileName);
+  if (Stamp && LoadedFrom == Stamp) return;
+  LoadedFrom.reset();
+  Extents.clear();
   ReadWorkbook();
+  LoadedFrom = Stamp;
+}
+
+std::optional<TWorkbookExcelObject::TFileStamp> TWorkbookExcelObject::StampOf(const std::string& Name) {
+  // No stamp (and so a fresh read every time) for what cannot be looked at, such as a name
+  // that is no file: the reader itself then reports why.
+  std::error_code Error;
+  TFileStamp Stamp;
+  Stamp.Path = std::filesystem::canonical(Name, Error).string();
+  if (Error) return std::nullopt;
+  Stamp.Size = std::filesystem::file_size(Stamp.Path, Error);
+  if (Error) return std::nullopt;
+  Stamp.Modified = std::filesystem::last_write_time(Stamp.Path, Error);
+  if (Error) return std::nullopt;
+  return Stamp;
 }
 
 void TWorkbookExcelObject::ReadWorkbook() {

@@ -6,7 +6,10 @@
 // Only cells with a value are data: a sheet whose cells hold formatting only (or that has no
 // cells) has no rows and is left out of SheetNames, and the row count and the row width end at
 // the last cell with a value, so the padding that writers add after the data reads as nothing.
+#include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -95,6 +98,17 @@ private:
   };
   TExtent ExtentOf(int Index);
   void LoadRow(int Row);
+
+  // What the loaded Workbook was read from: a session opens its source several times (to show
+  // the first rows, to prepare, to convert), and the same unchanged file is read only once.
+  struct TFileStamp {
+    std::string Path; // canonical
+    std::uintmax_t Size = 0;
+    std::filesystem::file_time_type Modified{};
+    bool operator==(const TFileStamp&) const = default;
+  };
+  static std::optional<TFileStamp> StampOf(const std::string& Name);
+  std::optional<TFileStamp> LoadedFrom;
 
   std::vector<int> WorkbookIndexes;         // parallel to SheetNames
   std::unordered_map<int, TExtent> Extents; // by workbook index, filled once per Open

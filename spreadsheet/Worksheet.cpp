@@ -264,6 +264,19 @@ void TsWorksheet::WriteText(TCell* cell, std::string_view text, const TsRichText
   ChangedCell(cell->Row, cell->Col);
 }
 
+void TsWorksheet::WritePooledText(TCell* cell, uint32_t textId, const TsRichTextParams& runs) {
+  if (!cell) return;
+  if (textId == 0) { // the empty text, which may take a hyperlink's target
+    WriteText(cell, std::string_view(), runs);
+    return;
+  }
+  DeleteFormula(cell);
+  cell->TextId = textId;
+  cell->ContentType = cctText;
+  SetRuns(cell, runs);
+  ChangedCell(cell->Row, cell->Col);
+}
+
 TCell* TsWorksheet::WriteTextAt(uint32_t row, uint32_t col, std::string_view text,
                                 const TsRichTextParams& runs) {
   TCell* c = GetCell(row, col);

@@ -67,6 +67,9 @@ public:
 
   // ---- cell values ----
   void WriteText(TCell* cell, std::string_view text, const TsRichTextParams& runs = {});
+  // WriteText for a text the workbook's pool holds already (textId from Strings().Intern):
+  // a reader that meets one text in many cells looks it up once.
+  void WritePooledText(TCell* cell, uint32_t textId, const TsRichTextParams& runs = {});
   TCell* WriteTextAt(uint32_t row, uint32_t col, std::string_view text, const TsRichTextParams& runs = {});
   void WriteNumber(TCell* cell, double value);
   TCell* WriteNumberAt(uint32_t row, uint32_t col, double value);

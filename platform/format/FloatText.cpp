@@ -91,6 +91,52 @@ SciParts SplitSci(double v, int prec) {
   return p;
 }
 
+// The digits of v rounded to `precision` significant digits (precision <= 15, v normal), from
+// the shortest text that reads back as v, when that is safe: v lies within a ninth of a step of
+// the last kept digit from that text, so when the text has at most `precision` digits they are
+// the rounded digits, and otherwise the text rounds as v does unless what it drops lies near
+// half a step (there, and for subnormals, whose step is coarser, the caller rounds v itself).
+// Most values a sheet holds take this path, which skips the rounding work of SplitSci.
+bool ShortestSci(double v, int precision, SciParts& p) {
+  if (precision > 15 || !std::isnormal(v)) return false;
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::scientific);
+  if (r.ec != std::errc()) return false;
+  *r.ptr = '\0';
+  char digits[24];
+  int count = 0;
+  const char* c = buf;
+  if (*c == '-') {
+    p.negative = true;
+    ++c;
+  }
+  for (; *c && *c != 'e'; ++c)
+    if (*c != '.' && count < 24) digits[count++] = *c;
+  if (*c != 'e') return false;
+  p.exp = std::atoi(c + 1);
+  if (count > precision) {
+    const int dropped =
+        (digits[precision] - '0') * 10 + (precision + 1 < count ? digits[precision + 1] - '0' : 0);
+    if (dropped >= 38 && dropped <= 61) return false;
+    count = precision;
+    if (dropped > 61) {
+      int k = count - 1;
+      while (k >= 0 && digits[k] == '9')
+        digits[k--] = '0';
+      if (k >= 0)
+        ++digits[k];
+      else {
+        digits[0] = '1';
+        count = 1;
+        ++p.exp;
+      }
+    }
+  }
+  std::memcpy(p.digits, digits, static_cast<size_t>(count));
+  p.count = count;
+  return true;
+}
+
 void AppendExponent(std::string& out, int exp, bool plusSign, int minDigits) {
   if (exp < 0)
     out.push_back('-');
@@ -107,7 +153,8 @@ std::string FloatToStrGeneral(double value, const TFormatSettings& fs, int preci
   if (!std::isfinite(value)) return NonFiniteText(value);
   precision = std::clamp(precision, 1, 17);
   if (value == 0) return "0";
-  SciParts p = SplitSci(value, precision - 1);
+  SciParts p;
+  if (!ShortestSci(value, precision, p)) p = SplitSci(value, precision - 1);
   while (p.count > 1 && p.digits[p.count - 1] == '0')
     --p.count;
   const int n = p.count;

@@ -97,6 +97,8 @@ private:
     itemIndex_ = 0;
     Enter(el);
     handler_->OnContainerStart(*el);
+    events_ = handler_->EventsFor(*el);
+    eventDepth_ = 0;
   }
 
   Node* NewElement(Document& d, const XML_Char* name, const XML_Char** atts) {
@@ -120,6 +122,11 @@ private:
     FlushText();
     if (++depth_ > options_.maxDepth)
       Raise("elements nested deeper than " + std::to_string(options_.maxDepth) + " levels");
+    if (events_) {
+      ++eventDepth_;
+      events_->OnStartElement(name, atts);
+      return;
+    }
     Node* el;
     const bool inContainer = !inItem_ && current_->container_;
     if (inContainer && !Listed(options_.nestedStreamContainers, name)) {
@@ -165,6 +172,11 @@ private:
   void OnEnd() {
     FlushText();
     --depth_;
+    if (eventDepth_ > 0) {
+      --eventDepth_;
+      events_->OnEndElement();
+      return;
+    }
     lastChildren_.pop_back();
     Node* el = current_;
     current_ = el->parent_;
@@ -175,6 +187,7 @@ private:
         handler_->OnItem(*current_, *el, itemIndex_++);
       }
     } else if (el->container_) {
+      events_ = nullptr; // no container lies inside one read as events
       itemIndex_ = itemIndexes_.back();
       itemIndexes_.pop_back();
       handler_->OnContainerEnd(*el);
@@ -185,6 +198,10 @@ private:
   void AddLeaf(NodeType type, std::string_view name, std::string_view value) {
     if (value.size() > options_.maxTextLength)
       Raise("text longer than " + std::to_string(options_.maxTextLength) + " bytes");
+    if (events_) {
+      events_->OnLeaf(type, value);
+      return;
+    }
     if (!inItem_ && current_->container_) {
       item_.Clear();
       Node* n = item_.NewNode(type, name, item_.Store(value));
@@ -276,6 +293,8 @@ private:
 
   ParseOptions options_;
   StreamHandler* handler_;
+  EventHandler* events_ = nullptr; // set while inside a container read as events
+  unsigned eventDepth_ = 0;        // elements open inside that container
   XML_Parser parser_ = nullptr;
   std::exception_ptr error_;
   Document item_;

@@ -48,6 +48,24 @@ struct ParseOptions {
   std::vector<std::string> nestedStreamContainers;
 };
 
+// The content of a container as parse events instead of one small tree per item, for readers
+// whose items are many and small (the cells of a sheet): building nodes for them costs more
+// than reading the text. The calls follow what the tree would hold, in document order: an
+// element starts, its children follow, it ends; a text (adjacent character data merged), a
+// CDATA section or a comment arrives whole as one leaf. No element inside the container
+// becomes a container itself, and nothing of the content is kept, so the tree bound does not
+// apply; the depth and text-length limits do. Names and texts are valid only during the call.
+class EventHandler {
+public:
+  virtual ~EventHandler() = default;
+  // name is the qualified name as written; attributes holds NUL-terminated name and value
+  // strings in turn, in document order, and ends with a null pointer (references resolved).
+  virtual void OnStartElement(const char* name, const char* const* attributes) = 0;
+  virtual void OnEndElement() = 0;
+  // type is Text, CData or Comment.
+  virtual void OnLeaf(NodeType type, std::string_view value) = 0;
+};
+
 class StreamHandler {
 public:
   virtual ~StreamHandler() = default;
@@ -59,6 +77,12 @@ public:
   // index counts the container's child nodes from 0 (text and comments included). The item
   // and its subtree are valid only during this call.
   virtual void OnItem(const Node& container, const Node& item, std::size_t index) = 0;
+  // Asked right after OnContainerStart: a handler returned here receives the container's
+  // content as events until its end tag, and OnItem is not called for that container.
+  virtual EventHandler* EventsFor(const Node& container) {
+    (void)container;
+    return nullptr;
+  }
   // The container's end tag was read.
   virtual void OnContainerEnd(const Node& container) { (void)container; }
 };

@@ -1,6 +1,7 @@
 #include "spreadsheet/readers/CSVReader.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <memory>
 
@@ -10,6 +11,7 @@
 #include "platform/encoding/TextConverter.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Stream.h"
+#include "spreadsheet/Currency.h"
 #include "spreadsheet/NumRecognition.h"
 #include "spreadsheet/SpreadFormatRegistry.h"
 #include "spreadsheet/Workbook.h"
@@ -31,6 +33,64 @@ constexpr int64_t MaxPosition = 0xFFFFFFFEll;
 
 // Longer than any number, date or Boolean shows.
 constexpr size_t MaxValueTextLength = 255;
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+enum class TPlainField { Unknown, Number, Text };
+
+// Most fields of an export are whole numbers and decimals. The general recognisers try a
+// currency, a fraction and a percentage first and then print the number back to compare it
+// with the field: a third of the read. A field in plain notation ("-12", "0.25", "007", "1.50")
+// is none of those, so its fate follows from the text alone: it is the number it spells, and it
+// stays one only when the general format shows that number as the same text (no leading or
+// trailing zeros, up to 15 significant digits, fixed notation from 0.00001 up to 15 integer
+// digits, the workbook's decimal separator). Other shapes ("+1", " 1", ".5", "1e5", "1,000")
+// are left to the general recognisers (Unknown).
+TPlainField ClassifyPlainNumber(const std::string& text, char decimal, char shown, double& value) {
+  const size_t n = text.size();
+  size_t i = text[0] == '-' ? 1 : 0;
+  const size_t intStart = i;
+  while (i < n && IsDigit(text[i]))
+    ++i;
+  const size_t intLen = i - intStart;
+  if (intLen == 0) return TPlainField::Unknown;
+  const bool leadingZero = intLen > 1 && text[intStart] == '0';
+  if (i == n) {
+    // A whole number: "-0" shows as "0"; from 16 digits on it shows with an exponent.
+    if (leadingZero || intLen > 15 || (intStart == 1 && text == "-0")) return TPlainField::Text;
+    int64_t whole = 0;
+    for (size_t k = intStart; k < n; ++k)
+      whole = whole * 10 + (text[k] - '0');
+    value = intStart ? -static_cast<double>(whole) : static_cast<double>(whole); // exact below 2^53
+    return TPlainField::Number;
+  }
+  if (text[i] != decimal) return TPlainField::Unknown;
+  const size_t fracStart = ++i;
+  while (i < n && IsDigit(text[i]))
+    ++i;
+  if (i != n) return TPlainField::Unknown;
+  const size_t fracLen = n - fracStart;
+  // The shown text has no trailing zero after the separator and no separator without digits.
+  if (fracLen == 0 || text[n - 1] == '0' || leadingZero || shown != decimal) return TPlainField::Text;
+  size_t significant = intLen + fracLen;
+  if (intLen == 1 && text[intStart] == '0') {
+    size_t zeros = 0;
+    while (text[fracStart + zeros] == '0')
+      ++zeros;
+    if (zeros > 4) return TPlainField::Text; // below 0.00001: shown with an exponent
+    significant = fracLen - zeros;
+  }
+  if (significant > 15) return TPlainField::Text;
+  // The digits as the general number reading hands them to from_chars, so the value is the
+  // same to the last bit.
+  char plain[24];
+  std::memcpy(plain, text.data(), n);
+  plain[fracStart - 1] = '.';
+  auto r = std::from_chars(plain, plain + n, value, std::chars_format::general);
+  return r.ec == std::errc() && r.ptr == plain + n ? TPlainField::Number : TPlainField::Unknown;
+}
 
 // UTF-16 text of a stream as UTF-8, decoded piece by piece as the parser asks for it. Only
 // rewinding is supported, which is all the parser does; a byte-order mark is skipped.
@@ -159,6 +219,7 @@ void TsCSVReader::ReadFromStream(TStream& stream, const std::string&, TsStreamPa
   TLog::GetGlobalLogger()->Info("CSV text read as " + converter.Name() + ": " + reason);
 
   FWorksheet = book->AddWorksheet(FWorksheetName, true);
+  PrepareShortcuts();
 
   // The delimiter, quote and line-break bytes of two-byte text are not single bytes: such text
   // is decoded before it is split.
@@ -198,6 +259,27 @@ void TsCSVReader::ReadFromStream(TStream& stream, const std::string&, TsStreamPa
   if (decoded && decoded->Replaced()) warn();
 }
 
+void TsCSVReader::PrepareShortcuts() {
+  FShortcutCount = 0;
+  const char decimal = FFormatSettings.DecimalSeparator, thousands = FFormatSettings.ThousandSeparator;
+  FShownDecimal = FWorkbook->FormatSettings.DecimalSeparator;
+  auto plainChar = [&](char c) { return IsDigit(c) || c == '-' || c == decimal; };
+  // The shortcut knows the general recognisers' result only where the field cannot be taken for
+  // anything but a plain number: the decimal separator is no digit or sign, a thousands
+  // separator would not reject it, no currency symbol is spelt with its characters, and a new
+  // cell shows its number in the general format.
+  bool sound = Shortcuts && CSVParams().DetectContentType && static_cast<unsigned char>(decimal) > ' ' &&
+               !IsDigit(decimal) && decimal != '-' && decimal != '%' &&
+               (thousands == decimal || (!IsDigit(thousands) && thousands != '-'));
+  for (const std::string& symbol : CurrencySymbols())
+    if (std::all_of(symbol.begin(), symbol.end(), plainChar)) sound = false;
+  auto* book = static_cast<TsWorkbook*>(FWorkbook);
+  const TsNumFormatParams* general =
+      book->GetNumberFormat(book->GetPointerToCellFormat(0)->NumberFormatIndex);
+  if (general && !general->Sections.empty()) sound = false;
+  FNumberShortcut = sound;
+}
+
 void TsCSVReader::ReadCellValue(int64_t row, int64_t col, const std::string& text) {
   if (text.empty()) return;
   if (row < 0 || col < 0 || row > MaxPosition || col > MaxPosition) {
@@ -216,10 +298,26 @@ void TsCSVReader::ReadCellValue(int64_t row, int64_t col, const std::string& tex
   if (settings.DetectContentType && text.size() <= MaxValueTextLength) {
     const uint32_t format = cell->FormatIndex;
     bool value = false;
-    if (IsBoolValue(text, settings.TrueText, settings.FalseText, value))
+    if (IsBoolValue(text, settings.TrueText, settings.FalseText, value)) {
       FWorksheet->WriteBoolValue(cell, value);
-    else
+    } else {
+      double number = 0;
+      TPlainField plain =
+          FNumberShortcut && FWorksheet->GetEffectiveCellFormatIndex(cell) == 0
+              ? ClassifyPlainNumber(text, FFormatSettings.DecimalSeparator, FShownDecimal, number)
+              : TPlainField::Unknown;
+      if (plain == TPlainField::Number) {
+        FWorksheet->WriteNumber(cell, number);
+        ++FShortcutCount;
+        return;
+      }
+      if (plain == TPlainField::Text) {
+        FWorksheet->WriteText(cell, text);
+        ++FShortcutCount;
+        return;
+      }
       FWorksheet->WriteCellValueAsString(cell, text, FFormatSettings);
+    }
     if (cell->ContentType != cctText && cell->ContentType != cctEmpty && FWorksheet->ReadAsText(cell) == text)
       return;
     cell->FormatIndex = format;

@@ -46,10 +46,22 @@ public:
   // Stores one field: nothing for an empty text, else a boolean, a recognised value or text.
   void ReadCellValue(int64_t row, int64_t col, const std::string& text);
 
+  // False sends every field through the general recognisers, even where a shortcut knows their
+  // result; both ways store the same cells (the tests hold them to that).
+  bool Shortcuts = true;
+  // Fields the shortcuts stored during the last read.
+  int64_t ShortcutCount() const { return FShortcutCount; }
+
 private:
+  // Whether the plain-number shortcut gives the general recognisers' result in this workbook.
+  void PrepareShortcuts();
+
   std::string FWorksheetName = "Sheet1";
   TFormatSettings FFormatSettings;
   bool FSkippedCells = false;
+  bool FNumberShortcut = false;
+  char FShownDecimal = '.'; // the separator a number shows with
+  int64_t FShortcutCount = 0;
 };
 
 extern int32_t sfidCSV;

@@ -92,6 +92,9 @@ private:
   struct SharedString {
     std::string Text;
     TsRichTextParams Runs;
+    // The text's handle in the workbook's pool, taken when a cell first uses it.
+    uint32_t TextId = 0;
+    bool Pooled = false;
   };
   // Per cell format of the styles part, derived once on first use.
   struct XfCache {
@@ -99,8 +102,18 @@ private:
     const TsNumFormatParams* Params = nullptr;
     int Kind = 0; // 0 number, 1 date/time, 2 time interval, 3 text
   };
+  // What the row and cell readers take from a row or a cell element's attributes; absent
+  // attributes are empty (the row's are told apart from empty ones).
+  struct RowAttributes {
+    std::optional<std::string_view> R, Ht, CustomFormat, S, Hidden, CustomHeight;
+  };
+  struct CellAttributes {
+    std::string_view Ref, Type, Style;
+    bool HasStyle = false;
+  };
   class SheetStreamer;
   class StringStreamer;
+  class RowEvents;
 
   // package and workbook
   bool ReadPart(std::string_view name, platform::xml::Document& doc);
@@ -127,6 +140,8 @@ private:
   void ReadCols(const platform::xml::Node* node);
   void ReadRow(const platform::xml::Node* node);
   void ReadCell(const platform::xml::Node* node);
+  void BeginRow(const RowAttributes& attributes);
+  void StoreCell(const CellAttributes& attributes, std::string_view value);
   void ReadMergedCells(const platform::xml::Node* node);
   void BeginSheetData();
   void EndSheetData();

@@ -190,6 +190,151 @@ void TsSpreadOOXMLReader::ReadSharedString(const Node* si) {
 
 // ---- sheet part ---------------------------------------------------------------------------------
 
+namespace {
+// Whether an element name read as an event is local or "x:" + local.
+bool IsName(const char* name, std::string_view local) {
+  std::string_view n(name);
+  if (n == local) return true;
+  return n.size() == local.size() + 2 && n[0] == 'x' && n[1] == ':' && n.substr(2) == local;
+}
+} // namespace
+
+// The rows of the sheet data read straight from the parse events: a sheet has millions of
+// cells, and building a small tree for each row cost more than the rest of a cell's reading.
+// What it reads is what ReadRow and ReadCell read from the tree of the row: the same
+// elements count, the first text child gives an element's text, and a row is read in
+// document order.
+class TsSpreadOOXMLReader::RowEvents : public platform::xml::EventHandler {
+public:
+  explicit RowEvents(TsSpreadOOXMLReader& reader) : reader_(reader) {}
+
+  void OnStartElement(const char* name, const char* const* atts) override {
+    const Kind parent = open_.empty() ? Kind::Data : open_.back();
+    Kind kind = Kind::Other;
+    switch (parent) {
+    case Kind::Data:
+      if (IsName(name, "row")) {
+        kind = Kind::Row;
+        StartRow(atts);
+      }
+      break;
+    case Kind::Row:
+      if (IsName(name, "c")) {
+        kind = Kind::Cell;
+        StartCell(atts);
+      }
+      break;
+    case Kind::Cell:
+      if (IsName(name, "v")) {
+        kind = Kind::Value;
+      } else if (IsName(name, "is")) {
+        kind = Kind::Inline;
+        if (!composed_) reader_.FValueText.assign(value_);
+        composed_ = true;
+      }
+      break;
+    case Kind::Inline:
+      kind = IsName(name, "t") ? Kind::InlineText : IsName(name, "r") ? Kind::Run : Kind::Other;
+      break;
+    case Kind::Run:
+      if (IsName(name, "t")) kind = Kind::InlineText;
+      break;
+    case Kind::Value:
+    case Kind::InlineText:
+      firstChild_ = false; // an element before any text: the element has no text
+      break;
+    case Kind::Other:
+      break;
+    }
+    if (kind == Kind::Value || kind == Kind::InlineText) {
+      firstChild_ = true;
+      text_.clear();
+    }
+    open_.push_back(kind);
+  }
+
+  void OnEndElement() override {
+    const Kind kind = open_.back();
+    open_.pop_back();
+    switch (kind) {
+    case Kind::Value:
+      value_.assign(text_);
+      composed_ = false;
+      break;
+    case Kind::InlineText:
+      reader_.FValueText += text_;
+      break;
+    case Kind::Cell:
+      reader_.StoreCell(cell_, composed_ ? std::string_view(reader_.FValueText) : std::string_view(value_));
+      break;
+    default:
+      break;
+    }
+  }
+
+  void OnLeaf(platform::xml::NodeType type, std::string_view value) override {
+    if (open_.empty()) return;
+    const Kind parent = open_.back();
+    if ((parent != Kind::Value && parent != Kind::InlineText) || !firstChild_) return;
+    firstChild_ = false;
+    if (type == platform::xml::NodeType::Text) text_.assign(value);
+  }
+
+private:
+  enum class Kind : uint8_t { Data, Row, Cell, Value, Inline, Run, InlineText, Other };
+
+  void StartRow(const char* const* atts) {
+    RowAttributes a;
+    for (; *atts; atts += 2) {
+      std::string_view n(atts[0]);
+      std::optional<std::string_view>* slot = n == "r"              ? &a.R
+                                              : n == "ht"           ? &a.Ht
+                                              : n == "customFormat" ? &a.CustomFormat
+                                              : n == "s"            ? &a.S
+                                              : n == "hidden"       ? &a.Hidden
+                                              : n == "customHeight" ? &a.CustomHeight
+                                                                    : nullptr;
+      if (slot && !*slot) *slot = std::string_view(atts[1]);
+    }
+    reader_.BeginRow(a);
+  }
+
+  void StartCell(const char* const* atts) {
+    // The attribute texts live only during this call.
+    ref_.clear();
+    type_.clear();
+    style_.clear();
+    cell_ = CellAttributes();
+    for (; *atts; atts += 2) {
+      const char* n = atts[0];
+      if (n[0] == '\0' || n[1] != '\0') continue;
+      if (n[0] == 'r')
+        ref_.assign(atts[1]);
+      else if (n[0] == 't')
+        type_.assign(atts[1]);
+      else if (n[0] == 's') {
+        style_.assign(atts[1]);
+        cell_.HasStyle = true;
+      }
+    }
+    cell_.Ref = ref_;
+    cell_.Type = type_;
+    cell_.Style = style_;
+    reader_.FValueText.clear();
+    value_.clear();
+    composed_ = false;
+  }
+
+  TsSpreadOOXMLReader& reader_;
+  std::vector<Kind> open_; // kinds of the open elements inside the sheet data, innermost last
+  CellAttributes cell_;
+  std::string ref_, type_, style_;
+  std::string value_;       // the cell's value text so far
+  std::string text_;        // the text of the open value or inline text element
+  bool composed_ = false;   // the value is the inline string in FValueText
+  bool firstChild_ = false; // the open value or inline text element has no child yet
+};
+
 class TsSpreadOOXMLReader::SheetStreamer : public platform::xml::StreamHandler {
 public:
   explicit SheetStreamer(TsSpreadOOXMLReader& reader) : reader_(reader) {}
@@ -209,9 +354,11 @@ public:
     reader_.ReadCols(cols);
     reader_.BeginSheetData();
   }
-  void OnItem(const Node& container, const Node& item, std::size_t) override {
-    if (&container != sheetData || !ooxml::Is(&item, "row")) return;
-    reader_.ReadRow(&item);
+  platform::xml::EventHandler* EventsFor(const Node& container) override {
+    return &container == sheetData ? &rows_ : nullptr;
+  }
+  void OnItem(const Node&, const Node&, std::size_t) override {
+    // Items of any other container (a second sheet data, one in an unusual place) are not read.
   }
 
   const Node* sheetData = nullptr;
@@ -221,6 +368,7 @@ public:
 
 private:
   TsSpreadOOXMLReader& reader_;
+  RowEvents rows_{reader_};
 };
 
 void TsSpreadOOXMLReader::ReadSheet(int index) {
@@ -398,66 +546,67 @@ void TsSpreadOOXMLReader::EndSheetData() {
 }
 
 void TsSpreadOOXMLReader::ReadRow(const Node* node) {
+  RowAttributes a;
+  for (const auto& attr : node->Attributes()) {
+    std::optional<std::string_view>* slot = attr.name == "r"              ? &a.R
+                                            : attr.name == "ht"           ? &a.Ht
+                                            : attr.name == "customFormat" ? &a.CustomFormat
+                                            : attr.name == "s"            ? &a.S
+                                            : attr.name == "hidden"       ? &a.Hidden
+                                            : attr.name == "customHeight" ? &a.CustomHeight
+                                                                          : nullptr;
+    if (slot && !*slot) *slot = attr.value;
+  }
+  BeginRow(a);
+  for (const Node* c = node->FirstChild(); c; c = c->NextSibling())
+    if (ooxml::Is(c, "c")) ReadCell(c);
+}
+
+void TsSpreadOOXMLReader::BeginRow(const RowAttributes& a) {
   TsWorkbook* book = Book();
   // Cells without a reference go to the row that the row's own "r" names.
   uint32_t rowIndex = FRowCounter;
-  if (const auto* r = node->FindAttribute("r")) {
-    int v = ToIntFast(r->value);
-    if (v < 1) throw ESpreadsheetReader("Invalid row number \"" + std::string(r->value) + "\".");
+  if (a.R) {
+    int v = ToIntFast(*a.R);
+    if (v < 1) throw ESpreadsheetReader("Invalid row number \"" + std::string(*a.R) + "\".");
     rowIndex = static_cast<uint32_t>(v - 1);
   }
   FCurrentRow = rowIndex;
   FRowCounter = rowIndex + 1;
   FColCounter = 0;
 
-  if (rowIndex < kMaxRows && (node->FindAttribute("ht") || node->FindAttribute("customFormat") ||
-                              node->FindAttribute("hidden") || node->FindAttribute("customHeight"))) {
+  if (rowIndex < kMaxRows && (a.Ht || a.CustomFormat || a.Hidden || a.CustomHeight)) {
     TRow row;
-    row.RowHeightType = ooxml::StrIsTrue(GetAttrValue(node, "customHeight")) ? rhtCustom : rhtAuto;
-    if (const auto* ht = node->FindAttribute("ht")) {
+    row.RowHeightType = ooxml::StrIsTrue(a.CustomHeight.value_or("")) ? rhtCustom : rhtAuto;
+    if (a.Ht) {
       row.Height = static_cast<float>(
-          book->ConvertUnits(ooxml::ToFloat(ht->value, FPointFormatSettings), suPoints, book->Units));
+          book->ConvertUnits(ooxml::ToFloat(*a.Ht, FPointFormatSettings), suPoints, book->Units));
     } else {
       row.Height = FWorksheet->ReadDefaultRowHeight(book->Units);
       row.RowHeightType = rhtDefault;
     }
-    if (ooxml::StrIsTrue(GetAttrValue(node, "customFormat")) && node->FindAttribute("s"))
-      row.FormatIndex = WorkbookFormatOfXf(ToIntFast(node->AttributeValue("s")));
-    if (ooxml::StrIsTrue(GetAttrValue(node, "hidden"))) row.Options |= croHidden;
+    if (ooxml::StrIsTrue(a.CustomFormat.value_or("")) && a.S)
+      row.FormatIndex = WorkbookFormatOfXf(ToIntFast(*a.S));
+    if (ooxml::StrIsTrue(a.Hidden.value_or(""))) row.Options |= croHidden;
     if (row.RowHeightType != rhtDefault || row.FormatIndex != 0 || row.Options != 0) {
       row.Row = rowIndex;
       FWorksheet->WriteRowInfo(rowIndex, row);
     }
   }
-  for (const Node* c = node->FirstChild(); c; c = c->NextSibling())
-    if (ooxml::Is(c, "c")) ReadCell(c);
 }
 
 void TsSpreadOOXMLReader::ReadCell(const Node* node) {
-  TsWorkbook* book = Book();
-  uint32_t row = FCurrentRow, col = FColCounter;
-  std::string_view ref;
-  std::string_view type;
-  std::string_view style;
-  bool hasStyle = false;
-  for (const auto& a : node->Attributes()) {
-    if (a.name == "r")
-      ref = a.value;
-    else if (a.name == "t")
-      type = a.value;
-    else if (a.name == "s") {
-      style = a.value;
-      hasStyle = true;
+  CellAttributes a;
+  for (const auto& attr : node->Attributes()) {
+    if (attr.name == "r")
+      a.Ref = attr.value;
+    else if (attr.name == "t")
+      a.Type = attr.value;
+    else if (attr.name == "s") {
+      a.Style = attr.value;
+      a.HasStyle = true;
     }
   }
-  if (!ref.empty() && !ParseA1(ref, row, col))
-    throw ESpreadsheetReader("Invalid cell reference \"" + std::string(ref) + "\".");
-  FColCounter = col + 1;
-  if (row >= kMaxRows || col >= kMaxCols) {
-    ++FSkippedCells;
-    return;
-  }
-
   // Value text: the "v" child, or the text of an inline string.
   FValueText.clear();
   std::string_view value;
@@ -481,12 +630,25 @@ void TsSpreadOOXMLReader::ReadCell(const Node* node) {
       }
     }
   }
-  if (composed) value = FValueText;
+  StoreCell(a, composed ? std::string_view(FValueText) : value);
+}
+
+void TsSpreadOOXMLReader::StoreCell(const CellAttributes& a, std::string_view value) {
+  TsWorkbook* book = Book();
+  uint32_t row = FCurrentRow, col = FColCounter;
+  const std::string_view type = a.Type;
+  if (!a.Ref.empty() && !ParseA1(a.Ref, row, col))
+    throw ESpreadsheetReader("Invalid cell reference \"" + std::string(a.Ref) + "\".");
+  FColCounter = col + 1;
+  if (row >= kMaxRows || col >= kMaxCols) {
+    ++FSkippedCells;
+    return;
+  }
 
   TCell* cell = FWorksheet->AddCell(row, col);
   const XfCache* xf = nullptr;
-  if (hasStyle) {
-    xf = &XfInfo(ToIntFast(style));
+  if (a.HasStyle) {
+    xf = &XfInfo(ToIntFast(a.Style));
     cell->FormatIndex = xf->FormatIndex;
   } else {
     cell->FormatIndex = 0;
@@ -530,8 +692,12 @@ void TsSpreadOOXMLReader::ReadCell(const Node* node) {
     }
     if (index < 0 || static_cast<size_t>(index) >= FSharedStrings.size())
       throw ESpreadsheetReader("List index (" + std::to_string(index) + ") out of bounds");
-    const SharedString& s = FSharedStrings[static_cast<size_t>(index)];
-    FWorksheet->WriteText(cell, s.Text, s.Runs);
+    SharedString& s = FSharedStrings[static_cast<size_t>(index)];
+    if (!s.Pooled) {
+      s.TextId = book->Strings().Intern(s.Text);
+      s.Pooled = true;
+    }
+    FWorksheet->WritePooledText(cell, s.TextId, s.Runs);
   } else if (type == "str" || type == "inlineStr") {
     FWorksheet->WriteText(cell, value);
   } else if (type == "b") {

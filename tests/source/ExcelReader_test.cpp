@@ -385,6 +385,40 @@ TEST(ExcelReader, ReopenKeepsTheCurrentSheetAndHeaderGuess) {
   }
 }
 
+TEST(ExcelReader, AnUnchangedFileIsReadOnceAChangedOneAgain) {
+  std::string Value = "1";
+  TBuilt B([&](TsWorkbook& W) { Fill(*W.AddWorksheet("S"), {{"a"}, {Value}}); });
+  B.Reader.SetHasHeader(true);
+  // What a session does: look for the sheet, show the first rows, then convert.
+  EXPECT_TRUE(B.Reader.HasSheet("S"));
+  B.Reader.SetSheetName("S");
+  B.Reader.OpenFirst(10);
+  B.Reader.Close();
+  EXPECT_EQ(ReadAll(B.Reader).Values, (Rows{{"1"}}));
+  EXPECT_EQ(B.Object->Reads, 1);
+
+  // Rewritten with the same size: only the time tells.
+  Value = "2";
+  Write(B.File, "y");
+  auto Later = std::filesystem::last_write_time(B.File) + std::chrono::seconds(2);
+  std::filesystem::last_write_time(B.File, Later);
+  EXPECT_EQ(ReadAll(B.Reader).Values, (Rows{{"2"}}));
+  EXPECT_EQ(B.Object->Reads, 2);
+  // Another size, the same time.
+  Value = "3";
+  Write(B.File, "longer");
+  std::filesystem::last_write_time(B.File, Later);
+  EXPECT_EQ(ReadAll(B.Reader).Values, (Rows{{"3"}}));
+  EXPECT_EQ(B.Object->Reads, 3);
+  // Another file is always read.
+  std::string Other = B.File + ".xlsx";
+  std::filesystem::copy_file(B.File, Other);
+  std::filesystem::last_write_time(Other, Later);
+  B.Reader.SetFileName(Other);
+  ReadAll(B.Reader);
+  EXPECT_EQ(B.Object->Reads, 4);
+}
+
 TEST(ExcelReader, CellTextsAsTheWorkbookShowsThem) {
   TBuilt B([](TsWorkbook& W) {
     TsWorksheet* S = W.AddWorksheet("S");

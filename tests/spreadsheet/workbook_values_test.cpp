@@ -5,6 +5,7 @@
 #include <string>
 
 #include "spreadsheet/NumFormatParams.h"
+#include "spreadsheet/SpreadRecords.h"
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
 #include "tests/spreadsheet/ErrorOf.h"
@@ -101,6 +102,34 @@ TEST_F(CellValues, HyperlinkShowsItsTargetWhenTheCellHasNoText) {
   ws->WriteHyperlink(e, "http://example.com/x");
   e->ContentType = cctEmpty;
   EXPECT_EQ(ws->ReadAsText(e), "http://example.com/x");
+}
+
+// A text written by its pool handle leaves the cell as WriteText of the text leaves it: runs,
+// a formula given up, the empty text taking a hyperlink's target.
+TEST_F(CellValues, PooledTextWritesAsTheTextItself) {
+  const TsRichTextParams runs = {TsRichTextParam{2, 0, -1}};
+  struct Case {
+    std::string text;
+    TsRichTextParams runs;
+    bool link;
+  } cases[] = {{"plain", {}, false}, {"bold tail", runs, false}, {"", {}, true}, {"", runs, false}};
+  uint32_t row = 0;
+  for (const Case& c : cases) {
+    TCell* byText = ws->GetCell(row, 0);
+    TCell* byId = ws->GetCell(row, 1);
+    for (TCell* cell : {byText, byId}) {
+      ws->WriteFormula(cell, "=1+1");
+      if (c.link) ws->WriteHyperlink(cell, "http://example.com/" + std::to_string(row));
+    }
+    ws->WriteText(byText, c.text, c.runs);
+    ws->WritePooledText(byId, wb.Strings().Intern(c.text), c.runs);
+    EXPECT_EQ(byId->ContentType, byText->ContentType) << row;
+    EXPECT_EQ(byId->TextValue(), c.text.empty() && c.link ? byText->TextValue() : c.text) << row;
+    EXPECT_EQ(ws->ReadAsText(byId), ws->ReadAsText(byText)) << row;
+    EXPECT_EQ(byId->RichTextParams().size(), byText->RichTextParams().size()) << row;
+    EXPECT_EQ(HasFormula(byId), HasFormula(byText)) << row;
+    ++row;
+  }
 }
 
 TEST_F(CellValues, TypedTextBecomesTypedValues) {

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/rtl/Exception.h"
 
@@ -47,6 +52,67 @@ TEST(FloatText, GeneralTextHasFifteenSignificantDigits) {
   for (const auto& c : cases)
     EXPECT_EQ(FloatToStrGeneral(c.v, fs), c.text) << c.v;
   EXPECT_EQ(FloatToStrGeneral(1234.5, Comma()), "1234,5");
+}
+
+// Digits and exponent of a text in either notation, trailing zeros of the digits dropped.
+std::pair<std::string, int> Decimal(const std::string& Text) {
+  std::string Digits;
+  int PointAt = -1, Exp = 0;
+  for (size_t I = 0; I < Text.size(); ++I) {
+    char C = Text[I];
+    if (C == 'E') {
+      Exp = std::stoi(Text.substr(I + 1));
+      break;
+    }
+    if (C == '.')
+      PointAt = static_cast<int>(Digits.size());
+    else if (C != '-')
+      Digits += C;
+  }
+  if (PointAt < 0) PointAt = static_cast<int>(Digits.size());
+  size_t Lead = Digits.find_first_not_of('0');
+  if (Lead == std::string::npos) return {"0", 0};
+  Exp += PointAt - static_cast<int>(Lead) - 1;
+  Digits.erase(0, Lead);
+  Digits.erase(Digits.find_last_not_of('0') + 1);
+  return {Digits, Exp};
+}
+
+// The general text takes a short way for values whose shortest text is short enough; it must
+// give the digits of the full rounding (the exponent text, which always rounds) for any double,
+// including near-ties such as 0.5 steps at the 15th digit and values with 16 or 17 digits.
+TEST(FloatText, GeneralTextHasTheDigitsOfTheFullRounding) {
+  const TFormatSettings fs;
+  std::mt19937_64 Random(20261214);
+  std::vector<double> Values = {0.1,
+                                1.0 / 3,
+                                123456789012345.5,
+                                1234567890123455.0,
+                                0.30000000000000004,
+                                9007199254740993.0,
+                                2.5e-308,
+                                1.7976931348623157e308,
+                                999999999999999.5,
+                                99999999999999.95,
+                                4503599627370497.5,
+                                1e-5,
+                                1e15,
+                                1e16};
+  for (int I = 0; I < 100000; ++I) {
+    double V;
+    uint64_t Bits = Random();
+    std::memcpy(&V, &Bits, sizeof V);
+    if (std::isfinite(V) && V != 0) Values.push_back(V);
+    // Decimals as sheets hold them: few digits, any scale.
+    Values.push_back(static_cast<double>(static_cast<int64_t>(Random() % 100000000)) /
+                     std::pow(10.0, static_cast<int>(Random() % 12)));
+  }
+  for (double V : Values)
+    for (double Signed : {V, -V}) {
+      if (Signed == 0) continue;
+      ASSERT_EQ(Decimal(FloatToStrGeneral(Signed, fs)), Decimal(FloatToStrExponent(Signed, 15, 0, fs)))
+          << std::hexfloat << Signed;
+    }
 }
 
 TEST(FloatText, FixedRoundsTheTrueValueAndTiesAwayFromZero) {

@@ -31,6 +31,42 @@ struct Recorder : StreamHandler {
   void OnContainerEnd(const Node& c) override { events.push_back("end " + std::string(c.Name())); }
 };
 
+// The same record made from events: each subtree at the container's top level is rebuilt as
+// the text Dump() gives for the item.
+struct EventRecorder : Recorder, EventHandler {
+  const Node* container = nullptr;
+  std::size_t index = 0;
+  int depth = 0;
+  std::string item;
+  EventHandler* EventsFor(const Node& c) override {
+    container = &c;
+    index = 0;
+    return this;
+  }
+  void OnItem(const Node&, const Node&, std::size_t) override { ADD_FAILURE() << "an item was built"; }
+  void OnStartElement(const char* name, const char* const* atts) override {
+    item += '<';
+    item += name;
+    for (; *atts; atts += 2)
+      item.append(" ").append(atts[0]).append("='").append(atts[1]).append("'");
+    item += '>';
+    ++depth;
+  }
+  void OnEndElement() override {
+    item += "</>";
+    if (--depth == 0) Done();
+  }
+  void OnLeaf(NodeType type, std::string_view value) override {
+    item += type == NodeType::Text ? "T[" : type == NodeType::CData ? "D[" : "C[";
+    item.append(value) += ']';
+    if (depth == 0) Done();
+  }
+  void Done() {
+    events.push_back(std::string(container->Name()) + "#" + std::to_string(index++) + " " + item);
+    item.clear();
+  }
+};
+
 // What a reader walking the whole tree sees: the same events, made from the full DOM.
 void Expected(const Node* n, const std::vector<std::string>& containers, std::vector<std::string>& out,
               std::string path) {
@@ -129,6 +165,14 @@ TEST(XmlStreaming, HandsOverTheSameSubtreesAsTheWholeTree) {
       Document outer = p.Finish();
       EXPECT_EQ(rec.events, expected) << c.name << ", chunk " << step;
       EXPECT_EQ(Dump(outer.DocumentElement()), Outer(whole.DocumentElement(), c.containers)) << c.name;
+
+      EventRecorder events;
+      Parser ep(options, &events);
+      for (std::size_t i = 0; i < c.xml.size(); i += step)
+        ep.Feed(std::string_view(c.xml).substr(i, step));
+      Document eventOuter = ep.Finish();
+      EXPECT_EQ(events.events, expected) << c.name << " as events, chunk " << step;
+      EXPECT_EQ(Dump(eventOuter.DocumentElement()), Outer(whole.DocumentElement(), c.containers)) << c.name;
     }
   }
 }
@@ -166,6 +210,27 @@ TEST(XmlStreaming, HandlerErrorsStopTheParseAndPassThrough) {
   // A malformed row inside a container raises like any other malformed text.
   Recorder rec;
   EXPECT_THROW(Parse("<w><sheetData><row></c></sheetData></w>", options, &rec), EXmlError);
+  EventRecorder events;
+  EXPECT_THROW(Parse("<w><sheetData><row></c></sheetData></w>", options, &events), EXmlError);
+
+  // An event handler's error stops the parse at that event.
+  struct FailingEvents : StreamHandler, EventHandler {
+    int cells = 0;
+    EventHandler* EventsFor(const Node&) override { return this; }
+    void OnItem(const Node&, const Node&, std::size_t) override {}
+    void OnStartElement(const char* name, const char* const*) override {
+      if (std::string_view(name) == "c" && ++cells == 2) throw std::runtime_error("bad cell");
+    }
+    void OnEndElement() override {}
+    void OnLeaf(NodeType, std::string_view) override {}
+  } failingEvents;
+  try {
+    Parse("<w><sheetData><row><c/><c/><c/></row></sheetData></w>", options, &failingEvents);
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "bad cell");
+  }
+  EXPECT_EQ(failingEvents.cells, 2);
 }
 
 TEST(XmlStreaming, NestedContainersStreamTheirOwnChildren) {

@@ -2,6 +2,7 @@
 // scanning at buffer boundaries, typed storing, sheet naming and encodings.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -352,3 +353,186 @@ TEST(TextReaders, DeclineBinaryContent) {
 }
 
 } // namespace
+
+// Plain numbers skip the general recognisers. Every field here, in several separator settings,
+// is read both ways; the cell, the value's bits, its format and the workbook's lists must agree.
+TEST_F(CSVReaderTest, ShortcutsStoreWhatTheGeneralRecognisersStore) {
+  const std::vector<std::string> fields = {
+      "0",
+      "7",
+      "-7",
+      "123",
+      "4096",
+      "-0",
+      "00",
+      "-00",
+      "007",
+      "0001",
+      "+1",
+      "+420123",
+      " 1",
+      "1 ",
+      "1.",
+      "-1.",
+      ".5",
+      "-.5",
+      "1e5",
+      "1E5",
+      "1.5e3",
+      "1,000",
+      "1,5",
+      "1.000",
+      "1.000,5",
+      "1,000.5",
+      "1 000",
+      "0.0",
+      "-0.0",
+      "0,0",
+      "0.5",
+      "0,5",
+      "-0.5",
+      "-0,5",
+      "1.50",
+      "1,50",
+      "3.0",
+      "0.37",
+      "1.11",
+      "2.675",
+      "1.005",
+      "0.1",
+      "0.3",
+      "0.00001",
+      "0.000001",
+      "0.000012345",
+      "-0.00001",
+      "0,00001",
+      "0,000001",
+      "00.5",
+      "-01.5",
+      "10",
+      "100",
+      "1000000",
+      "123456789012345",
+      "-123456789012345",
+      "999999999999999",
+      "1234567890123456",
+      "1000000000000000",
+      "12345678901234.5",
+      "1234567890123.45",
+      "12345678901234.56",
+      "0.123456789012345",
+      "0.1234567890123456",
+      "0.000123456789012345",
+      "0.0000123456789012345",
+      "9007199254740993",
+      "123456789012345678901",
+      std::string(255, '9'),
+      std::string(256, '9'),
+      "1" + std::string(254, '0'),
+      "0." + std::string(253, '1'),
+      "-",
+      "--1",
+      "1-",
+      "1.2.3",
+      "1..2",
+      "1,,2",
+      "12a",
+      "0x10",
+      "inf",
+      "nan",
+      "1_000",
+      "'5",
+      "TRUE",
+      "$5",
+      "5$",
+      "USD 5",
+      "-$5",
+      "1/2",
+      "1 1/2",
+      "25%",
+      "-2.5%",
+      "2015-01-14",
+      "12:30",
+      "1.5.2015",
+      "14.1.2015",
+      "1,5,2015",
+      "2015-01-14 00:37:00",
+      "\xD9\xA1\xD9\xA2\xD9\xA3", // Arabic-Indic digits
+      "1\xD9\xAB"
+      "5", // Arabic decimal separator
+      "1\xC2\xA0"
+      "000", // no-break space as thousands separator
+  };
+  struct Setting {
+    const char* name;
+    char fileDecimal, fileThousands; // the reading settings, '\0' = the workbook's
+    char bookDecimal, bookThousands;
+  };
+  const Setting settings[] = {
+      {"point", '\0', '\0', '.', ','},
+      {"comma", '\0', '\0', ',', '.'},
+      {"comma and space", '\0', '\0', ',', ' '},
+      {"same separators", '\0', '\0', '.', '.'},
+      {"comma read, point shown", ',', '.', '.', ','},
+  };
+  struct State {
+    TCellContentType type;
+    uint64_t bits;
+    std::string text, shown, numberFormat;
+    int formatIndex;
+    bool runs;
+  };
+  TsCSVParams& params = CSVParams();
+  const TFormatSettings saved = params.FormatSettings;
+  for (const Setting& setting : settings) {
+    int64_t shortcuts = 0;
+    params.FormatSettings.DecimalSeparator = setting.fileDecimal;
+    params.FormatSettings.ThousandSeparator = setting.fileThousands;
+    for (const std::string& field : fields) {
+      State states[2];
+      int counts[2][3];
+      for (int way = 0; way < 2; ++way) {
+        TsWorkbook wb;
+        wb.FormatSettings.DecimalSeparator = setting.bookDecimal;
+        wb.FormatSettings.ThousandSeparator = setting.bookThousands;
+        TsCSVReader reader(&wb);
+        reader.Shortcuts = way == 0;
+        TMemoryStream stream("\"" + field + "\"");
+        reader.ReadFromStream(stream, "", 0);
+        if (way == 1) {
+          EXPECT_EQ(reader.ShortcutCount(), 0);
+        }
+        shortcuts += reader.ShortcutCount();
+        TsWorksheet* ws = wb.GetWorksheetByIndex(0);
+        const TCell* cell = ws->FindCell(0, 0);
+        ASSERT_NE(cell, nullptr) << field;
+        State& s = states[way];
+        s.type = cell->ContentType;
+        double number = cell->ContentType == cctDateTime ? cell->DateTimeValue : cell->NumberValue;
+        std::memcpy(&s.bits, &number, sizeof number);
+        if (cell->ContentType != cctNumber && cell->ContentType != cctDateTime) s.bits = 0;
+        s.text = std::string(cell->TextValue());
+        s.shown = ws->ReadAsText(cell);
+        s.formatIndex = cell->FormatIndex;
+        s.numberFormat = ws->ReadCellFormat(cell).NumberFormatStr;
+        s.runs = !cell->RichTextParams().empty();
+        counts[way][0] = wb.GetNumCellFormats();
+        counts[way][1] = wb.GetNumberFormatCount();
+        counts[way][2] = static_cast<int>(wb.Strings().Count());
+      }
+      const std::string what = std::string(setting.name) + ": " + field;
+      EXPECT_EQ(states[0].type, states[1].type) << what;
+      EXPECT_EQ(states[0].bits, states[1].bits) << what;
+      EXPECT_EQ(states[0].text, states[1].text) << what;
+      EXPECT_EQ(states[0].shown, states[1].shown) << what;
+      EXPECT_EQ(states[0].formatIndex, states[1].formatIndex) << what;
+      EXPECT_EQ(states[0].numberFormat, states[1].numberFormat) << what;
+      EXPECT_EQ(states[0].runs, states[1].runs) << what;
+      for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(counts[0][k], counts[1][k]) << what << " list " << k;
+    }
+    // The shortcut is taken, not merely harmless.
+    EXPECT_GT(shortcuts, 20) << setting.name;
+  }
+  params.FormatSettings = saved;
+}

@@ -14,6 +14,7 @@
 #include "spreadsheet/Worksheet.h"
 #include "spreadsheet/readers/OOXMLReader.h"
 #include "spreadsheet/readers/SpreadFormats.h"
+#include "tests/support/StoredZip.h"
 
 namespace {
 
@@ -358,6 +359,71 @@ TEST(OOXMLReaderFormats, BuiltinFormatsShowAsLibreOfficeShowsThem) {
     EXPECT_EQ(trim(sheet->ReadAsTextAt(row, 1)), trim(shown));
   }
   EXPECT_EQ(row, 17u);
+}
+
+// Rows read as they stream in and rows read from the whole part (the fallback for an unusual
+// element order) give the same cells, rows and messages, down to odd cell contents: comments,
+// CDATA and elements inside values, values beside inline strings, cells outside rows, rows and
+// cells without references, prefixed names, white space.
+TEST(OOXMLReaderCells, StreamedRowsReadAsTheWholePart) {
+  const std::string rows =
+      "<row r=\"1\"><c r=\"A1\"><v>1<!--x-->2</v></c><c r=\"B1\"><v><![CDATA[5]]></v></c>"
+      "<c r=\"C1\" t=\"str\"><v><b/>7</v></c>"
+      "<c r=\"D1\" t=\"inlineStr\"><v>pre</v><is><t>a</t><r><rPr><b/></rPr><t>b</t></r><x/><t>c</t></is></c>"
+      "<c r=\"E1\" t=\"inlineStr\"><is><t>a</t></is><v>9</v></c>"
+      "<c r=\"F1\"><f>1+1</f><v>2</v><extLst><v>3</v></extLst></c><c r=\"G1\" t=\"s\"><v> 0</v></c>"
+      "<c r=\"H1\" t=\"n\"><v>1e3</v></c><x:c r=\"I1\"><x:v>4</x:v></x:c><c r=\"J1\" "
+      "t=\"s\"><v>1</v></c></row>\n"
+      "  <row r=\"2\" ht=\"30\" customHeight=\"1\" hidden=\"1\"><c><v>1</v></c> <c "
+      "s=\"1\"><v>45000</v></c></row>"
+      "<row><c r=\"C3\"><v>3</v></c><c><v>4</v></c><c t=\"b\"><v>1</v></c></row>"
+      "<other><row r=\"9\"><c><v>9</v></c></row></other><!-- between -->"
+      "<row r=\"4\"><foo><c r=\"A4\"><v>1</v></c></foo><c r=\"B4\" s=\"2\"><v>1.5</v></c>"
+      "<c r=\"C4\" t=\"e\"><v>#N/A</v></c><c r=\"D4\" t=\"d\"><v>2024-03-01T12:00:00</v></c></row>"
+      "<row r=\"5\" customFormat=\"1\" s=\"1\"/>"
+      "<row r=\"6\"><c r=\"A6\" t=\"inlineStr\"><is><t>x &amp; y&#10;z</t></is></c>"
+      "<c r=\"B6\" t=\"inlineStr\"><is><t><![CDATA[q]]></t></is></c><c r=\"C6\" t=\"inlineStr\"><is/></c>"
+      "<c r=\"D6\"/><c r=\"E6\" t=\"str\"><v></v></c></row>";
+  const std::string head = "<dimension ref=\"A1:J6\"/><sheetFormatPr defaultRowHeight=\"15\"/>"
+                           "<cols><col min=\"2\" max=\"2\" width=\"30\" customWidth=\"1\"/></cols>";
+  const std::string open = "<?xml version=\"1.0\"?><worksheet "
+                           "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                           "xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+  auto read = [](const std::string& sheet) {
+    const std::string styles =
+        "<styleSheet><numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"0.000\"/></numFmts>"
+        "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+        "<cellXfs count=\"3\"><xf numFmtId=\"0\" fontId=\"0\"/><xf numFmtId=\"14\" fontId=\"0\" "
+        "applyNumberFormat=\"1\"/><xf numFmtId=\"164\" fontId=\"0\" "
+        "applyNumberFormat=\"1\"/></cellXfs></styleSheet>";
+    RegisterAllSpreadFormats();
+    auto book = std::make_unique<TsWorkbook>();
+    TsSpreadOOXMLReader reader(book.get());
+    reader.ReadFromPackage(testsupport::StoredZip(
+        {{"xl/workbook.xml", "<workbook><sheets><sheet name=\"S\" sheetId=\"1\"/></sheets></workbook>"},
+         {"xl/styles.xml", styles},
+         {"xl/sharedStrings.xml",
+          "<sst><si><t>alpha</t></si><si><r><t>be</t></r><r><rPr><b/></rPr><t>ta</t></r></si></sst>"},
+         {"xl/worksheets/sheet1.xml", sheet}}));
+    std::ostringstream out;
+    out << DumpSheet(*book);
+    for (auto& [index, row] : book->GetWorksheetByIndex(0)->Rows)
+      out << "row " << index << " " << row->Height << " " << int(row->RowHeightType) << " "
+          << row->FormatIndex << " " << row->Options << "\n";
+    for (const std::string& m : book->ErrorLog)
+      out << m << "\n";
+    return out.str();
+  };
+  const std::string streamed = read(open + head + "<sheetData>\n" + rows + "\n</sheetData></worksheet>");
+  const std::string whole = read(open + "<sheetData>\n" + rows + "\n</sheetData>" + head + "</worksheet>");
+  EXPECT_EQ(streamed, whole);
+  // A few of the cells, so that both readings cannot drift together unnoticed.
+  EXPECT_NE(streamed.find("A1 2 [1]"), std::string::npos) << streamed;
+  EXPECT_NE(streamed.find("D1 3 [preabc]"), std::string::npos) << streamed;
+  EXPECT_NE(streamed.find("A6 3 [x & y\nz]"), std::string::npos) << streamed;
+  EXPECT_NE(streamed.find("J1 3 [beta] [] runs 1"), std::string::npos) << streamed;
+  EXPECT_EQ(streamed.find("A9"), std::string::npos) << streamed;
+  EXPECT_EQ(streamed.find("A4"), std::string::npos) << streamed;
 }
 
 // Inline strings made of runs read whole, as openpyxl reads them ("Hello world").
