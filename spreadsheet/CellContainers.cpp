@@ -1,6 +1,7 @@
 #include "spreadsheet/CellContainers.h"
 
 #include "platform/rtl/BigBlock.h"
+#include "spreadsheet/Worksheet.h"
 
 #include <algorithm>
 #include <new>
@@ -36,7 +37,7 @@ TCell* TsCells::NewRecord() {
     c = Blocks.back().get() + BlockUsed++;
   }
   c = new (c) TCell();
-  c->Worksheet = Worksheet;
+  c->SetWorksheet(Worksheet);
   return c;
 }
 
@@ -135,3 +136,4 @@ TsFormula* TsFormulas::AddFormula(uint32_t row, uint32_t col, const std::string&
 }
 
 static_assert(std::is_trivially_destructible_v<TCell>, "cells in the arena are never destroyed one by one");
+static_assert(sizeof(TCell) == 32, "a large sheet's memory is mostly its cells: keep one at 32 bytes");

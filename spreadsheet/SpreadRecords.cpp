@@ -35,7 +35,7 @@ void InitCellRecord(TCell& cell) {
 
 void InitCell(TsWorksheet* worksheet, uint32_t row, uint32_t col, TCell& cell) {
   InitCellRecord(cell);
-  cell.Worksheet = worksheet;
+  cell.SetWorksheet(worksheet);
   cell.Row = row;
   cell.Col = col;
 }

@@ -41,7 +41,7 @@ enum TsErrorValue : uint32_t {
 };
 
 // Cell flags (TsCellFlags), one bit each.
-using TsCellFlags = uint32_t;
+using TsCellFlags = uint16_t;
 inline constexpr TsCellFlags cfHasComment = 1u << 0;
 inline constexpr TsCellFlags cfHyperlink = 1u << 1;
 inline constexpr TsCellFlags cfMerged = 1u << 2;
@@ -64,12 +64,14 @@ using TsRichTextParams = std::vector<TsRichTextParam>;
 struct TCell {
   uint32_t Row = 0;
   uint32_t Col = 0;
-  TsWorksheet* Worksheet = nullptr;
-  TsCellFlags Flags = 0;
   int32_t FormatIndex = 0;
   uint32_t TextId = 0; // 0 = empty text
+  TsCellFlags Flags = 0;
   TCellContentType ContentType = cctEmpty;
   bool HasRuns = false;
+  // The handle of the cell's sheet (TsWorksheet::Handle), 0 for a cell of no sheet. Cells are
+  // the bulk of a large sheet's memory: a handle instead of a pointer keeps one at 32 bytes.
+  uint32_t SheetHandle = 0;
   union {
     double NumberValue = 0;
     double DateTimeValue;
@@ -77,6 +79,9 @@ struct TCell {
     TsErrorValue ErrorValue;
   };
 
+  // The sheet the cell belongs to; nullptr for a cell of none.
+  TsWorksheet* Worksheet() const;
+  void SetWorksheet(const TsWorksheet* sheet);
   // The text of a text cell (UTF-8); valid as long as the workbook.
   std::string_view TextValue() const;
   // The formatted runs of a text cell; empty when it has none.

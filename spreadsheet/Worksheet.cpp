@@ -1,8 +1,11 @@
 #include "spreadsheet/Worksheet.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <mutex>
+#include <new>
 
 #include "platform/format/DateTime.h"
 #include "platform/format/FloatText.h"
@@ -60,16 +63,85 @@ bool StartsWithLowerFile(const std::string& s) {
 
 } // namespace
 
+// ---- sheet handles -----------------------------------------------------------------------------
+
+namespace {
+// The living sheets by handle. A handle is reused once its sheet is gone. Looking one up takes
+// no lock and the table never moves, so cells can be read on another thread than the one that
+// makes and drops sheets.
+class SheetTable {
+public:
+  uint32_t Add(TsWorksheet* sheet) {
+    std::lock_guard<std::mutex> lock(Mutex);
+    uint32_t handle;
+    if (!Free.empty()) {
+      handle = Free.back();
+      Free.pop_back();
+    } else {
+      if (Next >= kChunk * kChunks) throw std::bad_alloc();
+      handle = Next++;
+      if (!Chunks[handle / kChunk].load(std::memory_order_relaxed))
+        Chunks[handle / kChunk].store(new std::atomic<TsWorksheet*>[kChunk](), std::memory_order_release);
+    }
+    Chunks[handle / kChunk].load(std::memory_order_relaxed)[handle % kChunk].store(sheet,
+                                                                                   std::memory_order_release);
+    return handle;
+  }
+
+  void Remove(uint32_t handle) {
+    std::lock_guard<std::mutex> lock(Mutex);
+    Chunks[handle / kChunk].load(std::memory_order_relaxed)[handle % kChunk].store(nullptr,
+                                                                                   std::memory_order_release);
+    Free.push_back(handle);
+  }
+
+  TsWorksheet* Get(uint32_t handle) const {
+    if (handle / kChunk >= kChunks) return nullptr;
+    const std::atomic<TsWorksheet*>* chunk = Chunks[handle / kChunk].load(std::memory_order_acquire);
+    return chunk ? chunk[handle % kChunk].load(std::memory_order_acquire) : nullptr;
+  }
+
+private:
+  static constexpr uint32_t kChunk = 4096;
+  static constexpr uint32_t kChunks = 4096; // sheets alive at once: 16 million
+  std::mutex Mutex;
+  std::vector<uint32_t> Free;
+  uint32_t Next = 1; // 0 means no sheet
+  std::atomic<std::atomic<TsWorksheet*>*> Chunks[kChunks] = {};
+};
+
+// Never destroyed: sheets of static workbooks may go after everything else.
+SheetTable& Sheets() {
+  static SheetTable* table = new SheetTable();
+  return *table;
+}
+} // namespace
+
+TsWorksheet* TsWorksheet::FromHandle(uint32_t handle) {
+  return handle ? Sheets().Get(handle) : nullptr;
+}
+
 // ---- TCell -------------------------------------------------------------------------------------
 
+TsWorksheet* TCell::Worksheet() const {
+  return TsWorksheet::FromHandle(SheetHandle);
+}
+
+void TCell::SetWorksheet(const TsWorksheet* sheet) {
+  SheetHandle = sheet ? sheet->Handle() : 0;
+}
+
 std::string_view TCell::TextValue() const {
-  if (TextId == 0 || !Worksheet || !Worksheet->Workbook) return {};
-  return Worksheet->Workbook->Strings().Get(TextId);
+  if (TextId == 0) return {};
+  const TsWorksheet* sheet = Worksheet();
+  if (!sheet || !sheet->Workbook) return {};
+  return sheet->Workbook->Strings().Get(TextId);
 }
 
 const TsRichTextParams& TCell::RichTextParams() const {
-  if (!HasRuns || !Worksheet) return NoRuns;
-  return Worksheet->GetRichTextParams(this);
+  if (!HasRuns) return NoRuns;
+  const TsWorksheet* sheet = Worksheet();
+  return sheet ? sheet->GetRichTextParams(this) : NoRuns;
 }
 
 // ---- construction ------------------------------------------------------------------------------
@@ -77,12 +149,14 @@ const TsRichTextParams& TCell::RichTextParams() const {
 TsWorksheet::TsWorksheet() : PageLayout(std::make_unique<TsPageLayout>(this)) {
   Options = soShowGridLines | soShowHeaders | soAutoDetectCellType;
   Protection = spDefault;
+  SheetHandle = Sheets().Add(this);
 }
 
 TsWorksheet::~TsWorksheet() {
   RemoveAllImages();
   RemoveAllRows();
   RemoveAllCols();
+  Sheets().Remove(SheetHandle);
 }
 
 void TsWorksheet::SetName(const std::string& name) {
@@ -612,13 +686,13 @@ std::string TsWorksheet::ReadAsTextUnchecked(const TCell* cell, const TFormatSet
 
 void TsWorksheet::CopyCell(const TCell* source, TCell* dest) {
   if (!source || !dest) return;
-  TsWorksheet* srcSheet = source->Worksheet;
-  TsWorksheet* dstSheet = dest->Worksheet ? dest->Worksheet : this;
+  TsWorksheet* srcSheet = source->Worksheet();
+  TsWorksheet* dstSheet = dest->Worksheet() ? dest->Worksheet() : this;
   TsWorkbook* dstBook = dstSheet->Workbook;
   dstBook->DisableNotifications();
   try {
     uint32_t row = dest->Row, col = dest->Col;
-    TsWorksheet* ws = dest->Worksheet;
+    const uint32_t sheetHandle = dest->SheetHandle;
     uint32_t oldFlags = dest->Flags;
     std::string_view text = source->TextValue();
     TsRichTextParams runs = source->RichTextParams();
@@ -626,7 +700,7 @@ void TsWorksheet::CopyCell(const TCell* source, TCell* dest) {
     *dest = *source;
     dest->Row = row;
     dest->Col = col;
-    dest->Worksheet = ws;
+    dest->SheetHandle = sheetHandle;
     // The text handle belongs to the source workbook's pool; the runs live beside the sheet.
     dest->TextId = dstBook->Strings().Intern(text);
     dest->HasRuns = false;
@@ -731,8 +805,8 @@ void TsWorksheet::WriteCellFormat(TCell* cell, const TsCellFormat& format) {
 
 void TsWorksheet::CopyCellFormat(const TCell* source, TCell* dest) {
   if (!source || !dest) return;
-  TsWorksheet* srcSheet = source->Worksheet;
-  TsWorksheet* dstSheet = dest->Worksheet ? dest->Worksheet : this;
+  TsWorksheet* srcSheet = source->Worksheet();
+  TsWorksheet* dstSheet = dest->Worksheet() ? dest->Worksheet() : this;
   if (!srcSheet || !srcSheet->Workbook || srcSheet->Workbook == dstSheet->Workbook) {
     dest->FormatIndex = source->FormatIndex;
     return;

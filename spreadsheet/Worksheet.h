@@ -41,6 +41,13 @@ class TsWorksheet : public TsBasicWorksheet {
 public:
   TsWorksheet();
   ~TsWorksheet() override;
+  TsWorksheet(const TsWorksheet&) = delete;
+  TsWorksheet& operator=(const TsWorksheet&) = delete;
+
+  // A number that names this sheet among the living ones (never 0); cells keep it instead of
+  // a pointer. FromHandle gives the sheet back, nullptr once it is gone.
+  uint32_t Handle() const { return SheetHandle; }
+  static TsWorksheet* FromHandle(uint32_t handle);
 
   void SetName(const std::string& name) override;
 
@@ -259,4 +266,5 @@ private:
 
   ExtentCache FirstRow, FirstCol, LastRow, LastCol;
   std::unordered_map<const TCell*, TsRichTextParams> Runs;
+  uint32_t SheetHandle = 0;
 };

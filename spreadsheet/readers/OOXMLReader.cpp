@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/rtl/BigBlock.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/Stream.h"
 #include "platform/xml/Parser.h"
@@ -47,6 +48,28 @@ bool TsSpreadOOXMLReader::CheckFileFormat(TStream& stream) {
 void TsSpreadOOXMLReader::AddBuiltinNumFormats() {
   FFirstNumFormatIndexInFile = 164;
   AddBuiltinBiffFormats(NumFormatList, FWorkbook->FormatSettings, FFirstNumFormatIndexInFile - 1);
+}
+
+void TsSpreadOOXMLReader::ReadFromFile(const std::string& fileName, const std::string& password,
+                                       TsStreamParams params) {
+  if (FWorkbook && (FWorkbook->Options & (boFileStream | boBufStream))) {
+    TsSpreadXMLReader::ReadFromFile(fileName, password, params);
+    return;
+  }
+  // The package is read whole into a block that is neither cleared first nor grown: for a
+  // large package, clearing and faulting in its pages one by one cost as much as inflating
+  // a good part of it.
+  TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
+  const int64_t size = file.GetSize();
+  if (size <= 0) {
+    ReadFromPackage({});
+    return;
+  }
+  const auto bytes = static_cast<size_t>(size);
+  std::unique_ptr<char, platform::rtl::BlockDeleter> package(
+      static_cast<char*>(platform::rtl::AllocateBlock(bytes)), platform::rtl::BlockDeleter{bytes});
+  file.ReadBuffer(package.get(), size);
+  ReadFromPackage({package.get(), bytes});
 }
 
 void TsSpreadOOXMLReader::ReadFromStream(TStream& stream, const std::string&, TsStreamParams) {

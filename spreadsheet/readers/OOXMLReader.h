@@ -59,6 +59,7 @@ public:
   ~TsSpreadOOXMLReader() override;
 
   static bool CheckFileFormat(TStream& stream);
+  void ReadFromFile(const std::string& fileName, const std::string& password, TsStreamParams params) override;
   void ReadFromStream(TStream& stream, const std::string& password, TsStreamParams params) override;
   void AddBuiltinNumFormats() override;
 

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "spreadsheet/SpreadRecords.h"
+#include "spreadsheet/Workbook.h"
+#include "spreadsheet/Worksheet.h"
+
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -27,14 +32,41 @@ TEST(SheetRecords, ErrorValueTexts) {
   EXPECT_EQ(v, errWrongName);
 }
 
+// A cell names its sheet by a handle: distinct for living sheets, good on any thread, and no
+// sheet at all once the sheet is gone.
+TEST(SheetRecords, CellsFindTheirSheetThroughItsHandle) {
+  TsWorkbook book;
+  TsWorksheet* a = book.AddWorksheet("A");
+  TsWorksheet* b = book.AddWorksheet("B");
+  EXPECT_NE(a->Handle(), 0u);
+  EXPECT_NE(a->Handle(), b->Handle());
+  TCell* inA = a->WriteTextAt(0, 0, "in a");
+  TCell* inB = b->WriteTextAt(5, 7, "in b");
+  EXPECT_EQ(inA->Worksheet(), a);
+  EXPECT_EQ(inB->Worksheet(), b);
+  std::string seen;
+  std::thread([&] { seen = std::string(inB->TextValue()); }).join();
+  EXPECT_EQ(seen, "in b");
+
+  const TCell copy = *inA;
+  const uint32_t handle = a->Handle();
+  book.RemoveAllWorksheets();
+  EXPECT_EQ(TsWorksheet::FromHandle(handle), nullptr);
+  EXPECT_EQ(copy.Worksheet(), nullptr);
+  EXPECT_EQ(copy.TextValue(), "");
+  EXPECT_EQ(TsWorksheet::FromHandle(0), nullptr);
+  EXPECT_EQ(TsWorksheet::FromHandle(0xFFFFFFFFu), nullptr);
+}
+
 TEST(SheetRecords, InitialisersAndFonts) {
   TCell cell;
   cell.Flags = cfHasFormula;
   cell.FormatIndex = 5;
   EXPECT_TRUE(HasFormula(&cell));
-  auto* sheet = reinterpret_cast<TsWorksheet*>(&cell);
+  TsWorkbook book;
+  TsWorksheet* sheet = book.AddWorksheet("S");
   InitCell(sheet, 3, 4, cell);
-  EXPECT_EQ(cell.Worksheet, sheet);
+  EXPECT_EQ(cell.Worksheet(), sheet);
   EXPECT_EQ(cell.Row, 3u);
   EXPECT_EQ(cell.Col, 4u);
   EXPECT_EQ(cell.FormatIndex, 0);
