@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <exception>
 // The system expat is built with DTD support; this exposes its entity-amplification limits.
 #ifndef XML_DTD
@@ -41,9 +42,13 @@ public:
 
   ~ParserCore() { XML_ParserFree(parser_); }
 
-  void Feed(const char* data, std::size_t size, bool final) {
+  void CheckUsable() {
     if (finished_) throw EXmlError("the parser was used after the end of its text", 0, 0);
     if (error_) std::rethrow_exception(error_);
+  }
+
+  void Feed(const char* data, std::size_t size, bool final) {
+    CheckUsable();
     // XML_Parse takes an int length.
     constexpr std::size_t kPiece = std::size_t(1) << 30;
     do {
@@ -55,6 +60,24 @@ public:
       size -= n;
     } while (size > 0);
     if (final) finished_ = true;
+  }
+
+  char* Buffer(std::size_t size) {
+    CheckUsable();
+    if (size > std::size_t(INT_MAX)) size = INT_MAX;
+    void* buffer = XML_GetBuffer(parser_, static_cast<int>(size));
+    if (!buffer) {
+      if (XML_GetErrorCode(parser_) == XML_ERROR_NO_MEMORY) throw std::bad_alloc();
+      RaiseParseError();
+    }
+    return static_cast<char*>(buffer);
+  }
+
+  void FeedBuffer(std::size_t n) {
+    CheckUsable();
+    if (XML_ParseBuffer(parser_, static_cast<int>(std::min<std::size_t>(n, INT_MAX)), XML_FALSE) !=
+        XML_STATUS_OK)
+      RaiseParseError();
   }
 
   Document doc_;
@@ -317,6 +340,14 @@ Parser::~Parser() = default;
 
 void Parser::Feed(std::string_view chunk) {
   core_->Feed(chunk.data(), chunk.size(), false);
+}
+
+char* Parser::Buffer(std::size_t size) {
+  return core_->Buffer(size);
+}
+
+void Parser::FeedBuffer(std::size_t n) {
+  core_->FeedBuffer(n);
 }
 
 Document Parser::Finish() {

@@ -98,6 +98,10 @@ public:
 
   // Parses the next piece of the text; pieces may split the text anywhere.
   void Feed(std::string_view chunk);
+  // The same without copying the piece: Buffer gives room for up to size bytes inside the
+  // parser (valid until the next call), FeedBuffer parses the first n bytes written there.
+  char* Buffer(std::size_t size);
+  void FeedBuffer(std::size_t n);
   // Ends the text, checks that the document is complete and hands over the tree. The
   // parser cannot be used afterwards.
   Document Finish();

@@ -191,11 +191,17 @@ void TsSpreadOOXMLReader::ReadSharedString(const Node* si) {
 // ---- sheet part ---------------------------------------------------------------------------------
 
 namespace {
+// Whether the NUL-terminated text equals text (without measuring it first: it is compared for
+// every element and attribute of the sheet data).
+bool SameText(const char* s, std::string_view text) {
+  for (char c : text)
+    if (*s++ != c) return false; // stops at the NUL, which no name contains
+  return *s == '\0';
+}
+
 // Whether an element name read as an event is local or "x:" + local.
 bool IsName(const char* name, std::string_view local) {
-  std::string_view n(name);
-  if (n == local) return true;
-  return n.size() == local.size() + 2 && n[0] == 'x' && n[1] == ':' && n.substr(2) == local;
+  return SameText(name, local) || (name[0] == 'x' && name[1] == ':' && SameText(name + 2, local));
 }
 } // namespace
 
@@ -286,14 +292,14 @@ private:
   void StartRow(const char* const* atts) {
     RowAttributes a;
     for (; *atts; atts += 2) {
-      std::string_view n(atts[0]);
-      std::optional<std::string_view>* slot = n == "r"              ? &a.R
-                                              : n == "ht"           ? &a.Ht
-                                              : n == "customFormat" ? &a.CustomFormat
-                                              : n == "s"            ? &a.S
-                                              : n == "hidden"       ? &a.Hidden
-                                              : n == "customHeight" ? &a.CustomHeight
-                                                                    : nullptr;
+      const char* n = atts[0];
+      std::optional<std::string_view>* slot = SameText(n, "r")              ? &a.R
+                                              : SameText(n, "ht")           ? &a.Ht
+                                              : SameText(n, "customFormat") ? &a.CustomFormat
+                                              : SameText(n, "s")            ? &a.S
+                                              : SameText(n, "hidden")       ? &a.Hidden
+                                              : SameText(n, "customHeight") ? &a.CustomHeight
+                                                                            : nullptr;
       if (slot && !*slot) *slot = std::string_view(atts[1]);
     }
     reader_.BeginRow(a);
@@ -395,7 +401,15 @@ void TsSpreadOOXMLReader::ReadSheet(int index) {
     options.maxTreeBytes = PackageLimits.maxEntryBytes;
     SheetStreamer streamer(*this);
     platform::xml::Parser parser(options, &streamer);
-    FeedXML(parser, *entry);
+    // Inflated straight into the parser's own buffer: the text of a large sheet is not copied
+    // once more on its way in.
+    constexpr std::size_t kPiece = 65536;
+    for (;;) {
+      char* room = parser.Buffer(kPiece);
+      const std::size_t n = entry->Read(room, kPiece);
+      if (n == 0) break;
+      parser.FeedBuffer(n);
+    }
     doc = parser.Finish();
     const Node* root = doc.DocumentElement();
     bool inOrder = streamer.sheetData == ooxml::Child(root, "sheetData") &&

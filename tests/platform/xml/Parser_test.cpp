@@ -21,6 +21,18 @@ std::vector<const Node*> Children(const Node* n) {
   return out;
 }
 
+// Feeds the text in pieces of step bytes written into the parser's own buffer.
+Document ParseThroughBuffer(std::string_view xml, std::size_t step) {
+  Parser p;
+  for (std::size_t i = 0; i < xml.size(); i += step) {
+    std::string_view piece = xml.substr(i, step);
+    char* room = p.Buffer(step);
+    piece.copy(room, piece.size());
+    p.FeedBuffer(piece.size());
+  }
+  return p.Finish();
+}
+
 } // namespace
 
 TEST(XmlParser, BuildsTreeWithNamesAsWrittenWhiteSpaceAndAllNodeKinds) {
@@ -96,6 +108,7 @@ TEST(XmlParser, AdjacentTextIsOneNodeHoweverTheInputIsCut) {
     for (std::size_t i = 0; i < xml.size(); i += step)
       p.Feed(std::string_view(xml).substr(i, step));
     EXPECT_EQ(Dump(p.Finish().DocumentElement()), whole) << "chunk size " << step;
+    EXPECT_EQ(Dump(ParseThroughBuffer(xml, step).DocumentElement()), whole) << "buffer of " << step;
   }
 }
 
@@ -129,6 +142,13 @@ TEST(XmlParser, MalformedOrUnsafeTextRaisesWithPosition) {
       EXPECT_GE(e.Column(), 1u);
       EXPECT_NE(std::string(e.what()).find("line"), std::string::npos);
       EXPECT_FALSE(e.Reason().empty());
+    }
+    // Fed through the parser's buffer, the text fails the same way (at the latest at its end).
+    try {
+      ParseThroughBuffer(c.xml, 3);
+      ADD_FAILURE() << "accepted through the buffer: " << c.xml;
+    } catch (const EXmlError& e) {
+      EXPECT_EQ(e.Line(), c.line) << c.xml << " -> " << e.what();
     }
   }
 }
