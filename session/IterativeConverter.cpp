@@ -211,6 +211,11 @@ void TGridDataConverter::FinishConvertLoop() {
 }
 
 void TGridDataConverter::EndConvert() {
+  // A source that only estimated its rows at the start knows them once it has been read.
+  if (Status.TotalRowsUnknown && !DataReader->IsRowCountUnknown()) {
+    Status.TotalRows = DataReader->GetRowCount();
+    Status.TotalRowsUnknown = TIterativeConverter::IsTotalRowsUnknown();
+  }
   if (!IsNTo1() || ConvertItem->DestOptions->IsLastItem) {
     TLog::GetGlobalLogger()->Debug("TGridDataConverter.EndConvert DataWriter.AfterWork");
     OpenWriter = nullptr;

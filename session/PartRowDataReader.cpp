@@ -7,3 +7,8 @@ int TPartRowDataReader::GetRowCount() {
   long long Count = std::min<long long>(RowCount, Left);
   return static_cast<int>(std::max<long long>(Count, 0));
 }
+
+bool TPartRowDataReader::HasNext() {
+  if (Reader->IsRowCountUnknown() && GetRowIndex() >= RowCount) return false;
+  return Reader->HasNext();
+}

@@ -9,6 +9,8 @@ public:
       : TFilterDataReader(Inner), FirstRow(FirstRow), RowCount(RowCount) {}
 
   int GetRowCount() override;
+  // While the source only estimates its rows, the window's end is kept here.
+  bool HasNext() override;
   void GotoIndex(int I) override { Reader->GotoIndex(FirstRow - 1 + I); }
   int GetRowIndex() override { return Reader->GetRowIndex() - FirstRow + 1; }
 

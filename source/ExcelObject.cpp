@@ -1,10 +1,12 @@
 #include "source/ExcelObject.h"
 
 #include "platform/rtl/Exception.h"
+#include "source/WorkbookReadThread.h"
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace {
 
@@ -123,19 +125,241 @@ int TExcelObject::IndexOfSheet(const std::string& Name) const {
 
 TWorkbookExcelObject::TWorkbookExcelObject() : Workbook(std::make_unique<TsWorkbook>()) {}
 
-TWorkbookExcelObject::~TWorkbookExcelObject() = default;
+TWorkbookExcelObject::~TWorkbookExcelObject() {
+  StopReading();
+}
 
 void TWorkbookExcelObject::OpenFile() {
+  StreamFailure = nullptr;
   WorkbookIndexes.clear();
   RowSheet = nullptr;
   CachedRow = -1;
   RowCells.clear();
+  StreamTarget = nullptr;
+  StreamCount = 0;
+  // An unchanged file is read once: a read still in progress is taken up where it is.
   std::optional<TFileStamp> Stamp = StampOf(FileName);
   if (Stamp && LoadedFrom == Stamp) return;
+  StopReading();
   LoadedFrom.reset();
   Extents.clear();
-  ReadWorkbook();
+  ReadName = FileName;
+  Reading = std::make_unique<TWorkbookReadThread>([this](TsReadObserver& Observer) {
+    // A subclass may put another workbook in place; only the one followed is told to stop.
+    TsWorkbook* Book = Workbook.get();
+    Book->ReadObserver = &Observer;
+    try {
+      ReadWorkbook();
+    } catch (...) {
+      if (Workbook.get() == Book) Book->ReadObserver = nullptr;
+      throw;
+    }
+    if (Workbook.get() == Book) Book->ReadObserver = nullptr;
+  });
   LoadedFrom = Stamp;
+}
+
+void TWorkbookExcelObject::StopReading() {
+  if (!Reading) return;
+  Reading->Stop();
+  std::exception_ptr Error = Reading->Join();
+  // A read that ended early leaves a part of the workbook: the next Open reads it again.
+  if (Error || Reading->Abandoned) {
+    LoadedFrom.reset();
+    Extents.clear();
+  }
+  Reading.reset();
+  StreamTarget = nullptr;
+  StreamCount = 0;
+}
+
+void TWorkbookExcelObject::FinishReading() {
+  if (!Reading) return;
+  std::exception_ptr Error = Reading->Join();
+  bool Abandoned = Reading->Abandoned;
+  Reading.reset();
+  if (Error || Abandoned) {
+    LoadedFrom.reset();
+    Extents.clear();
+    StreamTarget = nullptr;
+  }
+  if (Error) std::rethrow_exception(Error);
+  if (Abandoned) throw Exception("The reading of " + FileName + " was stopped.");
+}
+
+void TWorkbookExcelObject::LoadSheetInfo() {
+  StreamTarget = nullptr;
+  StreamCount = 0;
+  if (Reading && !StreamSheet.empty() && !SameIgnoringAsciiCase(StreamSheet, "ALL") && LoadStreamingInfo())
+    return;
+  FinishReading();
+  TExcelObject::LoadSheetInfo();
+}
+
+bool TWorkbookExcelObject::LoadStreamingInfo() {
+  TWorkbookReadThread& R = *Reading;
+  std::unique_lock<std::mutex> Lock(R.Mutex);
+  auto Over = [&] { return R.Done || R.Restarted || !R.Broken.empty(); };
+  R.WaitUntil(Lock, [&] { return R.Listed; });
+  if (Over()) return false;
+  // The sheet that SelectSheet will choose: its name ignoring letter case, else the name with
+  // its '$' removed or added. Anything less plain waits for the whole workbook.
+  auto Find = [&](const std::string& Name) {
+    for (int I = 0; I < Workbook->GetWorksheetCount(); ++I)
+      if (SameIgnoringAsciiCase(Workbook->GetWorksheetByIndex(I)->Name, Name)) return I;
+    return -1;
+  };
+  int Target = Find(StreamSheet);
+  if (Target < 0) {
+    size_t Dollar = StreamSheet.find('$');
+    Target =
+        Find(Dollar == std::string::npos ? StreamSheet + "$" : std::string(StreamSheet).erase(Dollar, 1));
+  }
+  if (Target < 0) return false;
+  TsWorksheet* Sheet = Workbook->GetWorksheetByIndex(Target);
+  // Wait for the header row and the first data row (so that an empty sheet or a sheet of only
+  // a header is never taken for one with rows), or for anything that rules streaming out.
+  R.WaitUntil(Lock, [&] {
+    const auto* S = R.StateOf(Sheet);
+    return S && (S->Frozen || S->LastRow < 0 || (S->Final >= 1 && S->LastValueRow >= 1));
+  });
+  if (Over()) return false;
+  TWorkbookReadThread::TSheetState* S = R.StateOf(Sheet);
+  if (!S || S->Frozen || S->LastRow < 0 || S->LastCol < 0 || S->LastCol >= 16384) return false;
+  // The declared width holds only when the first row reaches its last column and no value
+  // seen so far lies beyond it; a value found beyond it later fails the import.
+  const TCell* Corner = Sheet->FindCell(0, static_cast<uint32_t>(S->LastCol));
+  if (!Corner || !HoldsValue(*Corner) || S->LastValueCol != S->LastCol) return false;
+
+  // The sheets before the chosen one are read whole already.
+  for (int I = 0; I < Target; ++I) {
+    if (ExtentOfSheet(I).Rows == 0) continue;
+    SheetNames.push_back(Workbook->GetWorksheetByIndex(I)->Name);
+    WorkbookIndexes.push_back(I);
+    int Index = static_cast<int>(SheetNames.size()) - 1;
+    RowCounts[SheetNames.back()] = GetRowCount(Index);
+    FirstRows[SheetNames.back()] = ReadFirstRow(Index);
+  }
+  int Width = static_cast<int>(S->LastCol) + 1;
+  std::vector<std::string> Header(static_cast<size_t>(Width));
+  for (TCell* Cell : Sheet->Cells.GetRowEnumerator(0, 0, static_cast<uint32_t>(Width - 1)))
+    Header[Cell->Col] = Sheet->ReadAsText(Cell);
+  SheetNames.push_back(Sheet->Name);
+  WorkbookIndexes.push_back(Target);
+  RowCounts[Sheet->Name] =
+      static_cast<int>(std::min<int64_t>(std::max(S->LastRow, S->LastValueRow) + 1, 0x7FFFFFFF));
+  FirstRows[Sheet->Name] = std::move(Header);
+  CountTotalRows();
+  S->Width = Width;
+  S->Taken = std::max<uint32_t>(S->Taken, 1);
+  StreamTarget = Sheet;
+  StreamWidth = static_cast<size_t>(Width);
+  return true;
+}
+
+bool TWorkbookExcelObject::WaitRow(int Row) {
+  if (StreamTarget && Row >= 0) {
+    TWorkbookReadThread& R = *Reading;
+    std::unique_lock<std::mutex> Lock(R.Mutex);
+    auto Ready = [&] {
+      if (R.Restarted) return false;
+      const auto* S = R.StateOf(StreamTarget);
+      return S && !S->Frozen && static_cast<uint32_t>(Row) < S->Final && Row <= S->LastValueRow;
+    };
+    R.WaitUntil(Lock, Ready);
+    if (R.Broken.empty() && Ready()) {
+      // The row is taken now, so that reading its values never waits or fails.
+      if (Row + 1 < StreamFirst || Row + 1 >= StreamFirst + StreamCount)
+        CopyRowsLocked(*R.StateOf(StreamTarget), static_cast<uint32_t>(Row));
+      return true;
+    }
+    Lock.unlock();
+    EndStreaming();
+  }
+  if (StreamFailure) std::rethrow_exception(StreamFailure);
+  return Row < GetCurrentRowCount();
+}
+
+void TWorkbookExcelObject::EndStreaming() {
+  if (!StreamTarget) return;
+  // Whatever ends the streaming with an error ends the import: later waits raise it again.
+  try {
+    FinishStreaming();
+  } catch (...) {
+    StreamFailure = std::current_exception();
+    throw;
+  }
+}
+
+void TWorkbookExcelObject::FinishStreaming() {
+  std::string Broken;
+  bool RestartedAfterTaken = false;
+  {
+    std::lock_guard<std::mutex> Lock(Reading->Mutex);
+    Broken = Reading->Broken;
+    RestartedAfterTaken = Reading->RestartedAfterTaken;
+  }
+  TsWorksheet* Target = StreamTarget;
+  int Width = static_cast<int>(StreamWidth);
+  StreamTarget = nullptr;
+  StreamCount = 0;
+  RowSheet = nullptr;
+  CachedRow = -1;
+  if (!Broken.empty()) {
+    StopReading();
+    throw Exception(Broken);
+  }
+  FinishReading();
+  if (RestartedAfterTaken) {
+    LoadedFrom.reset();
+    throw Exception("The workbook " + FileName + " was read again after its first rows had been imported.");
+  }
+  // Every sheet is known now; the chosen one keeps its index (the sheets before it are the same).
+  RowCounts.clear();
+  FirstRows.clear();
+  SheetNames.clear();
+  WorkbookIndexes.clear();
+  TExcelObject::LoadSheetInfo();
+  if (SheetAt(CurrentSheet) != Target)
+    throw Exception("The sheets of " + FileName + " changed while it was read.");
+  if (ExtentOf(CurrentSheet).Columns > Width)
+    throw Exception("Sheet \"" + Target->Name + "\" has values in column " +
+                    std::to_string(ExtentOf(CurrentSheet).Columns) + ", beyond the " + std::to_string(Width) +
+                    " columns that the sheet declares and the import started with.");
+}
+
+void TWorkbookExcelObject::CopyStreamedRows(int Row) {
+  TWorkbookReadThread& R = *Reading;
+  std::unique_lock<std::mutex> Lock(R.Mutex);
+  uint32_t First = static_cast<uint32_t>(Row - 1);
+  auto Ready = [&] {
+    if (R.Restarted) return false;
+    const auto* S = R.StateOf(StreamTarget);
+    return S && First < S->Final;
+  };
+  // Rows below the watermark stay as they are, whatever else happens to the read.
+  R.WaitUntil(Lock, Ready);
+  if (!Ready()) {
+    Lock.unlock();
+    EndStreaming();
+    return;
+  }
+  CopyRowsLocked(*R.StateOf(StreamTarget), First);
+}
+
+void TWorkbookExcelObject::CopyRowsLocked(TWorkbookReadThread::TSheetState& S, uint32_t First) {
+  // A run of final rows per lock, so that the reading thread rarely waits for this one.
+  constexpr uint32_t Batch = 512;
+  uint32_t End = std::min(S.Final, First + Batch);
+  StreamTexts.assign(static_cast<size_t>(End - First) * StreamWidth, std::string());
+  for (uint32_t Line = First; Line < End; ++Line) {
+    std::string* Texts = StreamTexts.data() + static_cast<size_t>(Line - First) * StreamWidth;
+    for (TCell* Cell : StreamTarget->Cells.GetRowEnumerator(Line, 0, static_cast<uint32_t>(StreamWidth - 1)))
+      Texts[Cell->Col] = StreamTarget->ReadAsText(Cell);
+  }
+  S.Taken = std::max(S.Taken, End);
+  StreamFirst = static_cast<int>(First) + 1;
+  StreamCount = static_cast<int>(End - First);
 }
 
 std::optional<TWorkbookExcelObject::TFileStamp> TWorkbookExcelObject::StampOf(const std::string& Name) {
@@ -153,7 +377,7 @@ std::optional<TWorkbookExcelObject::TFileStamp> TWorkbookExcelObject::StampOf(co
 }
 
 void TWorkbookExcelObject::ReadWorkbook() {
-  Workbook->ReadFromFile(FileName);
+  Workbook->ReadFromFile(ReadName);
 }
 
 void TWorkbookExcelObject::LoadSheetNames() {
@@ -176,10 +400,14 @@ TsWorksheet* TWorkbookExcelObject::SheetAt(int Index) const {
 TWorkbookExcelObject::TExtent TWorkbookExcelObject::ExtentOf(int Index) {
   int WorkbookIndex =
       Index >= 0 && Index < static_cast<int>(WorkbookIndexes.size()) ? WorkbookIndexes[Index] : -1;
+  return ExtentOfSheet(WorkbookIndex);
+}
+
+TWorkbookExcelObject::TExtent TWorkbookExcelObject::ExtentOfSheet(int WorkbookIndex) {
   auto It = Extents.find(WorkbookIndex);
   if (It != Extents.end()) return It->second;
   TExtent Extent;
-  if (TsWorksheet* Sheet = SheetAt(Index)) {
+  if (TsWorksheet* Sheet = WorkbookIndex >= 0 ? Workbook->GetWorksheetByIndex(WorkbookIndex) : nullptr) {
     // One walk over the sheet's cells, once per open.
     long long LastRow = -1, LastCol = -1;
     const auto& Map = Sheet->Cells.Map();
@@ -234,6 +462,13 @@ void TWorkbookExcelObject::LoadRow(int Row) {
 
 std::string TWorkbookExcelObject::GetCellText(int Row, int Col) {
   if (Row < 1 || Col < 1) return "";
+  if (StreamTarget && CurrentSheet == static_cast<int>(SheetNames.size()) - 1) {
+    if (Row < StreamFirst || Row >= StreamFirst + StreamCount) CopyStreamedRows(Row);
+    if (StreamTarget) {
+      if (static_cast<size_t>(Col - 1) >= StreamWidth) return "";
+      return StreamTexts[static_cast<size_t>(Row - StreamFirst) * StreamWidth + static_cast<size_t>(Col - 1)];
+    }
+  }
   TsWorksheet* Sheet = SheetAt(CurrentSheet);
   if (!Sheet) return "";
   if (Row != CachedRow || Sheet != RowSheet) LoadRow(Row);

@@ -6,7 +6,10 @@
 // Only cells with a value are data: a sheet whose cells hold formatting only (or that has no
 // cells) has no rows and is left out of SheetNames, and the row count and the row width end at
 // the last cell with a value, so the padding that writers add after the data reads as nothing.
+#include "source/WorkbookReadThread.h"
+
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -59,7 +62,7 @@ public:
   virtual std::string ReadCell(int Row, int Col) { return GetCellText(Row, Col); }
 
 protected:
-  void LoadSheetInfo();
+  virtual void LoadSheetInfo();
   void FillRowCounts();
   void FillFirstRows();
   void RemoveEmptySheets();
@@ -69,12 +72,28 @@ protected:
   const std::string& NameAt(int Index) const;
 };
 
+// The workbook is read on a thread of its own. Open waits for the whole workbook, except when
+// StreamSheet names a sheet that can be handed over row by row while the rest is read (an Office
+// Open XML sheet that declares its used range, whose first row reaches the range's last column
+// and has data rows): then the sheet list ends with that sheet, its row count is an estimate
+// (IsRowCountEstimated) until the read ends, and WaitRow tells when a row can be read.
 class TWorkbookExcelObject : public TExcelObject {
 public:
   TWorkbookExcelObject();
   ~TWorkbookExcelObject() override;
 
   std::unique_ptr<TsWorkbook> Workbook;
+  // The sheet the caller will read row by row ('' for none); set before Open.
+  std::string StreamSheet;
+
+  // True while the current sheet's rows are still being read; its row count is then the
+  // declared one.
+  bool IsRowCountEstimated() const { return StreamTarget != nullptr; }
+  // True when the current sheet has a row Row (0-based, header included); waits until that is
+  // known. Raises the read's own error, or why the rows cannot be imported while being read.
+  bool WaitRow(int Row);
+  // Ends a read in progress (its model is dropped) and waits for its thread.
+  void StopReading();
 
   void OpenFile() override;
   void LoadSheetNames() override;
@@ -88,7 +107,9 @@ public:
 
 protected:
   void SheetRemoved(int Index) override;
-  // Fills Workbook from FileName (the workbook model detects the format).
+  void LoadSheetInfo() override;
+  // Fills Workbook from the file being opened (the workbook model detects the format). Runs on
+  // the reading thread.
   virtual void ReadWorkbook();
 
 private:
@@ -97,7 +118,27 @@ private:
     int Columns = 0; // last column with a value + 1
   };
   TExtent ExtentOf(int Index);
+  TExtent ExtentOfSheet(int WorkbookIndex);
   void LoadRow(int Row);
+  // Sheet information for a sheet whose rows stream; false when it must wait for the whole read.
+  bool LoadStreamingInfo();
+  // Waits for the end of the read and raises its error; the model is then this thread's alone.
+  void FinishReading();
+  // The streamed sheet's read ended: exact row count, every sheet known.
+  void EndStreaming();
+  void FinishStreaming();
+  void CopyStreamedRows(int Row);
+  void CopyRowsLocked(TWorkbookReadThread::TSheetState& State, uint32_t First);
+
+  std::unique_ptr<TWorkbookReadThread> Reading;
+  std::string ReadName;                // the file the reading thread reads
+  TsWorksheet* StreamTarget = nullptr; // the sheet whose rows stream, until its read ends
+  // Texts of streamed rows copied under the model lock, StreamWidth per row.
+  int StreamFirst = 0; // 1-based row of the first copied row
+  int StreamCount = 0;
+  size_t StreamWidth = 0;
+  std::vector<std::string> StreamTexts;
+  std::exception_ptr StreamFailure; // what ended the streaming, raised again by WaitRow
 
   // What the loaded Workbook was read from: a session opens its source several times (to show
   // the first rows, to prepare, to convert), and the same unchanged file is read only once.

@@ -26,11 +26,13 @@ void TExcelReader::LoadWorkbook(const std::string& AFileName) {
 }
 
 bool TExcelReader::HasSheet(const std::string& Name) {
+  ExcelObject->StreamSheet = Name;
   LoadWorkbook(FileName);
   return ExcelObject->IndexOfSheet(Name) >= 0;
 }
 
 void TExcelReader::SelectFirstSheet() {
+  ExcelObject->StreamSheet.clear();
   LoadWorkbook(FileName);
   SheetName = ExcelObject->SheetNames.empty() ? std::string() : ExcelObject->SheetNames.front();
 }
@@ -97,17 +99,53 @@ void TExcelReader::CheckNextSheet() {
 void TExcelReader::Open() {
   Close();
   LogFileInfo();
+  // One named sheet can be read while its rows are imported; all sheets or the first sheet
+  // with data need the whole workbook.
+  ExcelObject->StreamSheet = AsciiUpper(SheetName) == "ALL" ? std::string() : SheetName;
   LoadWorkbook(FileName);
   SelectSheet(SheetName);
   SheetName = ExcelObject->SheetNames[SheetIndex];
+  Streaming = !AllSheets && ExcelObject->IsRowCountEstimated();
+  StopOnClose = true;
   ExcelObject->BeginRead();
+}
+
+void TExcelReader::OpenFirst(int /*N*/) {
+  Open();
+  StopOnClose = false;
 }
 
 void TExcelReader::Close() {
   ExcelObject->EndRead();
+  // An import that ends early (stopped, or its writer failed) ends the read with it.
+  if (StopOnClose) ExcelObject->StopReading();
+  StopOnClose = false;
+}
+
+void TExcelReader::SyncRowCount() {
+  Streaming = false;
+  SheetRowTotal = ExcelObject->GetCurrentRowCount();
+  RowCount = std::max(SheetRowTotal - GetHeaderRowCount(), 0);
+}
+
+int TExcelReader::GetRowCount() {
+  if (Streaming && !ExcelObject->IsRowCountEstimated()) SyncRowCount();
+  return RowCount;
+}
+
+bool TExcelReader::IsRowCountUnknown() {
+  return Streaming && ExcelObject->IsRowCountEstimated();
 }
 
 void TExcelReader::GotoIndex(int I) {
+  // Beyond the first row, an estimated count is made sure of before it is relied on.
+  if (Streaming && I > 0) {
+    bool Exists = ExcelObject->WaitRow(GetHeaderRowCount() + I);
+    if (!ExcelObject->IsRowCountEstimated())
+      SyncRowCount();
+    else if (Exists && I >= RowCount)
+      RowCount = I + 1;
+  }
   if (I < 0 || I >= RowCount)
     throw Exception("Index out range. Index: " + std::to_string(I) + ", Total: " + std::to_string(RowCount));
   RowIndex = I;
@@ -120,6 +158,12 @@ void TExcelReader::GotoIndex(int I) {
 }
 
 bool TExcelReader::HasNext() {
+  if (Streaming) {
+    // The next row's 0-based index is the current row's 1-based one.
+    bool More = ExcelObject->WaitRow(GetSheetRow());
+    if (ExcelObject->IsRowCountEstimated()) return More;
+    SyncRowCount();
+  }
   // A later sheet narrower than the first is read too: its missing columns read as ''.
   return RowIndex < RowCount;
 }

@@ -37,11 +37,15 @@ public:
 
   std::string GetPositionText() override;
   void Open() override;
+  // Open for the first rows only: Close leaves the workbook's read running for the next Open.
+  void OpenFirst(int N) override;
   void Close() override;
   void GotoIndex(int I) override;
   bool HasNext() override;
   void Next() override;
-  int GetRowCount() override { return RowCount; }
+  // While the sheet's rows are still being read: the row count the sheet declares.
+  int GetRowCount() override;
+  bool IsRowCountUnknown() override;
   std::string GetSourceDesc() override;
   bool NeedLogFileText() override { return false; }
   bool NeedLineCount() override { return false; }
@@ -51,6 +55,9 @@ public:
   int GetSheetRow() const { return GetAbsoluteRow() - RowOffset; }
 
 private:
+  bool Streaming = false;   // the rows arrive while the workbook is read
+  bool StopOnClose = false; // Close ends a read still running
+  void SyncRowCount();
   int GetHeaderRowsToCurrent() const;
   int GetAbsoluteRow() const { return GetHeaderRowsToCurrent() + RowIndex; }
   int GetHeaderRowCount() const;

@@ -21,6 +21,7 @@
 class TsWorkbook;
 class TsWorksheet;
 class TsEmbeddedObj;
+class TsReadObserver;
 class TStream;
 
 // Flags handed through the open operation to a reader unchanged.
@@ -162,6 +163,8 @@ public:
   std::function<void(TsWorkbook*, TsWorksheet*)> OnSelectWorksheet;
   std::function<void(TsWorkbook*, uint32_t, uint32_t, const TCell*)> OnReadCellData;
   std::function<void(TsWorkbook*, TsWorksheet*)> OnCalcWorksheet;
+  // Follows a read from another thread (see ReadObserver.h); none by default.
+  TsReadObserver* ReadObserver = nullptr;
 
   TsCryptoInfo CryptoInfo;
   TsFontList FontList;

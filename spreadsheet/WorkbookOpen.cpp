@@ -8,6 +8,7 @@
 #include "core/Logger.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Stream.h"
+#include "spreadsheet/ReadObserver.h"
 #include "spreadsheet/SpreadReader.h"
 #include "spreadsheet/SpreadUtils.h"
 #include "spreadsheet/SpreadsheetError.h"
@@ -137,6 +138,8 @@ void TsWorkbook::ReadFromFile(const std::string& fileName, const std::string& pa
       return;
     } catch (const std::bad_alloc&) {
       throw;
+    } catch (const TsReadAbandoned&) {
+      throw;
     } catch (const std::exception& e) {
       log->Info("Reading \"" + fileName + "\" as " + FormatName(id) + " failed: " + e.what());
       if (!first) first = std::current_exception();
@@ -202,6 +205,7 @@ void TsWorkbook::ReadFromFileFormat(const std::string& fileName, int32_t formatI
 }
 
 void TsWorkbook::PrepareBeforeReading() {
+  if (ReadObserver) ReadObserver->ReadStarting(*this);
   ResetContents();
   if ((Options & boVirtualMode) && !OnReadCellData)
     throw ESpreadsheet(

@@ -9,6 +9,7 @@
 #include "platform/zip/Archive.h"
 #include "spreadsheet/CellReference.h"
 #include "spreadsheet/PageLayout.h"
+#include "spreadsheet/ReadObserver.h"
 #include "spreadsheet/SpreadUtils.h"
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
@@ -128,6 +129,7 @@ void TsSpreadOOXMLReader::ReadFromPackage(std::string_view package) {
     ReadSheetList(FindRootChild(doc, "sheets"));
     activeSheet = ReadActiveSheet(FindRootChild(doc, "bookViews"));
   }
+  if (book->ReadObserver) book->ReadObserver->SheetsListed(*book);
   ReadWorkbookRels();
   {
     platform::xml::Document doc;

@@ -184,6 +184,9 @@ private:
   uint32_t FRowCounter = 0;
   uint32_t FCurrentRow = 0;
   uint32_t FColCounter = 0;
+  // The rows that the cells of the row element being read landed in (for a reading observer).
+  uint32_t FRowSpanFirst = 0;
+  uint32_t FRowSpanLast = 0;
   uint64_t FSkippedCells = 0;
   std::string FValueText;
 };

@@ -1,5 +1,6 @@
 // Shared strings, rows, columns and cells of the Office Open XML reader. The rows of a sheet
 // and the items of the shared-string table are streamed: each arrives as one small subtree.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -10,6 +11,7 @@
 #include "platform/zip/Archive.h"
 #include "spreadsheet/CellReference.h"
 #include "spreadsheet/NumFormatParams.h"
+#include "spreadsheet/ReadObserver.h"
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
 #include "spreadsheet/biff/ExcelFormats.h"
@@ -221,6 +223,8 @@ public:
     case Kind::Data:
       if (IsName(name, "row")) {
         kind = Kind::Row;
+        // A reading observer gets the model back for the row (see ReadObserver.h).
+        if (TsReadObserver* observer = reader_.Book()->ReadObserver) observer->AcquireModel();
         StartRow(atts);
       }
       break;
@@ -272,6 +276,12 @@ public:
       break;
     case Kind::Cell:
       reader_.StoreCell(cell_, composed_ ? std::string_view(reader_.FValueText) : std::string_view(value_));
+      break;
+    case Kind::Row:
+      if (TsReadObserver* observer = reader_.Book()->ReadObserver) {
+        observer->RowRead(*reader_.FWorksheet, reader_.FRowSpanFirst, reader_.FRowSpanLast);
+        observer->ReleaseModel();
+      }
       break;
     default:
       break;
@@ -355,10 +365,17 @@ public:
     dimension = ooxml::Child(parent, "dimension");
     formatPr = ooxml::Child(parent, "sheetFormatPr");
     cols = ooxml::Child(parent, "cols");
+    TsReadObserver* observer = reader_.Book()->ReadObserver;
+    TsModelHeld held(observer);
     reader_.ReadDimension(dimension);
     reader_.ReadSheetFormatPr(formatPr);
     reader_.ReadCols(cols);
     reader_.BeginSheetData();
+    if (observer) {
+      bool declared = dimension && reader_.FLastRow != 2147483647;
+      observer->RowsBegin(*reader_.FWorksheet, declared ? int64_t(reader_.FLastRow) : -1,
+                          declared ? int64_t(reader_.FLastCol) : -1);
+    }
   }
   platform::xml::EventHandler* EventsFor(const Node& container) override {
     return &container == sheetData ? &rows_ : nullptr;
@@ -401,16 +418,19 @@ void TsSpreadOOXMLReader::ReadSheet(int index) {
     options.maxTreeBytes = PackageLimits.maxEntryBytes;
     SheetStreamer streamer(*this);
     platform::xml::Parser parser(options, &streamer);
-    // Inflated straight into the parser's own buffer: the text of a large sheet is not copied
-    // once more on its way in.
-    constexpr std::size_t kPiece = 65536;
-    for (;;) {
-      char* room = parser.Buffer(kPiece);
-      const std::size_t n = entry->Read(room, kPiece);
-      if (n == 0) break;
-      parser.FeedBuffer(n);
+    {
+      // Inflated straight into the parser's own buffer: the text of a large sheet is not copied
+      // once more on its way in.
+      TsModelReleased released(book->ReadObserver);
+      constexpr std::size_t kPiece = 65536;
+      for (;;) {
+        char* room = parser.Buffer(kPiece);
+        const std::size_t n = entry->Read(room, kPiece);
+        if (n == 0) break;
+        parser.FeedBuffer(n);
+      }
+      doc = parser.Finish();
     }
-    doc = parser.Finish();
     const Node* root = doc.DocumentElement();
     bool inOrder = streamer.sheetData == ooxml::Child(root, "sheetData") &&
                    streamer.dimension == ooxml::Child(root, "dimension") &&
@@ -423,6 +443,7 @@ void TsSpreadOOXMLReader::ReadSheet(int index) {
       ReadCols(ooxml::Child(root, "cols"));
     } else if (!inOrder) {
       // Unusual element order: forget what the streamed rows gave and read the part whole.
+      if (book->ReadObserver) book->ReadObserver->RowsChanging(*sheet, 0, kMaxRows);
       sheet->Cells.Clear();
       sheet->RemoveAllRows();
       sheet->RemoveAllCols();
@@ -587,6 +608,7 @@ void TsSpreadOOXMLReader::BeginRow(const RowAttributes& a) {
   }
   FCurrentRow = rowIndex;
   FRowCounter = rowIndex + 1;
+  FRowSpanFirst = FRowSpanLast = rowIndex;
   FColCounter = 0;
 
   if (rowIndex < kMaxRows && (a.Ht || a.CustomFormat || a.Hidden || a.CustomHeight)) {
@@ -658,6 +680,8 @@ void TsSpreadOOXMLReader::StoreCell(const CellAttributes& a, std::string_view va
     ++FSkippedCells;
     return;
   }
+  FRowSpanFirst = std::min(FRowSpanFirst, row);
+  FRowSpanLast = std::max(FRowSpanLast, row);
 
   TCell* cell = FWorksheet->AddCell(row, col);
   const XfCache* xf = nullptr;

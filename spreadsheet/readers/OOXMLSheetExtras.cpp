@@ -6,13 +6,14 @@
 #include "platform/rtl/StrUtils.h"
 #include "spreadsheet/CellReference.h"
 #include "spreadsheet/PageLayout.h"
+#include "spreadsheet/PaperSize.h"
+#include "spreadsheet/ReadObserver.h"
 #include "spreadsheet/SpreadNumUtils.h"
 #include "spreadsheet/SpreadUtils.h"
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
 #include "spreadsheet/readers/OOXMLCommon.h"
 #include "spreadsheet/readers/OOXMLReader.h"
-#include "spreadsheet/PaperSize.h"
 
 using platform::xml::Node;
 
@@ -192,8 +193,15 @@ void TsSpreadOOXMLReader::ApplyHyperlinks() {
     else
       link = h.Target;
     for (uint32_t r = r1; r <= r2; ++r)
-      for (uint32_t c = c1; c <= c2; ++c)
+      for (uint32_t c = c1; c <= c2; ++c) {
+        // The link shows in a cell without a value (or one that showed an older link).
+        if (TsReadObserver* observer = book->ReadObserver) {
+          const TCell* cell = FWorksheet->FindCell(r, c);
+          if (!cell || cell->ContentType == cctEmpty || (cell->Flags & cfHyperlink) != 0)
+            observer->RowsChanging(*FWorksheet, r, r);
+        }
         FWorksheet->WriteHyperlinkAt(r, c, link, h.ToolTip);
+      }
   }
 }
 

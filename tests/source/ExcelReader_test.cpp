@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 using namespace textfile_test;
 using Rows = std::vector<std::vector<std::string>>;
@@ -493,4 +495,253 @@ TEST(ReaderDecorators, WindowsAndInnermostReader) {
   EXPECT_EQ(Few.GetRowCount(), 5);
   EXPECT_FALSE(Few.IsRowCountUnknown());
   EXPECT_NE(Few.GetDescription().find("FilterDataReader class TPartRowDataReader"), std::string::npos);
+}
+
+// ---- rows imported while the workbook is still being read ----
+
+namespace {
+
+// Stands between the reading thread and its observer and holds the thread, once a row at or
+// after PauseAfter of sheet "Data" is read, until Release: the test then knows that the import
+// reads rows while the rest of the sheet is unread.
+class TPacedObserver : public TsReadObserver {
+public:
+  TsReadObserver* Inner = nullptr;
+  uint32_t PauseAfter = 0xFFFFFFFFu;
+
+  void Release() {
+    std::lock_guard<std::mutex> L(M);
+    Go = true;
+    C.notify_all();
+  }
+  void WaitFinished() {
+    std::unique_lock<std::mutex> L(M);
+    C.wait(L, [&] { return Finished; });
+  }
+  void SetFinished() {
+    std::lock_guard<std::mutex> L(M);
+    Finished = true;
+    C.notify_all();
+  }
+
+  void ReadStarting(TsWorkbook& B) override { Inner->ReadStarting(B); }
+  void SheetsListed(TsWorkbook& B) override { Inner->SheetsListed(B); }
+  void RowsBegin(TsWorksheet& S, int64_t R, int64_t C) override { Inner->RowsBegin(S, R, C); }
+  void AcquireModel() override { Inner->AcquireModel(); }
+  void ReleaseModel() override {
+    Inner->ReleaseModel();
+    if (!Hold) return;
+    Hold = false;
+    std::unique_lock<std::mutex> L(M);
+    C.wait(L, [&] { return Go; });
+  }
+  void RowRead(TsWorksheet& S, uint32_t First, uint32_t Last) override {
+    Inner->RowRead(S, First, Last);
+    if (S.Name == "Data" && First >= PauseAfter && !Paused) Hold = Paused = true;
+  }
+  void RowsChanging(TsWorksheet& S, uint32_t First, uint32_t Last) override {
+    Inner->RowsChanging(S, First, Last);
+  }
+
+private:
+  std::mutex M;
+  std::condition_variable C;
+  bool Go = false;
+  bool Finished = false;
+  bool Hold = false;   // reading thread only
+  bool Paused = false; // reading thread only
+};
+
+class TPacedExcelObject : public TWorkbookExcelObject {
+public:
+  TPacedObserver Pace;
+
+protected:
+  void ReadWorkbook() override {
+    Pace.Inner = Workbook->ReadObserver;
+    Workbook->ReadObserver = &Pace;
+    try {
+      TWorkbookExcelObject::ReadWorkbook();
+    } catch (...) {
+      Pace.SetFinished();
+      throw;
+    }
+    Pace.SetFinished();
+  }
+};
+
+struct TPaced {
+  TExcelReader Reader;
+  TPacedExcelObject* Object = nullptr;
+  TPaced(const std::string& File, uint32_t PauseAfter) {
+    RegisterAllSpreadFormats();
+    auto O = std::make_unique<TPacedExcelObject>();
+    O->Pace.PauseAfter = PauseAfter;
+    Object = O.get();
+    Reader.ExcelObject = std::move(O);
+    Reader.SetFileName(File);
+    Reader.SetSheetName("Data");
+    Reader.SetHasHeader(true);
+  }
+  ~TPaced() {
+    // The thread is ended before the observer it calls goes away.
+    Object->Pace.Release();
+    Object->StopReading();
+  }
+  std::vector<std::string> Row() {
+    std::vector<std::string> Values;
+    for (int I = 0; I < Reader.GetFieldCount(); ++I)
+      Values.push_back(Reader.GetValue(I));
+    return Values;
+  }
+  // Reads N rows (all when N < 0).
+  Rows Take(int N) {
+    Rows Got;
+    while ((N < 0 || static_cast<int>(Got.size()) < N) && Reader.HasNext()) {
+      Reader.Next();
+      Got.push_back(Row());
+    }
+    return Got;
+  }
+};
+
+// The rows of stream-rows.xlsx and its relatives as the file holds them (checked with openpyxl).
+std::vector<std::string> StreamRow(int Id) {
+  std::string Amount = std::to_string(Id * 25 / 10);
+  if (Id % 2) Amount += ".5";
+  return {std::to_string(Id), "name " + std::to_string(Id), Amount};
+}
+
+std::string ErrorOf(const std::function<void()>& F) {
+  try {
+    F();
+  } catch (const std::exception& E) {
+    return E.what();
+  }
+  return "(no error)";
+}
+
+} // namespace
+
+TEST(ExcelReaderStreaming, RowsArriveWhileTheSheetIsReadAndEqualTheWholeRead) {
+  const std::string File = DataDir + "stream-rows.xlsx";
+  TPaced P(File, 10);
+  P.Reader.Open();
+  // Only the chosen sheet is known yet, and its row count is the declared one.
+  EXPECT_EQ(P.Reader.GetSheetNames(), (std::vector<std::string>{"Data"}));
+  EXPECT_TRUE(P.Reader.IsRowCountUnknown());
+  EXPECT_EQ(P.Reader.GetRowCount(), 39);
+  EXPECT_EQ(P.Reader.GetFieldName(2), "amount");
+  P.Reader.GotoIndex(0);
+  Rows Got = P.Take(9); // sheet rows 2..10, all read before the thread goes on
+  EXPECT_TRUE(P.Reader.IsRowCountUnknown());
+  EXPECT_EQ(P.Reader.GetPositionText(), " Sheet Data Row 10");
+  P.Object->Pace.Release();
+  for (auto& Row : P.Take(-1))
+    Got.push_back(Row);
+  EXPECT_FALSE(P.Reader.IsRowCountUnknown());
+  EXPECT_EQ(P.Reader.GetRowCount(), 39);
+  EXPECT_EQ(P.Reader.GetSheetNames(), (std::vector<std::string>{"Data", "After"}));
+  P.Reader.Close();
+  ASSERT_EQ(Got.size(), 39u);
+  for (int Id = 1; Id <= 39; ++Id)
+    EXPECT_EQ(Got[static_cast<size_t>(Id - 1)], StreamRow(Id)) << Id;
+
+  // The same through the whole read.
+  TExcelReader Whole;
+  Whole.SetFileName(File);
+  Whole.LoadWorkbook(File);
+  Whole.SetSheetName("Data");
+  Whole.SetHasHeader(true);
+  TRead All = ReadAll(Whole);
+  EXPECT_EQ(All.Values, Got);
+}
+
+TEST(ExcelReaderStreaming, ARowThatChangesAfterItWasTakenFailsTheImport) {
+  // Row 5 comes again after row 30: taken already, the import stops with the reason.
+  TPaced P(DataDir + "stream-backwards.xlsx", 29);
+  P.Reader.Open();
+  P.Reader.GotoIndex(0);
+  EXPECT_EQ(P.Take(9).size(), 9u);
+  P.Object->Pace.Release();
+  EXPECT_EQ(ErrorOf([&] { P.Take(-1); }),
+            "Row 5 of sheet \"Data\" changed after it had been imported (its cells come again after later "
+            "rows); import the workbook again with its rows in ascending order.");
+  // The failure holds for the rest of the import.
+  EXPECT_THROW(P.Reader.HasNext(), std::exception);
+  P.Reader.Close();
+
+  // Not taken yet: the import waits for the whole sheet and reads what the file ends with.
+  TPaced Q(DataDir + "stream-backwards.xlsx", 29);
+  Q.Reader.Open();
+  Q.Object->Pace.Release();
+  Q.Object->Pace.WaitFinished();
+  Q.Reader.GotoIndex(0);
+  Rows Got = Q.Take(-1);
+  ASSERT_EQ(Got.size(), 39u);
+  EXPECT_EQ(Got[3], (std::vector<std::string>{"999", "changed", "0"}));
+  EXPECT_EQ(Got[38], StreamRow(39));
+}
+
+TEST(ExcelReaderStreaming, AValueBeyondTheDeclaredWidthFailsTheImport) {
+  TPaced P(DataDir + "stream-wide.xlsx", 20);
+  P.Reader.Open();
+  EXPECT_EQ(P.Reader.GetFieldCount(), 3);
+  P.Reader.GotoIndex(0);
+  P.Take(5);
+  P.Object->Pace.Release();
+  EXPECT_EQ(ErrorOf([&] { P.Take(-1); }),
+            "Row 30 of sheet \"Data\" has a value in column 5, beyond the 3 columns that the sheet declares "
+            "and the import started with.");
+  P.Reader.Close();
+  // Read whole, the sheet is five columns wide.
+  TExcelReader Whole;
+  Whole.SetFileName(DataDir + "stream-wide.xlsx");
+  Whole.LoadWorkbook(DataDir + "stream-wide.xlsx");
+  Whole.SetSheetName("Data");
+  Whole.SetHasHeader(true);
+  Whole.Open();
+  EXPECT_EQ(Whole.GetFieldCount(), 5);
+}
+
+TEST(ExcelReaderStreaming, ReadErrorsAndStopsReachTheImport) {
+  // A damaged file fails with the model's own message, as a read on this thread gives it.
+  RegisterAllSpreadFormats();
+  std::string Bytes = Read(DataDir + "stream-rows.xlsx");
+  std::string Cut = NewDir() + "cut.xlsx";
+  Write(Cut, Bytes.substr(0, Bytes.size() / 2));
+  TsWorkbook Direct;
+  std::string Want = ErrorOf([&] { Direct.ReadFromFile(Cut); });
+  ASSERT_NE(Want, "(no error)");
+  TExcelReader R;
+  R.SetFileName(Cut);
+  R.SetSheetName("Data");
+  EXPECT_EQ(ErrorOf([&] { R.Open(); }), Want);
+  EXPECT_EQ(ErrorOf([&] { R.Open(); }), Want) << "a failed read is not kept";
+
+  // An import closed mid-read ends the read; the next one reads the file again, whole.
+  TPaced P(DataDir + "stream-rows.xlsx", 10);
+  P.Reader.Open();
+  P.Reader.GotoIndex(0);
+  P.Take(3);
+  P.Object->Pace.Release();
+  P.Reader.Close();
+  P.Reader.Open();
+  P.Reader.GotoIndex(0);
+  Rows Got = P.Take(-1);
+  ASSERT_EQ(Got.size(), 39u);
+  EXPECT_EQ(Got[38], StreamRow(39));
+
+  // The first rows for a preview leave the read running for the import that follows.
+  TPaced Q(DataDir + "stream-rows.xlsx", 10);
+  Q.Reader.OpenFirst(3);
+  Q.Reader.GotoIndex(0);
+  EXPECT_EQ(Q.Take(3).size(), 3u);
+  Q.Reader.Close();
+  Q.Reader.Open();
+  EXPECT_TRUE(Q.Reader.IsRowCountUnknown());
+  Q.Object->Pace.Release();
+  Q.Reader.GotoIndex(0);
+  EXPECT_EQ(Q.Take(-1).size(), 39u);
+  Q.Reader.Close();
 }

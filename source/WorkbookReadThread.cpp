@@ -1,0 +1,137 @@
+#include "source/WorkbookReadThread.h"
+
+#include "spreadsheet/CellContainers.h"
+#include "spreadsheet/Workbook.h"
+#include "spreadsheet/Worksheet.h"
+
+#include <algorithm>
+
+TWorkbookReadThread::TWorkbookReadThread(std::function<void(TsReadObserver&)> ARead)
+    : Read(std::move(ARead)), ReaderLock(Mutex, std::defer_lock) {
+  Thread = std::thread([this] { Run(); });
+}
+
+TWorkbookReadThread::~TWorkbookReadThread() {
+  Stop();
+}
+
+void TWorkbookReadThread::Run() {
+  ReaderLock.lock();
+  try {
+    Read(*this);
+  } catch (const TsReadAbandoned&) {
+    // Nobody waits for this read any more.
+    Abandoned = true;
+  } catch (...) {
+    Error = std::current_exception();
+  }
+  Current = nullptr;
+  Done = true;
+  Changed.notify_all();
+  ReaderLock.unlock();
+}
+
+std::exception_ptr TWorkbookReadThread::Join() {
+  if (Thread.joinable()) Thread.join();
+  return Error;
+}
+
+void TWorkbookReadThread::Stop() {
+  StopAsked = true;
+  Join();
+}
+
+void TWorkbookReadThread::Notify() {
+  if (Waiters > 0) Changed.notify_all();
+}
+
+TWorkbookReadThread::TSheetState* TWorkbookReadThread::StateOf(const TsWorksheet* Sheet) {
+  auto It = Sheets.find(Sheet);
+  return It == Sheets.end() ? nullptr : &It->second;
+}
+
+void TWorkbookReadThread::ReadStarting(TsWorkbook&) {
+  if (StopAsked) throw TsReadAbandoned();
+  // A second attempt empties the model: whatever the first one showed is gone.
+  if (Attempts++ > 0) {
+    Restarted = true;
+    for (const auto& Entry : Sheets)
+      if (Entry.second.Taken > 0) RestartedAfterTaken = true;
+    Sheets.clear();
+    Current = nullptr;
+    Listed = false;
+    Notify();
+  }
+}
+
+void TWorkbookReadThread::SheetsListed(TsWorkbook&) {
+  Listed = true;
+  Notify();
+}
+
+void TWorkbookReadThread::RowsBegin(TsWorksheet& Sheet, int64_t LastRow, int64_t LastCol) {
+  TSheetState& State = Sheets[&Sheet];
+  State = TSheetState();
+  State.LastRow = LastRow;
+  State.LastCol = LastCol;
+  Current = &State;
+  Notify();
+}
+
+void TWorkbookReadThread::ReleaseModel() {
+  if (ReaderLock.owns_lock()) ReaderLock.unlock();
+}
+
+void TWorkbookReadThread::AcquireModel() {
+  if (!ReaderLock.owns_lock()) ReaderLock.lock();
+}
+
+void TWorkbookReadThread::Invalidate(TsWorksheet& Sheet, TSheetState& State, uint32_t First,
+                                     const char* Why) {
+  if (First < State.Taken) {
+    if (Broken.empty())
+      Broken = "Row " + std::to_string(First + 1) + " of sheet \"" + Sheet.Name +
+               "\" changed after it had been imported (" + Why +
+               "); import the workbook again with its rows in ascending order.";
+    StopAsked = true;
+  }
+  State.Final = std::min(State.Final, First);
+  State.Frozen = true;
+}
+
+void TWorkbookReadThread::RowRead(TsWorksheet& Sheet, uint32_t First, uint32_t Last) {
+  if (StopAsked) throw TsReadAbandoned();
+  TSheetState* State = Current;
+  if (!State) return;
+  if (First < State->Final)
+    Invalidate(Sheet, *State, First, "its cells come again after later rows");
+  else if (!State->Frozen)
+    State->Final = First;
+  if (Last != First) {
+    // Cells that name rows other than their own: the watermark waits for the whole sheet.
+    State->Frozen = true;
+  } else {
+    for (const TCell* Cell : Sheet.Cells.GetRowEnumerator(First)) {
+      if (Cell->ContentType == cctEmpty && (Cell->Flags & cfHyperlink) == 0) continue;
+      State->LastValueRow = std::max<int64_t>(State->LastValueRow, First);
+      State->LastValueCol = std::max<int64_t>(State->LastValueCol, Cell->Col);
+    }
+    if (State->Width > 0 && State->LastValueCol >= State->Width && Broken.empty()) {
+      Broken = "Row " + std::to_string(First + 1) + " of sheet \"" + Sheet.Name +
+               "\" has a value in column " + std::to_string(State->LastValueCol + 1) + ", beyond the " +
+               std::to_string(State->Width) + " columns that the sheet declares and the import started with.";
+      StopAsked = true;
+    }
+  }
+  Notify();
+}
+
+void TWorkbookReadThread::RowsChanging(TsWorksheet& Sheet, uint32_t First, uint32_t) {
+  TSheetState* State = StateOf(&Sheet);
+  if (!State) {
+    State = &Sheets[&Sheet];
+    State->Frozen = true;
+  }
+  Invalidate(Sheet, *State, First, "the sheet's later records change it");
+  Notify();
+}

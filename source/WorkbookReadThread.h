@@ -1,0 +1,92 @@
+#pragma once
+// Reads a workbook on a thread of its own, so that an import can hand rows to its writer while
+// the rest of the file is still being read.
+//
+// The model has one writer, the reading thread. It holds Mutex for the whole read except while a
+// row-streaming reader parses and inflates a sheet's rows, and takes it again for every row it
+// writes; the importing thread looks at the model only while it holds Mutex. For every sheet
+// whose rows stream, the thread keeps a watermark: rows below Final are final, as long as the
+// file keeps its rows in ascending order. Anything that could change a row below the watermark
+// (a row that comes back, the sheet read again whole, hyperlinks applied afterwards) freezes it;
+// when the importing thread had already taken such a row, the import fails (Broken) instead of
+// writing a row that differs from the file.
+#include "spreadsheet/ReadObserver.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+
+class TWorkbookReadThread : public TsReadObserver {
+public:
+  struct TSheetState {
+    int64_t LastRow = -1; // the declared used range, -1 when none came before the rows
+    int64_t LastCol = -1;
+    uint32_t Final = 0;        // rows below are final
+    bool Frozen = false;       // Final no longer moves until the read ends
+    int64_t LastValueRow = -1; // last row seen holding a value
+    int64_t LastValueCol = -1; // last column seen holding a value
+    uint32_t Taken = 0;        // the importing thread took the rows below
+    int Width = 0;             // columns the import started with, 0 before it started
+  };
+
+  // Starts the thread; Read fills the model, reporting to the observer it is given.
+  explicit TWorkbookReadThread(std::function<void(TsReadObserver&)> Read);
+  ~TWorkbookReadThread() override;
+  TWorkbookReadThread(const TWorkbookReadThread&) = delete;
+  TWorkbookReadThread& operator=(const TWorkbookReadThread&) = delete;
+
+  // Waits for the end of the read and returns its error (none when it succeeded). Afterwards
+  // the model belongs to the caller alone.
+  std::exception_ptr Join();
+  // Ends the read early (the thread stops at its next row) and waits for the thread.
+  void Stop();
+
+  // ---- with Mutex held ----
+  std::mutex Mutex;
+  std::condition_variable Changed;  // notified for every change below while someone waits
+  bool Listed = false;              // every sheet exists
+  bool Done = false;                // the read returned (Join does not wait)
+  bool Restarted = false;           // a second format was tried: nothing streamed holds
+  bool RestartedAfterTaken = false; // ... after the importing thread had taken rows
+  bool Abandoned = false;           // the read ended early (Stop, Broken)
+  std::string Broken;               // why the import cannot go on, '' while it can
+  // The state of a sheet whose rows began streaming, none otherwise.
+  TSheetState* StateOf(const TsWorksheet* Sheet);
+  // Waits until Ready() holds, the read is done, restarted or broken.
+  template <class TReady> void WaitUntil(std::unique_lock<std::mutex>& Lock, TReady Ready) {
+    ++Waiters;
+    Changed.wait(Lock, [&] { return Done || Restarted || !Broken.empty() || Ready(); });
+    --Waiters;
+  }
+
+  // ---- called by the reading thread ----
+  void ReadStarting(TsWorkbook& Book) override;
+  void SheetsListed(TsWorkbook& Book) override;
+  void RowsBegin(TsWorksheet& Sheet, int64_t LastRow, int64_t LastCol) override;
+  void ReleaseModel() override;
+  void AcquireModel() override;
+  void RowRead(TsWorksheet& Sheet, uint32_t First, uint32_t Last) override;
+  void RowsChanging(TsWorksheet& Sheet, uint32_t First, uint32_t Last) override;
+
+private:
+  void Run();
+  void Notify();
+  // Rows from First on change: the watermark stops there, and a row already taken breaks.
+  void Invalidate(TsWorksheet& Sheet, TSheetState& State, uint32_t First, const char* Why);
+
+  std::function<void(TsReadObserver&)> Read;
+  std::unique_lock<std::mutex> ReaderLock; // the reading thread's hold on Mutex
+  std::unordered_map<const TsWorksheet*, TSheetState> Sheets;
+  TSheetState* Current = nullptr; // the sheet whose rows stream
+  int Attempts = 0;
+  int Waiters = 0;
+  std::atomic<bool> StopAsked{false};
+  std::exception_ptr Error;
+  std::thread Thread;
+};

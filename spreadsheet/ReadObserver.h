@@ -1,0 +1,69 @@
+#pragma once
+// What a workbook read tells a caller that follows it from another thread. The model has one
+// writer, the reading thread, which holds the caller's model lock throughout, except while a
+// row-streaming reader parses and inflates a sheet's rows (ReleaseModel ... AcquireModel); it
+// takes the lock again for every row it writes. Readers that do not stream rows call only
+// ReadStarting, so their callers see the workbook when the whole read has returned.
+#include <cstdint>
+
+class TsWorkbook;
+class TsWorksheet;
+
+// Thrown by an observer to end a read that nobody waits for any more: it passes every reader and
+// format attempt untouched (nothing is logged for it) and ends the read.
+struct TsReadAbandoned {};
+
+class TsReadObserver {
+public:
+  virtual ~TsReadObserver() = default;
+  // A read attempt is about to empty the model (called once per format tried). May throw to
+  // abandon the read.
+  virtual void ReadStarting(TsWorkbook& /*Book*/) {}
+  // Every sheet of the workbook exists (named, in order, still without cells).
+  virtual void SheetsListed(TsWorkbook& /*Book*/) {}
+  // The rows of a sheet begin; LastRow and LastCol are the 0-based end of the used range the
+  // file declares before its rows, -1 when it declares none.
+  virtual void RowsBegin(TsWorksheet& /*Sheet*/, int64_t /*LastRow*/, int64_t /*LastCol*/) {}
+  // The reading thread parses without the model from here ...
+  virtual void ReleaseModel() {}
+  // ... until here. Both must not throw and may come twice in a row (an exception that ends a
+  // row unwinds while the model is held): a second call does nothing.
+  virtual void AcquireModel() {}
+  // One row element of the sheet whose rows began last wrote cells in rows First..Last (0-based;
+  // Last > First when its cells name other rows). May throw to abandon the read.
+  virtual void RowRead(TsWorksheet& /*Sheet*/, uint32_t /*First*/, uint32_t /*Last*/) {}
+  // Cells in rows First..Last of Sheet that were read already are about to change.
+  virtual void RowsChanging(TsWorksheet& /*Sheet*/, uint32_t /*First*/, uint32_t /*Last*/) {}
+};
+
+// Releases the model for the scope of a parse, and takes it back however the scope ends.
+class TsModelReleased {
+public:
+  explicit TsModelReleased(TsReadObserver* Observer) : FObserver(Observer) {
+    if (FObserver) FObserver->ReleaseModel();
+  }
+  ~TsModelReleased() {
+    if (FObserver) FObserver->AcquireModel();
+  }
+  TsModelReleased(const TsModelReleased&) = delete;
+  TsModelReleased& operator=(const TsModelReleased&) = delete;
+
+private:
+  TsReadObserver* FObserver;
+};
+
+// Holds the model for the scope of a callback inside a released parse.
+class TsModelHeld {
+public:
+  explicit TsModelHeld(TsReadObserver* Observer) : FObserver(Observer) {
+    if (FObserver) FObserver->AcquireModel();
+  }
+  ~TsModelHeld() {
+    if (FObserver) FObserver->ReleaseModel();
+  }
+  TsModelHeld(const TsModelHeld&) = delete;
+  TsModelHeld& operator=(const TsModelHeld&) = delete;
+
+private:
+  TsReadObserver* FObserver;
+};
