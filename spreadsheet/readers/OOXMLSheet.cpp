@@ -269,7 +269,7 @@ public:
     open_.pop_back();
     switch (kind) {
     case Kind::Value:
-      value_.assign(text_);
+      value_.swap(text_); // text_ is cleared before it is used again
       composed_ = false;
       break;
     case Kind::InlineText:
