@@ -15,19 +15,20 @@ mkdir -p "$work"
 csv="$work/orders-$rows.csv"
 [ -s "$csv" ] || /usr/bin/python3 "$root/bench/make-million.py" "$work/orders-$rows.xlsx" "$csv" "$rows"
 for round in $(seq 1 "$rounds"); do
+  # The benchmark's own columns: wall time, then the CPU time of the reading thread.
   ours=$(TABULON_BENCH_FILE="$csv" TABULON_BENCH_DELIMITER=, "$build/bench/workbook_file_bench" 2>/dev/null |
-    awk '/BM_ReadWorkbookFile/ {print $2}')
+    awk '/BM_ReadWorkbookFile/ {print $2 " s (cpu " $4 " s)"}')
   theirs=$(/usr/bin/python3 - "$csv" <<'PY'
 import csv, sys, time
 import pandas
-t = time.perf_counter()
+t, c = time.perf_counter(), time.process_time()
 frame = pandas.read_csv(sys.argv[1])
-pd_time = time.perf_counter() - t
-t = time.perf_counter()
+pd_wall, pd_cpu = time.perf_counter() - t, time.process_time() - c
+t, c = time.perf_counter(), time.process_time()
 with open(sys.argv[1], encoding="utf-8", newline="") as f:
     rows = sum(1 for _ in csv.reader(f))
-print("%.2f %.2f" % (pd_time, time.perf_counter() - t))
+print("%.2f s (cpu %.2f s)|%.2f s (cpu %.2f s)" % (pd_wall, pd_cpu, time.perf_counter() - t, time.process_time() - c))
 PY
 )
-  echo "round $round: tabulon ${ours} s    pandas.read_csv $(echo "$theirs" | cut -d' ' -f1) s    csv module $(echo "$theirs" | cut -d' ' -f2) s    load $(cut -d' ' -f1 /proc/loadavg)"
+  echo "round $round: tabulon ${ours}    pandas.read_csv ${theirs%|*}    csv module ${theirs#*|}    load $(cut -d' ' -f1-3 /proc/loadavg)"
 done

@@ -1,6 +1,7 @@
 // Loads 1,000,000 rows x 10 mixed columns, given as texts the way a reader hands them over, into
 // the local MariaDB through the MySQL writer by each load type, and the same data by LOAD DATA
 // LOCAL INFILE in the same run, for the ratios. Rows per second are reported as "rows/s".
+// The CPU column is the whole client process's, all its threads; "load1" is the machine's load average.
 // Connection from TABULON_TEST_MYSQL_HOST, _PORT, _SOCKET, _USER, _PASSWORD, _DATABASE.
 #include "database/UniDBWriter.h"
 #include "platform/db/Connection.h"
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <cstdlib>
+
 #include <string>
 
 namespace {
@@ -34,6 +36,9 @@ std::unique_ptr<TUniConnection> Connect() {
   c->SetPassword(Env("TABULON_TEST_MYSQL_PASSWORD"));
   c->SetDatabase(Env("TABULON_TEST_MYSQL_DATABASE"));
   if (c->Server().empty()) c->SpecificOptions["UnixSocket"] = Env("TABULON_TEST_MYSQL_SOCKET");
+  // TABULON_BENCH_BULK=0 sends array executions as multi-row statement texts instead of the
+  // server's bulk protocol, to compare the two.
+  if (Env("TABULON_BENCH_BULK") == "0") c->SpecificOptions["UseBulkBinding"] = "False";
   c->Connect();
   return c;
 }
@@ -58,6 +63,12 @@ void RowTexts(int64_t r, int variant, std::vector<std::string>& v) {
   v[7] = std::to_string(r % 2);
   v[8] = "C" + std::to_string(r % 9999999);
   v[9] = "note for row " + std::to_string(r);
+}
+
+// The machine's load over the last minute, beside each figure: the machine may be shared.
+void ReportLoad(benchmark::State& state) {
+  double l[1] = {0};
+  if (getloadavg(l, 1) == 1) state.counters["load1"] = l[0];
 }
 
 void Load(benchmark::State& state, const std::string& loadType) {
@@ -123,6 +134,7 @@ void Load(benchmark::State& state, const std::string& loadType) {
   }
   state.counters["rows/s"] = benchmark::Counter(
       static_cast<double>(kRows) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  ReportLoad(state);
 }
 
 void LoadData(benchmark::State& state) {
@@ -158,6 +170,7 @@ void LoadData(benchmark::State& state) {
   }
   state.counters["rows/s"] = benchmark::Counter(
       static_cast<double>(kRows) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  ReportLoad(state);
 }
 
 } // namespace
@@ -165,19 +178,23 @@ void LoadData(benchmark::State& state) {
 BENCHMARK_CAPTURE(Load, Append, std::string("Append"))
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK_CAPTURE(Load, Replace, std::string("Replace"))
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK_CAPTURE(Load, Update, std::string("Update"))
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK_CAPTURE(Load, Upsert, std::string("Upsert"))
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
-BENCHMARK(LoadData)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(LoadData)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
 
 BENCHMARK_MAIN();

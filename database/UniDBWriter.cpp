@@ -15,7 +15,10 @@ using platform::rtl::LowerCase;
 
 TUniDBWriter::TUniDBWriter()
     : Query(std::make_unique<TUniQuery>()), SqlCreator(std::make_unique<TSqlCreator>()) {}
-TUniDBWriter::~TUniDBWriter() = default;
+TUniDBWriter::~TUniDBWriter() {
+  // The executor may still have a batch on the server through Query: it ends before Query goes.
+  Executor.reset();
+}
 
 void TUniDBWriter::SetConnection(TUniConnection* Connection) {
   Query->SetConnection(Connection);

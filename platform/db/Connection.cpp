@@ -31,11 +31,13 @@ std::string TUniConnection::GetOption(const std::string& name, const std::string
 }
 
 void TUniConnection::SetDatabase(const std::string& v) {
+  auto hold = Hold();
   if (Connected() && v != FDatabase) FDriver->SelectDatabase(v);
   FDatabase = v;
 }
 
 void TUniConnection::Connect() {
+  auto hold = Hold();
   if (Connected()) return;
   std::unique_ptr<platform::db::Driver> d;
   if (FProviderName == "MySQL")
@@ -63,6 +65,7 @@ void TUniConnection::Connect() {
 }
 
 void TUniConnection::Disconnect() {
+  auto hold = Hold();
   if (!FDriver) return;
   FDriver->Disconnect();
   FDriver.reset();
@@ -80,21 +83,25 @@ platform::db::Driver& TUniConnection::Driver() {
 }
 
 void TUniConnection::StartTransaction() {
+  auto hold = Hold();
   Driver().StartTransaction();
   FInTransaction = true;
 }
 
 void TUniConnection::Commit() {
+  auto hold = Hold();
   Driver().Commit();
   FInTransaction = false;
 }
 
 void TUniConnection::Rollback() {
+  auto hold = Hold();
   Driver().Rollback();
   FInTransaction = false;
 }
 
 int64_t TUniConnection::ExecSQL(const std::string& sql) {
+  auto hold = Hold();
   platform::db::Driver& d = Driver();
   platform::db::ParsedSql parsed;
   parsed.Text = sql;
@@ -104,13 +111,16 @@ int64_t TUniConnection::ExecSQL(const std::string& sql) {
 }
 
 std::string TUniConnection::GetServerVersion() {
+  auto hold = Hold();
   return Driver().ServerVersion();
 }
 
 std::string TUniConnection::EscapeString(const std::string& text) {
+  auto hold = Hold();
   return Driver().EscapeString(text);
 }
 
 int TUniConnection::ServerInTransaction() {
+  auto hold = Hold();
   return FDriver ? FDriver->ServerInTransaction() : -1;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace platform::db {
@@ -75,10 +76,17 @@ public:
   // Changes whenever the connection is opened again (statements prepared before are stale).
   uint64_t Generation() const { return FGeneration; }
 
+  // The connection talks to its server from one thread at a time. A load may run its statements
+  // on a thread of its own while the caller's thread reads rows from this same connection (a
+  // table copied within one database): every call that talks to the server holds this lock, and
+  // so does a caller that runs several such calls as one unit (start, execute, commit).
+  std::unique_lock<std::recursive_mutex> Hold() { return std::unique_lock<std::recursive_mutex>(FUse); }
+
 private:
   std::string FProviderName, FServer, FUsername, FPassword, FDatabase;
   int FPort = 0;
   bool FInTransaction = false;
   uint64_t FGeneration = 0;
   std::unique_ptr<platform::db::Driver> FDriver;
+  std::recursive_mutex FUse;
 };

@@ -20,5 +20,6 @@ int64_t TUniLoader::LoadFromDataSet(const TMemTable& table) {
       throw EDatabaseError("Loader: row " + std::to_string(r + 1) + " does not have one value per column");
   lt.Rows = &table.Rows;
   if (table.Rows.empty()) return 0;
+  auto hold = Connection->Hold();
   return Connection->Driver().BulkLoad(lt);
 }

@@ -407,7 +407,7 @@ public:
       return std::make_unique<TextCursor>(my, res, buffered);
     }
     EnsurePrepared();
-    BindSet set;
+    BindSet& set = FBinds;
     BindRows(args, 0, 1, set, false);
     ++FDriver.RequestCount;
     if (mysql_stmt_execute(FStmt)) RaiseStmt(FStmt);
@@ -433,7 +433,7 @@ public:
     if (mysql_stmt_attr_set(FStmt, STMT_ATTR_CURSOR_TYPE, &type) ||
         mysql_stmt_attr_set(FStmt, STMT_ATTR_PREFETCH_ROWS, &rows))
       RaiseStmt(FStmt);
-    BindSet set;
+    BindSet& set = FBinds;
     BindRows(args, 0, 1, set, false);
     ++FDriver.RequestCount;
     const int rc = mysql_stmt_execute(FStmt);
@@ -469,7 +469,7 @@ public:
     int64_t total = 0;
     EnsurePrepared();
     for (size_t r = 0; r < args.Rows; ++r) {
-      BindSet set;
+      BindSet& set = FBinds;
       BindRows(args, r, 1, set, false);
       ++FDriver.RequestCount;
       if (mysql_stmt_execute(FStmt)) RaiseStmt(FStmt);
@@ -642,7 +642,7 @@ private:
         bytes += rb;
         ++count;
       }
-      BindSet set;
+      BindSet& set = FBinds;
       BindRows(args, first, count, set, true);
       ++FDriver.RequestCount;
       const int rc = mysql_stmt_execute(FStmt);
@@ -806,6 +806,9 @@ private:
   InsertTemplate FTemplate;
   std::vector<std::string> FSegments;
   std::string FSqlBuffer, FRowBuffer;
+  // The bound arrays of the last execution, reused by the next: fresh ones every execution would
+  // be handed back to the system and faulted in again each time.
+  BindSet FBinds;
 };
 
 std::unique_ptr<Statement> MysqlDriver::Prepare(const ParsedSql& sql) {

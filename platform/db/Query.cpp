@@ -5,10 +5,13 @@
 #include <strings.h>
 
 TUniQuery::~TUniQuery() {
-  Close();
+  // An open result implies a live connection; a closed query may outlive its connection.
+  if (FCursor) Close();
 }
 
 void TUniQuery::SetConnection(TUniConnection* connection) {
+  // No lock here: the former connection may be gone already.
+  FCursor.reset();
   Close();
   FStatement.reset();
   FConnection = connection;
@@ -16,8 +19,7 @@ void TUniQuery::SetConnection(TUniConnection* connection) {
 }
 
 void TUniQuery::SetSQL(const std::string& sql) {
-  Close();
-  FStatement.reset();
+  Release();
   FSQL = sql;
   FParsedFor = false;
   // Parameter names do not depend on the dialect's fine points that matter here; MySQL rules are
@@ -55,7 +57,17 @@ platform::db::ArgColumns TUniQuery::Arguments(size_t rows) {
   return args;
 }
 
+void TUniQuery::Release() {
+  if (!FCursor && !FStatement) return;
+  // Closing a prepared statement tells the server.
+  std::unique_lock<std::recursive_mutex> hold;
+  if (FConnection) hold = FConnection->Hold();
+  Close();
+  FStatement.reset();
+}
+
 void TUniQuery::Open() {
+  auto hold = Held();
   Close();
   platform::db::Statement& st = PreparedStatement();
   FCursor = UniDirectional && FetchRows > 0 ? st.OpenCursor(Arguments(1), FetchRows)
@@ -78,6 +90,8 @@ void TUniQuery::Open() {
 }
 
 void TUniQuery::Close() {
+  std::unique_lock<std::recursive_mutex> hold;
+  if (FCursor && FConnection) hold = FConnection->Hold();
   FCursor.reset();
   FEof = true;
   FBlock.clear();
@@ -128,6 +142,7 @@ void TUniQuery::LoadRow() {
 
 void TUniQuery::Next() {
   if (!FCursor) throw EDatabaseError("Query is not open");
+  auto hold = Held();
   if (FetchRow()) {
     FEof = false;
     LoadRow();
@@ -154,6 +169,7 @@ int64_t TUniQuery::RecordCount() const {
 }
 
 void TUniQuery::ExecSQL() {
+  auto hold = Held();
   Close();
   platform::db::Statement& st = PreparedStatement();
   // A statement that returns rows is run for its effect; its rows are dropped.
@@ -163,6 +179,7 @@ void TUniQuery::ExecSQL() {
 }
 
 void TUniQuery::Execute(size_t iters) {
+  auto hold = Held();
   Close();
   platform::db::Statement& st = PreparedStatement();
   if (iters > FParams.ValueCount() && FParams.Count() > 0)

@@ -60,6 +60,12 @@ public:
   int64_t RowsAffected() const { return FRowsAffected; }
 
 private:
+  // The connection's lock, when there is a connection (see TUniConnection::Hold).
+  std::unique_lock<std::recursive_mutex> Held() {
+    return FConnection ? FConnection->Hold() : std::unique_lock<std::recursive_mutex>();
+  }
+  // Closes the result and the prepared statement.
+  void Release();
   platform::db::Statement& PreparedStatement();
   platform::db::ArgColumns Arguments(size_t rows);
   void LoadRow();

@@ -10,6 +10,7 @@ std::vector<std::string> TUniScript::Statements() const {
 
 void TUniScript::Execute() {
   if (!Connection) throw EDatabaseError("Script has no connection");
+  auto hold = Connection->Hold();
   platform::db::Driver& driver = Connection->Driver();
   for (const std::string& text : platform::db::SplitScript(SQL, driver.Syntax())) {
     try {

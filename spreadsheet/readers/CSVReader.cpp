@@ -9,11 +9,14 @@
 #include "core/Logger.h"
 
 #include "platform/encoding/TextConverter.h"
+#include "platform/format/DateTime.h"
+#include "platform/format/FloatText.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Stream.h"
 #include "spreadsheet/Currency.h"
 #include "spreadsheet/NumRecognition.h"
 #include "spreadsheet/SpreadFormatRegistry.h"
+#include "spreadsheet/SpreadNumUtils.h"
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
 #include "spreadsheet/readers/CSVParser.h"
@@ -278,6 +281,28 @@ void TsCSVReader::PrepareShortcuts() {
       book->GetNumberFormat(book->GetPointerToCellFormat(0)->NumberFormatIndex);
   if (general && !general->Sections.empty()) sound = false;
   FNumberShortcut = sound;
+  // At most KnownTextSlots entries: a column of distinct texts overwrites them rather than grows them.
+  FKnownTexts.assign(Shortcuts && CSVParams().DetectContentType ? 64 : 0, KnownText{});
+  FKnownStored = 0;
+}
+
+// FNV-1a over 8-byte words with a final mix: cheap for the short fields of an export.
+uint32_t TsCSVReader::HashText(const std::string& text) {
+  uint64_t h = 0xcbf29ce484222325ull ^ text.size();
+  const size_t n = text.size();
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    h = (h ^ w) * 0x100000001b3ull;
+    h ^= h >> 29;
+  }
+  uint64_t tail = 0;
+  if (i < n) std::memcpy(&tail, text.data() + i, n - i);
+  h = (h ^ tail) * 0x100000001b3ull;
+  h ^= h >> 32;
+  h *= 0xd6e8feb86659fd93ull;
+  return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
 void TsCSVReader::ReadCellValue(int64_t row, int64_t col, const std::string& text) {
@@ -300,12 +325,20 @@ void TsCSVReader::ReadCellValue(int64_t row, int64_t col, const std::string& tex
     bool value = false;
     if (IsBoolValue(text, settings.TrueText, settings.FalseText, value)) {
       FWorksheet->WriteBoolValue(cell, value);
-    } else {
+      if (FWorksheet->ReadAsText(cell) == text) return;
+      cell->FormatIndex = format;
+      FWorksheet->WriteText(cell, text);
+      return;
+    }
+    // A new cell of the general format: what the recognisers make of a field depends on the
+    // field alone.
+    KnownText* known = nullptr;
+    uint32_t hash = 0;
+    if (!FKnownTexts.empty() && FWorksheet->GetEffectiveCellFormatIndex(cell) == 0) {
       double number = 0;
       TPlainField plain =
-          FNumberShortcut && FWorksheet->GetEffectiveCellFormatIndex(cell) == 0
-              ? ClassifyPlainNumber(text, FFormatSettings.DecimalSeparator, FShownDecimal, number)
-              : TPlainField::Unknown;
+          FNumberShortcut ? ClassifyPlainNumber(text, FFormatSettings.DecimalSeparator, FShownDecimal, number)
+                          : TPlainField::Unknown;
       if (plain == TPlainField::Number) {
         FWorksheet->WriteNumber(cell, number);
         ++FShortcutCount;
@@ -316,13 +349,66 @@ void TsCSVReader::ReadCellValue(int64_t row, int64_t col, const std::string& tex
         ++FShortcutCount;
         return;
       }
-      FWorksheet->WriteCellValueAsString(cell, text, FFormatSettings);
+      // A field that was text once is text again: the recognisers, and the markup reading of
+      // their text result, are skipped for the repeated texts of a column.
+      hash = HashText(text) | 1; // the lowest bit marks an entry found again
+      known = &FKnownTexts[hash & (FKnownTexts.size() - 1)];
+      if (known->Id != 0 && (known->Hash | 1) == hash &&
+          static_cast<TsWorkbook*>(FWorkbook)->Strings().Get(known->Id) == text) {
+        known->Hash = hash;
+        FWorksheet->WriteText(cell, text);
+        ++FShortcutCount;
+        return;
+      }
+      // A text that no recogniser takes is stored as it is, without the markup reading whose
+      // result the text would replace.
+      if (IsNoValue(text)) {
+        FWorksheet->WriteText(cell, text);
+        ++FShortcutCount;
+        Remember(*known, hash, cell->TextId);
+        return;
+      }
     }
+    FWorksheet->WriteCellValueAsString(cell, text, FFormatSettings);
     if (cell->ContentType != cctText && cell->ContentType != cctEmpty && FWorksheet->ReadAsText(cell) == text)
       return;
     cell->FormatIndex = format;
+    FWorksheet->WriteText(cell, text);
+    if (known) Remember(*known, hash, cell->TextId);
+    return;
   }
   FWorksheet->WriteText(cell, text);
+}
+
+// The same recognisers, in the same order, as the general way of storing a field, for a field
+// whose text result would be the same without its markup reading: one without markup or
+// entities and without the leading apostrophe that marks a text.
+bool TsCSVReader::IsNoValue(const std::string& text) const {
+  if (text[0] == '\'' || text.find_first_of("<&") != std::string::npos) return false;
+  std::string s = text;
+  if (s.find('%') == s.size() - 1) s.pop_back();
+  double value = 0;
+  std::string symbol;
+  bool mixed = false;
+  int digits = 0;
+  return !TryStrToCurrency(s, value, symbol, FFormatSettings) &&
+         !TryFractionStrToFloat(s, value, mixed, digits) && !TryStrToFloat(s, value, FFormatSettings) &&
+         !TryStrToDateTime(s, value, FFormatSettings);
+}
+
+void TsCSVReader::Remember(KnownText& slot, uint32_t hash, uint32_t id) {
+  // An entry found again since it was stored gets a second chance, so that the repeated texts
+  // of one column survive a column of distinct ones.
+  if (slot.Id != 0 && (slot.Hash & 1)) {
+    slot.Hash &= ~1u;
+    return;
+  }
+  slot = KnownText{hash & ~1u, id};
+  // The table starts small, for the small files, and grows (forgetting) while it fills.
+  if (++FKnownStored > FKnownTexts.size() / 2 && FKnownTexts.size() < KnownTextSlots) {
+    FKnownTexts.assign(FKnownTexts.size() * 4, KnownText{});
+    FKnownStored = 0;
+  }
 }
 
 void RegisterCSVFormat() {

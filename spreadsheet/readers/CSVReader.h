@@ -2,6 +2,7 @@
 // The reader of delimited text files (semicolon-separated, double-quoted) into one worksheet.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/format/FormatSettings.h"
 #include "spreadsheet/SpreadReader.h"
@@ -59,6 +60,18 @@ private:
   std::string FWorksheetName = "Sheet1";
   TFormatSettings FFormatSettings;
   bool FSkippedCells = false;
+  static uint32_t HashText(const std::string& text);
+
+  // A field that the recognisers stored as text, by the hash of the field and its text handle.
+  struct KnownText {
+    uint32_t Hash = 0;
+    uint32_t Id = 0; // 0: free
+  };
+  static constexpr size_t KnownTextSlots = 1 << 16;
+  std::vector<KnownText> FKnownTexts; // one entry per slot: a newer text takes the slot over
+  size_t FKnownStored = 0;
+  bool IsNoValue(const std::string& text) const;
+  void Remember(KnownText& slot, uint32_t hash, uint32_t id);
   bool FNumberShortcut = false;
   char FShownDecimal = '.'; // the separator a number shows with
   int64_t FShortcutCount = 0;

@@ -93,9 +93,14 @@ private:
   struct SharedString {
     std::string Text;
     TsRichTextParams Runs;
-    // The text's handle in the workbook's pool, taken when a cell first uses it.
+  };
+  // A shared string's handle in the workbook's pool, taken when a cell first uses it. Kept
+  // apart from the texts: cells use the strings in any order, and the small entries of a large
+  // table stay in the cache where the texts would not.
+  struct PooledString {
     uint32_t TextId = 0;
     bool Pooled = false;
+    bool HasRuns = false;
   };
   // Per cell format of the styles part, derived once on first use.
   struct XfCache {
@@ -167,6 +172,7 @@ private:
   int32_t FDateMode = 0;
   TFormatSettings FPointFormatSettings;
   std::vector<SharedString> FSharedStrings;
+  std::vector<PooledString> FPooledStrings; // one per shared string
   std::vector<TSheetData> FSheetList;
   std::unordered_map<std::string, std::string> FSheetTargets; // relationship id -> part name
   std::vector<TFillListData> FFillList;

@@ -187,6 +187,7 @@ void TsSpreadOOXMLReader::ReadSharedString(const Node* si) {
       }
     }
   }
+  FPooledStrings.push_back(PooledString{0, false, !entry.Runs.empty()});
   FSharedStrings.push_back(std::move(entry));
 }
 
@@ -730,12 +731,15 @@ void TsSpreadOOXMLReader::StoreCell(const CellAttributes& a, std::string_view va
     }
     if (index < 0 || static_cast<size_t>(index) >= FSharedStrings.size())
       throw ESpreadsheetReader("List index (" + std::to_string(index) + ") out of bounds");
-    SharedString& s = FSharedStrings[static_cast<size_t>(index)];
-    if (!s.Pooled) {
-      s.TextId = book->Strings().Intern(s.Text);
-      s.Pooled = true;
+    PooledString& p = FPooledStrings[static_cast<size_t>(index)];
+    if (!p.Pooled) {
+      p.TextId = book->Strings().Intern(FSharedStrings[static_cast<size_t>(index)].Text);
+      p.Pooled = true;
     }
-    FWorksheet->WritePooledText(cell, s.TextId, s.Runs);
+    if (p.HasRuns)
+      FWorksheet->WritePooledText(cell, p.TextId, FSharedStrings[static_cast<size_t>(index)].Runs);
+    else
+      FWorksheet->WritePooledText(cell, p.TextId);
   } else if (type == "str" || type == "inlineStr") {
     FWorksheet->WriteText(cell, value);
   } else if (type == "b") {

@@ -8,6 +8,7 @@
 #include "database/OneByOneExecutor.h"
 #include "database/StructDateFormatParser.h"
 #include "database/UniDBWriter.h"
+#include "platform/db/DBError.h"
 #include "platform/db/Query.h"
 #include "source/BadFileCreator.h"
 #include "tests/platform/db/TestDb.h"
@@ -19,6 +20,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -495,8 +497,15 @@ TEST_F(MysqlLoad, ATextThatIsNoNumberFailsItsRowInsteadOfBecomingNull) {
   };
   const std::vector<Case> Cases = {
       {"id INT PRIMARY KEY, n DOUBLE, t VARCHAR(9)",
-       {{"1", "1.5", "a"}, {"2", "abc", "b"}, {"3", "\xE2\x88\x92" "0.75", "c"}, {"4", "", "d"},
-        {"5", "NULL", "e"}, {"6", "NaN", "f"}},
+       {{"1", "1.5", "a"},
+        {"2", "abc", "b"},
+        {"3",
+         "\xE2\x88\x92"
+         "0.75",
+         "c"},
+        {"4", "", "d"},
+        {"5", "NULL", "e"},
+        {"6", "NaN", "f"}},
        {"1|1.5|a", "4|NULL|d", "5|NULL|e", "6|NULL|f"}},
       {"id INT PRIMARY KEY, n INT, b BLOB",
        {{"1", "7", "a"}, {"2", "seven", "b"}, {"3", "-8", "c"}},
@@ -512,4 +521,159 @@ TEST_F(MysqlLoad, ATextThatIsNoNumberFailsItsRowInsteadOfBecomingNull) {
     EXPECT_EQ(R.Errors, static_cast<int>(C.Input.size() - C.Expected.size()));
     EXPECT_EQ(Content(), C.Expected);
   }
+}
+
+namespace {
+
+// What a writer raised, and at which call: the row index of Write, or -1 for FlushBatch.
+struct TRaised {
+  int At;
+  std::string Message;
+  bool operator==(const TRaised& O) const { return At == O.At && Message == O.Message; }
+};
+std::ostream& operator<<(std::ostream& Out, const TRaised& R) {
+  return Out << "{" << R.At << ", " << R.Message << "}";
+}
+
+} // namespace
+
+// While a batch runs on the server the next one fills; a failed batch is replayed before any
+// later one is sent, so the table's rows arrive in the order read, and every failed row is
+// reported once, with its position, by the call that waited for its batch.
+TEST_F(MysqlLoad, BatchesRunWhileTheNextFillsAndFailuresKeepTheirPlaces) {
+  struct Case {
+    bool Overlap;
+    std::vector<TRaised> Raised;
+  };
+  const std::vector<Case> Cases = {
+      // A batch is waited for when the next one is full, and at the flush.
+      {true, {{2999, "Write error at index:  1003 1007"}, {-1, "Write error at index:  3500 4100"}}},
+      // One batch at a time: each one's failures come with its own last row.
+      {false,
+       {{1999, "Write error at index:  1003 1007"},
+        {3999, "Write error at index:  3500"},
+        {-1, "Write error at index:  4100"}}},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Overlap ? "overlapped" : "one batch at a time");
+    // seq numbers the rows in the order the server stored them.
+    Create("seq BIGINT AUTO_INCREMENT PRIMARY KEY, id INT UNIQUE, name VARCHAR(20)");
+    Fill("Append");
+    S.FieldNames.erase(S.FieldNames.begin());
+    S.FieldTypes.erase("seq");
+    auto W = Writer();
+    W->BeforeWork();
+    auto* E = dynamic_cast<TBatchOperateExecutor*>(W->Executor.get());
+    ASSERT_NE(E, nullptr);
+    ASSERT_EQ(E->BatchSize, 1000);
+    E->Overlap = C.Overlap;
+    std::vector<TRaised> Raised;
+    int Errors = 0;
+    std::string Bad;
+    std::vector<std::string> Stored;
+    auto Failed = [&](int At, const std::exception& X) {
+      Raised.push_back({At, X.what()});
+      Errors += W->GetBatchErrorCount();
+      Bad += W->GetBatchBadRowsText();
+    };
+    // Rows 1003, 1007 and 3500 repeat a key of their own batch, 4100 one of the last, partial batch.
+    for (int I = 0; I < 4500; ++I) {
+      const bool Dup = I == 1003 || I == 1007 || I == 3500 || I == 4100;
+      const int Key = Dup ? I - 1 : I;
+      if (!Dup) Stored.push_back(std::to_string(Key));
+      W->BeginRow();
+      W->SetValue(0, std::to_string(Key));
+      W->SetValue(1, "r" + std::to_string(I));
+      try {
+        W->Write();
+      } catch (const std::exception& X) {
+        Failed(I, X);
+      }
+    }
+    try {
+      W->FlushBatch();
+    } catch (const std::exception& X) {
+      Failed(-1, X);
+    }
+    W->AfterWork();
+    EXPECT_EQ(Raised, C.Raised);
+    EXPECT_EQ(Errors, 4);
+    EXPECT_EQ(Bad,
+              "\"1002\",\"r1003\"\r\n\"1006\",\"r1007\"\r\n\"3499\",\"r3500\"\r\n\"4099\",\"r4100\"\r\n");
+    EXPECT_EQ(Select(*Conn, "select id from `" + Table + "` order by seq"), Stored)
+        << "every good row, in the order read";
+  }
+}
+
+// The caller's thread converts and binds the next batch while the server is still busy with
+// the last one; an error that is no failure of the rows (here the connection is gone) reaches
+// the caller as the provider raised it.
+TEST_F(MysqlLoad, TheNextBatchFillsWhileTheServerWaitsAndServerErrorsArriveUnchanged) {
+  Create("id INT PRIMARY KEY, name VARCHAR(20)");
+  Fill("Append");
+  auto Other = testdb::MysqlOrSkip();
+  ASSERT_TRUE(Other);
+  const std::string Id = Select(*Conn, "select connection_id()")[0];
+  auto W = Writer();
+  W->BeforeWork();
+  ASSERT_EQ(W->Executor->BatchSize, 1000);
+  // The first batch waits for this lock on the server.
+  Other->ExecSQL("lock tables `" + Table + "` write");
+  auto Row = [&](int I) {
+    W->BeginRow();
+    W->SetValue(0, std::to_string(I));
+    W->SetValue(1, "r" + std::to_string(I));
+    W->Write();
+  };
+  for (int I = 0; I < 1999; ++I)
+    Row(I); // returns while the first batch waits: the second one fills meanwhile
+  const std::string Waiting =
+      "select count(*) from information_schema.PROCESSLIST where ID = " + Id + " and STATE like '%lock%'";
+  for (int Try = 0; Try < 500 && Select(*Other, Waiting)[0] != "1"; ++Try)
+    usleep(10000);
+  EXPECT_EQ(Select(*Other, Waiting)[0], "1") << "the first batch waits on the server all along";
+  Other->ExecSQL("kill connection " + Id);
+  Other->ExecSQL("unlock tables");
+  try {
+    Row(1999);
+    FAIL() << "the first batch's connection is gone";
+  } catch (const EDatabaseError& X) {
+    EXPECT_TRUE(X.ErrorCode == 2006 || X.ErrorCode == 2013) << X.ErrorCode << " " << X.what();
+  }
+  EXPECT_THROW(W->FlushBatch(), EDatabaseError) << "so is the second's";
+  EXPECT_EQ(Select(*Other, "select count(*) from `" + Table + "`")[0], "0");
+  W.reset();
+  Conn->Disconnect();
+  Conn->Connect();
+}
+
+// A table copied within one database: the rows are read through a server-side cursor on the
+// very connection the batches run on, from the caller's thread while a batch runs.
+TEST_F(MysqlLoad, ReadingAndWritingShareOneConnection) {
+  const std::string Source = testdb::UniqueName("src");
+  testdb::DropTable DropSource(*Conn, Source);
+  Conn->ExecSQL("create table `" + Source + "` (id INT PRIMARY KEY, name VARCHAR(20))");
+  Conn->ExecSQL("insert into `" + Source + "` select seq, concat('n', seq) from seq_1_to_5500");
+  Create("id INT PRIMARY KEY, name VARCHAR(20)");
+  Fill("Append");
+  auto W = Writer();
+  W->BeforeWork();
+  TUniQuery Q(Conn.get());
+  Q.UniDirectional = true;
+  Q.FetchRows = 50;
+  Q.SetSQL("select id, name from `" + Source + "` order by id");
+  Q.Open();
+  int Read = 0;
+  for (; !Q.Eof(); Q.Next(), ++Read) {
+    W->BeginRow();
+    W->SetValue(0, Q.Fields(0).AsString());
+    W->SetValue(1, Q.Fields(1).AsString());
+    W->Write();
+  }
+  Q.Close();
+  W->FlushBatch();
+  W->AfterWork();
+  EXPECT_EQ(Read, 5500);
+  EXPECT_EQ(Select(*Conn, "select count(*), sum(id), sum(name = concat('n', id)) from `" + Table + "`")[0],
+            "5500|15127750|5500");
 }

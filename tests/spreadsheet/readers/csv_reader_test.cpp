@@ -462,6 +462,28 @@ TEST_F(CSVReaderTest, ShortcutsStoreWhatTheGeneralRecognisersStore) {
       "5", // Arabic decimal separator
       "1\xC2\xA0"
       "000", // no-break space as thousands separator
+      "Customer 0001",
+      "City 00 \xC3\xA9t\xC3\xA9",
+      "a<b>bold</b>c",
+      "AT&amp;T",
+      "<i></i>",
+      "true",
+      "yes",
+      "50%",
+      "5%%",
+      "%",
+      "a%b",
+      "$5%",
+      "1/2%",
+      "Jan 5",
+      "5 Jan 2015",
+      "January 5, 2015",
+      "1/14/2015",
+      "1/14/2015 12:30",
+      "12:30 PM",
+      "12:30:15",
+      "<b>5</b>",
+      "5 &amp; 6",
   };
   struct Setting {
     const char* name;
@@ -489,50 +511,111 @@ TEST_F(CSVReaderTest, ShortcutsStoreWhatTheGeneralRecognisersStore) {
     params.FormatSettings.DecimalSeparator = setting.fileDecimal;
     params.FormatSettings.ThousandSeparator = setting.fileThousands;
     for (const std::string& field : fields) {
-      State states[2];
-      int counts[2][3];
+      // Twice: the second is a field seen before.
+      State states[2][2];
+      int counts[2][4];
       for (int way = 0; way < 2; ++way) {
         TsWorkbook wb;
         wb.FormatSettings.DecimalSeparator = setting.bookDecimal;
         wb.FormatSettings.ThousandSeparator = setting.bookThousands;
         TsCSVReader reader(&wb);
         reader.Shortcuts = way == 0;
-        TMemoryStream stream("\"" + field + "\"");
+        TMemoryStream stream("\"" + field + "\"\n\"" + field + "\"\n");
         reader.ReadFromStream(stream, "", 0);
         if (way == 1) {
           EXPECT_EQ(reader.ShortcutCount(), 0);
         }
         shortcuts += reader.ShortcutCount();
         TsWorksheet* ws = wb.GetWorksheetByIndex(0);
-        const TCell* cell = ws->FindCell(0, 0);
-        ASSERT_NE(cell, nullptr) << field;
-        State& s = states[way];
-        s.type = cell->ContentType;
-        double number = cell->ContentType == cctDateTime ? cell->DateTimeValue : cell->NumberValue;
-        std::memcpy(&s.bits, &number, sizeof number);
-        if (cell->ContentType != cctNumber && cell->ContentType != cctDateTime) s.bits = 0;
-        s.text = std::string(cell->TextValue());
-        s.shown = ws->ReadAsText(cell);
-        s.formatIndex = cell->FormatIndex;
-        s.numberFormat = ws->ReadCellFormat(cell).NumberFormatStr;
-        s.runs = !cell->RichTextParams().empty();
+        for (uint32_t row = 0; row < 2; ++row) {
+          const TCell* cell = ws->FindCell(row, 0);
+          ASSERT_NE(cell, nullptr) << field;
+          State& s = states[way][row];
+          s.type = cell->ContentType;
+          double number = cell->ContentType == cctDateTime ? cell->DateTimeValue : cell->NumberValue;
+          std::memcpy(&s.bits, &number, sizeof number);
+          if (cell->ContentType != cctNumber && cell->ContentType != cctDateTime) s.bits = 0;
+          s.text = std::string(cell->TextValue());
+          s.shown = ws->ReadAsText(cell);
+          s.formatIndex = cell->FormatIndex;
+          s.numberFormat = ws->ReadCellFormat(cell).NumberFormatStr;
+          s.runs = !cell->RichTextParams().empty();
+        }
         counts[way][0] = wb.GetNumCellFormats();
         counts[way][1] = wb.GetNumberFormatCount();
         counts[way][2] = static_cast<int>(wb.Strings().Count());
+        counts[way][3] = wb.GetFontCount();
+      }
+      for (int row = 0; row < 2; ++row) {
+        const std::string what = std::string(setting.name) + ": " + field + " #" + std::to_string(row);
+        const State& fast = states[0][row];
+        const State& general = states[1][row];
+        EXPECT_EQ(fast.type, general.type) << what;
+        EXPECT_EQ(fast.bits, general.bits) << what;
+        EXPECT_EQ(fast.text, general.text) << what;
+        EXPECT_EQ(fast.shown, general.shown) << what;
+        EXPECT_EQ(fast.formatIndex, general.formatIndex) << what;
+        EXPECT_EQ(fast.numberFormat, general.numberFormat) << what;
+        EXPECT_EQ(fast.runs, general.runs) << what;
       }
       const std::string what = std::string(setting.name) + ": " + field;
-      EXPECT_EQ(states[0].type, states[1].type) << what;
-      EXPECT_EQ(states[0].bits, states[1].bits) << what;
-      EXPECT_EQ(states[0].text, states[1].text) << what;
-      EXPECT_EQ(states[0].shown, states[1].shown) << what;
-      EXPECT_EQ(states[0].formatIndex, states[1].formatIndex) << what;
-      EXPECT_EQ(states[0].numberFormat, states[1].numberFormat) << what;
-      EXPECT_EQ(states[0].runs, states[1].runs) << what;
-      for (int k = 0; k < 3; ++k)
+      for (int k = 0; k < 4; ++k)
         EXPECT_EQ(counts[0][k], counts[1][k]) << what << " list " << k;
     }
     // The shortcut is taken, not merely harmless.
     EXPECT_GT(shortcuts, 20) << setting.name;
   }
   params.FormatSettings = saved;
+}
+
+// A file of many distinct and repeated fields, more than the shortcut keeps track of, read both
+// ways: every cell agrees (the value of a text cell is no part of it: nothing reads it).
+TEST_F(CSVReaderTest, ShortcutsAgreeOverAWholeFile) {
+  std::string csv;
+  for (int i = 0; i < 12000; ++i) {
+    csv += std::to_string(i) + ";" + std::to_string(i % 997) + "." + std::to_string(i % 10) + ";Name " +
+           std::to_string(i % 3000) + ";Row " + std::to_string(i) + ";" + (i % 7 ? "TRUE" : "true") +
+           ";2015-" + std::to_string(1 + i % 12) + "-" + std::to_string(1 + i % 28) + ";" +
+           (i % 3 ? "<b>x</b>" : "00" + std::to_string(i % 50)) + ";" + std::to_string(1 + i % 12) + "/" +
+           std::to_string(1 + i % 28) + "/20" + std::to_string(10 + i % 3) + ";" + std::to_string(i % 24) +
+           ":" + std::to_string(10 + i % 50) + (i % 2 ? " PM" : "") + "\n";
+  }
+  TsWorkbook books[2];
+  int64_t shortcuts[2];
+  for (int way = 0; way < 2; ++way) {
+    TsCSVReader reader(&books[way]);
+    reader.Shortcuts = way == 0;
+    TMemoryStream stream(csv);
+    reader.ReadFromStream(stream, "", 0);
+    shortcuts[way] = reader.ShortcutCount();
+  }
+  EXPECT_GT(shortcuts[0], 12000 * 4);
+  EXPECT_EQ(shortcuts[1], 0);
+  TsWorksheet* fast = books[0].GetWorksheetByIndex(0);
+  TsWorksheet* general = books[1].GetWorksheetByIndex(0);
+  ASSERT_EQ(fast->Cells.Count(), general->Cells.Count());
+  int mismatches = 0, dates = 0;
+  for (uint32_t row = 0; row < 12000 && mismatches < 10; ++row) {
+    for (uint32_t col = 0; col < 9; ++col) {
+      const TCell* a = fast->FindCell(row, col);
+      const TCell* b = general->FindCell(row, col);
+      ASSERT_NE(a, nullptr);
+      ASSERT_NE(b, nullptr);
+      dates += b->ContentType == cctDateTime;
+      const bool same = a->ContentType == b->ContentType && a->FormatIndex == b->FormatIndex &&
+                        a->TextValue() == b->TextValue() && fast->ReadAsText(a) == general->ReadAsText(b) &&
+                        (a->ContentType != cctNumber ||
+                         std::memcmp(&a->NumberValue, &b->NumberValue, sizeof(double)) == 0) &&
+                        (a->ContentType != cctBool || a->BoolValue == b->BoolValue);
+      if (!same) {
+        ++mismatches;
+        ADD_FAILURE() << row << "," << col << ": " << fast->ReadAsText(a) << " / " << general->ReadAsText(b);
+      }
+    }
+  }
+  EXPECT_GT(dates, 1000); // some fields are values that are no plain numbers
+  EXPECT_EQ(books[0].Strings().Count(), books[1].Strings().Count());
+  EXPECT_EQ(books[0].GetNumCellFormats(), books[1].GetNumCellFormats());
+  EXPECT_EQ(books[0].GetNumberFormatCount(), books[1].GetNumberFormatCount());
+  EXPECT_EQ(books[0].GetFontCount(), books[1].GetFontCount());
 }
