@@ -165,16 +165,19 @@ void TBatchOperateExecutor::BeginRow() {
   RecordList.RecordIndex = Pending - 1;
   RecordList.NewRecord();
   const size_t K = static_cast<size_t>(Pending);
-  for (auto* P : Params)
-    P->SetValue(K, platform::db::Value{});
+  for (auto* P : Params) {
+    platform::db::Value& E = P->Element(K);
+    E.Kind = platform::db::ValueKind::Null;
+    E.Text.clear(); // the buffer stays for the next value
+  }
 }
 
 void TBatchOperateExecutor::SetValue(int, int Column, const std::string& Value) {
   RecordList.SetValue(Column, Value);
   const size_t K = static_cast<size_t>(Pending);
   try {
-    Params[static_cast<size_t>(Column)]->SetValue(
-        K, ConvertValue(Column, FieldTypes[static_cast<size_t>(Column)], Value));
+    ConvertValue(Column, FieldTypes[static_cast<size_t>(Column)], Value,
+                 Params[static_cast<size_t>(Column)]->Element(K));
   } catch (const std::exception& E) {
     throw Exception("TBatchOperateExecutor.SetValue " + FieldName(Column) + "\r\n" + E.what());
   }

@@ -44,25 +44,54 @@ bool NumberTextForBind(TSqlCreator& Creator, int Column, const std::string& Valu
   return true;
 }
 
+namespace {
+void SetNull(Value& Out) {
+  Out.Kind = platform::db::ValueKind::Null;
+  Out.Int = 0;
+  Out.Float = 0;
+  Out.Text.clear();
+}
+void SetInt(Value& Out, int64_t I) {
+  Out.Kind = platform::db::ValueKind::Integer;
+  Out.Int = I;
+  Out.Float = 0;
+  Out.Text.clear();
+}
+void SetText(Value& Out, const std::string& S, platform::db::ValueKind Kind = platform::db::ValueKind::Text) {
+  Out.Kind = Kind;
+  Out.Int = 0;
+  Out.Float = 0;
+  Out.Text.assign(S); // keeps the element's buffer
+}
+} // namespace
+
 Value TDBWriteExecutor::ConvertValue(int Column, TFieldType Type, const std::string& V) {
-  if (IsNullText(V) || SqlCreator->IsNullIfValueAt(Column, V)) return Value{};
-  if (IsLobFieldType(Type)) return IsBlobFieldType(Type) ? Value::FromBlob(V) : Value::FromText(V);
+  Value Out;
+  ConvertValue(Column, Type, V, Out);
+  return Out;
+}
+
+void TDBWriteExecutor::ConvertValue(int Column, TFieldType Type, const std::string& V, Value& Out) {
+  if (IsNullText(V) || SqlCreator->IsNullIfValueAt(Column, V)) return SetNull(Out);
+  if (IsLobFieldType(Type))
+    return SetText(Out, V,
+                   IsBlobFieldType(Type) ? platform::db::ValueKind::Blob : platform::db::ValueKind::Text);
   if (Type == ftBoolean) {
-    if (V.empty() || platform::rtl::SameText(V, "N/A")) return Value{};
+    if (V.empty() || platform::rtl::SameText(V, "N/A")) return SetNull(Out);
     bool B = false;
     if (!platform::rtl::TryStrToBool(V, B)) B = false;
-    return Value::FromInt(B ? 1 : 0);
+    return SetInt(Out, B ? 1 : 0);
   }
   if (IsIntegerType(Type) || IsFloatType(Type)) {
     std::string S;
-    if (!NumberTextForBind(*SqlCreator, Column, V, S)) return Value{};
+    if (!NumberTextForBind(*SqlCreator, Column, V, S)) return SetNull(Out);
     int64_t I = 0;
-    if (PlainInt64(S, I)) return Value::FromInt(I);
+    if (PlainInt64(S, I)) return SetInt(Out, I);
     if (!IsPlainNumberLiteral(S)) {
       // The spellings of "no value" that a SQL file writes as null bind NULL here too; checked
       // only here, off the path every number takes.
       const std::string L = LowerCase(Trim(V));
-      if (L == "null" || L == "(null)" || L == "nan") return Value{};
+      if (L == "null" || L == "(null)" || L == "nan") return SetNull(Out);
       // Any other text that is no number fails its row into the bad-row file, as it does in a
       // SQL file: binding NULL instead would lose the cell without a trace.
       throw EConvertError("'" + V + "' is not a number (column " + FieldName(Column) + ")");
@@ -71,18 +100,18 @@ Value TDBWriteExecutor::ConvertValue(int Column, TFieldType Type, const std::str
       // 1e5 or 12.0 for an integer column: the integer itself when it is one exactly.
       double D = std::strtod(S.c_str(), nullptr);
       if (std::floor(D) == D && std::fabs(D) < 9007199254740992.0)
-        return Value::FromInt(static_cast<int64_t>(D));
+        return SetInt(Out, static_cast<int64_t>(D));
     }
     // Other numbers travel as their text: the server reads decimals exactly.
-    return Value::FromText(S);
+    return SetText(Out, S);
   }
   if (IsDateTimeFieldType(Type)) {
     std::string T = Trim(V);
-    if (TSqlCreator::IsZeroDateOrNull(T) || IsEmptyDateValueMarker(T)) return Value{};
-    return Value::FromText(SqlCreator->ConvertDateValueAt(Column, T));
+    if (TSqlCreator::IsZeroDateOrNull(T) || IsEmptyDateValueMarker(T)) return SetNull(Out);
+    return SetText(Out, SqlCreator->ConvertDateValueAt(Column, T));
   }
-  if (V.size() > 4000 && ProviderLower() == "sql server") return Value::FromText(V.substr(0, 4000));
-  return Value::FromText(V);
+  if (V.size() > 4000 && ProviderLower() == "sql server") return SetText(Out, V.substr(0, 4000));
+  SetText(Out, V);
 }
 
 bool TDBWriteExecutor::ReadUseUnicode() const {

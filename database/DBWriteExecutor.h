@@ -40,6 +40,9 @@ public:
   // markers and NULLIF values, numbers (integers as 64-bit integers), Booleans, dates through
   // the column's date format, large objects. Raises on a date that its format cannot read.
   platform::db::Value ConvertValue(int Column, TFieldType Type, const std::string& Value);
+  // The same into a value that is filled in place (a parameter's array element). On an error the
+  // value is left as it was.
+  void ConvertValue(int Column, TFieldType Type, const std::string& Value, platform::db::Value& Out);
 
 protected:
   const std::string& FieldName(int Column) const { return FieldNames->at(static_cast<size_t>(Column)); }

@@ -32,6 +32,9 @@ public:
   void SetValueCount(size_t n) { FValues.resize(n == 0 ? 1 : n); }
   void SetValue(size_t index, platform::db::Value v);
   const platform::db::Value& GetValue(size_t index) const;
+  // The element to fill in place (the array grows as with SetValue): its text keeps its buffer
+  // from one batch to the next.
+  platform::db::Value& Element(size_t index);
   const std::vector<platform::db::Value>& Values() const { return FValues; }
 
 private:

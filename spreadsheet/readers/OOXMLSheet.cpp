@@ -22,11 +22,13 @@ using platform::xml::Node;
 
 namespace {
 
-// Text of the element's first child when that is a text node (GetNodeValue without a copy).
-std::string_view NodeText(const Node* node) {
-  const Node* c = node ? node->FirstChild() : nullptr;
-  if (c && c->Type() == platform::xml::NodeType::Text) return c->Value();
-  return {};
+// The text of a value or text element as spreadsheet programs read it: its text and CDATA up to
+// its first child element, comments left out ("1<!--x-->2" is 12, CDATA is text like any other).
+std::string NodeText(const Node* node) {
+  std::string text;
+  for (const Node* c = node ? node->FirstChild() : nullptr; c && !c->IsElement(); c = c->NextSibling())
+    if (c->Type() != platform::xml::NodeType::Comment) text += c->Value();
+  return text;
 }
 
 size_t Utf8Length(std::string_view s) {
@@ -167,7 +169,7 @@ void TsSpreadOOXMLReader::ReadSharedString(const Node* si) {
   SharedString entry;
   for (const Node* c = si->FirstChild(); c; c = c->NextSibling()) {
     if (ooxml::Is(c, "t")) {
-      entry.Text = std::string(NodeText(c));
+      entry.Text = NodeText(c);
     } else if (ooxml::Is(c, "r")) {
       for (const Node* rc = c->FirstChild(); rc; rc = rc->NextSibling()) {
         if (ooxml::Is(rc, "t")) {
@@ -211,8 +213,8 @@ bool IsName(const char* name, std::string_view local) {
 // The rows of the sheet data read straight from the parse events: a sheet has millions of
 // cells, and building a small tree for each row cost more than the rest of a cell's reading.
 // What it reads is what ReadRow and ReadCell read from the tree of the row: the same
-// elements count, the first text child gives an element's text, and a row is read in
-// document order.
+// elements count, an element's text is what NodeText gives, and a row is read in document
+// order.
 class TsSpreadOOXMLReader::RowEvents : public platform::xml::EventHandler {
 public:
   explicit RowEvents(TsSpreadOOXMLReader& reader) : reader_(reader) {}
@@ -252,13 +254,13 @@ public:
       break;
     case Kind::Value:
     case Kind::InlineText:
-      firstChild_ = false; // an element before any text: the element has no text
+      inText_ = false; // text after a child element does not count
       break;
     case Kind::Other:
       break;
     }
     if (kind == Kind::Value || kind == Kind::InlineText) {
-      firstChild_ = true;
+      inText_ = true;
       text_.clear();
     }
     open_.push_back(kind);
@@ -269,7 +271,7 @@ public:
     open_.pop_back();
     switch (kind) {
     case Kind::Value:
-      value_.assign(text_);
+      value_.swap(text_); // text_ is cleared before it is used again
       composed_ = false;
       break;
     case Kind::InlineText:
@@ -292,9 +294,8 @@ public:
   void OnLeaf(platform::xml::NodeType type, std::string_view value) override {
     if (open_.empty()) return;
     const Kind parent = open_.back();
-    if ((parent != Kind::Value && parent != Kind::InlineText) || !firstChild_) return;
-    firstChild_ = false;
-    if (type == platform::xml::NodeType::Text) text_.assign(value);
+    if ((parent != Kind::Value && parent != Kind::InlineText) || !inText_) return;
+    if (type != platform::xml::NodeType::Comment) text_.append(value);
   }
 
 private:
@@ -346,10 +347,10 @@ private:
   std::vector<Kind> open_; // kinds of the open elements inside the sheet data, innermost last
   CellAttributes cell_;
   std::string ref_, type_, style_;
-  std::string value_;       // the cell's value text so far
-  std::string text_;        // the text of the open value or inline text element
-  bool composed_ = false;   // the value is the inline string in FValueText
-  bool firstChild_ = false; // the open value or inline text element has no child yet
+  std::string value_;     // the cell's value text so far
+  std::string text_;      // the text of the open value or inline text element
+  bool composed_ = false; // the value is the inline string in FValueText
+  bool inText_ = false;   // the open value or inline text element has no child element yet
 };
 
 class TsSpreadOOXMLReader::SheetStreamer : public platform::xml::StreamHandler {
@@ -646,7 +647,7 @@ void TsSpreadOOXMLReader::ReadCell(const Node* node) {
   }
   // Value text: the "v" child, or the text of an inline string.
   FValueText.clear();
-  std::string_view value;
+  std::string value;
   bool composed = false;
   for (const Node* c = node->FirstChild(); c; c = c->NextSibling()) {
     if (!c->IsElement()) continue;
@@ -667,7 +668,7 @@ void TsSpreadOOXMLReader::ReadCell(const Node* node) {
       }
     }
   }
-  StoreCell(a, composed ? std::string_view(FValueText) : value);
+  StoreCell(a, composed ? std::string_view(FValueText) : std::string_view(value));
 }
 
 void TsSpreadOOXMLReader::StoreCell(const CellAttributes& a, std::string_view value) {

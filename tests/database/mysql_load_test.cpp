@@ -677,3 +677,35 @@ TEST_F(MysqlLoad, ReadingAndWritingShareOneConnection) {
   EXPECT_EQ(Select(*Conn, "select count(*), sum(id), sum(name = concat('n', id)) from `" + Table + "`")[0],
             "5500|15127750|5500");
 }
+
+// The arrays are filled in place and serve every other batch again: a value that a row does not
+// set, or a row abandoned after a value failed, leaves nothing of an earlier row behind.
+TEST_F(MysqlLoad, ArrayElementsCarryNothingOverFromEarlierBatches) {
+  Create("id INT PRIMARY KEY, t VARCHAR(60), n INT");
+  Fill("Append");
+  auto W = Writer();
+  W->BeforeWork();
+  ASSERT_EQ(W->Executor->BatchSize, 1000);
+  for (int I = 0; I < 2500; ++I) {
+    if (I == 2000) {
+      // Abandoned: its number cannot be read, so the converter never writes it.
+      W->BeginRow();
+      W->SetValue(0, "99999");
+      W->SetValue(1, "abandoned");
+      EXPECT_ANY_THROW(W->SetValue(2, "abc"));
+    }
+    W->BeginRow();
+    W->SetValue(0, std::to_string(I));
+    if (I < 2000) {
+      W->SetValue(1, "text " + std::to_string(I) + " long enough for the heap");
+      W->SetValue(2, std::to_string(I));
+    }
+    W->Write();
+  }
+  W->FlushBatch();
+  W->AfterWork();
+  EXPECT_EQ(Select(*Conn, "select count(*), count(t), count(n), max(id) from `" + Table + "`")[0],
+            "2500|2000|2000|2499");
+  EXPECT_EQ(Select(*Conn, "select t from `" + Table + "` where id = 1999")[0],
+            "text 1999 long enough for the heap");
+}

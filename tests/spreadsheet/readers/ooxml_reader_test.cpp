@@ -417,8 +417,12 @@ TEST(OOXMLReaderCells, StreamedRowsReadAsTheWholePart) {
   const std::string streamed = read(open + head + "<sheetData>\n" + rows + "\n</sheetData></worksheet>");
   const std::string whole = read(open + "<sheetData>\n" + rows + "\n</sheetData>" + head + "</worksheet>");
   EXPECT_EQ(streamed, whole);
-  // A few of the cells, so that both readings cannot drift together unnoticed.
-  EXPECT_NE(streamed.find("A1 2 [1]"), std::string::npos) << streamed;
+  // A few of the cells, so that both readings cannot drift together unnoticed. openpyxl reads
+  // A1 as 12 (the comment left out) and B1 as 5 (CDATA is text); C1 has an element first.
+  EXPECT_NE(streamed.find("A1 2 [12]"), std::string::npos) << streamed;
+  EXPECT_NE(streamed.find("B1 2 [5]"), std::string::npos) << streamed;
+  EXPECT_NE(streamed.find("C1 0 []"), std::string::npos) << streamed;
+  EXPECT_NE(streamed.find("B6 3 [q]"), std::string::npos) << streamed;
   EXPECT_NE(streamed.find("D1 3 [preabc]"), std::string::npos) << streamed;
   EXPECT_NE(streamed.find("A6 3 [x & y\nz]"), std::string::npos) << streamed;
   EXPECT_NE(streamed.find("J1 3 [beta] [] runs 1"), std::string::npos) << streamed;
