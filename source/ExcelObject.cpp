@@ -137,6 +137,7 @@ void TWorkbookExcelObject::OpenFile() {
   RowCells.clear();
   StreamTarget = nullptr;
   StreamCount = 0;
+  StreamKnownEnd = 0;
   // An unchanged file is read once: a read still in progress is taken up where it is.
   std::optional<TFileStamp> Stamp = StampOf(FileName);
   if (Stamp && LoadedFrom == Stamp) return;
@@ -171,6 +172,7 @@ void TWorkbookExcelObject::StopReading() {
   Reading.reset();
   StreamTarget = nullptr;
   StreamCount = 0;
+  StreamKnownEnd = 0;
 }
 
 void TWorkbookExcelObject::FinishReading() {
@@ -190,6 +192,7 @@ void TWorkbookExcelObject::FinishReading() {
 void TWorkbookExcelObject::LoadSheetInfo() {
   StreamTarget = nullptr;
   StreamCount = 0;
+  StreamKnownEnd = 0;
   if (Reading && !StreamSheet.empty() && !SameIgnoringAsciiCase(StreamSheet, "ALL") && LoadStreamingInfo())
     return;
   FinishReading();
@@ -258,6 +261,10 @@ bool TWorkbookExcelObject::LoadStreamingInfo() {
 }
 
 bool TWorkbookExcelObject::WaitRow(int Row) {
+  // A row copied already, and known to hold or precede a value, exists: no lock needed.
+  if (StreamTarget && Row >= 0 && Row < StreamKnownEnd && Row + 1 >= StreamFirst &&
+      Row + 1 < StreamFirst + StreamCount)
+    return true;
   if (StreamTarget && Row >= 0) {
     TWorkbookReadThread& R = *Reading;
     std::unique_lock<std::mutex> Lock(R.Mutex);
@@ -266,7 +273,8 @@ bool TWorkbookExcelObject::WaitRow(int Row) {
       const auto* S = R.StateOf(StreamTarget);
       return S && !S->Frozen && static_cast<uint32_t>(Row) < S->Final && Row <= S->LastValueRow;
     };
-    R.WaitUntil(Lock, Ready);
+    // Woken for a run of rows rather than for each, unless the read ends or changes course.
+    R.WaitForRows(Lock, static_cast<uint32_t>(Row) + RowBatch, Ready);
     if (R.Broken.empty() && Ready()) {
       // The row is taken now, so that reading its values never waits or fails.
       if (Row + 1 < StreamFirst || Row + 1 >= StreamFirst + StreamCount)
@@ -303,6 +311,7 @@ void TWorkbookExcelObject::FinishStreaming() {
   int Width = static_cast<int>(StreamWidth);
   StreamTarget = nullptr;
   StreamCount = 0;
+  StreamKnownEnd = 0;
   RowSheet = nullptr;
   CachedRow = -1;
   if (!Broken.empty()) {
@@ -349,8 +358,7 @@ void TWorkbookExcelObject::CopyStreamedRows(int Row) {
 
 void TWorkbookExcelObject::CopyRowsLocked(TWorkbookReadThread::TSheetState& S, uint32_t First) {
   // A run of final rows per lock, so that the reading thread rarely waits for this one.
-  constexpr uint32_t Batch = 512;
-  uint32_t End = std::min(S.Final, First + Batch);
+  uint32_t End = std::min(S.Final, First + RowBatch);
   StreamTexts.assign(static_cast<size_t>(End - First) * StreamWidth, std::string());
   for (uint32_t Line = First; Line < End; ++Line) {
     std::string* Texts = StreamTexts.data() + static_cast<size_t>(Line - First) * StreamWidth;
@@ -358,6 +366,7 @@ void TWorkbookExcelObject::CopyRowsLocked(TWorkbookReadThread::TSheetState& S, u
       Texts[Cell->Col] = StreamTarget->ReadAsText(Cell);
   }
   S.Taken = std::max(S.Taken, End);
+  StreamKnownEnd = static_cast<int>(std::min<int64_t>(S.LastValueRow + 1, 0x7FFFFFFF));
   StreamFirst = static_cast<int>(First) + 1;
   StreamCount = static_cast<int>(End - First);
 }

@@ -123,7 +123,7 @@ void TWorkbookReadThread::RowRead(TsWorksheet& Sheet, uint32_t First, uint32_t L
       StopAsked = true;
     }
   }
-  Notify();
+  if (Waiters > 0 && (State->Final >= WakeAt || State->Frozen || !Broken.empty())) Changed.notify_all();
 }
 
 void TWorkbookReadThread::RowsChanging(TsWorksheet& Sheet, uint32_t First, uint32_t) {

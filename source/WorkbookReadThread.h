@@ -13,6 +13,7 @@
 #include "spreadsheet/ReadObserver.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -56,12 +57,25 @@ public:
   bool RestartedAfterTaken = false; // ... after the importing thread had taken rows
   bool Abandoned = false;           // the read ended early (Stop, Broken)
   std::string Broken;               // why the import cannot go on, '' while it can
+  uint32_t WakeAt = 0;              // a waiter wants rows up to here: no wake-up for fewer
   // The state of a sheet whose rows began streaming, none otherwise.
   TSheetState* StateOf(const TsWorksheet* Sheet);
   // Waits until Ready() holds, the read is done, restarted or broken.
   template <class TReady> void WaitUntil(std::unique_lock<std::mutex>& Lock, TReady Ready) {
     ++Waiters;
     Changed.wait(Lock, [&] { return Done || Restarted || !Broken.empty() || Ready(); });
+    --Waiters;
+  }
+  // The same for a row: the reading thread wakes the waiter only once it is WakeAt rows far, so
+  // that a reader that keeps up is not woken for every row; a short timeout takes the rows
+  // that are there when the reading thread is slower.
+  template <class TReady>
+  void WaitForRows(std::unique_lock<std::mutex>& Lock, uint32_t Wanted, TReady Ready) {
+    ++Waiters;
+    WakeAt = Wanted;
+    while (!(Done || Restarted || !Broken.empty() || Ready()))
+      Changed.wait_for(Lock, std::chrono::milliseconds(2));
+    WakeAt = 0;
     --Waiters;
   }
 
