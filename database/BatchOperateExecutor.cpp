@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
+#include "session/DataWriter.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -290,7 +291,7 @@ void TBatchOperateExecutor::Settle(TReport& R) {
 
 void TBatchOperateExecutor::Raise(TReport& R) {
   if (R.Other) std::rethrow_exception(R.Other);
-  if (!R.Positions.empty()) throw Exception("Write error at index: " + R.Positions);
+  if (!R.Positions.empty()) throw EBatchRowsFailed("Write error at index: " + R.Positions);
 }
 
 int64_t TBatchOperateExecutor::TableRowCount() {

@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
+#include "session/DataWriter.h"
 
 TValuesArrayExecutor::TValuesArrayExecutor() : ReplayQuery(std::make_unique<TUniQuery>()) {}
 TValuesArrayExecutor::~TValuesArrayExecutor() = default;
@@ -106,7 +107,7 @@ void TValuesArrayExecutor::RunBatch() {
       throw;
     }
     Statements.clear();
-    if (!Positions.empty()) throw Exception("Write error at index: " + Positions);
+    if (!Positions.empty()) throw EBatchRowsFailed("Write error at index: " + Positions);
     return;
   }
   Statements.clear();

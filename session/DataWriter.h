@@ -1,11 +1,20 @@
 #pragma once
 // The row writer that every conversion writes to. A concrete writer hides where the rows go.
+#include "platform/rtl/Exception.h"
 #include "session/SampleRows.h"
 
 #include <string>
 #include <vector>
 
 class TTableStruct;
+
+// Raised by a batch writer when rows of a batch failed and everything else of it was stored:
+// the batch report (GetBatchErrorCount, GetBatchErrorText, GetBatchBadRowsText) describes them.
+// Anything else a writer raises is not a failure of single rows.
+class EBatchRowsFailed : public Exception {
+public:
+  using Exception::Exception;
+};
 
 class TDataWriter {
 public:

@@ -205,7 +205,13 @@ void TGridDataConverter::StartConvert() {
 
 void TGridDataConverter::FinishConvertLoop() {
   if (DataWriter->IsBatchMode()) {
-    DataWriter->FlushBatch();
+    // The last batches fail by rows as any other batch does: counted, reported and kept in the
+    // bad-row file, while the run goes on to its end.
+    try {
+      DataWriter->FlushBatch();
+    } catch (const EBatchRowsFailed& E) {
+      HandleWriteError(E);
+    }
     DoAfterConvertSome(true);
   }
 }

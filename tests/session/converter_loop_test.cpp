@@ -157,6 +157,19 @@ TEST_F(ConverterLoopTest, OneItemCountsLimitsAndBadRows) {
        4,
        {"5,n5\r\n6,n6\r\n7,n7\r\n8,n8\r\n"},
        ""},
+      // Rows 11 and 12 are the last, short batch, sent when the loop ends.
+      {"a failing last batch is counted and kept as well",
+       {12},
+       {},
+       0,
+       0,
+       0,
+       5,
+       {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"},
+       10,
+       2,
+       {"11,n11\r\n12,n12\r\n"},
+       ""},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);

@@ -51,5 +51,5 @@ void TMemoryDataWriter::FlushBatch() {
   BatchErrors = static_cast<int>(Rows.size());
   BatchError = "Injected batch failure at rows " + std::to_string(Numbers.front()) + "-" +
                std::to_string(Numbers.back());
-  throw Exception(BatchError);
+  throw EBatchRowsFailed(BatchError);
 }
