@@ -356,7 +356,7 @@ void TsCSVReader::ReadCellValue(int64_t row, int64_t col, const std::string& tex
       if (known->Id != 0 && (known->Hash | 1) == hash &&
           static_cast<TsWorkbook*>(FWorkbook)->Strings().Get(known->Id) == text) {
         known->Hash = hash;
-        FWorksheet->WriteText(cell, text);
+        FWorksheet->WritePooledText(cell, known->Id);
         ++FShortcutCount;
         return;
       }
