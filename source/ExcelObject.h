@@ -137,7 +137,7 @@ private:
   int StreamFirst = 0; // 1-based row of the first copied row
   int StreamCount = 0;
   int StreamKnownEnd = 0; // rows (0-based) below exist: the last value seen when rows were copied
-  static constexpr uint32_t RowBatch = 1024;
+  static constexpr uint32_t RowBatch = 4096;
   size_t StreamWidth = 0;
   std::vector<std::string> StreamTexts;
   std::exception_ptr StreamFailure; // what ended the streaming, raised again by WaitRow

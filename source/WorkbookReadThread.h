@@ -74,7 +74,7 @@ public:
     ++Waiters;
     WakeAt = Wanted;
     while (!(Done || Restarted || !Broken.empty() || Ready()))
-      Changed.wait_for(Lock, std::chrono::milliseconds(2));
+      Changed.wait_for(Lock, std::chrono::milliseconds(20));
     WakeAt = 0;
     --Waiters;
   }
