@@ -158,21 +158,21 @@ TEST(XmlStreaming, HandsOverTheSameSubtreesAsTheWholeTree) {
     ParseOptions options;
     options.streamContainers = c.containers;
     for (std::size_t step : {c.xml.size(), std::size_t(1), std::size_t(7)}) {
+      // The same document in pieces of `step` bytes, to a handler that takes items as trees
+      // and to one that takes them as parse events.
+      auto check = [&](auto& handler, const char* way) {
+        Parser p(options, &handler);
+        for (std::size_t i = 0; i < c.xml.size(); i += step)
+          p.Feed(std::string_view(c.xml).substr(i, step));
+        Document outer = p.Finish();
+        EXPECT_EQ(handler.events, expected) << c.name << way << ", chunk " << step;
+        EXPECT_EQ(Dump(outer.DocumentElement()), Outer(whole.DocumentElement(), c.containers))
+            << c.name << way;
+      };
       Recorder rec;
-      Parser p(options, &rec);
-      for (std::size_t i = 0; i < c.xml.size(); i += step)
-        p.Feed(std::string_view(c.xml).substr(i, step));
-      Document outer = p.Finish();
-      EXPECT_EQ(rec.events, expected) << c.name << ", chunk " << step;
-      EXPECT_EQ(Dump(outer.DocumentElement()), Outer(whole.DocumentElement(), c.containers)) << c.name;
-
+      check(rec, "");
       EventRecorder events;
-      Parser ep(options, &events);
-      for (std::size_t i = 0; i < c.xml.size(); i += step)
-        ep.Feed(std::string_view(c.xml).substr(i, step));
-      Document eventOuter = ep.Finish();
-      EXPECT_EQ(events.events, expected) << c.name << " as events, chunk " << step;
-      EXPECT_EQ(Dump(eventOuter.DocumentElement()), Outer(whole.DocumentElement(), c.containers)) << c.name;
+      check(events, " as events");
     }
   }
 }
