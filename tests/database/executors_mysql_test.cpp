@@ -21,17 +21,7 @@ public:
 };
 
 std::vector<std::string> Content(TUniConnection& C, const std::string& Table) {
-  TUniQuery Q(&C);
-  Q.SetSQL("select * from `" + Table + "` order by 1");
-  Q.Open();
-  std::vector<std::string> Out;
-  for (; !Q.Eof(); Q.Next()) {
-    std::string L;
-    for (size_t I = 0; I < Q.FieldCount(); ++I)
-      L += (I ? "|" : "") + (Q.Fields(I).IsNull() ? std::string("NULL") : Q.Fields(I).AsString());
-    Out.push_back(L);
-  }
-  return Out;
+  return testdb::SelectRows(C, "select * from `" + Table + "` order by 1");
 }
 
 class Executors : public ::testing::Test {

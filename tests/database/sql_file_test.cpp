@@ -87,18 +87,7 @@ bool RunClient(const std::string& File) {
 }
 
 std::vector<std::string> Content(TUniConnection& C, const std::string& Table) {
-  TUniQuery Q(&C);
-  Q.SetSQL("select id, hex(name), amount, at, d from `" + Table + "` order by id");
-  Q.Open();
-  std::vector<std::string> Out;
-  while (!Q.Eof()) {
-    std::string L;
-    for (size_t I = 0; I < Q.FieldCount(); ++I)
-      L += (I ? "|" : "") + (Q.Fields(I).IsNull() ? std::string("NULL") : Q.Fields(I).AsString());
-    Out.push_back(L);
-    Q.Next();
-  }
-  return Out;
+  return testdb::SelectRows(C, "select id, hex(name), amount, at, d from `" + Table + "` order by id");
 }
 
 } // namespace

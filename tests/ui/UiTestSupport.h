@@ -15,20 +15,25 @@
 #include <optional>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 #include "tests/support/TestEnv.h"
 
 namespace ui_test {
 
-class WindowTest : public ::testing::Test {
+// A Qt application and a private per-user folder (the configuration home in configSub below it)
+// for the length of one test.
+class AppTest : public ::testing::Test {
 protected:
+  explicit AppTest(std::string configSub) : configSub_(std::move(configSub)) {}
   void SetUp() override {
     root_ = std::filesystem::temp_directory_path() /
             ("ui-" + std::to_string(::getpid()) + "-" +
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_);
-    configHome_.emplace("XDG_CONFIG_HOME", root_.string());
+    configHome_.emplace("XDG_CONFIG_HOME",
+                        configSub_.empty() ? root_.string() : (root_ / configSub_).string());
     if (!QApplication::instance()) {
       static int argc = 1;
       static char name[] = "ui_tests";
@@ -43,6 +48,18 @@ protected:
     configHome_.reset();
     std::filesystem::remove_all(root_);
   }
+
+  std::filesystem::path root_;
+  std::optional<test_env::ScopedEnv> configHome_;
+  std::unique_ptr<QApplication> app_;
+
+private:
+  std::string configSub_;
+};
+
+class WindowTest : public AppTest {
+protected:
+  WindowTest() : AppTest("") {}
 
   // Runs the event loop until Done holds or the time is up; false on timeout.
   static bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
@@ -73,40 +90,14 @@ protected:
     });
     timer->start();
   }
-
-  std::filesystem::path root_;
-  std::optional<test_env::ScopedEnv> configHome_;
-  std::unique_ptr<QApplication> app_;
 };
 
 // The main window's tests: a fixture like WindowTest (the per-user folder one level down), acting
 // on a modal dialog of a given class, and waiting without a fixture.
-class QtTest : public ::testing::Test {
+class QtTest : public AppTest {
 protected:
-  void SetUp() override {
-    base_ = std::filesystem::temp_directory_path() /
-            ("ui-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(base_);
-    std::filesystem::create_directories(base_);
-    configHome_.emplace("XDG_CONFIG_HOME", (base_ / "config").string());
-    static int argc = 1;
-    static char name[] = "ui_tests";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<QApplication>(argc, argv);
-  }
-  void TearDown() override {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      w->close();
-    app_.reset();
-    configHome_.reset();
-    std::filesystem::remove_all(base_);
-  }
-  std::string Path(const std::string& name) const { return (base_ / name).string(); }
-
-  std::filesystem::path base_;
-  std::optional<test_env::ScopedEnv> configHome_;
-  std::unique_ptr<QApplication> app_;
+  QtTest() : AppTest("config") {}
+  std::string Path(const std::string& name) const { return (root_ / name).string(); }
 };
 
 // Calls Act with the next modal dialog of class T as soon as it shows. The dialog must show

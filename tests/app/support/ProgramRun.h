@@ -66,18 +66,7 @@ inline int RunSession(const std::string& SessionFile, const std::string& LogFile
 
 // The rows of a query as "a|b|..." lines, NULL spelled out.
 inline Rows Select(TUniConnection& Conn, const std::string& Sql) {
-  TUniQuery Q(&Conn);
-  Q.SetSQL(Sql);
-  Q.Open();
-  Rows Out;
-  while (!Q.Eof()) {
-    std::string L;
-    for (size_t I = 0; I < Q.FieldCount(); ++I)
-      L += (I ? "|" : "") + (Q.Fields(I).IsNull() ? std::string("NULL") : Q.Fields(I).AsString());
-    Out.push_back(L);
-    Q.Next();
-  }
-  return Out;
+  return testdb::SelectRows(Conn, Sql);
 }
 
 } // namespace program_run

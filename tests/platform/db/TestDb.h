@@ -2,6 +2,7 @@
 // Connections for the database tests: MariaDB from the TABULON_TEST_MYSQL_* variables (skipped
 // with a message when they are unset outside CI), SQLite in a temporary file.
 #include "platform/db/Connection.h"
+#include "platform/db/Query.h"
 #include "tests/support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace testdb {
 
@@ -35,6 +37,21 @@ inline std::unique_ptr<TUniConnection> MysqlOrSkip(bool bulk = true) {
 #define TABULON_MYSQL_OR_SKIP(var, ...)                                                                      \
   auto var = testdb::MysqlOrSkip(__VA_ARGS__);                                                               \
   if (!var) GTEST_SKIP() << "no test MariaDB: set TABULON_TEST_MYSQL_* (tools/mariadb-test-server.sh)"
+
+// The rows a query returns, each as its fields joined by '|', NULL as "NULL".
+inline std::vector<std::string> SelectRows(TUniConnection& c, const std::string& sql) {
+  TUniQuery q(&c);
+  q.SetSQL(sql);
+  q.Open();
+  std::vector<std::string> out;
+  for (; !q.Eof(); q.Next()) {
+    std::string line;
+    for (size_t i = 0; i < q.FieldCount(); ++i)
+      line += (i ? "|" : "") + (q.Fields(i).IsNull() ? std::string("NULL") : q.Fields(i).AsString());
+    out.push_back(line);
+  }
+  return out;
+}
 
 // A table name that no other test process uses at the same time.
 inline std::string UniqueName(const std::string& stem) {
