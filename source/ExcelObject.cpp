@@ -135,9 +135,7 @@ void TWorkbookExcelObject::OpenFile() {
   RowSheet = nullptr;
   CachedRow = -1;
   RowCells.clear();
-  StreamTarget = nullptr;
-  StreamCount = 0;
-  StreamKnownEnd = 0;
+  ResetStream();
   // An unchanged file is read once: a read still in progress is taken up where it is.
   std::optional<TFileStamp> Stamp = StampOf(FileName);
   if (Stamp && LoadedFrom == Stamp) return;
@@ -160,39 +158,43 @@ void TWorkbookExcelObject::OpenFile() {
   LoadedFrom = Stamp;
 }
 
-void TWorkbookExcelObject::StopReading() {
-  if (!Reading) return;
-  Reading->Stop();
-  std::exception_ptr Error = Reading->Join();
-  // A read that ended early leaves a part of the workbook: the next Open reads it again.
-  if (Error || Reading->Abandoned) {
-    LoadedFrom.reset();
-    Extents.clear();
-  }
-  Reading.reset();
+void TWorkbookExcelObject::ResetStream() {
   StreamTarget = nullptr;
   StreamCount = 0;
   StreamKnownEnd = 0;
 }
 
-void TWorkbookExcelObject::FinishReading() {
-  if (!Reading) return;
-  std::exception_ptr Error = Reading->Join();
-  bool Abandoned = Reading->Abandoned;
+bool TWorkbookExcelObject::JoinReading(std::exception_ptr& Error) {
+  Error = Reading->Join();
+  const bool Abandoned = Reading->Abandoned;
   Reading.reset();
+  // A read that ended early leaves a part of the workbook: the next Open reads it again.
   if (Error || Abandoned) {
     LoadedFrom.reset();
     Extents.clear();
     StreamTarget = nullptr;
   }
+  return Abandoned;
+}
+
+void TWorkbookExcelObject::StopReading() {
+  if (!Reading) return;
+  Reading->Stop();
+  std::exception_ptr Error;
+  JoinReading(Error);
+  ResetStream();
+}
+
+void TWorkbookExcelObject::FinishReading() {
+  if (!Reading) return;
+  std::exception_ptr Error;
+  const bool Abandoned = JoinReading(Error);
   if (Error) std::rethrow_exception(Error);
   if (Abandoned) throw Exception("The reading of " + FileName + " was stopped.");
 }
 
 void TWorkbookExcelObject::LoadSheetInfo() {
-  StreamTarget = nullptr;
-  StreamCount = 0;
-  StreamKnownEnd = 0;
+  ResetStream();
   if (Reading && !StreamSheet.empty() && !SameIgnoringAsciiCase(StreamSheet, "ALL") && LoadStreamingInfo())
     return;
   FinishReading();
@@ -309,9 +311,7 @@ void TWorkbookExcelObject::FinishStreaming() {
   }
   TsWorksheet* Target = StreamTarget;
   int Width = static_cast<int>(StreamWidth);
-  StreamTarget = nullptr;
-  StreamCount = 0;
-  StreamKnownEnd = 0;
+  ResetStream();
   RowSheet = nullptr;
   CachedRow = -1;
   if (!Broken.empty()) {

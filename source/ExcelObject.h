@@ -124,6 +124,11 @@ private:
   bool LoadStreamingInfo();
   // Waits for the end of the read and raises its error; the model is then this thread's alone.
   void FinishReading();
+  // Waits for the reading thread and drops it; true when the read was abandoned. A read that
+  // failed or was abandoned is forgotten, so that the next Open reads the file again.
+  bool JoinReading(std::exception_ptr& Error);
+  // No sheet streams any more.
+  void ResetStream();
   // The streamed sheet's read ended: exact row count, every sheet known.
   void EndStreaming();
   void FinishStreaming();
