@@ -1389,6 +1389,19 @@ TCell* TsWorksheet::WriteCellValueAsStringAt(uint32_t row, uint32_t col, const s
   return c;
 }
 
+TsSpelledValue SpellValue(const std::string& text, const TFormatSettings& fs, TsSpelling& out) {
+  out.Text = text;
+  size_t pc = out.Text.find('%');
+  out.Percent = pc != std::string::npos && pc == out.Text.size() - 1;
+  if (out.Percent) out.Text.pop_back();
+  const std::string& s = out.Text;
+  if (TryStrToCurrency(s, out.Value, out.Symbol, fs)) return TsSpelledValue::Currency;
+  if (TryFractionStrToFloat(s, out.Value, out.Mixed, out.Digits)) return TsSpelledValue::Fraction;
+  if (TryStrToFloat(s, out.Value, fs)) return TsSpelledValue::Number;
+  if (TryStrToDateTime(s, out.Value, fs)) return TsSpelledValue::DateTime;
+  return TsSpelledValue::None;
+}
+
 void TsWorksheet::WriteCellValueAsString(TCell* cell, const std::string& text, const TFormatSettings& fs) {
   if (!cell) return;
   DeleteFormula(cell);
@@ -1410,29 +1423,26 @@ void TsWorksheet::WriteCellValueAsString(TCell* cell, const std::string& text, c
     WriteText(cell, text);
     return;
   }
-  std::string s = text;
-  bool percent = false;
-  size_t pc = s.find('%');
-  if (pc != std::string::npos && pc == s.size() - 1) {
-    s.pop_back();
-    percent = true;
-  }
+  TsSpelling spelling;
+  const TsSpelledValue kind = SpellValue(text, fs, spelling);
+  const std::string& s = spelling.Text;
+  const bool percent = spelling.Percent;
+  double value = spelling.Value;
+  const std::string& symbol = spelling.Symbol;
+  const bool mixed = spelling.Mixed;
+  const int digits = spelling.Digits;
   bool written = false;
-  double value = 0;
-  std::string symbol;
-  bool mixed = false;
-  int digits = 0;
-  if (TryStrToCurrency(s, value, symbol, fs)) {
+  if (kind == TsSpelledValue::Currency) {
     if (autoDetect)
       WriteCurrencyWithSymbol(cell, value, nfCurrencyRed, -1, symbol, -1, -1);
     else
       WriteNumber(cell, value);
     written = true;
-  } else if (TryFractionStrToFloat(s, value, mixed, digits)) {
+  } else if (kind == TsSpelledValue::Fraction) {
     WriteNumber(cell, value);
     if (autoDetect) WriteFractionFormat(cell, mixed, digits, digits);
     written = true;
-  } else if (TryStrToFloat(s, value, fs)) {
+  } else if (kind == TsSpelledValue::Number) {
     if (!autoDetect)
       WriteNumber(cell, value);
     else if (percent)
@@ -1442,7 +1452,7 @@ void TsWorksheet::WriteCellValueAsString(TCell* cell, const std::string& text, c
     else
       WriteNumber(cell, value);
     written = true;
-  } else if (TryStrToDateTime(s, value, fs)) {
+  } else if (kind == TsSpelledValue::DateTime) {
     if (!autoDetect) {
       WriteDateTime(cell, value);
     } else if (value >= 1 || std::isnan(value)) {

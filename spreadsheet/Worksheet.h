@@ -37,6 +37,19 @@ public:
   TsWorksheetProtections Protection = spDefault;
 };
 
+// Which value a text typed into a cell spells: the recognisers tried in the order that decides
+// the cell's type, on the text without a trailing '%' (Percent then holds).
+enum class TsSpelledValue { None, Currency, Fraction, Number, DateTime };
+struct TsSpelling {
+  std::string Text; // the text tried: without its trailing '%'
+  bool Percent = false;
+  double Value = 0;
+  std::string Symbol; // of a currency
+  bool Mixed = false; // a fraction with a whole part
+  int Digits = 0;     // of a fraction's denominator
+};
+TsSpelledValue SpellValue(const std::string& text, const TFormatSettings& fs, TsSpelling& out);
+
 class TsWorksheet : public TsBasicWorksheet {
 public:
   TsWorksheet();

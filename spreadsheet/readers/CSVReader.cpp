@@ -380,20 +380,13 @@ void TsCSVReader::ReadCellValue(int64_t row, int64_t col, const std::string& tex
   FWorksheet->WriteText(cell, text);
 }
 
-// The same recognisers, in the same order, as the general way of storing a field, for a field
+// The recognisers of the general way of storing a field (SpellValue), for a field
 // whose text result would be the same without its markup reading: one without markup or
 // entities and without the leading apostrophe that marks a text.
 bool TsCSVReader::IsNoValue(const std::string& text) const {
   if (text[0] == '\'' || text.find_first_of("<&") != std::string::npos) return false;
-  std::string s = text;
-  if (s.find('%') == s.size() - 1) s.pop_back();
-  double value = 0;
-  std::string symbol;
-  bool mixed = false;
-  int digits = 0;
-  return !TryStrToCurrency(s, value, symbol, FFormatSettings) &&
-         !TryFractionStrToFloat(s, value, mixed, digits) && !TryStrToFloat(s, value, FFormatSettings) &&
-         !TryStrToDateTime(s, value, FFormatSettings);
+  TsSpelling spelling;
+  return SpellValue(text, FFormatSettings, spelling) == TsSpelledValue::None;
 }
 
 void TsCSVReader::Remember(KnownText& slot, uint32_t hash, uint32_t id) {
