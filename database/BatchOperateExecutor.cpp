@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <condition_variable>
 #include <functional>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <set>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -75,12 +79,12 @@ private:
   std::thread Thread;
 };
 
-TBatchOperateExecutor::TBatchOperateExecutor()
-    : ReplayQuery(std::make_unique<TUniQuery>()), SpareQuery(std::make_unique<TUniQuery>()) {}
+TBatchOperateExecutor::TBatchOperateExecutor() : FillQuery(std::make_unique<TUniQuery>()) {}
 
 TBatchOperateExecutor::~TBatchOperateExecutor() {
-  // A batch still on the server uses the queries and the connection: it ends first.
-  Worker.reset();
+  // Batches still on the server use the queries and the connections: they end first.
+  for (auto& L : LaneList)
+    L->Worker.reset();
 }
 
 int TBatchOperateExecutor::BatchSizeForWeight(int W) {
@@ -104,6 +108,22 @@ void TBatchOperateExecutor::BindParams(TUniQuery& Q, std::vector<TParam*>& P) {
   Q.Params().SetValueCount(static_cast<size_t>(BatchSize));
 }
 
+void TBatchOperateExecutor::SetUpLane(TLane& L, TUniConnection* C, TUniQuery* Q, const std::string& Sql) {
+  const size_t N = FieldNames->size();
+  L.Connection = C;
+  L.Query = Q;
+  Q->SetConnection(C);
+  Q->SetSQL(Sql);
+  BindParams(*Q, L.Params);
+  L.Sent.Records.SetFieldCount(static_cast<int>(N));
+  L.Sent.Records.Clear();
+  L.Replay = std::make_unique<TUniQuery>(C);
+  L.Replay->SetSQL(Sql);
+  L.ReplayParams.assign(N, nullptr);
+  for (size_t I = 0; I < N; ++I)
+    L.ReplayParams[I] = &L.Replay->ParamByName(SqlCreator->GetParamName(static_cast<int>(I)));
+}
+
 void TBatchOperateExecutor::Prepare() {
   UseUnicode = ReadUseUnicode();
   const std::string Load = LowerCase(SqlCreator->TableStruct ? SqlCreator->TableStruct->LoadType : "");
@@ -119,27 +139,23 @@ void TBatchOperateExecutor::Prepare() {
     Weight += IsDateTimeFieldType(T) ? 2 : IsLobFieldType(T) ? 5 : 1;
   }
   BatchSize = BatchSizeForWeight(Weight);
-  // Two sets of arrays: one is filled while the other's batch runs.
-  Query->SetSQL(Sql);
-  SpareQuery->SetConnection(Query->Connection());
-  SpareQuery->SetSQL(Sql);
-  BindParams(*Query, Params);
-  BindParams(*SpareQuery, Sent.Params);
-  FillQuery = Query;
-  Sent.Query = SpareQuery.get();
-  InFlight = false;
+  // Each lane holds the arrays of the batch it runs; one more set is filled meanwhile.
+  LaneList.clear();
+  NextLane = 0;
+  LaneList.push_back(std::make_unique<TLane>());
+  SetUpLane(*LaneList[0], Query->Connection(), Query, Sql);
+  FillQuery->SetConnection(Query->Connection());
+  FillQuery->SetSQL(Sql);
+  BindParams(*FillQuery, Params);
   RecordList.SetFieldCount(static_cast<int>(N));
   RecordList.Clear();
-  Sent.Records.SetFieldCount(static_cast<int>(N));
-  Sent.Records.Clear();
-  ReplayQuery->SetConnection(Query->Connection());
-  ReplayQuery->SetSQL(Sql);
-  ReplayParams.assign(N, nullptr);
-  for (size_t I = 0; I < N; ++I)
-    ReplayParams[I] = &ReplayQuery->ParamByName(SqlCreator->GetParamName(static_cast<int>(I)));
+  FillKeys.clear();
+  FillKeysKnown = true;
+  KeyColumn = -1;
   Pending = 0;
   CountSql = "select count(*) from " + SqlCreator->GetQualifiedTableName();
   DetectTransactional();
+  AddLanes(Sql);
 }
 
 void TBatchOperateExecutor::DetectTransactional() {
@@ -159,6 +175,152 @@ void TBatchOperateExecutor::DetectTransactional() {
     TLog::GetGlobalLogger()->Info(
         "The table " + SqlCreator->GetQualifiedTableName() +
         " has no transactions: failed batches are replayed after the rows they stored");
+}
+
+bool TBatchOperateExecutor::BatchesCanRunSideBySide() {
+  if (ProviderLower() != "mysql" || !SqlCreator->TableStruct || Inserting || !Transactional) return false;
+  const TTableStruct& S = *SqlCreator->TableStruct;
+  // An upsert inserts too: concurrent inserts lock gaps, and their outcome can depend on order.
+  if (LowerCase(S.LoadType) != "update") return false;
+  const int K = SqlCreator->UpdateKeyColumn();
+  if (K < 0) return false;
+  const std::string Key = LowerCase(S.FieldNames[static_cast<size_t>(K)]);
+  TUniConnection* C = Query->Connection();
+  const std::string Table = SqlCreator->GetQualifiedTableName();
+  {
+    // A temporary table (which may hide a table of the same name) is seen by its connection only.
+    TUniQuery Q(C);
+    Q.SetSQL("show create table " + Table);
+    Q.Open();
+    const bool Temporary = Q.Eof() || Q.FieldCount() < 2 ||
+                           LowerCase(Q.Fields(1).AsString()).rfind("create temporary", 0) == 0;
+    Q.Close();
+    if (Temporary) return false;
+  }
+  // Each statement reaches the one row of its key, and no other unique index judges two rows
+  // by a column the load changes.
+  std::map<std::string, std::set<std::string>> Unique;
+  {
+    TUniQuery Q(C);
+    Q.SetSQL("show index from " + Table);
+    Q.Open();
+    while (!Q.Eof()) {
+      if (Q.FieldByName("Non_unique").AsString() == "0")
+        Unique[Q.FieldByName("Key_name").AsString()].insert(LowerCase(Q.FieldByName("Column_name").AsString()));
+      Q.Next();
+    }
+    Q.Close();
+  }
+  auto Primary = Unique.find("PRIMARY");
+  if (Primary == Unique.end() || Primary->second != std::set<std::string>{Key}) return false;
+  std::set<std::string> Changed;
+  for (size_t I = 0; I < S.FieldNames.size(); ++I)
+    if (static_cast<int>(I) != K) Changed.insert(LowerCase(S.FieldNames[I]));
+  for (const auto& [Name, Cols] : Unique)
+    for (const auto& Col : Cols)
+      if (Changed.count(Col)) return false;
+  // The key compares as an integer, so equal keys are equal 64-bit values here as well.
+  // Triggers and foreign keys let one row's statement reach other rows or tables.
+  const std::string Schema = S.SchemaName.empty() ? "database()" : ":s";
+  TUniQuery Q(C);
+  Q.SetSQL("select (select lower(DATA_TYPE) from information_schema.COLUMNS where TABLE_SCHEMA = " + Schema +
+           " and TABLE_NAME = :t and COLUMN_NAME = :c), "
+           "(select count(*) from information_schema.TRIGGERS where EVENT_OBJECT_SCHEMA = " +
+           Schema +
+           " and EVENT_OBJECT_TABLE = :t) + "
+           "(select count(*) from information_schema.REFERENTIAL_CONSTRAINTS where (CONSTRAINT_SCHEMA = " +
+           Schema + " and TABLE_NAME = :t) or (UNIQUE_CONSTRAINT_SCHEMA = " + Schema +
+           " and REFERENCED_TABLE_NAME = :t))");
+  if (!S.SchemaName.empty()) Q.ParamByName("s").SetAsString(S.SchemaName);
+  Q.ParamByName("t").SetAsString(S.TableName);
+  Q.ParamByName("c").SetAsString(S.FieldNames[static_cast<size_t>(K)]);
+  Q.Open();
+  static const std::set<std::string> Integers = {"tinyint", "smallint", "mediumint", "int", "bigint"};
+  const bool Ok = !Q.Eof() && !Q.Fields(0).IsNull() && Integers.count(Q.Fields(0).AsString()) &&
+                  Q.Fields(1).AsString() == "0";
+  Q.Close();
+  return Ok;
+}
+
+namespace {
+// What the server reads a value as, beyond the connection's options: these must be the same on
+// every connection of a load.
+const char* const SessionVariables[] = {"sql_mode",           "time_zone",     "lc_time_names",
+                                        "character_set_client", "collation_connection",
+                                        "character_set_results"};
+
+std::vector<std::optional<std::string>> ReadSession(TUniConnection& C) {
+  std::string Sql = "select ";
+  for (const char* V : SessionVariables)
+    Sql += std::string(Sql.size() > 7 ? "," : "") + "@@session." + V;
+  TUniQuery Q(&C);
+  Q.SetSQL(Sql);
+  Q.Open();
+  std::vector<std::optional<std::string>> Out;
+  for (size_t I = 0; I < std::size(SessionVariables); ++I)
+    if (Q.Fields(I).IsNull())
+      Out.emplace_back();
+    else
+      Out.emplace_back(Q.Fields(I).AsString());
+  Q.Close();
+  return Out;
+}
+} // namespace
+
+void TBatchOperateExecutor::AddLanes(const std::string& Sql) {
+  MaxLanes = static_cast<int>(std::clamp<int64_t>(
+      platform::rtl::StrToInt64Def(Query->Connection()->GetOption("LoadConnections", "2"), 2), 1, 8));
+  if (MaxLanes < 2 || !Overlap) return;
+  try {
+    if (!BatchesCanRunSideBySide()) return;
+    TUniConnection& C = *Query->Connection();
+    const auto Session = ReadSession(C);
+    std::string Database;
+    {
+      TUniQuery Q(&C);
+      Q.SetSQL("select database()");
+      Q.Open();
+      if (!Q.Fields(0).IsNull()) Database = Q.Fields(0).AsString();
+      Q.Close();
+    }
+    while (Lanes() < MaxLanes) {
+      auto L = std::make_unique<TLane>();
+      L->Own = std::make_unique<TUniConnection>();
+      TUniConnection& O = *L->Own;
+      O.SetProviderName(C.ProviderName());
+      O.SetServer(C.Server());
+      O.SetPort(C.Port());
+      O.SetUsername(C.Username());
+      O.SetPassword(C.Password());
+      O.SpecificOptions = C.SpecificOptions;
+      O.SetDatabase(Database);
+      O.Connect();
+      for (size_t I = 0; I < Session.size(); ++I) {
+        TUniQuery Q(&O);
+        Q.SetSQL(std::string("set session ") + SessionVariables[I] + " = :v");
+        if (Session[I])
+          Q.ParamByName("v").SetAsString(*Session[I]);
+        else
+          Q.ParamByName("v").Clear();
+        Q.ExecSQL();
+      }
+      if (ReadSession(O) != Session) {
+        TLog::GetGlobalLogger()->Debug("The update runs on one connection: a second one reads values otherwise");
+        break;
+      }
+      L->OwnQuery = std::make_unique<TUniQuery>(&O);
+      SetUpLane(*L, &O, L->OwnQuery.get(), Sql);
+      LaneList.push_back(std::move(L));
+    }
+  } catch (const std::exception& E) {
+    // Side by side is a matter of speed only: one connection does the same work.
+    TLog::GetGlobalLogger()->Debug(std::string("The update runs on one connection: ") + E.what());
+    LaneList.resize(1);
+  }
+  if (Lanes() > 1) {
+    KeyColumn = SqlCreator->UpdateKeyColumn();
+    TLog::GetGlobalLogger()->Debug("The update runs its batches on " + std::to_string(Lanes()) + " connections");
+  }
 }
 
 void TBatchOperateExecutor::BeginRow() {
@@ -186,6 +348,14 @@ void TBatchOperateExecutor::SetValue(int, int Column, const std::string& Value) 
 
 void TBatchOperateExecutor::ExecuteRow(int Row) {
   RowIndex = Row;
+  if (KeyColumn >= 0) {
+    const platform::db::Value& V = Params[static_cast<size_t>(KeyColumn)]->GetValue(static_cast<size_t>(Pending));
+    // A null key matches no row; a key that is no plain integer could match any.
+    if (V.Kind == platform::db::ValueKind::Integer)
+      FillKeys.insert(V.Int);
+    else if (V.Kind != platform::db::ValueKind::Null)
+      FillKeysKnown = false;
+  }
   ++Pending;
   if (Pending == BatchSize) Send(Pending, !Overlap);
 }
@@ -196,84 +366,120 @@ void TBatchOperateExecutor::Flush() {
 
 void TBatchOperateExecutor::Finish() {
   TReport R;
-  Settle(R);
+  SettleAll(R);
   Raise(R);
+}
+
+bool TBatchOperateExecutor::Apart(const TLane& L) const {
+  if (!L.KeysKnown || !FillKeysKnown) return false;
+  const bool FillSmaller = FillKeys.size() < L.Keys.size();
+  const auto& Few = FillSmaller ? FillKeys : L.Keys;
+  const auto& Many = FillSmaller ? L.Keys : FillKeys;
+  for (int64_t K : Few)
+    if (Many.count(K)) return false;
+  return true;
 }
 
 void TBatchOperateExecutor::Send(int Count, bool Wait) {
   TReport R;
-  // The batch before is done, and replayed when it failed, before this one goes out.
-  Settle(R);
+  const size_t N = LaneList.size();
+  if (Wait) {
+    SettleAll(R);
+  } else {
+    // The oldest batch out is done, and replayed when it failed, before its lane takes this one;
+    // the others may go on unless they share a key with it.
+    Settle(*LaneList[NextLane], R);
+    for (size_t I = 1; I < N; ++I) {
+      const TLane& O = *LaneList[(NextLane + I) % N];
+      if (O.InFlight && !Apart(O)) {
+        SettleAll(R);
+        break;
+      }
+    }
+  }
   if (Count > 0) {
-    std::swap(FillQuery, Sent.Query);
-    std::swap(Params, Sent.Params);
-    std::swap(RecordList, Sent.Records);
+    TLane& L = *LaneList[NextLane];
+    NextLane = (NextLane + 1) % N;
+    for (size_t I = 0; I < Params.size(); ++I)
+      Params[I]->SwapValues(*L.Params[I]);
+    std::swap(RecordList, L.Sent.Records);
     RecordList.Clear();
-    Sent.Count = Count;
-    Sent.FirstRow = RowIndex + 1 - Count;
+    std::swap(FillKeys, L.Keys);
+    FillKeys.clear();
+    L.KeysKnown = FillKeysKnown;
+    FillKeysKnown = true;
+    L.Sent.Count = Count;
+    L.Sent.FirstRow = RowIndex + 1 - Count;
     Pending = 0;
-    InFlight = true;
+    L.InFlight = true;
     if (!Wait) try {
-        if (!Worker) Worker = std::make_unique<TWorker>();
-        Worker->Start([this] { RunSent(); });
-        OnWorker = true;
+        if (!L.Worker) L.Worker = std::make_unique<TWorker>();
+        L.Worker->Start([this, &L] { RunSent(L); });
+        L.OnWorker = true;
       } catch (const std::system_error&) {
         Wait = true; // no thread to be had: the batch runs here
       }
     if (Wait) {
       try {
-        RunSent();
+        RunSent(L);
       } catch (...) {
-        SentError = std::current_exception();
+        L.Error = std::current_exception();
       }
-      Settle(R);
+      Settle(L, R);
     }
   }
   Raise(R);
 }
 
-void TBatchOperateExecutor::RunSent() {
-  TUniConnection* C = Sent.Query->Connection();
+void TBatchOperateExecutor::RunSent(TLane& L) {
+  TUniConnection* C = L.Connection;
   // Start, execute and commit as one unit: a reader on this connection waits meanwhile.
   auto Hold = C->Hold();
-  if (!Transactional && Inserting) Sent.Before = TableRowCount();
+  if (!Transactional && Inserting) L.Sent.Before = TableRowCount(C);
   if (Transactional) C->StartTransaction();
-  Sent.Query->Execute(static_cast<size_t>(Sent.Count));
+  L.Query->Execute(static_cast<size_t>(L.Sent.Count));
   if (Transactional) C->Commit();
 }
 
-void TBatchOperateExecutor::Settle(TReport& R) {
-  if (!InFlight) return;
-  InFlight = false;
+void TBatchOperateExecutor::SettleAll(TReport& R) {
+  const size_t N = LaneList.size();
+  for (size_t I = 0; I < N; ++I)
+    Settle(*LaneList[(NextLane + I) % N], R);
+}
+
+void TBatchOperateExecutor::Settle(TLane& L, TReport& R) {
+  if (!L.InFlight) return;
+  L.InFlight = false;
+  L.Keys.clear();
   std::exception_ptr E;
-  if (OnWorker) {
-    OnWorker = false;
-    E = Worker->Wait();
+  if (L.OnWorker) {
+    L.OnWorker = false;
+    E = L.Worker->Wait();
   } else {
-    E = std::exchange(SentError, nullptr);
+    E = std::exchange(L.Error, nullptr);
   }
   if (!E) {
-    Sent.Records.Clear();
+    L.Sent.Records.Clear();
     return;
   }
   try {
     std::rethrow_exception(E);
   } catch (const std::exception& X) {
     TLog::GetGlobalLogger()->Debug(std::string("TBatchOperateExecutor.ExecureBatch \r\n") + X.what() +
-                                   Sent.Query->SQL());
+                                   L.Query->SQL());
   } catch (...) {
     // Not a failure of the rows: raised as it came.
-    Sent.Records.Clear();
+    L.Sent.Records.Clear();
     if (!R.Other) R.Other = E;
     return;
   }
   try {
     int Stored = 0;
-    TUniConnection* C = Sent.Query->Connection();
+    TUniConnection* C = L.Connection;
     if (Transactional) {
       if (C->InTransaction()) C->Rollback();
     } else if (Inserting) {
-      Stored = static_cast<int>(std::max<int64_t>(0, TableRowCount() - Sent.Before));
+      Stored = static_cast<int>(std::max<int64_t>(0, TableRowCount(C) - L.Sent.Before));
     }
     if (!R.Reset) {
       // The report describes the batches of this call only.
@@ -282,11 +488,11 @@ void TBatchOperateExecutor::Settle(TReport& R) {
       BatchErrorRows.clear();
       R.Reset = true;
     }
-    ReplayRange(Sent, Stored, Sent.Count - Stored, R.Positions);
+    ReplayRange(L, Stored, L.Sent.Count - Stored, R.Positions);
   } catch (...) {
     if (!R.Other) R.Other = std::current_exception();
   }
-  Sent.Records.Clear();
+  L.Sent.Records.Clear();
 }
 
 void TBatchOperateExecutor::Raise(TReport& R) {
@@ -294,8 +500,8 @@ void TBatchOperateExecutor::Raise(TReport& R) {
   if (!R.Positions.empty()) throw EBatchRowsFailed("Write error at index: " + R.Positions);
 }
 
-int64_t TBatchOperateExecutor::TableRowCount() {
-  TUniQuery Q(Query->Connection());
+int64_t TBatchOperateExecutor::TableRowCount(TUniConnection* C) {
+  TUniQuery Q(C);
   Q.SetSQL(CountSql);
   Q.Open();
   int64_t N = Q.Eof() ? 0 : platform::rtl::StrToInt64Def(Q.Fields(0).AsString(), 0);
@@ -319,40 +525,39 @@ void TBatchOperateExecutor::RecordFailure(TSentBatch& B, int Place, const std::s
   Positions += " " + std::to_string(P);
 }
 
-void TBatchOperateExecutor::ReplayRange(TSentBatch& B, int First, int Count, std::string& Positions) {
+void TBatchOperateExecutor::ReplayRange(TLane& L, int First, int Count, std::string& Positions) {
   if (Count <= 0) return;
-  TUniConnection* C = Query->Connection();
-  for (size_t I = 0; I < Params.size(); ++I) {
-    ReplayParams[I]->SetValueCount(static_cast<size_t>(Count));
+  TUniConnection* C = L.Connection;
+  for (size_t I = 0; I < L.Params.size(); ++I) {
+    L.ReplayParams[I]->SetValueCount(static_cast<size_t>(Count));
     for (int K = 0; K < Count; ++K)
-      ReplayParams[I]->SetValue(static_cast<size_t>(K),
-                                B.Params[I]->GetValue(static_cast<size_t>(First + K)));
+      L.ReplayParams[I]->SetValue(static_cast<size_t>(K), L.Params[I]->GetValue(static_cast<size_t>(First + K)));
   }
   const bool Tx = Transactional;
-  int64_t Before = (!Tx && Inserting) ? TableRowCount() : 0;
+  int64_t Before = (!Tx && Inserting) ? TableRowCount(C) : 0;
   ++ReplayExecutions;
   try {
     if (Tx) C->StartTransaction();
-    ReplayQuery->Execute(static_cast<size_t>(Count));
+    L.Replay->Execute(static_cast<size_t>(Count));
     if (Tx) C->Commit();
     return;
   } catch (const std::exception& E) {
     if (Tx && C->InTransaction()) C->Rollback();
     if (Count == 1) {
-      RecordFailure(B, First, ReplayQuery->SQL() + "\r\n" + E.what(), Positions);
+      RecordFailure(L.Sent, First, L.Replay->SQL() + "\r\n" + E.what(), Positions);
       return;
     }
     if (!Tx && Inserting) {
       // The rows before the failing one are stored, in order: that one failed.
-      const int Stored = static_cast<int>(std::max<int64_t>(0, TableRowCount() - Before));
+      const int Stored = static_cast<int>(std::max<int64_t>(0, TableRowCount(C) - Before));
       if (Stored < Count) {
-        RecordFailure(B, First + Stored, ReplayQuery->SQL() + "\r\n" + E.what(), Positions);
-        ReplayRange(B, First + Stored + 1, Count - Stored - 1, Positions);
+        RecordFailure(L.Sent, First + Stored, L.Replay->SQL() + "\r\n" + E.what(), Positions);
+        ReplayRange(L, First + Stored + 1, Count - Stored - 1, Positions);
         return;
       }
     }
   }
   const int Half = Count / 2;
-  ReplayRange(B, First, Half, Positions);
-  ReplayRange(B, First + Half, Count - Half, Positions);
+  ReplayRange(L, First, Half, Positions);
+  ReplayRange(L, First + Half, Count - Half, Positions);
 }

@@ -19,6 +19,7 @@
 
 #include <exception>
 #include <memory>
+#include <unordered_set>
 
 class TBatchOperateExecutor : public TDBWriteExecutor {
 public:
@@ -26,7 +27,6 @@ public:
   ~TBatchOperateExecutor() override;
 
   std::vector<TFieldType> FieldTypes;
-  std::unique_ptr<TUniQuery> ReplayQuery;
   // The raw texts of the rows of the batch being filled.
   TRecordList RecordList;
 
@@ -44,20 +44,41 @@ public:
   bool Transactional = true;
   // Whether full batches run on their own thread while the next one fills (on by default).
   bool Overlap = true;
+  // The most connections whose batches may run side by side (see above): the connection's
+  // option "LoadConnections", read by Prepare.
+  int MaxLanes = 2;
+  // The connections Prepare chose to run batches on.
+  int Lanes() const { return static_cast<int>(LaneList.size()); }
 
   // Rows per batch by the weight of a row: 1 per column, 2 per date column, 5 per large object.
   static int BatchSizeForWeight(int Weight);
 
 private:
   class TWorker;
-  // A batch handed to the server: its query (and so its arrays), its rows' texts, where it starts.
+  // A batch handed to the server: its rows' texts, where it starts.
   struct TSentBatch {
-    TUniQuery* Query = nullptr;
-    std::vector<TParam*> Params;
     TRecordList Records;
     int Count = 0;
     int FirstRow = 0;
     int64_t Before = 0; // table rows before it ran (inserts into tables without transactions)
+  };
+  // A connection that runs batches, one at a time, with the statement prepared on it.
+  struct TLane {
+    TUniConnection* Connection = nullptr;
+    std::unique_ptr<TUniConnection> Own; // the lanes after the first open their own
+    std::unique_ptr<TUniQuery> OwnQuery;
+    TUniQuery* Query = nullptr; // holds the arrays of the batch sent
+    std::vector<TParam*> Params;
+    std::unique_ptr<TUniQuery> Replay;
+    std::vector<TParam*> ReplayParams;
+    TSentBatch Sent;
+    // The keys the batch updates; KeysKnown is false when a key is not a plain integer.
+    std::unordered_set<int64_t> Keys;
+    bool KeysKnown = true;
+    bool InFlight = false; // Sent is on the server or waits to be settled
+    bool OnWorker = false; // Sent runs on the worker; else it ran here and left Error
+    std::exception_ptr Error;
+    std::unique_ptr<TWorker> Worker;
   };
   // The outcome of waiting for batches within one call, reported when the call ends.
   struct TReport {
@@ -68,27 +89,33 @@ private:
 
   // Sends the filled batch (Count rows); with Wait, waits for it before returning.
   void Send(int Count, bool Wait);
-  // Runs the sent batch on the server; raises what the server raised.
-  void RunSent();
-  // Waits for the sent batch; a failed one is rolled back and replayed.
-  void Settle(TReport& Report);
+  // Runs the lane's batch on the server; raises what the server raised.
+  void RunSent(TLane& L);
+  // Waits for the lane's batch; a failed one is rolled back and replayed.
+  void Settle(TLane& L, TReport& Report);
+  // Waits for every batch still out, oldest first.
+  void SettleAll(TReport& Report);
+  // Whether the filled batch may run while the lane's batch runs.
+  bool Apart(const TLane& L) const;
   void Raise(TReport& Report);
-  // Replays rows [First, First + Count) of the batch; failed rows go to the error lists.
-  void ReplayRange(TSentBatch& B, int First, int Count, std::string& Positions);
+  // Replays rows [First, First + Count) of the lane's batch; failed rows go to the error lists.
+  void ReplayRange(TLane& L, int First, int Count, std::string& Positions);
   void RecordFailure(TSentBatch& B, int Place, const std::string& Message, std::string& Positions);
-  int64_t TableRowCount();
+  int64_t TableRowCount(TUniConnection* C);
   void DetectTransactional();
+  // Adds lanes when the load allows batches side by side and a second connection can be had.
+  void AddLanes(const std::string& Sql);
+  bool BatchesCanRunSideBySide();
   void BindParams(TUniQuery& Q, std::vector<TParam*>& P);
+  void SetUpLane(TLane& L, TUniConnection* C, TUniQuery* Q, const std::string& Sql);
 
-  std::unique_ptr<TUniQuery> SpareQuery; // the second set of arrays
-  TUniQuery* FillQuery = nullptr;        // the query whose arrays are being filled
-  std::vector<TParam*> Params;           // its parameters
-  std::vector<TParam*> ReplayParams;
-  TSentBatch Sent;
-  bool InFlight = false; // Sent is on the server or waits to be settled
-  bool OnWorker = false; // Sent runs on the worker; else it ran here and left SentError
-  std::exception_ptr SentError;
-  std::unique_ptr<TWorker> Worker;
+  std::vector<std::unique_ptr<TLane>> LaneList; // the first runs on the writer's connection
+  size_t NextLane = 0;                           // the lane of the next batch (the oldest out)
+  std::unique_ptr<TUniQuery> FillQuery;          // the arrays being filled
+  std::vector<TParam*> Params;                   // its parameters
+  std::unordered_set<int64_t> FillKeys;
+  bool FillKeysKnown = true;
+  int KeyColumn = -1; // the update key, tracked when there are several lanes
   int Pending = 0;      // rows executed since the last batch
   std::string CountSql; // counts the table's rows; built once, also used on the worker
   bool Inserting = true;

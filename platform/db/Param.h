@@ -36,6 +36,8 @@ public:
   // from one batch to the next.
   platform::db::Value& Element(size_t index);
   const std::vector<platform::db::Value>& Values() const { return FValues; }
+  // Trades all elements with another parameter (sets of arrays that take turns, buffers kept).
+  void SwapValues(TParam& other) noexcept { FValues.swap(other.FValues); }
 
 private:
   std::string FName;

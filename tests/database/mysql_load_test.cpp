@@ -18,8 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -708,4 +711,190 @@ TEST_F(MysqlLoad, ArrayElementsCarryNothingOverFromEarlierBatches) {
             "2500|2000|2000|2499");
   EXPECT_EQ(Select(*Conn, "select t from `" + Table + "` where id = 1999")[0],
             "text 1999 long enough for the heap");
+}
+
+namespace {
+// Rows of an update whose keys come back in the next batch or the one after (row r updates key
+// r % 1500), with rows that fail (a number beyond INT) among them; what the table ends with is
+// worked out here, row by row in the order read.
+struct TUpdateRun {
+  Rows In;
+  std::map<int, std::string> Expected; // key -> "n|ts"
+  std::string Bad;
+};
+TUpdateRun SharedKeyUpdate() {
+  TUpdateRun U;
+  for (int K = 0; K < 3000; ++K)
+    U.Expected[K] = "0|NULL";
+  for (int R = 0; R < 9000; ++R) {
+    const int K = R % 1500;
+    const bool Fails = R == 1003 || R == 4500 || R == 4501 || R == 8999;
+    const std::string N = Fails ? "99999999999" : std::to_string(R);
+    const std::string Ts = "2021-06-01 12:" + std::to_string(10 + R % 50) + ":00";
+    U.In.push_back({std::to_string(K), N, Ts});
+    if (Fails)
+      U.Bad += "\"" + std::to_string(K) + "\",\"" + N + "\",\"" + Ts + "\"\r\n";
+    else // the writer's session is at +05:00, this test reads at +00:00
+      U.Expected[K] = N + "|2021-06-01 07:" + std::to_string(10 + R % 50) + ":00";
+  }
+  return U;
+}
+} // namespace
+
+// An update by an integer primary key runs its batches on two connections side by side; batches
+// that share a key wait for each other, failed rows are found and reported as on one connection,
+// and the second connection reads values as the writer's does (here: its time zone).
+TEST_F(MysqlLoad, AnUpdateByAnIntegerKeyRunsBatchesSideBySideWithTheSameOutcome) {
+  const TUpdateRun U = SharedKeyUpdate();
+  for (const char* Connections : {"2", "1"}) {
+    SCOPED_TRACE(std::string("connections: ") + Connections);
+    Create("id BIGINT PRIMARY KEY, n INT, ts TIMESTAMP NULL");
+    Conn->ExecSQL("insert into `" + Table + "` (id, n) select seq, 0 from seq_0_to_2999");
+    Fill("Update", "id");
+    S.DateFormats.Clear();
+    S.DateFormats.AddLine("ts=%Y-%m-%d %H:%i:%s");
+    Conn->SpecificOptions["LoadConnections"] = Connections;
+    Conn->ExecSQL("set time_zone = '+05:00'");
+    auto W = Writer();
+    TRun R;
+    W->BeforeWork();
+    auto* E = dynamic_cast<TBatchOperateExecutor*>(W->Executor.get());
+    ASSERT_NE(E, nullptr);
+    EXPECT_EQ(E->Lanes(), std::atoi(Connections));
+    ASSERT_EQ(E->BatchSize, 1000);
+    R.Item(*W, U.In);
+    W->AfterWork();
+    Conn->ExecSQL("set time_zone = '+00:00'");
+    EXPECT_EQ(R.Errors, 4);
+    EXPECT_EQ(R.BadText, U.Bad);
+    std::vector<std::string> Want;
+    for (const auto& [K, V] : U.Expected)
+      Want.push_back(std::to_string(K) + "|" + V);
+    EXPECT_EQ(Content("id, n, ts"), Want);
+  }
+  Conn->SpecificOptions.erase("LoadConnections");
+}
+
+// Batches run side by side only where their order cannot change what the table ends with; an
+// update that cannot have a second connection runs whole on the first.
+TEST_F(MysqlLoad, BatchesRunSideBySideOnlyWhereTheirOrderCannotMatter) {
+  struct Case {
+    const char* Why;
+    std::string Columns, Load, Key, Engine, Extra;
+    int Lanes;
+  };
+  const std::string Other = testdb::UniqueName("child");
+  testdb::DropTable DropOther(*Conn, Other);
+  const std::vector<Case> Cases = {
+      {"an integer primary key", "id INT PRIMARY KEY, n INT, t VARCHAR(20)", "Update", "id", "InnoDB", "", 2},
+      {"a text key", "id VARCHAR(10) PRIMARY KEY, n INT, t VARCHAR(20)", "Update", "id", "InnoDB", "", 1},
+      {"a unique index on a column the update sets", "id INT PRIMARY KEY, n INT, t VARCHAR(20) UNIQUE", "Update",
+       "id", "InnoDB", "", 1},
+      {"a key that is unique but not the primary key", "id INT UNIQUE, n INT, t VARCHAR(20)", "Update", "id",
+       "InnoDB", "", 1},
+      {"a table without transactions", "id INT PRIMARY KEY, n INT, t VARCHAR(20)", "Update", "id", "MyISAM", "",
+       1},
+      {"an upsert", "id INT PRIMARY KEY, n INT, t VARCHAR(20)", "Upsert", "id", "InnoDB", "", 1},
+      {"an append", "id INT PRIMARY KEY, n INT, t VARCHAR(20)", "Append", "", "InnoDB", "", 1},
+      {"a trigger", "id INT PRIMARY KEY, n INT, t VARCHAR(20)", "Update", "id", "InnoDB", "trigger", 1},
+      {"a foreign key to the table", "id INT PRIMARY KEY, n INT, t VARCHAR(20)", "Update", "id", "InnoDB",
+       "child", 1},
+      {"a temporary table of the same name", "id INT PRIMARY KEY, n INT, t VARCHAR(20)", "Update", "id", "InnoDB",
+       "temporary", 1},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Why);
+    Conn->ExecSQL("DROP TABLE IF EXISTS `" + Other + "`");
+    Create(C.Columns, C.Engine);
+    Conn->ExecSQL("insert into `" + Table + "` (id, n) values (1, 0), (2, 0)");
+    if (C.Extra == "trigger")
+      Conn->ExecSQL("create trigger `" + Table + "_t` before update on `" + Table +
+                    "` for each row set new.n = new.n + 1");
+    if (C.Extra == "child")
+      Conn->ExecSQL("create table `" + Other + "` (x INT, foreign key (x) references `" + Table + "` (id))");
+    Fill(C.Load, C.Key);
+    if (C.Extra == "temporary")
+      Conn->ExecSQL("create temporary table `" + Table + "` as select * from `" + Table + "`");
+    auto W = Writer();
+    W->BeforeWork();
+    auto* E = dynamic_cast<TBatchOperateExecutor*>(W->Executor.get());
+    ASSERT_NE(E, nullptr);
+    EXPECT_EQ(E->Lanes(), C.Lanes);
+    TRun R;
+    R.Item(*W, {{C.Load == "Append" ? "3" : "2", "7", "two"}});
+    W->AfterWork();
+    EXPECT_EQ(R.Errors, 0);
+    if (C.Extra == "temporary") {
+      EXPECT_EQ(Content("id, n, t"), (std::vector<std::string>{"1|0|NULL", "2|7|two"}));
+      Conn->ExecSQL("drop temporary table `" + Table + "`");
+      EXPECT_EQ(Content("id, n, t"), (std::vector<std::string>{"1|0|NULL", "2|0|NULL"}))
+          << "the table the temporary one hides is untouched";
+    } else if (C.Load == "Update") {
+      EXPECT_EQ(Content("id, n, t"),
+                (std::vector<std::string>{"1|0|NULL", C.Extra == "trigger" ? "2|8|two" : "2|7|two"}));
+    }
+    Conn->ExecSQL("DROP TABLE IF EXISTS `" + Other + "`");
+  }
+
+  // A second connection that cannot be had (here its password no longer holds).
+  auto One = testdb::MysqlOrSkip();
+  ASSERT_TRUE(One);
+  One->SetPassword("no longer the password");
+  Create("id INT PRIMARY KEY, n INT, t VARCHAR(20)");
+  Conn->ExecSQL("insert into `" + Table + "` (id, n) select seq, 0 from seq_1_to_3000");
+  Fill("Update", "id");
+  TMysqlWriter W;
+  W.SetConnection(One.get());
+  W.SetTableStruct(&S);
+  W.BeforeWork();
+  EXPECT_EQ(dynamic_cast<TBatchOperateExecutor*>(W.Executor.get())->Lanes(), 1);
+  Rows In;
+  for (int I = 1; I <= 3000; ++I)
+    In.push_back({std::to_string(I), std::to_string(I), "t"});
+  TRun R;
+  R.Item(W, In);
+  W.AfterWork();
+  EXPECT_EQ(R.Errors, 0);
+  EXPECT_EQ(Select(*Conn, "select count(*), sum(n = id) from `" + Table + "`")[0], "3000|3000");
+}
+
+// A batch that shares keys with one still on the server waits for it. Here the first batch is
+// held by a row lock on its first row while the second, which updates its other keys, is ready:
+// run at once, the second would be overwritten by the first when the lock goes.
+TEST_F(MysqlLoad, ABatchWaitsForTheBatchesItSharesKeysWith) {
+  Create("id INT PRIMARY KEY, n INT");
+  Conn->ExecSQL("insert into `" + Table + "` (id, n) select seq, 0 from seq_0_to_6000");
+  Fill("Update", "id");
+  auto Other = testdb::MysqlOrSkip();
+  ASSERT_TRUE(Other);
+  const std::string Id = Select(*Conn, "select connection_id()")[0];
+  Other->StartTransaction();
+  Other->ExecSQL("update `" + Table + "` set n = -1 where id = 5000");
+  auto W = Writer();
+  W->BeforeWork();
+  auto* E = dynamic_cast<TBatchOperateExecutor*>(W->Executor.get());
+  ASSERT_NE(E, nullptr);
+  ASSERT_EQ(E->Lanes(), 2);
+  ASSERT_EQ(E->BatchSize, 1000);
+  std::thread Release([&] {
+    const std::string Waiting =
+        "select count(*) from information_schema.PROCESSLIST where ID = " + Id + " and INFO like 'update%'";
+    for (int Try = 0; Try < 1000 && Select(*Other, Waiting)[0] != "1"; ++Try)
+      usleep(10000);
+    usleep(500000); // time enough for a second batch that did not wait to end
+    Other->Rollback();
+  });
+  Rows In;
+  for (int R = 0; R < 2000; ++R)
+    In.push_back({std::to_string(R == 0 ? 5000 : R == 1000 ? 6000 : R % 1000), std::to_string(R)});
+  TRun R;
+  R.Item(*W, In);
+  W->AfterWork();
+  Release.join();
+  EXPECT_EQ(R.Errors, 0);
+  EXPECT_EQ(Select(*Conn, "select count(*), sum(n = id + 1000) from `" + Table + "` where id between 1 and 999")[0],
+            "999|999")
+      << "the second batch's values, written last";
+  EXPECT_EQ(Select(*Conn, "select n from `" + Table + "` where id in (5000, 6000) order by id"),
+            (std::vector<std::string>{"0", "1000"}));
 }
