@@ -189,7 +189,7 @@ void TSqlCreator::ClassifyColumns() {
       }
     }
   } else {
-    for (int I = 0; I < S.DateFormats.Count(); ++I)
+    for (size_t I = 0; I < S.DateFormats.Count(); ++I)
       DateColumns.insert(S.DateFormats.Names(I));
     if (!NumericColumnsFromTypes.empty())
       NumericColumns = NumericColumnsFromTypes;
@@ -422,7 +422,7 @@ void TSqlCreator::ReadSourceSample(const TSampleRows& SampleRows) {
   TTableStruct& S = Struct();
   S.ReadSourceSampleForToFile(SampleRows);
   DateColumns.clear();
-  for (int I = 0; I < S.DateFormats.Count(); ++I)
+  for (size_t I = 0; I < S.DateFormats.Count(); ++I)
     DateColumns.insert(S.DateFormats.Names(I));
 }
 
