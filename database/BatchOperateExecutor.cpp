@@ -2,6 +2,7 @@
 
 #include "core/DBNaming.h"
 #include "core/Log.h"
+#include "database/MysqlDBHelper.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
 #include "session/DataWriter.h"
@@ -199,18 +200,7 @@ bool TBatchOperateExecutor::BatchesCanRunSideBySide() {
   }
   // Each statement reaches the one row of its key, and no other unique index judges two rows
   // by a column the load changes.
-  std::map<std::string, std::set<std::string>> Unique;
-  {
-    TUniQuery Q(C);
-    Q.SetSQL("show index from " + Table);
-    Q.Open();
-    while (!Q.Eof()) {
-      if (Q.FieldByName("Non_unique").AsString() == "0")
-        Unique[Q.FieldByName("Key_name").AsString()].insert(LowerCase(Q.FieldByName("Column_name").AsString()));
-      Q.Next();
-    }
-    Q.Close();
-  }
+  const auto Unique = TMysqlDBHelper::UniqueIndexes(*C, Table);
   auto Primary = Unique.find("PRIMARY");
   if (Primary == Unique.end() || Primary->second != std::set<std::string>{Key}) return false;
   std::set<std::string> Changed;

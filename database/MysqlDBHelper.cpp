@@ -1,6 +1,8 @@
 #include "database/MysqlDBHelper.h"
 
+#include "platform/db/Query.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/StrUtils.h"
 
 #include <charconv>
 
@@ -87,4 +89,20 @@ void TMysqlDBHelper::AdjustNewColumnTypes(TNameValueList& columnTypes) const {
   if (total <= 20000) return;
   for (size_t i = 0; i < columnTypes.Count(); ++i)
     if (lengths[i] > 250) columnTypes.SetValueFromIndex(i, "text");
+}
+
+std::map<std::string, std::set<std::string>> TMysqlDBHelper::UniqueIndexes(TUniConnection& connection,
+                                                                           const std::string& qualifiedTable) {
+  std::map<std::string, std::set<std::string>> unique;
+  TUniQuery q(&connection);
+  q.SetSQL("show index from " + qualifiedTable);
+  q.Open();
+  while (!q.Eof()) {
+    if (q.FieldByName("Non_unique").AsString() == "0")
+      unique[q.FieldByName("Key_name").AsString()].insert(
+          platform::rtl::LowerCase(q.FieldByName("Column_name").AsString()));
+    q.Next();
+  }
+  q.Close();
+  return unique;
 }

@@ -2,6 +2,12 @@
 // The dialect of the MySQL target.
 #include "database/DBHelper.h"
 
+#include <map>
+#include <set>
+#include <string>
+
+class TUniConnection;
+
 class TMysqlDBHelper : public TDBHelper {
 public:
   std::string ClassName() const override { return "TMysqlDBHelper"; }
@@ -15,6 +21,10 @@ public:
                            const std::vector<std::string>& columnNames,
                            const std::vector<std::string>& valueExprs) const override;
   bool HasStringToDateFunction() const override { return true; }
+  // The unique indexes of a table (the primary key among them, as "PRIMARY"): name -> its
+  // columns in lower case.
+  static std::map<std::string, std::set<std::string>> UniqueIndexes(TUniConnection& connection,
+                                                                     const std::string& qualifiedTable);
   std::string GetStringToDateFunction(TFieldType) const override { return "str_to_date"; }
   std::string GetCurrentTimeSql() const override { return "select now()"; }
   std::string AddRowLimit(const std::string& query, int rowCount) const override {

@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "database/BatchOperateExecutor.h"
 #include "database/LoaderExecutor.h"
+#include "database/MysqlDBHelper.h"
 #include "database/OneByOneExecutor.h"
 #include "database/SimpleUpsertExecutor.h"
 #include "database/ValuesArrayExecutor.h"
@@ -159,16 +160,7 @@ void TMysqlWriter::BeforeExecutorHook() {
   const int K = SqlCreator->UpdateKeyColumn();
   const std::string Key = K < 0 ? TableStruct->UpdateKey : TableStruct->FieldNames[static_cast<size_t>(K)];
   // An index makes an upsert update only when it is unique and its columns are the key alone.
-  std::map<std::string, std::set<std::string>> Unique;
-  TUniQuery Q(Query->Connection());
-  Q.SetSQL("show index from " + SqlCreator->GetQualifiedTableName());
-  Q.Open();
-  while (!Q.Eof()) {
-    if (Q.FieldByName("Non_unique").AsString() == "0")
-      Unique[Q.FieldByName("Key_name").AsString()].insert(LowerCase(Q.FieldByName("Column_name").AsString()));
-    Q.Next();
-  }
-  Q.Close();
+  const auto Unique = TMysqlDBHelper::UniqueIndexes(*Query->Connection(), SqlCreator->GetQualifiedTableName());
   for (const auto& [Name, Cols] : Unique)
     if (Cols.size() == 1 && *Cols.begin() == LowerCase(Key)) return;
   UpsertKeyWarning = true;
