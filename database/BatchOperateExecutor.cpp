@@ -181,8 +181,7 @@ void TBatchOperateExecutor::DetectTransactional() {
 bool TBatchOperateExecutor::BatchesCanRunSideBySide() {
   if (ProviderLower() != "mysql" || !SqlCreator->TableStruct || Inserting || !Transactional) return false;
   const TTableStruct& S = *SqlCreator->TableStruct;
-  // An upsert inserts too: concurrent inserts lock gaps, and their outcome can depend on order.
-  if (LowerCase(S.LoadType) != "update") return false;
+  const bool Upsert = LowerCase(S.LoadType) == "upsert";
   const int K = SqlCreator->UpdateKeyColumn();
   if (K < 0) return false;
   const std::string Key = LowerCase(S.FieldNames[static_cast<size_t>(K)]);
@@ -199,10 +198,11 @@ bool TBatchOperateExecutor::BatchesCanRunSideBySide() {
     if (Temporary) return false;
   }
   // Each statement reaches the one row of its key, and no other unique index judges two rows
-  // by a column the load changes.
+  // by a column the load changes (an inserted row is judged by every unique index).
   const auto Unique = TMysqlDBHelper::UniqueIndexes(*C, Table);
   auto Primary = Unique.find("PRIMARY");
   if (Primary == Unique.end() || Primary->second != std::set<std::string>{Key}) return false;
+  if (Upsert && Unique.size() != 1) return false;
   std::set<std::string> Changed;
   for (size_t I = 0; I < S.FieldNames.size(); ++I)
     if (static_cast<int>(I) != K) Changed.insert(LowerCase(S.FieldNames[I]));
@@ -210,8 +210,14 @@ bool TBatchOperateExecutor::BatchesCanRunSideBySide() {
     for (const auto& Col : Cols)
       if (Changed.count(Col)) return false;
   // The key compares as an integer, so equal keys are equal 64-bit values here as well.
-  // Triggers and foreign keys let one row's statement reach other rows or tables.
+  // Triggers and foreign keys let one row's statement reach other rows or tables; numbers that
+  // inserted rows draw (auto-increment, sequences) would follow the order the batches ran in.
   const std::string Schema = S.SchemaName.empty() ? "database()" : ":s";
+  const std::string Drawn =
+      Upsert ? " + (select count(*) from information_schema.COLUMNS where TABLE_SCHEMA = " + Schema +
+                   " and TABLE_NAME = :t and (EXTRA like '%auto_increment%' or lower(COLUMN_DEFAULT) like "
+                   "'%nextval%' or lower(COLUMN_DEFAULT) like '%next value%'))"
+             : "";
   TUniQuery Q(C);
   Q.SetSQL("select (select lower(DATA_TYPE) from information_schema.COLUMNS where TABLE_SCHEMA = " + Schema +
            " and TABLE_NAME = :t and COLUMN_NAME = :c), "
@@ -220,7 +226,8 @@ bool TBatchOperateExecutor::BatchesCanRunSideBySide() {
            " and EVENT_OBJECT_TABLE = :t) + "
            "(select count(*) from information_schema.REFERENTIAL_CONSTRAINTS where (CONSTRAINT_SCHEMA = " +
            Schema + " and TABLE_NAME = :t) or (UNIQUE_CONSTRAINT_SCHEMA = " + Schema +
-           " and REFERENCED_TABLE_NAME = :t))");
+           " and REFERENCED_TABLE_NAME = :t))" +
+           Drawn);
   if (!S.SchemaName.empty()) Q.ParamByName("s").SetAsString(S.SchemaName);
   Q.ParamByName("t").SetAsString(S.TableName);
   Q.ParamByName("c").SetAsString(S.FieldNames[static_cast<size_t>(K)]);
@@ -295,7 +302,7 @@ void TBatchOperateExecutor::AddLanes(const std::string& Sql) {
         Q.ExecSQL();
       }
       if (ReadSession(O) != Session) {
-        TLog::GetGlobalLogger()->Debug("The update runs on one connection: a second one reads values otherwise");
+        TLog::GetGlobalLogger()->Debug("The load runs on one connection: a second one reads values otherwise");
         break;
       }
       L->OwnQuery = std::make_unique<TUniQuery>(&O);
@@ -304,12 +311,12 @@ void TBatchOperateExecutor::AddLanes(const std::string& Sql) {
     }
   } catch (const std::exception& E) {
     // Side by side is a matter of speed only: one connection does the same work.
-    TLog::GetGlobalLogger()->Debug(std::string("The update runs on one connection: ") + E.what());
+    TLog::GetGlobalLogger()->Debug(std::string("The load runs on one connection: ") + E.what());
     LaneList.resize(1);
   }
   if (Lanes() > 1) {
     KeyColumn = SqlCreator->UpdateKeyColumn();
-    TLog::GetGlobalLogger()->Debug("The update runs its batches on " + std::to_string(Lanes()) + " connections");
+    TLog::GetGlobalLogger()->Debug("The load runs its batches on " + std::to_string(Lanes()) + " connections");
   }
 }
 
@@ -464,6 +471,13 @@ void TBatchOperateExecutor::Settle(TLane& L, TReport& R) {
     return;
   }
   try {
+    // A replay runs alone: the batches on the other connections end first (what they raised
+    // waits for their own turn), so that it cannot meet them in a lock again.
+    for (auto& O : LaneList)
+      if (O.get() != &L && O->InFlight && O->OnWorker) {
+        O->OnWorker = false;
+        O->Error = O->Worker->Wait();
+      }
     int Stored = 0;
     TUniConnection* C = L.Connection;
     if (Transactional) {

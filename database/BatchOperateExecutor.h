@@ -14,6 +14,15 @@
 // On a table without transactions (MyISAM and the like) a failed insert has stored the rows
 // before the failing one; the row count of the table tells how many, and the replay starts
 // after them instead of storing them twice. Update and upsert replays set the same values again.
+//
+// An update or upsert by an integer primary key can use a second connection: consecutive
+// batches then run side by side, each in its own transaction. That is done only where the order
+// of two batches cannot change what the table ends with: every statement reaches at most the one
+// row of its key, batches that share a key never run at the same time, and the table has nothing
+// that ties rows together or follows the order of inserts (another unique index on a column the
+// load sets, for an upsert any other unique index; triggers; foreign keys; for an upsert
+// auto-increment columns and sequences). A failed batch is replayed alone, once the batches on
+// the other connections have ended, and reported in order, one connection later.
 #include "database/DBWriteExecutor.h"
 #include "database/RecordList.h"
 

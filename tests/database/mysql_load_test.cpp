@@ -714,64 +714,67 @@ TEST_F(MysqlLoad, ArrayElementsCarryNothingOverFromEarlierBatches) {
 }
 
 namespace {
-// Rows of an update whose keys come back in the next batch or the one after (row r updates key
-// r % 1500), with rows that fail (a number beyond INT) among them; what the table ends with is
+// Rows of an update or upsert whose keys come back in the next batch or the one after (row r
+// has key 2 * (r % 1500), and the table starts with keys 0 to 1999, so an upsert inserts the
+// rest), with rows that fail (a number beyond INT) among them; what the table ends with is
 // worked out here, row by row in the order read.
 struct TUpdateRun {
   Rows In;
   std::map<int, std::string> Expected; // key -> "n|ts"
   std::string Bad;
 };
-TUpdateRun SharedKeyUpdate() {
+TUpdateRun SharedKeyRows(bool Upsert) {
   TUpdateRun U;
-  for (int K = 0; K < 3000; ++K)
+  for (int K = 0; K < 2000; ++K)
     U.Expected[K] = "0|NULL";
   for (int R = 0; R < 9000; ++R) {
-    const int K = R % 1500;
-    const bool Fails = R == 1003 || R == 4500 || R == 4501 || R == 8999;
+    const int K = 2 * (R % 1500);
+    const bool Fails = R == 999 || R == 4500 || R == 4501 || R == 8499; // keys that exist
     const std::string N = Fails ? "99999999999" : std::to_string(R);
     const std::string Ts = "2021-06-01 12:" + std::to_string(10 + R % 50) + ":00";
     U.In.push_back({std::to_string(K), N, Ts});
     if (Fails)
       U.Bad += "\"" + std::to_string(K) + "\",\"" + N + "\",\"" + Ts + "\"\r\n";
-    else // the writer's session is at +05:00, this test reads at +00:00
+    else if (Upsert || U.Expected.count(K)) // the writer's session is at +05:00, this test reads at +00:00
       U.Expected[K] = N + "|2021-06-01 07:" + std::to_string(10 + R % 50) + ":00";
   }
   return U;
 }
 } // namespace
 
-// An update by an integer primary key runs its batches on two connections side by side; batches
-// that share a key wait for each other, failed rows are found and reported as on one connection,
-// and the second connection reads values as the writer's does (here: its time zone).
+// An update or upsert by an integer primary key runs its batches on two connections side by
+// side; batches that share a key wait for each other, failed rows are found and reported as on
+// one connection, and the second connection reads values as the writer's does (here: its time
+// zone).
 TEST_F(MysqlLoad, AnUpdateByAnIntegerKeyRunsBatchesSideBySideWithTheSameOutcome) {
-  const TUpdateRun U = SharedKeyUpdate();
-  for (const char* Connections : {"2", "1"}) {
-    SCOPED_TRACE(std::string("connections: ") + Connections);
-    Create("id BIGINT PRIMARY KEY, n INT, ts TIMESTAMP NULL");
-    Conn->ExecSQL("insert into `" + Table + "` (id, n) select seq, 0 from seq_0_to_2999");
-    Fill("Update", "id");
-    S.DateFormats.Clear();
-    S.DateFormats.AddLine("ts=%Y-%m-%d %H:%i:%s");
-    Conn->SpecificOptions["LoadConnections"] = Connections;
-    Conn->ExecSQL("set time_zone = '+05:00'");
-    auto W = Writer();
-    TRun R;
-    W->BeforeWork();
-    auto* E = dynamic_cast<TBatchOperateExecutor*>(W->Executor.get());
-    ASSERT_NE(E, nullptr);
-    EXPECT_EQ(E->Lanes(), std::atoi(Connections));
-    ASSERT_EQ(E->BatchSize, 1000);
-    R.Item(*W, U.In);
-    W->AfterWork();
-    Conn->ExecSQL("set time_zone = '+00:00'");
-    EXPECT_EQ(R.Errors, 4);
-    EXPECT_EQ(R.BadText, U.Bad);
-    std::vector<std::string> Want;
-    for (const auto& [K, V] : U.Expected)
-      Want.push_back(std::to_string(K) + "|" + V);
-    EXPECT_EQ(Content("id, n, ts"), Want);
-  }
+  for (const char* Load : {"Update", "Upsert"})
+    for (const char* Connections : {"2", "1"}) {
+      SCOPED_TRACE(std::string(Load) + " on connections: " + Connections);
+      const TUpdateRun U = SharedKeyRows(std::string(Load) == "Upsert");
+      Create("id BIGINT PRIMARY KEY, n INT, ts TIMESTAMP NULL");
+      Conn->ExecSQL("insert into `" + Table + "` (id, n) select seq, 0 from seq_0_to_1999");
+      Fill(Load, "id");
+      S.DateFormats.Clear();
+      S.DateFormats.AddLine("ts=%Y-%m-%d %H:%i:%s");
+      Conn->SpecificOptions["LoadConnections"] = Connections;
+      Conn->ExecSQL("set time_zone = '+05:00'");
+      auto W = Writer();
+      TRun R;
+      W->BeforeWork();
+      auto* E = dynamic_cast<TBatchOperateExecutor*>(W->Executor.get());
+      ASSERT_NE(E, nullptr);
+      EXPECT_EQ(E->Lanes(), std::atoi(Connections));
+      ASSERT_EQ(E->BatchSize, 1000);
+      R.Item(*W, U.In);
+      W->AfterWork();
+      Conn->ExecSQL("set time_zone = '+00:00'");
+      EXPECT_EQ(R.Errors, 4);
+      EXPECT_EQ(R.BadText, U.Bad);
+      std::vector<std::string> Want;
+      for (const auto& [K, V] : U.Expected)
+        Want.push_back(std::to_string(K) + "|" + V);
+      EXPECT_EQ(Content("id, n, ts"), Want);
+    }
   Conn->SpecificOptions.erase("LoadConnections");
 }
 
@@ -794,7 +797,13 @@ TEST_F(MysqlLoad, BatchesRunSideBySideOnlyWhereTheirOrderCannotMatter) {
        "InnoDB", "", 1},
       {"a table without transactions", "id INT PRIMARY KEY, n INT, t VARCHAR(20)", "Update", "id", "MyISAM", "",
        1},
-      {"an upsert", "id INT PRIMARY KEY, n INT, t VARCHAR(20)", "Upsert", "id", "InnoDB", "", 1},
+      {"an upsert by an integer primary key", "id INT PRIMARY KEY, n INT, t VARCHAR(20)", "Upsert", "id", "InnoDB",
+       "", 2},
+      {"an upsert into a table with another unique index, on a column it does not set",
+       "id INT PRIMARY KEY, n INT, t VARCHAR(20), u INT UNIQUE", "Upsert", "id", "InnoDB", "u", 1},
+      {"an upsert into a table that numbers its rows",
+       "id INT PRIMARY KEY, n INT, t VARCHAR(20), seq INT AUTO_INCREMENT, KEY (seq)", "Upsert", "id", "InnoDB",
+       "seq", 1},
       {"an append", "id INT PRIMARY KEY, n INT, t VARCHAR(20)", "Append", "", "InnoDB", "", 1},
       {"a trigger", "id INT PRIMARY KEY, n INT, t VARCHAR(20)", "Update", "id", "InnoDB", "trigger", 1},
       {"a foreign key to the table", "id INT PRIMARY KEY, n INT, t VARCHAR(20)", "Update", "id", "InnoDB",
@@ -813,6 +822,10 @@ TEST_F(MysqlLoad, BatchesRunSideBySideOnlyWhereTheirOrderCannotMatter) {
     if (C.Extra == "child")
       Conn->ExecSQL("create table `" + Other + "` (x INT, foreign key (x) references `" + Table + "` (id))");
     Fill(C.Load, C.Key);
+    if (C.Extra == "u" || C.Extra == "seq") { // a column the load leaves alone
+      S.FieldNames.pop_back();
+      S.FieldTypes.erase(C.Extra);
+    }
     if (C.Extra == "temporary")
       Conn->ExecSQL("create temporary table `" + Table + "` as select * from `" + Table + "`");
     auto W = Writer();
