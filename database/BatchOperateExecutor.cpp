@@ -471,13 +471,6 @@ void TBatchOperateExecutor::Settle(TLane& L, TReport& R) {
     return;
   }
   try {
-    // A replay runs alone: the batches on the other connections end first (what they raised
-    // waits for their own turn), so that it cannot meet them in a lock again.
-    for (auto& O : LaneList)
-      if (O.get() != &L && O->InFlight && O->OnWorker) {
-        O->OnWorker = false;
-        O->Error = O->Worker->Wait();
-      }
     int Stored = 0;
     TUniConnection* C = L.Connection;
     if (Transactional) {
@@ -485,6 +478,14 @@ void TBatchOperateExecutor::Settle(TLane& L, TReport& R) {
     } else if (Inserting) {
       Stored = static_cast<int>(std::max<int64_t>(0, TableRowCount(C) - L.Sent.Before));
     }
+    // A replay runs alone: the batches on the other connections end first (what they raised
+    // waits for their own turn), so that it cannot meet them in a lock again. The failed batch's
+    // own locks went with its rollback, so they cannot be waiting for it.
+    for (auto& O : LaneList)
+      if (O.get() != &L && O->InFlight && O->OnWorker) {
+        O->OnWorker = false;
+        O->Error = O->Worker->Wait();
+      }
     if (!R.Reset) {
       // The report describes the batches of this call only.
       BatchErrorCount = 0;

@@ -911,3 +911,44 @@ TEST_F(MysqlLoad, ABatchWaitsForTheBatchesItSharesKeysWith) {
   EXPECT_EQ(Select(*Conn, "select n from `" + Table + "` where id in (5000, 6000) order by id"),
             (std::vector<std::string>{"0", "1000"}));
 }
+
+// A failed batch is replayed alone: here the second batch waits on a row lock when the first
+// one's failure is handled, and the first one's rows arrive only once the second has ended.
+TEST_F(MysqlLoad, AFailedBatchIsReplayedOnceTheOtherConnectionsAreDone) {
+  Create("id INT PRIMARY KEY, n INT");
+  Conn->ExecSQL("insert into `" + Table + "` (id, n) select seq, 0 from seq_0_to_2999");
+  Fill("Update", "id");
+  auto Other = testdb::MysqlOrSkip();
+  ASSERT_TRUE(Other);
+  const std::string Id = Select(*Conn, "select connection_id()")[0];
+  Other->StartTransaction();
+  Other->ExecSQL("update `" + Table + "` set n = -1 where id = 1000");
+  auto W = Writer();
+  W->BeforeWork();
+  auto* E = dynamic_cast<TBatchOperateExecutor*>(W->Executor.get());
+  ASSERT_NE(E, nullptr);
+  ASSERT_EQ(E->Lanes(), 2);
+  ASSERT_EQ(E->BatchSize, 1000);
+  std::string StoredWhileWaiting;
+  std::thread Release([&] {
+    // The second batch, on the other connection, waits for the lock.
+    const std::string Waiting = "select count(*) from information_schema.PROCESSLIST where ID <> " + Id +
+                                " and INFO like 'update `%" + Table + "`%'";
+    for (int Try = 0; Try < 1000 && Select(*Other, Waiting)[0] != "1"; ++Try)
+      usleep(10000);
+    usleep(500000); // time enough for a replay that did not wait
+    StoredWhileWaiting = Select(*Other, "select count(*) from `" + Table + "` where id < 1000 and n = 1")[0];
+    Other->Rollback();
+  });
+  Rows In;
+  for (int R = 0; R < 3000; ++R)
+    In.push_back({std::to_string(R), R == 500 ? "99999999999" : "1"});
+  TRun R;
+  R.Item(*W, In);
+  W->AfterWork();
+  Release.join();
+  EXPECT_EQ(StoredWhileWaiting, "0") << "the first batch's replay waited for the second batch";
+  EXPECT_EQ(R.Errors, 1);
+  EXPECT_EQ(Select(*Conn, "select count(*), sum(n = 1), sum(id = 500 and n = 0) from `" + Table + "`")[0],
+            "3000|2999|1");
+}
