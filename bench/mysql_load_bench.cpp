@@ -39,6 +39,9 @@ std::unique_ptr<TUniConnection> Connect() {
   // TABULON_BENCH_BULK=0 sends array executions as multi-row statement texts instead of the
   // server's bulk protocol, to compare the two.
   if (Env("TABULON_BENCH_BULK") == "0") c->SpecificOptions["UseBulkBinding"] = "False";
+  // TABULON_BENCH_CONNECTIONS sets how many connections an update or upsert may run its batches on.
+  if (!Env("TABULON_BENCH_CONNECTIONS").empty())
+    c->SpecificOptions["LoadConnections"] = Env("TABULON_BENCH_CONNECTIONS");
   c->Connect();
   return c;
 }

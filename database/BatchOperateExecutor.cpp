@@ -266,7 +266,7 @@ std::vector<std::optional<std::string>> ReadSession(TUniConnection& C) {
 
 void TBatchOperateExecutor::AddLanes(const std::string& Sql) {
   MaxLanes = static_cast<int>(std::clamp<int64_t>(
-      platform::rtl::StrToInt64Def(Query->Connection()->GetOption("LoadConnections", "2"), 2), 1, 8));
+      platform::rtl::StrToInt64Def(Query->Connection()->GetOption("LoadConnections", "3"), 3), 1, 8));
   if (MaxLanes < 2 || !Overlap) return;
   try {
     if (!BatchesCanRunSideBySide()) return;

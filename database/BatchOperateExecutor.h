@@ -15,8 +15,8 @@
 // before the failing one; the row count of the table tells how many, and the replay starts
 // after them instead of storing them twice. Update and upsert replays set the same values again.
 //
-// An update or upsert by an integer primary key can use a second connection: consecutive
-// batches then run side by side, each in its own transaction. That is done only where the order
+// An update or upsert by an integer primary key can use more connections (three by default):
+// consecutive batches then run side by side, each in its own transaction. That is done only where the order
 // of two batches cannot change what the table ends with: every statement reaches at most the one
 // row of its key, batches that share a key never run at the same time, and the table has nothing
 // that ties rows together or follows the order of inserts (another unique index on a column the
@@ -55,7 +55,7 @@ public:
   bool Overlap = true;
   // The most connections whose batches may run side by side (see above): the connection's
   // option "LoadConnections", read by Prepare.
-  int MaxLanes = 2;
+  int MaxLanes = 3;
   // The connections Prepare chose to run batches on.
   int Lanes() const { return static_cast<int>(LaneList.size()); }
 

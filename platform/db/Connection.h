@@ -47,7 +47,7 @@ public:
   //   "MaxRequestBytes" upper bound of one request in bytes (default 16 MiB; the server's
   //                    max_allowed_packet always bounds it too)
   //   "LoadConnections" MySQL: the most connections on which the batches of one update may run
-  //                    side by side (default 2; 1 keeps every load on this connection alone)
+  //                    side by side (default 3; 1 keeps every load on this connection alone)
   //   other names (for example "FetchAll", "DBFFormat") are kept for their readers.
   std::map<std::string, std::string, platform::db::CaseLess> SpecificOptions;
   std::string GetOption(const std::string& name, const std::string& def = {}) const;

@@ -742,13 +742,13 @@ TUpdateRun SharedKeyRows(bool Upsert) {
 }
 } // namespace
 
-// An update or upsert by an integer primary key runs its batches on two connections side by
+// An update or upsert by an integer primary key runs its batches on several connections side by
 // side; batches that share a key wait for each other, failed rows are found and reported as on
 // one connection, and the second connection reads values as the writer's does (here: its time
 // zone).
 TEST_F(MysqlLoad, AnUpdateByAnIntegerKeyRunsBatchesSideBySideWithTheSameOutcome) {
   for (const char* Load : {"Update", "Upsert"})
-    for (const char* Connections : {"2", "1"}) {
+    for (const char* Connections : {"3", "2", "1"}) {
       SCOPED_TRACE(std::string(Load) + " on connections: " + Connections);
       const TUpdateRun U = SharedKeyRows(std::string(Load) == "Upsert");
       Create("id BIGINT PRIMARY KEY, n INT, ts TIMESTAMP NULL");
@@ -784,32 +784,32 @@ TEST_F(MysqlLoad, BatchesRunSideBySideOnlyWhereTheirOrderCannotMatter) {
   struct Case {
     const char* Why;
     std::string Columns, Load, Key, Engine, Extra;
-    int Lanes;
+    bool SideBySide;
   };
   const std::string Other = testdb::UniqueName("child");
   testdb::DropTable DropOther(*Conn, Other);
   const std::vector<Case> Cases = {
-      {"an integer primary key", "id INT PRIMARY KEY, n INT, t VARCHAR(20)", "Update", "id", "InnoDB", "", 2},
-      {"a text key", "id VARCHAR(10) PRIMARY KEY, n INT, t VARCHAR(20)", "Update", "id", "InnoDB", "", 1},
+      {"an integer primary key", "id INT PRIMARY KEY, n INT, t VARCHAR(20)", "Update", "id", "InnoDB", "", true},
+      {"a text key", "id VARCHAR(10) PRIMARY KEY, n INT, t VARCHAR(20)", "Update", "id", "InnoDB", "", false},
       {"a unique index on a column the update sets", "id INT PRIMARY KEY, n INT, t VARCHAR(20) UNIQUE", "Update",
-       "id", "InnoDB", "", 1},
+       "id", "InnoDB", "", false},
       {"a key that is unique but not the primary key", "id INT UNIQUE, n INT, t VARCHAR(20)", "Update", "id",
-       "InnoDB", "", 1},
+       "InnoDB", "", false},
       {"a table without transactions", "id INT PRIMARY KEY, n INT, t VARCHAR(20)", "Update", "id", "MyISAM", "",
-       1},
+       false},
       {"an upsert by an integer primary key", "id INT PRIMARY KEY, n INT, t VARCHAR(20)", "Upsert", "id", "InnoDB",
-       "", 2},
+       "", true},
       {"an upsert into a table with another unique index, on a column it does not set",
-       "id INT PRIMARY KEY, n INT, t VARCHAR(20), u INT UNIQUE", "Upsert", "id", "InnoDB", "u", 1},
+       "id INT PRIMARY KEY, n INT, t VARCHAR(20), u INT UNIQUE", "Upsert", "id", "InnoDB", "u", false},
       {"an upsert into a table that numbers its rows",
        "id INT PRIMARY KEY, n INT, t VARCHAR(20), seq INT AUTO_INCREMENT, KEY (seq)", "Upsert", "id", "InnoDB",
-       "seq", 1},
-      {"an append", "id INT PRIMARY KEY, n INT, t VARCHAR(20)", "Append", "", "InnoDB", "", 1},
-      {"a trigger", "id INT PRIMARY KEY, n INT, t VARCHAR(20)", "Update", "id", "InnoDB", "trigger", 1},
+       "seq", false},
+      {"an append", "id INT PRIMARY KEY, n INT, t VARCHAR(20)", "Append", "", "InnoDB", "", false},
+      {"a trigger", "id INT PRIMARY KEY, n INT, t VARCHAR(20)", "Update", "id", "InnoDB", "trigger", false},
       {"a foreign key to the table", "id INT PRIMARY KEY, n INT, t VARCHAR(20)", "Update", "id", "InnoDB",
-       "child", 1},
+       "child", false},
       {"a temporary table of the same name", "id INT PRIMARY KEY, n INT, t VARCHAR(20)", "Update", "id", "InnoDB",
-       "temporary", 1},
+       "temporary", false},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Why);
@@ -832,7 +832,7 @@ TEST_F(MysqlLoad, BatchesRunSideBySideOnlyWhereTheirOrderCannotMatter) {
     W->BeforeWork();
     auto* E = dynamic_cast<TBatchOperateExecutor*>(W->Executor.get());
     ASSERT_NE(E, nullptr);
-    EXPECT_EQ(E->Lanes(), C.Lanes);
+    EXPECT_EQ(E->Lanes() > 1, C.SideBySide) << E->Lanes();
     TRun R;
     R.Item(*W, {{C.Load == "Append" ? "3" : "2", "7", "two"}});
     W->AfterWork();
@@ -887,7 +887,7 @@ TEST_F(MysqlLoad, ABatchWaitsForTheBatchesItSharesKeysWith) {
   W->BeforeWork();
   auto* E = dynamic_cast<TBatchOperateExecutor*>(W->Executor.get());
   ASSERT_NE(E, nullptr);
-  ASSERT_EQ(E->Lanes(), 2);
+  ASSERT_GT(E->Lanes(), 1);
   ASSERT_EQ(E->BatchSize, 1000);
   std::thread Release([&] {
     const std::string Waiting =
@@ -927,7 +927,7 @@ TEST_F(MysqlLoad, AFailedBatchIsReplayedOnceTheOtherConnectionsAreDone) {
   W->BeforeWork();
   auto* E = dynamic_cast<TBatchOperateExecutor*>(W->Executor.get());
   ASSERT_NE(E, nullptr);
-  ASSERT_EQ(E->Lanes(), 2);
+  ASSERT_GT(E->Lanes(), 1);
   ASSERT_EQ(E->BatchSize, 1000);
   std::string StoredWhileWaiting;
   std::thread Release([&] {
