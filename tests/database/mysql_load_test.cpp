@@ -20,6 +20,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -171,6 +172,38 @@ protected:
   }
   std::vector<std::string> Content(const std::string& Cols = "*") {
     return Select(*Conn, "select " + Cols + " from `" + Table + "` order by 1");
+  }
+  // Runs an update of In over the rows 0 to Seeded - 1 (n = 0) while another connection holds
+  // row Held, through a writer on more than one connection. The holder lets go half a second
+  // after it sees a statement that Waiting names (a condition on information_schema.PROCESSLIST,
+  // given the writer's connection id), calling Meanwhile first.
+  void UpdateWhileARowIsHeld(int Seeded, int Held, const std::function<std::string(const std::string&)>& Waiting,
+                             const Rows& In, TRun& R, const std::function<void(TUniConnection&)>& Meanwhile = {}) {
+    Create("id INT PRIMARY KEY, n INT");
+    Conn->ExecSQL("insert into `" + Table + "` (id, n) select seq, 0 from seq_0_to_" + std::to_string(Seeded - 1));
+    Fill("Update", "id");
+    auto Other = testdb::MysqlOrSkip();
+    ASSERT_TRUE(Other);
+    const std::string Seen = "select count(*) from information_schema.PROCESSLIST where " +
+                             Waiting(Select(*Conn, "select connection_id()")[0]);
+    Other->StartTransaction();
+    Other->ExecSQL("update `" + Table + "` set n = -1 where id = " + std::to_string(Held));
+    auto W = Writer();
+    W->BeforeWork();
+    auto* E = dynamic_cast<TBatchOperateExecutor*>(W->Executor.get());
+    ASSERT_NE(E, nullptr);
+    ASSERT_GT(E->Lanes(), 1);
+    ASSERT_EQ(E->BatchSize, 1000);
+    std::thread Release([&] {
+      for (int Try = 0; Try < 1000 && Select(*Other, Seen)[0] != "1"; ++Try)
+        usleep(10000);
+      usleep(500000); // time enough for what should wait to have gone on
+      if (Meanwhile) Meanwhile(*Other);
+      Other->Rollback();
+    });
+    R.Item(*W, In);
+    W->AfterWork();
+    Release.join();
   }
 
   std::unique_ptr<TUniConnection> Conn;
@@ -875,35 +908,13 @@ TEST_F(MysqlLoad, BatchesRunSideBySideOnlyWhereTheirOrderCannotMatter) {
 // held by a row lock on its first row while the second, which updates its other keys, is ready:
 // run at once, the second would be overwritten by the first when the lock goes.
 TEST_F(MysqlLoad, ABatchWaitsForTheBatchesItSharesKeysWith) {
-  Create("id INT PRIMARY KEY, n INT");
-  Conn->ExecSQL("insert into `" + Table + "` (id, n) select seq, 0 from seq_0_to_6000");
-  Fill("Update", "id");
-  auto Other = testdb::MysqlOrSkip();
-  ASSERT_TRUE(Other);
-  const std::string Id = Select(*Conn, "select connection_id()")[0];
-  Other->StartTransaction();
-  Other->ExecSQL("update `" + Table + "` set n = -1 where id = 5000");
-  auto W = Writer();
-  W->BeforeWork();
-  auto* E = dynamic_cast<TBatchOperateExecutor*>(W->Executor.get());
-  ASSERT_NE(E, nullptr);
-  ASSERT_GT(E->Lanes(), 1);
-  ASSERT_EQ(E->BatchSize, 1000);
-  std::thread Release([&] {
-    const std::string Waiting =
-        "select count(*) from information_schema.PROCESSLIST where ID = " + Id + " and INFO like 'update%'";
-    for (int Try = 0; Try < 1000 && Select(*Other, Waiting)[0] != "1"; ++Try)
-      usleep(10000);
-    usleep(500000); // time enough for a second batch that did not wait to end
-    Other->Rollback();
-  });
   Rows In;
   for (int R = 0; R < 2000; ++R)
     In.push_back({std::to_string(R == 0 ? 5000 : R == 1000 ? 6000 : R % 1000), std::to_string(R)});
   TRun R;
-  R.Item(*W, In);
-  W->AfterWork();
-  Release.join();
+  UpdateWhileARowIsHeld(
+      6001, 5000, [](const std::string& Id) { return "ID = " + Id + " and INFO like 'update%'"; }, In, R);
+  ASSERT_FALSE(HasFatalFailure());
   EXPECT_EQ(R.Errors, 0);
   EXPECT_EQ(Select(*Conn, "select count(*), sum(n = id + 1000) from `" + Table + "` where id between 1 and 999")[0],
             "999|999")
@@ -915,38 +926,19 @@ TEST_F(MysqlLoad, ABatchWaitsForTheBatchesItSharesKeysWith) {
 // A failed batch is replayed alone: here the second batch waits on a row lock when the first
 // one's failure is handled, and the first one's rows arrive only once the second has ended.
 TEST_F(MysqlLoad, AFailedBatchIsReplayedOnceTheOtherConnectionsAreDone) {
-  Create("id INT PRIMARY KEY, n INT");
-  Conn->ExecSQL("insert into `" + Table + "` (id, n) select seq, 0 from seq_0_to_2999");
-  Fill("Update", "id");
-  auto Other = testdb::MysqlOrSkip();
-  ASSERT_TRUE(Other);
-  const std::string Id = Select(*Conn, "select connection_id()")[0];
-  Other->StartTransaction();
-  Other->ExecSQL("update `" + Table + "` set n = -1 where id = 1000");
-  auto W = Writer();
-  W->BeforeWork();
-  auto* E = dynamic_cast<TBatchOperateExecutor*>(W->Executor.get());
-  ASSERT_NE(E, nullptr);
-  ASSERT_GT(E->Lanes(), 1);
-  ASSERT_EQ(E->BatchSize, 1000);
-  std::string StoredWhileWaiting;
-  std::thread Release([&] {
-    // The second batch, on the other connection, waits for the lock.
-    const std::string Waiting = "select count(*) from information_schema.PROCESSLIST where ID <> " + Id +
-                                " and INFO like 'update `%" + Table + "`%'";
-    for (int Try = 0; Try < 1000 && Select(*Other, Waiting)[0] != "1"; ++Try)
-      usleep(10000);
-    usleep(500000); // time enough for a replay that did not wait
-    StoredWhileWaiting = Select(*Other, "select count(*) from `" + Table + "` where id < 1000 and n = 1")[0];
-    Other->Rollback();
-  });
   Rows In;
   for (int R = 0; R < 3000; ++R)
     In.push_back({std::to_string(R), R == 500 ? "99999999999" : "1"});
   TRun R;
-  R.Item(*W, In);
-  W->AfterWork();
-  Release.join();
+  std::string StoredWhileWaiting;
+  // The second batch, on another connection, waits for the lock.
+  UpdateWhileARowIsHeld(
+      3000, 1000,
+      [&](const std::string& Id) { return "ID <> " + Id + " and INFO like 'update `%" + Table + "`%'"; }, In, R,
+      [&](TUniConnection& Other) {
+        StoredWhileWaiting = Select(Other, "select count(*) from `" + Table + "` where id < 1000 and n = 1")[0];
+      });
+  ASSERT_FALSE(HasFatalFailure());
   EXPECT_EQ(StoredWhileWaiting, "0") << "the first batch's replay waited for the second batch";
   EXPECT_EQ(R.Errors, 1);
   EXPECT_EQ(Select(*Conn, "select count(*), sum(n = 1), sum(id = 500 and n = 0) from `" + Table + "`")[0],
