@@ -12,9 +12,9 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
-#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -192,8 +192,8 @@ bool TBatchOperateExecutor::BatchesCanRunSideBySide() {
     TUniQuery Q(C);
     Q.SetSQL("show create table " + Table);
     Q.Open();
-    const bool Temporary = Q.Eof() || Q.FieldCount() < 2 ||
-                           LowerCase(Q.Fields(1).AsString()).rfind("create temporary", 0) == 0;
+    const bool Temporary =
+        Q.Eof() || Q.FieldCount() < 2 || LowerCase(Q.Fields(1).AsString()).rfind("create temporary", 0) == 0;
     Q.Close();
     if (Temporary) return false;
   }
@@ -226,8 +226,7 @@ bool TBatchOperateExecutor::BatchesCanRunSideBySide() {
            " and EVENT_OBJECT_TABLE = :t) + "
            "(select count(*) from information_schema.REFERENTIAL_CONSTRAINTS where (CONSTRAINT_SCHEMA = " +
            Schema + " and TABLE_NAME = :t) or (UNIQUE_CONSTRAINT_SCHEMA = " + Schema +
-           " and REFERENCED_TABLE_NAME = :t))" +
-           Drawn);
+           " and REFERENCED_TABLE_NAME = :t))" + Drawn);
   if (!S.SchemaName.empty()) Q.ParamByName("s").SetAsString(S.SchemaName);
   Q.ParamByName("t").SetAsString(S.TableName);
   Q.ParamByName("c").SetAsString(S.FieldNames[static_cast<size_t>(K)]);
@@ -242,14 +241,17 @@ bool TBatchOperateExecutor::BatchesCanRunSideBySide() {
 namespace {
 // What the server reads a value as, beyond the connection's options: these must be the same on
 // every connection of a load.
-const char* const SessionVariables[] = {"sql_mode",           "time_zone",     "lc_time_names",
-                                        "character_set_client", "collation_connection",
+const char* const SessionVariables[] = {"sql_mode",
+                                        "time_zone",
+                                        "lc_time_names",
+                                        "character_set_client",
+                                        "collation_connection",
                                         "character_set_results"};
 
 std::vector<std::optional<std::string>> ReadSession(TUniConnection& C) {
-  std::string Sql = "select ";
+  std::string Sql;
   for (const char* V : SessionVariables)
-    Sql += std::string(Sql.size() > 7 ? "," : "") + "@@session." + V;
+    Sql += std::string(Sql.empty() ? "select " : ",") + "@@session." + V;
   TUniQuery Q(&C);
   Q.SetSQL(Sql);
   Q.Open();
@@ -265,7 +267,7 @@ std::vector<std::optional<std::string>> ReadSession(TUniConnection& C) {
 } // namespace
 
 void TBatchOperateExecutor::AddLanes(const std::string& Sql) {
-  MaxLanes = static_cast<int>(std::clamp<int64_t>(
+  const int MaxLanes = static_cast<int>(std::clamp<int64_t>(
       platform::rtl::StrToInt64Def(Query->Connection()->GetOption("LoadConnections", "3"), 3), 1, 8));
   if (MaxLanes < 2 || !Overlap) return;
   try {
@@ -302,7 +304,8 @@ void TBatchOperateExecutor::AddLanes(const std::string& Sql) {
         Q.ExecSQL();
       }
       if (ReadSession(O) != Session) {
-        TLog::GetGlobalLogger()->Debug("The load runs on one connection: a second one reads values otherwise");
+        TLog::GetGlobalLogger()->Debug(
+            "The load runs on one connection: a second one reads values otherwise");
         break;
       }
       L->OwnQuery = std::make_unique<TUniQuery>(&O);
@@ -316,7 +319,8 @@ void TBatchOperateExecutor::AddLanes(const std::string& Sql) {
   }
   if (Lanes() > 1) {
     KeyColumn = SqlCreator->UpdateKeyColumn();
-    TLog::GetGlobalLogger()->Debug("The load runs its batches on " + std::to_string(Lanes()) + " connections");
+    TLog::GetGlobalLogger()->Debug("The load runs its batches on " + std::to_string(Lanes()) +
+                                   " connections");
   }
 }
 
@@ -346,7 +350,8 @@ void TBatchOperateExecutor::SetValue(int, int Column, const std::string& Value) 
 void TBatchOperateExecutor::ExecuteRow(int Row) {
   RowIndex = Row;
   if (KeyColumn >= 0) {
-    const platform::db::Value& V = Params[static_cast<size_t>(KeyColumn)]->GetValue(static_cast<size_t>(Pending));
+    const platform::db::Value& V =
+        Params[static_cast<size_t>(KeyColumn)]->GetValue(static_cast<size_t>(Pending));
     // A null key matches no row; a key that is no plain integer could match any.
     if (V.Kind == platform::db::ValueKind::Integer)
       FillKeys.insert(V.Int);
@@ -536,7 +541,8 @@ void TBatchOperateExecutor::ReplayRange(TLane& L, int First, int Count, std::str
   for (size_t I = 0; I < L.Params.size(); ++I) {
     L.ReplayParams[I]->SetValueCount(static_cast<size_t>(Count));
     for (int K = 0; K < Count; ++K)
-      L.ReplayParams[I]->SetValue(static_cast<size_t>(K), L.Params[I]->GetValue(static_cast<size_t>(First + K)));
+      L.ReplayParams[I]->SetValue(static_cast<size_t>(K),
+                                  L.Params[I]->GetValue(static_cast<size_t>(First + K)));
   }
   const bool Tx = Transactional;
   int64_t Before = (!Tx && Inserting) ? TableRowCount(C) : 0;

@@ -15,14 +15,15 @@
 // before the failing one; the row count of the table tells how many, and the replay starts
 // after them instead of storing them twice. Update and upsert replays set the same values again.
 //
-// An update or upsert by an integer primary key can use more connections (three by default):
-// consecutive batches then run side by side, each in its own transaction. That is done only where the order
-// of two batches cannot change what the table ends with: every statement reaches at most the one
-// row of its key, batches that share a key never run at the same time, and the table has nothing
-// that ties rows together or follows the order of inserts (another unique index on a column the
-// load sets, for an upsert any other unique index; triggers; foreign keys; for an upsert
-// auto-increment columns and sequences). A failed batch is replayed alone, once the batches on
-// the other connections have ended, and reported in order, one connection later.
+// An update or upsert by an integer primary key can use more connections (the connection option
+// "LoadConnections", three by default): consecutive batches then run side by side, each in its
+// own transaction. That is done only where the order of two batches cannot change what the table
+// ends with: every statement reaches at most the one row of its key, batches that share a key
+// never run at the same time, and the table has nothing that ties rows together or follows the
+// order of inserts (another unique index on a column the load sets, for an upsert any other
+// unique index; triggers; foreign keys; for an upsert auto-increment columns and sequences). A
+// failed batch is replayed alone, once the batches on the other connections have ended, and
+// reported in order.
 #include "database/DBWriteExecutor.h"
 #include "database/RecordList.h"
 
@@ -53,9 +54,6 @@ public:
   bool Transactional = true;
   // Whether full batches run on their own thread while the next one fills (on by default).
   bool Overlap = true;
-  // The most connections whose batches may run side by side (see above): the connection's
-  // option "LoadConnections", read by Prepare.
-  int MaxLanes = 3;
   // The connections Prepare chose to run batches on.
   int Lanes() const { return static_cast<int>(LaneList.size()); }
 
@@ -119,12 +117,12 @@ private:
   void SetUpLane(TLane& L, TUniConnection* C, TUniQuery* Q, const std::string& Sql);
 
   std::vector<std::unique_ptr<TLane>> LaneList; // the first runs on the writer's connection
-  size_t NextLane = 0;                           // the lane of the next batch (the oldest out)
-  std::unique_ptr<TUniQuery> FillQuery;          // the arrays being filled
-  std::vector<TParam*> Params;                   // its parameters
+  size_t NextLane = 0;                          // the lane of the next batch (the oldest out)
+  std::unique_ptr<TUniQuery> FillQuery;         // the arrays being filled
+  std::vector<TParam*> Params;                  // its parameters
   std::unordered_set<int64_t> FillKeys;
   bool FillKeysKnown = true;
-  int KeyColumn = -1; // the update key, tracked when there are several lanes
+  int KeyColumn = -1;   // the update key, tracked when there are several lanes
   int Pending = 0;      // rows executed since the last batch
   std::string CountSql; // counts the table's rows; built once, also used on the worker
   bool Inserting = true;

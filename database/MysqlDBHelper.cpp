@@ -91,8 +91,8 @@ void TMysqlDBHelper::AdjustNewColumnTypes(TNameValueList& columnTypes) const {
     if (lengths[i] > 250) columnTypes.SetValueFromIndex(i, "text");
 }
 
-std::map<std::string, std::set<std::string>> TMysqlDBHelper::UniqueIndexes(TUniConnection& connection,
-                                                                           const std::string& qualifiedTable) {
+std::map<std::string, std::set<std::string>>
+TMysqlDBHelper::UniqueIndexes(TUniConnection& connection, const std::string& qualifiedTable) {
   std::map<std::string, std::set<std::string>> unique;
   TUniQuery q(&connection);
   q.SetSQL("show index from " + qualifiedTable);

@@ -24,7 +24,7 @@ public:
   // The unique indexes of a table (the primary key among them, as "PRIMARY"): name -> its
   // columns in lower case.
   static std::map<std::string, std::set<std::string>> UniqueIndexes(TUniConnection& connection,
-                                                                     const std::string& qualifiedTable);
+                                                                    const std::string& qualifiedTable);
   std::string GetStringToDateFunction(TFieldType) const override { return "str_to_date"; }
   std::string GetCurrentTimeSql() const override { return "select now()"; }
   std::string AddRowLimit(const std::string& query, int rowCount) const override {

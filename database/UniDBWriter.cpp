@@ -160,7 +160,8 @@ void TMysqlWriter::BeforeExecutorHook() {
   const int K = SqlCreator->UpdateKeyColumn();
   const std::string Key = K < 0 ? TableStruct->UpdateKey : TableStruct->FieldNames[static_cast<size_t>(K)];
   // An index makes an upsert update only when it is unique and its columns are the key alone.
-  const auto Unique = TMysqlDBHelper::UniqueIndexes(*Query->Connection(), SqlCreator->GetQualifiedTableName());
+  const auto Unique =
+      TMysqlDBHelper::UniqueIndexes(*Query->Connection(), SqlCreator->GetQualifiedTableName());
   for (const auto& [Name, Cols] : Unique)
     if (Cols.size() == 1 && *Cols.begin() == LowerCase(Key)) return;
   UpsertKeyWarning = true;

@@ -46,7 +46,7 @@ public:
   //                    server has it; "False" sends multi-row statements as for MySQL servers
   //   "MaxRequestBytes" upper bound of one request in bytes (default 16 MiB; the server's
   //                    max_allowed_packet always bounds it too)
-  //   "LoadConnections" MySQL: the most connections on which the batches of one update may run
+  //   "LoadConnections" MySQL: the most connections on which the batches of one update or upsert may run
   //                    side by side (default 3; 1 keeps every load on this connection alone)
   //   other names (for example "FetchAll", "DBFFormat") are kept for their readers.
   std::map<std::string, std::string, platform::db::CaseLess> SpecificOptions;

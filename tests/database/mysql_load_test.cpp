@@ -177,10 +177,12 @@ protected:
   // row Held, through a writer on more than one connection. The holder lets go half a second
   // after it sees a statement that Waiting names (a condition on information_schema.PROCESSLIST,
   // given the writer's connection id), calling Meanwhile first.
-  void UpdateWhileARowIsHeld(int Seeded, int Held, const std::function<std::string(const std::string&)>& Waiting,
-                             const Rows& In, TRun& R, const std::function<void(TUniConnection&)>& Meanwhile = {}) {
+  void UpdateWhileARowIsHeld(int Seeded, int Held,
+                             const std::function<std::string(const std::string&)>& Waiting, const Rows& In,
+                             TRun& R, const std::function<void(TUniConnection&)>& Meanwhile = {}) {
     Create("id INT PRIMARY KEY, n INT");
-    Conn->ExecSQL("insert into `" + Table + "` (id, n) select seq, 0 from seq_0_to_" + std::to_string(Seeded - 1));
+    Conn->ExecSQL("insert into `" + Table + "` (id, n) select seq, 0 from seq_0_to_" +
+                  std::to_string(Seeded - 1));
     Fill("Update", "id");
     auto Other = testdb::MysqlOrSkip();
     ASSERT_TRUE(Other);
@@ -822,27 +824,28 @@ TEST_F(MysqlLoad, BatchesRunSideBySideOnlyWhereTheirOrderCannotMatter) {
   const std::string Other = testdb::UniqueName("child");
   testdb::DropTable DropOther(*Conn, Other);
   const std::vector<Case> Cases = {
-      {"an integer primary key", "id INT PRIMARY KEY, n INT, t VARCHAR(20)", "Update", "id", "InnoDB", "", true},
+      {"an integer primary key", "id INT PRIMARY KEY, n INT, t VARCHAR(20)", "Update", "id", "InnoDB", "",
+       true},
       {"a text key", "id VARCHAR(10) PRIMARY KEY, n INT, t VARCHAR(20)", "Update", "id", "InnoDB", "", false},
-      {"a unique index on a column the update sets", "id INT PRIMARY KEY, n INT, t VARCHAR(20) UNIQUE", "Update",
-       "id", "InnoDB", "", false},
+      {"a unique index on a column the update sets", "id INT PRIMARY KEY, n INT, t VARCHAR(20) UNIQUE",
+       "Update", "id", "InnoDB", "", false},
       {"a key that is unique but not the primary key", "id INT UNIQUE, n INT, t VARCHAR(20)", "Update", "id",
        "InnoDB", "", false},
-      {"a table without transactions", "id INT PRIMARY KEY, n INT, t VARCHAR(20)", "Update", "id", "MyISAM", "",
-       false},
-      {"an upsert by an integer primary key", "id INT PRIMARY KEY, n INT, t VARCHAR(20)", "Upsert", "id", "InnoDB",
-       "", true},
+      {"a table without transactions", "id INT PRIMARY KEY, n INT, t VARCHAR(20)", "Update", "id", "MyISAM",
+       "", false},
+      {"an upsert by an integer primary key", "id INT PRIMARY KEY, n INT, t VARCHAR(20)", "Upsert", "id",
+       "InnoDB", "", true},
       {"an upsert into a table with another unique index, on a column it does not set",
        "id INT PRIMARY KEY, n INT, t VARCHAR(20), u INT UNIQUE", "Upsert", "id", "InnoDB", "u", false},
       {"an upsert into a table that numbers its rows",
-       "id INT PRIMARY KEY, n INT, t VARCHAR(20), seq INT AUTO_INCREMENT, KEY (seq)", "Upsert", "id", "InnoDB",
-       "seq", false},
+       "id INT PRIMARY KEY, n INT, t VARCHAR(20), seq INT AUTO_INCREMENT, KEY (seq)", "Upsert", "id",
+       "InnoDB", "seq", false},
       {"an append", "id INT PRIMARY KEY, n INT, t VARCHAR(20)", "Append", "", "InnoDB", "", false},
       {"a trigger", "id INT PRIMARY KEY, n INT, t VARCHAR(20)", "Update", "id", "InnoDB", "trigger", false},
       {"a foreign key to the table", "id INT PRIMARY KEY, n INT, t VARCHAR(20)", "Update", "id", "InnoDB",
        "child", false},
-      {"a temporary table of the same name", "id INT PRIMARY KEY, n INT, t VARCHAR(20)", "Update", "id", "InnoDB",
-       "temporary", false},
+      {"a temporary table of the same name", "id INT PRIMARY KEY, n INT, t VARCHAR(20)", "Update", "id",
+       "InnoDB", "temporary", false},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Why);
@@ -916,8 +919,9 @@ TEST_F(MysqlLoad, ABatchWaitsForTheBatchesItSharesKeysWith) {
       6001, 5000, [](const std::string& Id) { return "ID = " + Id + " and INFO like 'update%'"; }, In, R);
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_EQ(R.Errors, 0);
-  EXPECT_EQ(Select(*Conn, "select count(*), sum(n = id + 1000) from `" + Table + "` where id between 1 and 999")[0],
-            "999|999")
+  EXPECT_EQ(
+      Select(*Conn, "select count(*), sum(n = id + 1000) from `" + Table + "` where id between 1 and 999")[0],
+      "999|999")
       << "the second batch's values, written last";
   EXPECT_EQ(Select(*Conn, "select n from `" + Table + "` where id in (5000, 6000) order by id"),
             (std::vector<std::string>{"0", "1000"}));
@@ -934,9 +938,11 @@ TEST_F(MysqlLoad, AFailedBatchIsReplayedOnceTheOtherConnectionsAreDone) {
   // The second batch, on another connection, waits for the lock.
   UpdateWhileARowIsHeld(
       3000, 1000,
-      [&](const std::string& Id) { return "ID <> " + Id + " and INFO like 'update `%" + Table + "`%'"; }, In, R,
+      [&](const std::string& Id) { return "ID <> " + Id + " and INFO like 'update `%" + Table + "`%'"; }, In,
+      R,
       [&](TUniConnection& Other) {
-        StoredWhileWaiting = Select(Other, "select count(*) from `" + Table + "` where id < 1000 and n = 1")[0];
+        StoredWhileWaiting =
+            Select(Other, "select count(*) from `" + Table + "` where id < 1000 and n = 1")[0];
       });
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_EQ(StoredWhileWaiting, "0") << "the first batch's replay waited for the second batch";
