@@ -2,6 +2,7 @@
 
 #include "core/DBNaming.h"
 #include "core/Log.h"
+#include "database/DBImportSettings.h"
 #include "database/MysqlDBHelper.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
@@ -129,6 +130,7 @@ void TBatchOperateExecutor::Prepare() {
   UseUnicode = ReadUseUnicode();
   const std::string Load = LowerCase(SqlCreator->TableStruct ? SqlCreator->TableStruct->LoadType : "");
   Inserting = Load != "update" && Load != "upsert";
+  Updating = Load == "update";
   // Update and upsert run the same statements as the row-by-row path, bound as arrays.
   const std::string Sql = Inserting ? SqlCreator->BuildParamInsertSql() : SqlCreator->BuildSql();
   const size_t N = FieldNames->size();
@@ -267,9 +269,15 @@ std::vector<std::optional<std::string>> ReadSession(TUniConnection& C) {
 } // namespace
 
 void TBatchOperateExecutor::AddLanes(const std::string& Sql) {
+  // The connection's own option (the benchmarks set it) before the user's setting.
+  const int Setting = TDBImportSettings::LoadConnections();
   const int MaxLanes = static_cast<int>(std::clamp<int64_t>(
-      platform::rtl::StrToInt64Def(Query->Connection()->GetOption("LoadConnections", "3"), 3), 1, 8));
-  if (MaxLanes < 2 || !Overlap) return;
+      platform::rtl::StrToInt64Def(Query->Connection()->GetOption("LoadConnections", std::to_string(Setting)),
+                                   Setting),
+      1, 8));
+  // Under an error limit one connection runs the batches, so the run stops within one batch of it,
+  // as a one-connection run does.
+  if (MaxLanes < 2 || !Overlap || ErrorsToAllow > 0) return;
   try {
     if (!BatchesCanRunSideBySide()) return;
     TUniConnection& C = *Query->Connection();
@@ -440,6 +448,7 @@ void TBatchOperateExecutor::RunSent(TLane& L) {
   if (!Transactional && Inserting) L.Sent.Before = TableRowCount(C);
   if (Transactional) C->StartTransaction();
   L.Query->Execute(static_cast<size_t>(L.Sent.Count));
+  L.Sent.Matched = L.Query->RowsAffected();
   if (Transactional) C->Commit();
 }
 
@@ -461,6 +470,7 @@ void TBatchOperateExecutor::Settle(TLane& L, TReport& R) {
     E = std::exchange(L.Error, nullptr);
   }
   if (!E) {
+    if (Updating) UnmatchedRows += std::max<int64_t>(0, L.Sent.Count - L.Sent.Matched);
     L.Sent.Records.Clear();
     return;
   }
@@ -551,6 +561,7 @@ void TBatchOperateExecutor::ReplayRange(TLane& L, int First, int Count, std::str
     if (Tx) C->StartTransaction();
     L.Replay->Execute(static_cast<size_t>(Count));
     if (Tx) C->Commit();
+    if (Updating) UnmatchedRows += std::max<int64_t>(0, Count - L.Replay->RowsAffected());
     return;
   } catch (const std::exception& E) {
     if (Tx && C->InTransaction()) C->Rollback();

@@ -67,7 +67,8 @@ private:
     TRecordList Records;
     int Count = 0;
     int FirstRow = 0;
-    int64_t Before = 0; // table rows before it ran (inserts into tables without transactions)
+    int64_t Before = 0;  // table rows before it ran (inserts into tables without transactions)
+    int64_t Matched = 0; // rows the statements reached (updates)
   };
   // A connection that runs batches, one at a time, with the statement prepared on it.
   struct TLane {
@@ -126,4 +127,5 @@ private:
   int Pending = 0;      // rows executed since the last batch
   std::string CountSql; // counts the table's rows; built once, also used on the worker
   bool Inserting = true;
+  bool Updating = false;
 };

@@ -4,6 +4,8 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/IniFile.h"
 
+#include <algorithm>
+
 namespace {
 const char* const Section = "DBImport";
 }
@@ -18,14 +20,21 @@ char& TDBImportSettings::DecimalSeparator() {
   return Value;
 }
 
+int& TDBImportSettings::LoadConnections() {
+  static int Value = 3;
+  return Value;
+}
+
 void TDBImportSettings::Load() {
   DecimalSeparator() = GetDecimalSeparator();
+  LoadConnections() = 3;
   const std::string Name = GetAppDataDir() + "config.ini";
   if (!platform::rtl::FileExists(Name)) return;
   platform::rtl::IniFile Ini(Name);
   DefaultFieldType() = Ini.ReadString(Section, "DefaultFieldType", "");
   const std::string Sep = Ini.ReadString(Section, "DecimalSeparator", "");
   if (!Sep.empty()) DecimalSeparator() = Sep[0];
+  LoadConnections() = std::clamp(Ini.ReadInteger(Section, "LoadConnections", 3), 1, 8);
 }
 
 void TDBImportSettings::Save() {

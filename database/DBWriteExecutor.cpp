@@ -35,7 +35,6 @@ bool PlainInt64(const std::string& S, int64_t& V) {
 bool NumberTextForBind(TSqlCreator& Creator, int Column, const std::string& Value, std::string& Number) {
   std::string V = Trim(Value);
   if (IsEmptyValueMarker(V)) return false;
-  if (V.find('(') != std::string::npos) V = StrBetween(V, "(", ")");
   Number = Creator.ParseNumber(Column, V, "DB");
   const char Sep = Creator.NumberParser.SystemDecimalSeparator;
   if (Sep != '.')
@@ -79,7 +78,10 @@ void TDBWriteExecutor::ConvertValue(int Column, TFieldType Type, const std::stri
   if (Type == ftBoolean) {
     if (V.empty() || platform::rtl::SameText(V, "N/A")) return SetNull(Out);
     bool B = false;
-    if (!platform::rtl::TryStrToBool(V, B)) B = false;
+    // A text that is no yes or no fails its row: stored as "no" it would be a changed value.
+    // Read as a SQL file reads it: yes/no words by the column's notation.
+    if (!platform::rtl::TryStrToBool(SqlCreator->ParseNumber(Column, Trim(V), "SQL"), B))
+      throw EConvertError("'" + V + "' is not a valid boolean value (column " + FieldName(Column) + ")");
     return SetInt(Out, B ? 1 : 0);
   }
   if (IsIntegerType(Type) || IsFloatType(Type)) {
@@ -107,7 +109,8 @@ void TDBWriteExecutor::ConvertValue(int Column, TFieldType Type, const std::stri
   }
   if (IsDateTimeFieldType(Type)) {
     std::string T = Trim(V);
-    if (TSqlCreator::IsZeroDateOrNull(T) || IsEmptyDateValueMarker(T)) return SetNull(Out);
+    if (TSqlCreator::IsZeroDateOrNull(T) || platform::rtl::SameText(T, "null") || IsEmptyDateValueMarker(T))
+      return SetNull(Out);
     return SetText(Out, SqlCreator->ConvertDateValueAt(Column, T));
   }
   if (V.size() > 4000 && ProviderLower() == "sql server") return SetText(Out, V.substr(0, 4000));
@@ -134,7 +137,9 @@ void TDBWriteExecutor::LogWriteError(int Position, const std::string& Message, c
     return;
   }
   if (LoggedErrorCount > 50) return;
-  std::string Line = "At: " + std::to_string(Position) + ", " + Message;
+  std::string Line = "At: " + std::to_string(Position);
+  if (RowPosition) Line += " (" + RowPosition(Position) + ")";
+  Line += ", " + Message;
   if (Message.find("ORA-12899") == std::string::npos) Line += "\r\n" + Extra;
   ErrorLines.Add(Line);
   TLog::GetGlobalLogger()->Error(Line);

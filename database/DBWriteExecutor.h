@@ -7,6 +7,7 @@
 #include "platform/db/Query.h"
 #include "platform/rtl/StringList.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,12 @@ public:
   bool UseUnicode = false;
   const std::vector<std::string>* FieldNames = nullptr; // not owned
   TSqlCreator* SqlCreator = nullptr;                    // not owned
+  // The run's error limit (0: none), set before Prepare.
+  int ErrorsToAllow = 0;
+  // Rows of an Update whose key matched no row of the table.
+  int64_t UnmatchedRows = 0;
+  // The source position of a writer row (may be empty).
+  std::function<std::string(int Row)> RowPosition;
 
   virtual void Flush() {}
   virtual void Prepare() = 0;

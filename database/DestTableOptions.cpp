@@ -1,9 +1,21 @@
 #include "database/DestTableOptions.h"
 
+#include "platform/rtl/StrUtils.h"
+#include "session/DataWriter.h"
 #include "session/SessionIni.h"
 
 namespace {
 const char* const LoadTypes[] = {"Append", "Replace", "Update", "Upsert"};
+}
+
+std::string TDestTableOptions::LoadTypeOf(const std::string& Text) {
+  const std::string T = platform::rtl::Trim(Text);
+  if (T.empty()) return LoadTypes[0];
+  for (int I = 0; I < 4; ++I)
+    if (T == std::to_string(I) || platform::rtl::SameText(T, LoadTypes[I])) return LoadTypes[I];
+  // Taking anything else as Append would add rows where the session meant to replace or update.
+  throw ERunRefused("LoadType \"" + T +
+                    "\" is not a load type: use 0 (Append), 1 (Replace), 2 (Update) or 3 (Upsert)");
 }
 
 void TDestTableOptions::SaveToFile(const std::string& FileName, const std::string& Section) {
@@ -25,8 +37,7 @@ void TDestTableOptions::LoadFromFile(const std::string& FileName, const std::str
   TSessionIni Ini(FileName);
   DestTable = Ini.ReadString(Section, "DestTable", "");
   if (DestTable.empty()) DestTable = Ini.ReadString(Section, "Table", "");
-  const int L = Ini.ReadInteger(Section, "LoadType", 0);
-  if (L >= 0 && L <= 3) LoadType = LoadTypes[L];
+  LoadType = LoadTypeOf(Ini.ReadString(Section, "LoadType", ""));
   UpdateKey = Ini.ReadString(Section, "UpdateKey", "");
   SaveTo = Ini.ReadString(Section, "SaveTo", "Database Table");
   if (Ini.ReadBool(Section, "SaveToSql", false)) SaveTo = "SQL File";

@@ -20,4 +20,7 @@ public:
   void SaveToFile(const std::string& FileName, const std::string& Section) override;
   void LoadFromFile(const std::string& FileName, const std::string& Section) override;
   bool IsEqual(const TDataConvertModel& Other) const override;
+  // The load type of a session's "LoadType" value: its number or its name in any case (absent:
+  // Append). Raises ERunRefused naming any other value.
+  static std::string LoadTypeOf(const std::string& Text);
 };

@@ -5,6 +5,7 @@
 #include "platform/rtl/StrUtils.h"
 
 #include <charconv>
+#include <cstdio>
 
 namespace {
 size_t CountOccurrences(const std::string& text, const std::string& what) {
@@ -89,6 +90,22 @@ void TMysqlDBHelper::AdjustNewColumnTypes(TNameValueList& columnTypes) const {
   if (total <= 20000) return;
   for (size_t i = 0; i < columnTypes.Count(); ++i)
     if (lengths[i] > 250) columnTypes.SetValueFromIndex(i, "text");
+}
+
+int TMysqlDBHelper::SessionZoneMinutes(TUniConnection& connection) {
+  TUniQuery q(&connection);
+  q.SetSQL("select timestampdiff(minute, utc_timestamp(), now())");
+  q.Open();
+  const int m = q.Eof() ? 0 : static_cast<int>(platform::rtl::StrToInt64Def(q.Fields(0).AsString(), 0));
+  q.Close();
+  return m;
+}
+
+std::string TMysqlDBHelper::ZoneOffsetText(int minutes) {
+  const int a = minutes < 0 ? -minutes : minutes;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%c%02d:%02d", minutes < 0 ? '-' : '+', a / 60, a % 60);
+  return buf;
 }
 
 std::map<std::string, std::set<std::string>>

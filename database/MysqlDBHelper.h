@@ -25,6 +25,10 @@ public:
   // columns in lower case.
   static std::map<std::string, std::set<std::string>> UniqueIndexes(TUniConnection& connection,
                                                                     const std::string& qualifiedTable);
+  // The offset east of UTC, in minutes, of the connection's session time zone now.
+  static int SessionZoneMinutes(TUniConnection& connection);
+  // The session's time zone as a "+hh:mm" offset.
+  static std::string ZoneOffsetText(int minutes);
   std::string GetStringToDateFunction(TFieldType) const override { return "str_to_date"; }
   std::string GetCurrentTimeSql() const override { return "select now()"; }
   std::string AddRowLimit(const std::string& query, int rowCount) const override {

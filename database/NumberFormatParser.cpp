@@ -103,7 +103,8 @@ TNumberFormat TNumberFormatParser::DetectKind(const std::string& Value) const {
         break;
       }
     }
-    if (AllHex && Letter) return nfHex;
+    // "1E5" is a decimal number with an exponent, never hexadecimal.
+    if (AllHex && Letter && !IsPlainNumberLiteral(Value)) return nfHex;
   }
   std::string T = Trim(Value);
   if (StartsWith(T, "$") || StartsWith(T, "US$")) return nfDollar;

@@ -10,6 +10,9 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
 
+#include <cctype>
+#include <cstdlib>
+#include <string>
 #include <unordered_set>
 
 using platform::rtl::LowerCase;
@@ -25,10 +28,6 @@ const char SlotOpen = '\x01';
 const char SlotClose = '\x02';
 
 const char* const CRLF = "\r\n";
-
-std::string FixQuotedAmpersand(const std::string& S) {
-  return S.find("'&") == std::string::npos ? S : ReplaceAll(S, "'&", "&");
-}
 
 void CheckName(const std::string& Name) {
   if (Name.find(SlotOpen) != std::string::npos || Name.find(SlotClose) != std::string::npos)
@@ -102,6 +101,12 @@ void TSqlCreator::Prepare() {
   for (const auto& N : S.FieldNames) {
     CheckName(N);
     std::string P = MakeParamName(N);
+    // Any byte that cannot stand in a parameter name (",", "+", "=", a tab...) would end the
+    // name where the statement is parsed: the name would no longer be found.
+    for (char& Ch : P)
+      if (!(std::isalnum(static_cast<unsigned char>(Ch)) || Ch == '_' ||
+            static_cast<unsigned char>(Ch) >= 0x80))
+        Ch = '_';
     while (Taken.count(LowerCase(P)))
       P = MakeUniqueName(P, 30, 4);
     Taken.insert(LowerCase(P));
@@ -393,17 +398,151 @@ double TSqlCreator::ParseDateValue(int Column, const std::string& Value) {
   return DateParser().StrToDateTimeByFormat(Value, F);
 }
 
+namespace {
+
+const char* const CurrencySymbols[] = {"US$", "$", "\xE2\x82\xAC" /* euro */, "\xC2\xA3" /* pound */,
+                                       "\xC2\xA5" /* yen */};
+
+bool StripPrefix(std::string& S, const char* P) {
+  const size_t N = std::char_traits<char>::length(P);
+  if (S.compare(0, N, P) != 0) return false;
+  S.erase(0, N);
+  return true;
+}
+bool StripSuffix(std::string& S, const char* P) {
+  const size_t N = std::char_traits<char>::length(P);
+  if (S.size() < N || S.compare(S.size() - N, N, P) != 0) return false;
+  S.resize(S.size() - N);
+  return true;
+}
+bool StripCurrency(std::string& S) {
+  for (const char* C : CurrencySymbols)
+    if (StripPrefix(S, C) || StripSuffix(S, C)) {
+      S = Trim(S);
+      return true;
+    }
+  return false;
+}
+
+// The sign and scale a number text carries around its digits, as a spreadsheet shows them:
+// accounting parentheses "(5.00)", a minus before or after a currency symbol "-$5" "$-5", a
+// percent sign. Core is what is left: the digits with their separators.
+struct TNumberDress {
+  std::string Core;
+  bool Negative = false;
+  bool Percent = false;
+};
+
+TNumberDress Undress(const std::string& Value) {
+  TNumberDress D;
+  std::string S = Trim(Value);
+  // Layers in any order, as formats write them: "$(5.00)", "(-$5)", "-$5", "$-5", "5 $", "25%".
+  for (bool Changed = true; Changed && !S.empty();) {
+    Changed = false;
+    if (S.size() >= 2 && S.front() == '(' && S.back() == ')') {
+      D.Negative = true;
+      S = Trim(S.substr(1, S.size() - 2));
+      Changed = true;
+    } else if (S.back() == '%' && !D.Percent) {
+      D.Percent = true;
+      S = Trim(S.substr(0, S.size() - 1));
+      Changed = true;
+    } else if (StripCurrency(S)) {
+      Changed = true;
+    } else if (S.size() > 1 && S.front() == '-' && !(S[1] >= '0' && S[1] <= '9') && S[1] != '.') {
+      // A minus before a currency symbol or a parenthesis; "-5" itself stays as it is.
+      D.Negative = true;
+      S = Trim(S.substr(1));
+      Changed = true;
+    }
+  }
+  D.Core = S;
+  return D;
+}
+
+// "1,234" or "1.234": one separator before exactly three digits, read as thousands or as a
+// decimal point alike; the column's notation decides such a value.
+bool ThousandsAmbiguous(const std::string& S) {
+  size_t I = S[0] == '-' ? 1 : 0, D = I;
+  while (I < S.size() && S[I] >= '0' && S[I] <= '9')
+    ++I;
+  if (I == D || I - D > 3 || I >= S.size() || (S[I] != ',' && S[I] != '.')) return false;
+  const size_t After = S.size() - I - 1;
+  if (After != 3) return false;
+  for (size_t J = I + 1; J < S.size(); ++J)
+    if (S[J] < '0' || S[J] > '9') return false;
+  return true;
+}
+
+// The number text divided by 100, exactly: the decimal point moves two places.
+std::string Percent(const std::string& N, char Sep) {
+  size_t E = N.find_first_of("eE");
+  if (E != std::string::npos) {
+    const long X = std::strtol(N.c_str() + E + 1, nullptr, 10) - 2;
+    return N.substr(0, E + 1) + std::to_string(X);
+  }
+  std::string Sign, Digits = N;
+  if (!Digits.empty() && Digits[0] == '-') {
+    Sign = "-";
+    Digits.erase(0, 1);
+  }
+  size_t P = Digits.find(Sep);
+  std::string Int = P == std::string::npos ? Digits : Digits.substr(0, P);
+  std::string Frac = P == std::string::npos ? std::string() : Digits.substr(P + 1);
+  while (Int.size() < 3)
+    Int = "0" + Int;
+  Frac = Int.substr(Int.size() - 2) + Frac;
+  Int.resize(Int.size() - 2);
+  while (Int.size() > 1 && Int[0] == '0')
+    Int.erase(0, 1);
+  return Sign + Int + Sep + Frac;
+}
+
+} // namespace
+
 std::string TSqlCreator::ParseNumber(int Column, const std::string& Value, const std::string& Target) {
   if (static_cast<size_t>(Column) >= NumberKinds.size())
     NumberKinds.resize(static_cast<size_t>(Column) + 1, nfUndefined);
   TNumberFormat& K = NumberKinds[static_cast<size_t>(Column)];
+  const bool DB = Target == "DB";
+  const char Sep = DB ? NumberParser.SystemDecimalSeparator : '.';
+  // Most cells: a plain number in a plain column, taken as it is.
+  if (K == nfNormal && Sep == '.' && IsPlainNumberLiteral(Value)) return Value;
+  const TNumberDress D = Undress(Value);
   if (K == nfUndefined) {
-    K = NumberParser.DetectKind(Value);
+    K = NumberParser.DetectKind(D.Core);
     TLog::GetGlobalLogger()->Debug("In TSqlCreator.ParseNumber, " +
                                    Struct().FieldNames.at(static_cast<size_t>(Column)) + " => " +
                                    NumberFormatName(K));
   }
-  return NumberParser.FormatNumber(Value, K, Target);
+  const std::string& Name = Struct().FieldNames.at(static_cast<size_t>(Column));
+  std::string R;
+  try {
+    R = NumberParser.FormatNumber(D.Core, K, Target);
+  } catch (const EConvertError& E) {
+    throw EConvertError(std::string(E.what()) + " (column " + Name + ")");
+  }
+  // A value that spells its own notation plainly is never read in another one as a different
+  // number ("10" as hexadecimal 16, "12,5" as 125, "maybe" as no).
+  const TNumberFormat Own = NumberParser.DetectKind(D.Core);
+  if (Own != K && !D.Core.empty() && !ThousandsAmbiguous(D.Core)) {
+    std::string Plain;
+    try {
+      Plain = NumberParser.FormatNumber(D.Core, Own, "SQL");
+    } catch (const EConvertError&) {
+      Plain.clear();
+    }
+    const std::string Read = DB ? NumberParser.FormatNumber(D.Core, K, "SQL") : R;
+    const bool Same = IsPlainNumberLiteral(Plain) && IsPlainNumberLiteral(Read) &&
+                      std::strtod(Plain.c_str(), nullptr) == std::strtod(Read.c_str(), nullptr);
+    if (!Same)
+      throw EConvertError("'" + Value + "' in column " + Name + " would be read as " + Read +
+                          " in the notation of the column's first value (" + NumberFormatName(K) + ")");
+  }
+  if (D.Percent && IsPlainNumberLiteral(DB && Sep != '.' ? ReplaceAll(R, std::string(1, Sep), ".") : R))
+    R = Percent(R, Sep);
+  if (D.Negative && !R.empty() && R[0] != '-' && R != "0") R = "-" + R;
+  return R;
 }
 
 void TSqlCreator::ClearDateFormats() {
@@ -427,14 +566,19 @@ void TSqlCreator::ReadSourceSample(const TSampleRows& SampleRows) {
 }
 
 std::string TSqlCreator::ValueLiteral(int Column, const std::string& Value, bool& WholeExpr) {
+  // The same null markers and readings as the values bound by a direct load: a script gives the
+  // table that the load gives.
   WholeExpr = false;
   const TColumn& C = Columns.at(static_cast<size_t>(Column));
-  const std::string V = IsNullIfValueAt(Column, Value) ? std::string("null") : Value;
+  if (IsNullText(Value) || IsNullIfValueAt(Column, Value)) {
+    WholeExpr = C.IsDate;
+    return "null";
+  }
   if (C.IsDate) {
     // Converted first, escaped after: the conversion never sees (or cuts) an escape sequence.
-    std::string Clean = ReplaceLineBreaks(FixQuotedAmpersand(V));
-    std::string S = LowerCase(Trim(Clean));
-    if (IsZeroDateOrNull(S)) {
+    const std::string Clean = Trim(ReplaceLineBreaks(Value));
+    const std::string S = LowerCase(Clean);
+    if (IsZeroDateOrNull(S) || IsEmptyDateValueMarker(S)) {
       WholeExpr = true;
       return "null";
     }
@@ -446,27 +590,24 @@ std::string TSqlCreator::ValueLiteral(int Column, const std::string& Value, bool
     return "'" + DBHelper->EscapeString(ConvertDateValueAt(Column, Clean)) + "'";
   }
   if (C.Type == ftBoolean) {
-    if (Value.empty()) return "null";
-    std::string N = ParseNumber(Column, Value, "SQL");
-    if (LowerCase(Struct().DBType).find("postgres") != std::string::npos) {
-      bool B = false;
-      if (!platform::rtl::TryStrToBool(N, B)) throw EConvertError("'" + N + "' is not a valid boolean value");
-      return B ? "True" : "False";
-    }
-    return std::to_string(platform::rtl::StrToInt(N));
+    const std::string T = Trim(Value);
+    if (T.empty() || platform::rtl::SameText(T, "N/A")) return "null";
+    std::string N = ParseNumber(Column, T, "SQL");
+    bool B = false;
+    if (!platform::rtl::TryStrToBool(N, B))
+      throw EConvertError("'" + Value + "' is not a valid boolean value (column " + C.Name + ")");
+    if (LowerCase(Struct().DBType).find("postgres") != std::string::npos) return B ? "True" : "False";
+    return B ? "1" : "0";
   }
   if (NumericColumns.count(C.Name)) {
-    std::string W = ReplaceLineBreaks(FixQuotedAmpersand(V));
-    std::string S = LowerCase(Trim(W));
-    if (S.find('(') != std::string::npos) W = StrBetween(S, "(", ")");
-    if (S == "null" || S == "n/a" || S == "na" || S == "nan" || S == "-" || S == "--" || S.empty())
-      return "null";
-    std::string N = ParseNumber(Column, W, "SQL");
+    const std::string T = Trim(ReplaceLineBreaks(Value));
+    const std::string S = LowerCase(T);
+    if (IsEmptyValueMarker(T) || S == "null" || S == "(null)" || S == "nan") return "null";
+    std::string N = ParseNumber(Column, T, "SQL");
     // Written unquoted, so it must be a number and nothing else.
     if (!IsPlainNumberLiteral(N))
       throw EConvertError("'" + Value + "' is not a number (column " + C.Name + ")");
     return N;
   }
-  if (V != "null") return "'" + DBHelper->EscapeString(FixQuotedAmpersand(V)) + "'";
-  return "null";
+  return "'" + DBHelper->EscapeString(Value) + "'";
 }

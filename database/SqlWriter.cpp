@@ -1,6 +1,11 @@
 #include "database/SqlWriter.h"
 
+#include "database/DBObjectFactory.h"
+#include "database/MysqlDBHelper.h"
+#include "platform/db/Connection.h"
 #include "platform/rtl/StrUtils.h"
+#include "session/DataWriter.h"
+#include "source/TextFileHelpers.h"
 
 TSqlWriter::TSqlWriter() : SqlCreator(std::make_unique<TSqlCreator>()) {}
 
@@ -17,15 +22,67 @@ void TSqlWriter::InitBySourceTableStruct(TTableStruct& Source) {
 }
 
 void TSqlWriter::ReadSourceSample(const TSampleRows& SampleRows) {
+  // A table that is known keeps the session's date formats and the columns' types, as the direct
+  // load does: only "auto detect" columns are detected from the sample.
+  if (TableStruct && !TableStruct->FieldTypes.empty()) {
+    TableStruct->DateFormatParser->TakeWarnings();
+    TableStruct->ReadSourceSample(SampleRows);
+    for (const auto& W : TableStruct->DateFormatParser->TakeWarnings())
+      Warn("Warning: " + W);
+    return;
+  }
   SqlCreator->ReadSourceSample(SampleRows);
 }
 
+bool TSqlWriter::IsMysql() const {
+  return TableStruct && platform::rtl::LowerCase(TableStruct->DBType).find("mysql") != std::string::npos;
+}
+
 void TSqlWriter::BeforeWork() {
-  OpenFile();
-  if (platform::rtl::LowerCase(TableStruct ? TableStruct->LoadType : "") == "replace")
-    WriteText(SqlCreator->BuildDeleteSql() + ";\r\n");
+  const std::string Name = platform::rtl::Trim(Encoding);
+  // Written as the Set Target page first shows it; an encoding no one can name is refused.
+  const std::string Canonical = Name.empty() ? std::string(EncodingAnsi) : CanonicalEncodingName(Name);
+  if (Canonical.empty())
+    throw ERunRefused("Unknown encoding \"" + Name +
+                      "\" for the SQL file: use ANSI, UTF-8, UTF-8 + BOM, Unicode or Unicode Big Endian");
+  Encoding = Canonical;
+  const std::string Load = platform::rtl::LowerCase(TableStruct ? TableStruct->LoadType : "");
+  if ((Load == "update" || Load == "upsert") && SqlCreator->UpdateKeyColumn() < 0)
+    throw ERunRefused("Update key '" + TableStruct->UpdateKey + "' is not among the columns of " +
+                      SqlCreator->GetQualifiedTableName() + ": no SQL file was written");
+  // Values with a zone are written in the zone of the logon's session, and the script runs in
+  // that zone: a TIMESTAMP gets the instant the direct load gives it.
+  std::string Zone;
+  TUniConnection* Logon = DestDBObjectFactory ? DestDBObjectFactory->GetConnection() : nullptr;
+  if (IsMysql() && Logon && Logon->Connected() && Logon->ProviderName() == "MySQL") {
+    const int Minutes = TMysqlDBHelper::SessionZoneMinutes(*Logon);
+    SqlCreator->DateParser().TargetZoneMinutes = Minutes;
+    Zone = TMysqlDBHelper::ZoneOffsetText(Minutes);
+  }
   StatementTemplate = SqlCreator->BuildSqlTemplate();
   StatementTemplate.Begin();
+  OpenFile();
+  // The script reads its values as strictly as the direct load does: a value that does not fit
+  // fails instead of arriving changed. The session's own mode comes back at the end.
+  // The texts are UTF-8 whatever the client's default character set is.
+  if (IsMysql() && OutputEncodingOf(Encoding) != TOutputEncoding::Utf16Le &&
+      OutputEncodingOf(Encoding) != TOutputEncoding::Utf16Be)
+    WriteText("set names utf8mb4;\r\n");
+  if (IsMysql())
+    WriteText(
+        "set @tabulon_sql_mode = @@session.sql_mode;\r\n"
+        "set session sql_mode = concat_ws(',', nullif(@@session.sql_mode, ''), 'STRICT_ALL_TABLES');\r\n");
+  if (!Zone.empty())
+    WriteText("set @tabulon_time_zone = @@session.time_zone;\r\nset session time_zone = '" + Zone + "';\r\n");
+  ZoneSet = !Zone.empty();
+  if (platform::rtl::LowerCase(TableStruct ? TableStruct->LoadType : "") == "replace")
+    WriteText(SqlCreator->BuildDeleteSql() + ";\r\n");
+}
+
+void TSqlWriter::AfterWork() {
+  if (IsOpen() && IsMysql()) WriteText("set session sql_mode = @tabulon_sql_mode;\r\n");
+  if (IsOpen() && ZoneSet) WriteText("set session time_zone = @tabulon_time_zone;\r\n");
+  TFlatFileWriter::AfterWork();
 }
 
 void TSqlWriter::BeginRow() {

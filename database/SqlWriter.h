@@ -25,4 +25,9 @@ public:
   void BeginRow() override;
   void SetValue(int I, const std::string& Value) override;
   void Write() override;
+  void AfterWork() override;
+
+private:
+  bool IsMysql() const;
+  bool ZoneSet = false;
 };

@@ -19,6 +19,14 @@ public:
   std::string DetectColumnDBFormat(const TSampleRows& Rows, int Column) override {
     return Parser->DetectColumnDBFormat(Rows, Column);
   }
+  std::string DetectColumnDBFormat(const TSampleRows& Rows, int Column, const std::string& Name) override {
+    return Parser->DetectColumnDBFormat(Rows, Column, Name);
+  }
+  std::vector<std::string> TakeWarnings() override {
+    std::vector<std::string> W = Parser->Warnings();
+    Parser->ClearWarnings();
+    return W;
+  }
   std::string TranslateFormat(const std::string& Format) override { return Parser->TranslateFormat(Format); }
 };
 

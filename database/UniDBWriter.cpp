@@ -11,6 +11,7 @@
 #include "platform/rtl/StrUtils.h"
 
 #include <set>
+#include <unordered_set>
 
 using platform::rtl::LowerCase;
 
@@ -40,33 +41,67 @@ std::unique_ptr<TDBWriteExecutor> TUniDBWriter::NewExecutor(const std::string& M
 
 void TUniDBWriter::BeforeWork() {
   RowIndex = 0;
+  Unmatched = 0;
   if (GetFieldNames().empty()) throw Exception("FieldNames is not init.");
   BeforeOpenHook();
   try {
-    Truncate();
+    // Everything that can tell that no row would arrive runs before Replace empties the table.
+    CheckStatement();
     BeforeExecutorHook();
     CreateExecutor();
+    Truncate();
   } catch (...) {
     AfterCloseHook();
     throw;
   }
 }
 
+void TUniDBWriter::CheckStatement() {
+  TTableStruct& S = *TableStruct;
+  if (!S.AllFieldNames.empty()) {
+    std::unordered_set<std::string> Columns;
+    for (const auto& N : S.AllFieldNames)
+      Columns.insert(LowerCase(N));
+    for (const auto& N : S.FieldNames)
+      if (!Columns.count(LowerCase(N)))
+        throw ERunRefused("Column " + N + " is not a column of the table " +
+                          SqlCreator->GetQualifiedTableName() +
+                          ": nothing was loaded and the table is left as it was");
+  }
+  const std::string L = LowerCase(GetLoadType());
+  if ((L == "update" || L == "upsert") && SqlCreator->UpdateKeyColumn() < 0)
+    throw ERunRefused("Update key '" + S.UpdateKey + "' is not among the columns of " +
+                      SqlCreator->GetQualifiedTableName() +
+                      ": nothing was loaded and the table is left as it was");
+  if (!Query->Connection()) return;
+  TUniQuery Q(Query->Connection());
+  try {
+    Q.SetSQL(L == "update" || L == "upsert" ? SqlCreator->BuildSql() : SqlCreator->BuildParamInsertSql());
+    Q.Prepare();
+  } catch (const std::exception& E) {
+    throw ERunRefused(
+        std::string(E.what()) +
+        "\r\nThe load statement cannot run: nothing was loaded and the table is left as it was");
+  }
+}
+
 void TUniDBWriter::Truncate() {
   if (LowerCase(GetLoadType()) != "replace") return;
+  // A query of its own: the executor already holds the writer's query and its arrays.
+  TUniQuery Q(Query->Connection());
   try {
-    Query->SetSQL(SqlCreator->BuildTruncateSql());
-    Query->ExecSQL();
+    Q.SetSQL(SqlCreator->BuildTruncateSql());
+    Q.ExecSQL();
     return;
   } catch (const std::exception&) {
   }
   const std::string Sql = SqlCreator->BuildDeleteSql();
   try {
-    Query->SetSQL(Sql);
-    Query->ExecSQL();
+    Q.SetSQL(Sql);
+    Q.ExecSQL();
   } catch (const std::exception& E) {
     const std::string Msg = E.what();
-    if (Query->Connection() && Query->Connection()->ProviderName() == "DBF" &&
+    if (Q.Connection() && Q.Connection()->ProviderName() == "DBF" &&
         Msg.find("Cannot open file") != std::string::npos)
       return;
     throw Exception(Sql + "\r\n" + Msg);
@@ -78,6 +113,8 @@ void TUniDBWriter::CreateExecutor() {
   Executor = NewExecutor(WriteMethod);
   Executor->SqlCreator = SqlCreator.get();
   Executor->FieldNames = &GetFieldNames();
+  Executor->ErrorsToAllow = ErrorsToAllow;
+  Executor->RowPosition = RowPosition;
   Executor->SetQuery(Query.get());
   try {
     Executor->Prepare();
@@ -90,6 +127,12 @@ void TUniDBWriter::CreateExecutor() {
 void TUniDBWriter::AfterWork() {
   if (Executor) {
     std::unique_ptr<TDBWriteExecutor> E = std::move(Executor);
+    // Counted even when the last batches fail: their rows were read and sent.
+    struct TKeep {
+      TDBWriteExecutor& E;
+      int64_t& Total;
+      ~TKeep() { Total += E.UnmatchedRows; }
+    } Keep{*E, Unmatched};
     E->Finish();
   }
   AfterCloseHook();
@@ -122,6 +165,10 @@ std::string TUniDBWriter::GetBatchErrorText() {
   return Executor ? Executor->ErrorLines.Text() : std::string();
 }
 
+int64_t TUniDBWriter::GetUnmatchedCount() {
+  return Unmatched + (Executor ? Executor->UnmatchedRows : 0);
+}
+
 int TUniDBWriter::GetBatchErrorCount() {
   return Executor ? Executor->BatchErrorCount : 0;
 }
@@ -152,6 +199,8 @@ void TMysqlWriter::BeforeOpenHook() {
   Q.Close();
   C->ExecSQL("set session sql_mode = concat_ws(',', nullif(@@session.sql_mode, ''), 'STRICT_ALL_TABLES')");
   SqlModeSaved = true;
+  // Values with a zone arrive in the session's zone: a TIMESTAMP holds their instant.
+  SqlCreator->DateParser().TargetZoneMinutes = TMysqlDBHelper::SessionZoneMinutes(*C);
 }
 
 void TMysqlWriter::BeforeExecutorHook() {
@@ -165,9 +214,10 @@ void TMysqlWriter::BeforeExecutorHook() {
   for (const auto& [Name, Cols] : Unique)
     if (Cols.size() == 1 && *Cols.begin() == LowerCase(Key)) return;
   UpsertKeyWarning = true;
-  TLog::GetGlobalLogger()->Info("Warning: no primary or unique index of " +
-                                SqlCreator->GetQualifiedTableName() + " covers the update key " + Key +
-                                ": every row of the Upsert will be inserted");
+  const std::string Text = "Warning: no primary or unique index of " + SqlCreator->GetQualifiedTableName() +
+                           " is the update key " + Key + " alone: every row of the Upsert will be inserted";
+  TLog::GetGlobalLogger()->Info(Text);
+  Warn(Text);
 }
 
 void TMysqlWriter::RestoreSqlMode() {

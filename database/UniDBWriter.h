@@ -18,6 +18,7 @@ public:
   int RowIndex = 0;
   std::string WriteMethod;
   std::unique_ptr<TSqlCreator> SqlCreator;
+  int64_t Unmatched = 0; // of the executors already finished in this load
 
   void SetConnection(TUniConnection* Connection);
   void SetTableStruct(TTableStruct* Value) override;
@@ -31,6 +32,7 @@ public:
   std::string GetBatchBadRowsText() override;
   std::string GetBatchErrorText() override;
   int GetBatchErrorCount() override;
+  int64_t GetUnmatchedCount() override;
   void FlushBatch() override;
   std::string GetDestDesc() override;
 
@@ -44,6 +46,9 @@ public:
 
 protected:
   void CreateExecutor();
+  // Raises ERunRefused when the load cannot run: a mapped column the table lacks, an update key
+  // that names no column, a statement the server cannot prepare.
+  void CheckStatement();
   void Truncate();
 };
 

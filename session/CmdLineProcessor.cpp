@@ -10,6 +10,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "session/ConvertSession.h"
 #include "session/ConvertTypeOptions.h"
+#include "session/DataWriter.h"
 #include "session/Outputer.h"
 #include "session/SessionExecutor.h"
 #include "session/SessionObjectFactory.h"
@@ -200,7 +201,7 @@ bool TDBConvertCmdLineProcessor::Process() {
     }
     RunSqlScript();
   }
-  if (Ran == 0)
+  if (Ran == 0 || Refused == Ran)
     ExitCode = 2;
   else
     ExitCode = Failed ? 1 : 0;
@@ -296,11 +297,13 @@ void TDBConvertCmdLineProcessor::RunSession() {
     TConvertSessionCmdHandler Handler(SessionObjectFactory);
     ++Ran;
     if (!Handler.Run(SessionFile, LogFile)) Failed = true;
+    if (Handler.NothingRan) ++Refused;
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& E) {
     Logger->Error(E.what());
     Failed = true;
+    if (dynamic_cast<const ERunRefused*>(&E)) ++Refused;
   }
 }
 
@@ -344,6 +347,7 @@ bool TConvertSessionCmdHandler::Run(const std::string& SessionFileName, const st
   Executor->SetCommandLineMode(true);
   bool Ok = Executor->Execute();
   bool Clean = Ok && !Executor->HadFailures();
+  NothingRan = Executor->NothingRan();
   CurrentConvertTypeOptions = nullptr;
   Executor.reset();
   Outputer.reset();

@@ -80,6 +80,7 @@ public:
 
 private:
   int Ran = 0;         // sessions and scripts that ran
+  int Refused = 0;     // of those, sessions that could not start at all
   bool Failed = false; // something failed or could not run
 };
 
@@ -89,4 +90,6 @@ public:
   TSessionObjectFactory* SessionObjectFactory;
   // Runs the session; true when it ran to its end without losing rows or items.
   bool Run(const std::string& SessionFileName, const std::string& LogFileName);
+  // After Run: the session could not start at all (nothing of its target was touched).
+  bool NothingRan = false;
 };

@@ -14,7 +14,10 @@ bool TDBWriter::NeedReadSourceSample() {
   return Struct().HasAutoDetectType();
 }
 void TDBWriter::ReadSourceSample(const TSampleRows& SampleRows) {
+  Struct().DateFormatParser->TakeWarnings();
   Struct().ReadSourceSample(SampleRows);
+  for (const auto& W : Struct().DateFormatParser->TakeWarnings())
+    Warn("Warning: " + W);
 }
 std::string TDBWriter::GetLoadType() {
   return Struct().LoadType;

@@ -16,6 +16,9 @@ public:
   virtual int GetRowIndex() { return RowIndex; }
   // Where the current row is, for error texts.
   virtual std::string GetPositionText();
+  // The number of the current row in its source as the source's own program numbers it (a
+  // sheet's row number), for reports made after the reader moved on.
+  virtual int GetSourceRow() { return RowIndex; }
   virtual bool GetHasHeader() { return HasHeader; }
   virtual std::string GetDescription();
   // Opens the source and reads its field names; afterwards GetFieldCount, GetFieldName and

@@ -3,6 +3,8 @@
 #include "platform/rtl/Exception.h"
 #include "session/SampleRows.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,14 @@ class TTableStruct;
 // the batch report (GetBatchErrorCount, GetBatchErrorText, GetBatchBadRowsText) describes them.
 // Anything else a writer raises is not a failure of single rows.
 class EBatchRowsFailed : public Exception {
+public:
+  using Exception::Exception;
+};
+
+// Raised when a load cannot start as the session asks (a load type or update key it cannot mean,
+// a column the table lacks): nothing of the target was touched, and the run counts as one that
+// could not run at all.
+class ERunRefused : public Exception {
 public:
   using Exception::Exception;
 };
@@ -47,4 +57,31 @@ public:
   virtual void ReadSourceSample(const TSampleRows& /*SampleRows*/) {}
 
   std::string GetDescription();
+
+  // Rows written so far that reached no row of the target (an Update whose key matched none).
+  virtual int64_t GetUnmatchedCount() { return 0; }
+
+  // Set by the converter before BeforeWork. The run's error limit (0: none): under a limit a
+  // writer sends its batches one after the other, so the run stops within one batch of it.
+  int ErrorsToAllow = 0;
+  // The source position of the row the writer numbered Row (0-based since BeforeWork or the last
+  // FlushBatch), for the reports of rows that failed after the reader moved on.
+  std::function<std::string(int Row)> RowPosition;
+  // Where the writer's warnings go: the run's log. Warnings from before it is set (the sample
+  // read while the item is prepared) wait in PendingWarnings until SetOnWarning.
+  std::function<void(const std::string&)> OnWarning;
+  std::vector<std::string> PendingWarnings;
+  void Warn(const std::string& Text) {
+    if (OnWarning)
+      OnWarning(Text);
+    else
+      PendingWarnings.push_back(Text);
+  }
+  void SetOnWarning(std::function<void(const std::string&)> F) {
+    OnWarning = std::move(F);
+    std::vector<std::string> P;
+    P.swap(PendingWarnings);
+    for (const auto& T : P)
+      Warn(T);
+  }
 };

@@ -12,6 +12,7 @@ public:
 
   int GetRowIndex() override { return Reader->GetRowIndex(); }
   std::string GetPositionText() override { return Reader->GetPositionText(); }
+  int GetSourceRow() override { return Reader->GetSourceRow(); }
   bool GetHasHeader() override { return Reader->GetHasHeader(); }
   void Open() override { Reader->Open(); }
   void Close() override { Reader->Close(); }

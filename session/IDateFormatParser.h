@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class IDateFormatParser {
 public:
@@ -16,6 +17,13 @@ public:
   virtual std::string DetectColumnFormat(const TSampleRows& Rows, int Column) = 0;
   // The date format of one sample column in the parser's database notation.
   virtual std::string DetectColumnDBFormat(const TSampleRows& Rows, int Column) = 0;
+  // The same, naming the column in the warnings of the detection (an ambiguous column with its
+  // candidate formats, samples that fit no format).
+  virtual std::string DetectColumnDBFormat(const TSampleRows& Rows, int Column, const std::string& /*Name*/) {
+    return DetectColumnDBFormat(Rows, Column);
+  }
+  // The warnings of the detections since the last call.
+  virtual std::vector<std::string> TakeWarnings() { return {}; }
   // A generic date format in the parser's database notation.
   virtual std::string TranslateFormat(const std::string& Format) = 0;
 };

@@ -10,6 +10,7 @@
 #include "session/MessagePump.h"
 #include "session/TimeTexts.h"
 
+#include <algorithm>
 #include <new>
 #include <optional>
 
@@ -58,6 +59,7 @@ void SetNotCreateEmptyExportFile(bool Value) {
 
 void TIterativeConverter::StartConvert() {
   Stopped = false;
+  LimitLogged = false;
   LoggedErrorCount = 0;
   CalcTotalRows();
   Status.Start();
@@ -109,6 +111,8 @@ bool TIterativeConverter::NeedStop() {
 
 bool TIterativeConverter::IsErrorLimitExceeded() {
   if (ErrorsToAllow > 0 && Status.ErrorCount > ErrorsToAllow) {
+    if (LimitLogged) return true;
+    LimitLogged = true;
     Status.Message = "Maxinum error count (" + std::to_string(ErrorsToAllow) + ") exceeded. ";
     Global()->Info(Status.Message);
     Status.Fire(Status.OnMessage);
@@ -192,12 +196,27 @@ void TGridDataConverter::StartConvert() {
   TDestOptions* Dest = ConvertItem->DestOptions;
   // A writer left open by an earlier item of another load is finished before a new load opens.
   if (OpenWriter && OpenWriter != DataWriter) FinishOpenLoad();
+  DataWriter->ErrorsToAllow = ErrorsToAllow;
+  DataWriter->SetOnWarning([this](const std::string& Text) {
+    Status.Message = Text;
+    Global()->Info(Text);
+    Status.Fire(Status.OnMessage);
+  });
+  DataWriter->RowPosition = [this](int Row) {
+    // Rows older than the ring are long settled; a row still in it has its own entry.
+    const int64_t Back = Written - 1 - Row;
+    if (Row < 0 || Back < 0 || Back >= static_cast<int64_t>(SourceRows.size())) return std::string();
+    return Status.SourceDesc + " Row " +
+           std::to_string(SourceRows[static_cast<size_t>(Row) % SourceRows.size()]);
+  };
   // An N-to-1 run whose first item failed before its writer was opened opens it now.
   if (!IsNTo1() || Dest->IsFirstItem || !OpenWriter) {
     TLog::GetGlobalLogger()->Debug("TGridDataConverter.StartConvert DataWriter.BeforeWork");
     OpenWriter = DataWriter;
+    Written = 0;
     DataWriter->BeforeWork();
   }
+  UnmatchedBefore = DataWriter->GetUnmatchedCount();
   TLog::GetGlobalLogger()->Debug("TGridDataConverter.StartConvert DataReader.GotoIndex");
   if (DataReader->GetRowCount() > 0) DataReader->GotoIndex(0);
   TLog::GetGlobalLogger()->Debug("TGridDataConverter.StartConvert Done");
@@ -212,8 +231,24 @@ void TGridDataConverter::FinishConvertLoop() {
     } catch (const EBatchRowsFailed& E) {
       HandleWriteError(E);
     }
+    Written = 0; // the writer numbers its rows from 0 again
     DoAfterConvertSome(true);
   }
+}
+
+void TGridDataConverter::ReportRowCounts() {
+  // Every row read is accounted for: stored, failed (into the bad-row file), or matched nothing.
+  const int64_t Unmatched = DataWriter->GetUnmatchedCount() - UnmatchedBefore;
+  if (Unmatched > 0) {
+    Status.ConvertedCount = static_cast<int>(std::max<int64_t>(0, Status.ConvertedCount - Unmatched));
+    Status.Message = std::to_string(Unmatched) + " rows matched no key";
+    Status.Fire(Status.OnMessage);
+  }
+  Status.Message = "Rows read: " + std::to_string(Count) +
+                   ", stored: " + std::to_string(Status.ConvertedCount) +
+                   ", failed rows: " + std::to_string(Status.ErrorCount) +
+                   ", matched no key: " + std::to_string(Unmatched);
+  Status.Fire(Status.OnMessage);
 }
 
 void TGridDataConverter::EndConvert() {
@@ -230,6 +265,10 @@ void TGridDataConverter::EndConvert() {
   TLog::GetGlobalLogger()->Debug("TGridDataConverter.EndConvert Done");
   if (BadFileCreator && BadFileCreator->HasRows())
     ReportError(Exception("Please see the Bad File: " + BadFileCreator->GetFileName() + "."));
+  // The last batches may have taken the run past its error limit: say so as a stop within the
+  // loop does.
+  IsErrorLimitExceeded();
+  ReportRowCounts();
   TIterativeConverter::EndConvert();
 }
 
@@ -293,6 +332,11 @@ void TGridDataConverter::ConvertOneRecord() {
       return;
     }
   }
+  // The source row of each row written, for reports of batches that fail after the reader moved
+  // on; a ring as long as the rows that can be on their way.
+  SourceRows[static_cast<size_t>(Written % static_cast<int64_t>(SourceRows.size()))] =
+      DataReader->GetSourceRow();
+  ++Written;
   try {
     DataWriter->Write();
   } catch (const std::bad_alloc&) {

@@ -4,8 +4,10 @@
 // limit). Failing records become counted errors; their rows go to the bad-row file.
 #include "session/ConvertStatus.h"
 
+#include <cstdint>
 #include <exception>
 #include <string>
+#include <vector>
 
 class TConvertItem;
 class TDataReader;
@@ -24,8 +26,9 @@ public:
   int ErrorsToAllow = 0; // 0: no limit
   TConvertStatus Status;
   int LoggedErrorCount = 0;
-  int Count = 0;    // records taken from the reader in the current loop
-  std::string Step; // the loop step in progress
+  bool LimitLogged = false; // the error limit's message went to the log
+  int Count = 0;            // records taken from the reader in the current loop
+  std::string Step;         // the loop step in progress
 
   virtual void Init() {}
   virtual void StartConvert();
@@ -82,9 +85,14 @@ public:
   // so that a run whose last item failed or was stopped still finishes its load exactly once.
   TDataWriter* OpenWriter = nullptr;
   void FinishOpenLoad();
+  // The run's log gets the item's row accounting: read = stored + failed + matched no key.
+  void ReportRowCounts();
 
 private:
   bool IsNTo1() const;
+  int64_t UnmatchedBefore = 0;
+  int64_t Written = 0;                                   // rows handed to the writer since it numbered from 0
+  std::vector<int> SourceRows = std::vector<int>(16384); // their source rows, by writer row
 };
 
 // From "config.ini", section "DBExport", key NotCreateEmptyExportFile; read on first use.

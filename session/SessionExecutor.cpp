@@ -7,6 +7,7 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/StrUtils.h"
 #include "session/ConvertSession.h"
+#include "session/DataWriter.h"
 
 #include <cstdio>
 #include <new>
@@ -57,6 +58,8 @@ bool TConvertSessionExecutor::Execute() {
   FailedItems.clear();
   SucceededItems.clear();
   ErrorRows = 0;
+  AttemptedItems = 0;
+  RefusedItems = 0;
   EndedNormally = false;
   try {
     if (!ConvertSession) throw Exception("TConvertSessionExecutor.Execute: no convert session");
@@ -96,6 +99,7 @@ void TConvertSessionExecutor::Convert() {
   for (int Index = 0; Index < ItemCount; ++Index) {
     if (Stopped) break;
     ++Attempted;
+    ++AttemptedItems;
     std::string ItemName;
     try {
       ConvertSession->ConfigOne(Index);
@@ -173,6 +177,7 @@ void TConvertSessionExecutor::Convert() {
 }
 
 void TConvertSessionExecutor::HandleConvertException(const std::exception& E, const std::string& Where) {
+  if (dynamic_cast<const ERunRefused*>(&E)) ++RefusedItems;
   Outputer->WriteMessage("Convert Failed");
   Outputer->WriteMessage("ConvertSessionExecutor.Convert " + Where + " Exception");
   Outputer->WriteMessage(E.what());

@@ -31,6 +31,9 @@ public:
   void SetCommandLineMode(bool Flag) { CommandLineMode = Flag; }
   // True when the last run lost rows or items (or did not end normally).
   virtual bool HadFailures() const = 0;
+  // True when the last run could not start at all (its load was refused before it touched the
+  // target): the command line tells that apart from a run that lost rows.
+  virtual bool NothingRan() const { return false; }
 };
 
 class TConvertSessionExecutor : public TSessionExecutor {
@@ -49,11 +52,14 @@ public:
   std::vector<std::string> SucceededItems;
   bool EndedNormally = false;
   int ErrorRows = 0;
+  int AttemptedItems = 0;
+  int RefusedItems = 0; // items whose load was refused before it started
 
   void SetSession(TTaskSession* ASession) override;
   bool Execute() override;
   void Stop() override;
   bool HadFailures() const override { return !EndedNormally || !FailedItems.empty() || ErrorRows > 0; }
+  bool NothingRan() const override { return RefusedItems > 0 && RefusedItems == AttemptedItems; }
   virtual void Convert();
   void SetBatchOutputer(TBatchOutputer* Outputer) { BatchOutputer = Outputer; }
   // To the outputer and the global log (debug).

@@ -109,7 +109,7 @@ void TTableStruct::ReadSourceSample(const TSampleRows& SampleRows) {
     if (I > C - 1)
       throw Exception("TTableStruct.ReadSourceSample, FieldName: " + Name + " FieldIndex: " +
                       std::to_string(I) + " > " + " Source Column Count: " + std::to_string(C) + " - 1");
-    DateFormats.SetValueFromIndex(E, DateFormatParser->DetectColumnDBFormat(SampleRows, I));
+    DateFormats.SetValueFromIndex(E, DateFormatParser->DetectColumnDBFormat(SampleRows, I, Name));
   }
 }
 

@@ -278,6 +278,7 @@ std::string TDateFormatParser::PrepareValue(const std::string& value, const std:
   else
     GenericFormat = InputFormat;
   NormalizeIsoLetters();
+  ConvertZulu();
   ConvertZoneToUtc();
   if (IsSpecialFormat(GenericFormat))
     NormalizeValue();
@@ -286,6 +287,31 @@ std::string TDateFormatParser::PrepareValue(const std::string& value, const std:
     ExcelSerialToText();
   CleanValue();
   return CurrentValue;
+}
+
+void TDateFormatParser::ConvertZulu() {
+  std::string& v = CurrentValue;
+  if (v.size() < 17 || v.back() != 'Z') return;
+  RegExMatch m =
+      RegEx::Cached(R"re(^(\d{4})-(\d{1,2})-(\d{1,2})([T ])(\d{1,2}):(\d{2})(?::(\d{2}))?(\.\d+)?Z$)re")
+          .Match(v);
+  if (!m.matched) return;
+  const bool KeepZ = !GenericFormat.empty() && GenericFormat.back() == 'Z' && TargetZoneMinutes == 0;
+  std::string Out = v.substr(0, v.size() - 1);
+  if (TargetZoneMinutes != 0) {
+    TDateTime t = 0;
+    const int Sec = m.groups[7].found ? std::stoi(m[7]) : 0;
+    if (!TryEncodeDateTime(std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[5]),
+                           std::stoi(m[6]), Sec, 0, t))
+      return; // an impossible date stays as it is; the target reports it
+    t += TargetZoneMinutes / 1440.0;
+    t = std::round(t * 86400.0) / 86400.0;
+    int y, mo, d, h, mi, s, ms;
+    DecodeDateTime(t, y, mo, d, h, mi, s, ms);
+    Out = Pad(y, 4) + "-" + Pad(mo, 2) + "-" + Pad(d, 2) + m[4] + Pad(h, 2) + ":" + Pad(mi, 2) +
+          (m.groups[7].found ? ":" + Pad(s, 2) : std::string()) + (m.groups[8].found ? m[8] : std::string());
+  }
+  v = KeepZ ? Out + "Z" : Out;
 }
 
 // The letters of ISO and mail layouts ("T", "Z", "GMT", "UTC") are matched literally by the
@@ -403,7 +429,7 @@ void TDateFormatParser::ConvertZoneToUtc() {
     auto it = FFormatPatterns.find(UpperCase(format));
     if (it == FFormatPatterns.end()) return;
     TDateParts p;
-    if (!ReadDateParts(value, format, p) || !p.HasZone || p.ZoneMinutes == 0) return;
+    if (!ReadDateParts(value, format, p) || !p.HasZone || p.ZoneMinutes == TargetZoneMinutes) return;
     const int idx = it->second;
     std::string subject = value;
     RegExMatch m = FDetector.Regex(idx).Match(subject);
@@ -416,7 +442,7 @@ void TDateFormatParser::ConvertZoneToUtc() {
     if (!TryEncodeDateTime(IntOr(p.Year, 1900), IntOr(p.Month, 1), IntOr(p.Day, 1), IntOr(p.Hour, 0),
                            IntOr(p.Minute, 0), IntOr(p.Second, 0), 0, t))
       return; // an impossible date stays as it is; the target reports it
-    t -= p.ZoneMinutes / 1440.0;
+    t += (TargetZoneMinutes - p.ZoneMinutes) / 1440.0;
     int y, mo, d, h, mi, s, ms;
     DecodeDateTime(t, y, mo, d, h, mi, s, ms);
     if (ms >= 500) {

@@ -88,6 +88,10 @@ public:
   const std::vector<std::string>& Warnings() const { return FWarnings; }
   void ClearWarnings() { FWarnings.clear(); }
 
+  // The offset east of UTC, in minutes, of the time zone that values with a zone are converted
+  // to (the load connection's session zone); values without a zone are taken as written.
+  int TargetZoneMinutes = 0;
+
   // The value in work (set by PrepareValue; the hooks read and rewrite it).
   std::string InputFormat;
   std::string GenericFormat;
@@ -144,6 +148,9 @@ private:
   void Warn(const std::string& text);
   void NormalizeIsoLetters();
   void ConvertZoneToUtc();
+  // An ISO date-time ending in "Z" moved to the target zone; the "Z" is dropped unless the
+  // format itself ends with it.
+  void ConvertZulu();
 
   TDateFormatDetector FDetector;
   TDateLocaleTranslator FLocaleTranslator;

@@ -36,6 +36,7 @@ public:
   void SetSheetIndex(int Index);
 
   std::string GetPositionText() override;
+  int GetSourceRow() override { return GetSheetRow(); }
   void Open() override;
   // Open for the first rows only: Close leaves the workbook's read running for the next Open.
   void OpenFirst(int N) override;

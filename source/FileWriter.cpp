@@ -1,5 +1,7 @@
 #include "source/FileWriter.h"
 
+#include <cctype>
+
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FileUtils.h"
 #include "session/TableStruct.h"
@@ -39,6 +41,21 @@ TOutputEncoding OutputEncodingOf(std::string_view Name) {
   if (Name.find("UTF-8") != std::string_view::npos) return TOutputEncoding::Utf8;
   if (Name == EncodingUtf16Be) return TOutputEncoding::Utf16Be;
   return TOutputEncoding::Utf16Le;
+}
+
+std::string CanonicalEncodingName(std::string_view Name) {
+  // Compared without letter case, blanks, "-" and "_": "utf-8", "utf8" and "UTF_8" are "UTF-8".
+  std::string Key;
+  for (char C : Name)
+    if (C != '-' && C != '_' && C != ' ')
+      Key += static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+  if (Key == "ANSI") return EncodingAnsi;
+  if (Key == "UTF8") return EncodingUtf8;
+  if (Key == "UTF8+BOM" || Key == "UTF8BOM") return EncodingUtf8Bom;
+  if (Key == "UNICODE" || Key == "UTF16" || Key == "UTF16LE" || Key == "UNICODELITTLEENDIAN")
+    return EncodingUtf16Le;
+  if (Key == "UNICODEBIGENDIAN" || Key == "UTF16BE") return EncodingUtf16Be;
+  return "";
 }
 
 int CreateFileKeepingBak(const std::string& Name) {

@@ -17,6 +17,9 @@
 // UTF-16 little-endian.
 enum class TOutputEncoding { Ansi, Utf8, Utf16Le, Utf16Be };
 TOutputEncoding OutputEncodingOf(std::string_view Name);
+// The writers' own name of an encoding name as users write it ("utf8", "UTF_8", "utf-16le"...);
+// empty when it names none of them.
+std::string CanonicalEncodingName(std::string_view Name);
 
 class TFileWriter : public TDataWriter {
 public:

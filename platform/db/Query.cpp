@@ -168,6 +168,11 @@ int64_t TUniQuery::RecordCount() const {
   return FCursor ? FCursor->RowCount() : 0;
 }
 
+void TUniQuery::Prepare() {
+  auto hold = Held();
+  PreparedStatement();
+}
+
 void TUniQuery::ExecSQL() {
   auto hold = Held();
   Close();

@@ -57,6 +57,9 @@ public:
 
   void ExecSQL();
   void Execute(size_t iters);
+  // Prepares the statement on the server without running it: a statement that cannot run (an
+  // unknown table or column) raises here.
+  void Prepare();
   int64_t RowsAffected() const { return FRowsAffected; }
 
 private:

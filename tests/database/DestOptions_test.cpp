@@ -9,6 +9,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/IniFile.h"
+#include "session/DataWriter.h"
 #include "tests/database/dest_side.h"
 #include "tests/platform/db/TestDb.h"
 
@@ -60,11 +61,22 @@ TEST_F(SessionFile, TableOptionsRoundTrip) {
   O.SaveToFile(Name, "Load");
   EXPECT_EQ(Get("LoadType"), "3");
   EXPECT_EQ(Get("UpdateKey"), "id");
-  Put("LoadType", "7");
-  TDestTableOptions K;
-  K.LoadType = "Append";
-  K.LoadFromFile(Name, "Load");
-  EXPECT_EQ(K.LoadType, "Append") << "an unknown number leaves the load type";
+  // Any other value is refused by name: taken as Append it would add rows where the session
+  // meant to replace or update them.
+  for (const char* Bad : {"7", "-1", "Insert"}) {
+    Put("LoadType", Bad);
+    TDestTableOptions K;
+    try {
+      K.LoadFromFile(Name, "Load");
+      ADD_FAILURE() << Bad << " was taken";
+    } catch (const ERunRefused& E) {
+      EXPECT_NE(std::string(E.what()).find(std::string("LoadType \"") + Bad + "\""), std::string::npos);
+    }
+  }
+  Put("LoadType", "upsert");
+  TDestTableOptions N;
+  N.LoadFromFile(Name, "Load");
+  EXPECT_EQ(N.LoadType, "Upsert") << "a name is read as its number";
 }
 
 TEST_F(SessionFile, OlderKeysStillLoad) {

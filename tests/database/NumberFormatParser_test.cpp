@@ -33,7 +33,8 @@ TEST(NumberFormatParser, DetectsTheNotationOfAValue) {
                {"true", nfBoolean},
                {" No ", nfBoolean},
                {"\xE6\x98\xAF", nfBoolean},
-               {"1E5", nfHex},
+               {"1E5", nfNormal}, // an exponent, not hexadecimal digits
+               {"1E", nfHex},
                {"ABC", nfHex},
                {"1e5", nfNormal},
                {"123", nfNormal},

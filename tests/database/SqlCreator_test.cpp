@@ -68,7 +68,7 @@ TEST(SqlCreator, LiteralsOfASqlFile) {
     const char* Expected;
   } Cases[] = {
       {{"1", "it's", "(1,234)", "2020-01-02", "yes"},
-       "1,'it\\'s',1234,str_to_date('2020-01-02','%Y-%m-%d'),1) "},
+       "1,'it\\'s',-1234,str_to_date('2020-01-02','%Y-%m-%d'),1) "},
       {{"2", "null", "", "0000-00-00 00:00:00.0", ""}, "2,null,null,null,null) "},
       {{"3", "NULL", "n/a", "-", "no"}, "3,'NULL',null,null,0) "},
       {{"4", "", "1.5e3", "2020-01-02", "true"}, "4,'',1.5e3,str_to_date('2020-01-02','%Y-%m-%d'),1) "},

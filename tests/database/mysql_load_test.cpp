@@ -233,10 +233,10 @@ Rows MixedRows() {
 
 const std::vector<std::string> MixedExpected = {
     "1|1234|9223372036854775807|1234.5678|1500|2020-01-02 03:04:05|1999-12-31|69742773|1",
-    "2|42|-9223372036854775808|1234.5000|-0.25|NULL|2003-02-01|6261636B5C736C6173685C|0",
+    "2|-42|-9223372036854775808|1234.5000|-0.25|NULL|2003-02-01|6261636B5C736C6173685C|0",
     "3|NULL|9007199254740993|-0.0001|NULL|NULL|NULL|6E756C0078|1",
     "4|1000|NULL|12345678901234.5678|7|1999-12-31 23:59:59|2000-02-29|656D6F6A6920F09F9880|0",
-    "5|-7|0|0.0000|3|2000-01-01 00:00:00|NULL|6C696E650D0A627265616B|NULL",
+    "5|-7|0|0.0000|-3|2000-01-01 00:00:00|NULL|6C696E650D0A627265616B|NULL",
     "6|NULL|12|5.0000|5|2001-02-03 04:05:06|2010-10-10|3A705F695F30|1",
 };
 const char* const MixedSelect = "id,i,big,d,f,dt,dd,hex(txt),flag";
@@ -949,4 +949,44 @@ TEST_F(MysqlLoad, AFailedBatchIsReplayedOnceTheOtherConnectionsAreDone) {
   EXPECT_EQ(R.Errors, 1);
   EXPECT_EQ(Select(*Conn, "select count(*), sum(n = 1), sum(id = 500 and n = 0) from `" + Table + "`")[0],
             "3000|2999|1");
+}
+
+// A date-time with a zone arrives in the zone of the load connection's session: the TIMESTAMP
+// holds the instant, the DATETIME the wall-clock time there. A trailing "Z" is UTC, with an
+// explicit format as with a detected one; a value without a zone is taken as written.
+TEST_F(MysqlLoad, ZonedDateTimesArriveInTheSessionsZone) {
+  SetDateFormatParserCreator([](const std::string& Kind) -> std::unique_ptr<IDateFormatParser> {
+    return std::make_unique<TStructDateFormatParser>(NewKindDateFormatParser(Kind).release());
+  });
+  const Rows All = {{"1", "2023-06-15T10:20:30+02:00", "2023-06-15T10:20:30+02:00"},
+                    {"2", "2023-06-15T10:20:30Z", "2023-06-15T10:20:30Z"},
+                    {"3", "2023-06-15T23:30:00-01:00", "2023-06-15T23:30:00-01:00"},
+                    {"4", "2023-06-15T10:20:30", "2023-06-15T10:20:30"}};
+  const std::vector<std::string> Expected = {
+      "1|1686817230|2023-06-15 13:20:30", "2|1686824430|2023-06-15 15:20:30",
+      "3|1686875400|2023-06-16 05:30:00", "4|1686806430|2023-06-15 10:20:30"};
+  for (const char* Format : {"auto detect", "%Y-%m-%dT%H:%i:%s"}) {
+    SCOPED_TRACE(std::string("format '") + Format + "'");
+    const bool Explicit = std::string(Format) != "auto detect";
+    // A column of offsets is detected as one; a format without a zone takes "Z" and zone-less values.
+    const Rows In = Explicit ? Rows{All[1], All[3]} : Rows{All[0], All[2]};
+    Create("id INT PRIMARY KEY, ts TIMESTAMP NULL, dt DATETIME NULL");
+    Fill("Append");
+    S.DBType.clear();
+    S.SetDBType("MySQL");
+    S.DateFormats.Clear();
+    S.DateFormats.AddLine(std::string("ts=") + Format);
+    S.DateFormats.AddLine(std::string("dt=") + Format);
+    Conn->ExecSQL("set time_zone = '+05:00'");
+    auto W = Writer();
+    W->ReadSourceSample(In);
+    TRun R;
+    R.Load(*W, In);
+    Conn->ExecSQL("set time_zone = '+00:00'");
+    EXPECT_EQ(R.Errors, 0) << (R.Messages.empty() ? "" : R.Messages[0]);
+    const std::vector<std::string> Want = Explicit ? std::vector<std::string>{Expected[1], Expected[3]}
+                                                   : std::vector<std::string>{Expected[0], Expected[2]};
+    EXPECT_EQ(Content("id, unix_timestamp(ts), dt"), Want);
+  }
+  SetDateFormatParserCreator(nullptr);
 }

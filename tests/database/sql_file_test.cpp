@@ -109,18 +109,18 @@ TEST_F(SqlFile, EncodingsAndTheBackup) {
   RunRows(W, {{"1", "\xC3\xA9", "", "", ""}});
   const std::string First = ReadAll(W.FileName);
   EXPECT_EQ(First.rfind("\xEF\xBB\xBF"
-                        "insert into `sqlfile_t`",
+                        "set names utf8mb4;",
                         0),
             0u);
   W.Encoding = "Unicode";
   RunRows(W, {{"1", "\xC3\xA9", "", "", ""}});
   EXPECT_EQ(ReadAll(W.FileName + ".bak"), First) << "the previous file is kept";
   const std::string U = ReadAll(W.FileName);
-  EXPECT_EQ(U.substr(0, 4), std::string("\xFF\xFEi\0", 4));
+  EXPECT_EQ(U.substr(0, 4), std::string("\xFF\xFEs\0", 4));
   EXPECT_NE(U.find(std::string("'\0\xE9\0'\0", 6)), std::string::npos);
   W.Encoding = "Unicode Big Endian";
   RunRows(W, {{"1", "x", "", "", ""}});
-  EXPECT_EQ(ReadAll(W.FileName).substr(0, 4), std::string("\xFE\xFF\0i", 4));
+  EXPECT_EQ(ReadAll(W.FileName).substr(0, 4), std::string("\xFE\xFF\0s", 4));
 }
 
 TEST_F(SqlFile, AValueThatIsNoNumberFailsItsRow) {
@@ -131,8 +131,12 @@ TEST_F(SqlFile, AValueThatIsNoNumberFailsItsRow) {
              {"6", "x", "1", "", ""}},
             &Failed);
   EXPECT_EQ(Failed, 1);
-  EXPECT_EQ(ReadAll(File), "insert into `sqlfile_t` (`id`,`name`,`amount`,`at`,`d`) \r\n"
-                           "  values (6,'x',1,null,null) ;\r\n");
+  const std::string Script = ReadAll(File);
+  EXPECT_NE(Script.find("\r\ninsert into `sqlfile_t` (`id`,`name`,`amount`,`at`,`d`) \r\n"
+                        "  values (6,'x',1,null,null) ;\r\n"),
+            std::string::npos)
+      << Script;
+  EXPECT_EQ(Script.find("victim"), std::string::npos) << Script;
 }
 
 TEST_F(SqlFile, TheClientBuildsTheSameTableAsTheDirectLoad) {

@@ -195,7 +195,11 @@ TEST_F(ConverterLoopTest, OneItemCountsLimitsAndBadRows) {
     EXPECT_EQ(Ids(W.Written), C.Written);
     EXPECT_EQ(St.ConvertedCount, C.Converted);
     EXPECT_EQ(St.ErrorCount, C.Errors);
-    EXPECT_EQ(St.Message, C.Message);
+    // The limit's message when it stopped the run; the item's rows accounted for last.
+    if (*C.Message) EXPECT_TRUE(Out.Has(C.Message)) << C.Message;
+    const std::string Counts = "stored: " + std::to_string(C.Converted) +
+                               ", failed rows: " + std::to_string(C.Errors) + ", matched no key: 0";
+    EXPECT_NE(St.Message.find(Counts), std::string::npos) << St.Message;
     EXPECT_EQ(TMemoryBadFileCreatorScope::Last->Lines, C.BadRows);
     EXPECT_EQ(W.BeforeWorkCount, 1);
     EXPECT_EQ(W.AfterWorkCount, 1);

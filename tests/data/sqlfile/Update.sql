@@ -1,8 +1,12 @@
+set names utf8mb4;
+set @tabulon_sql_mode = @@session.sql_mode;
+set session sql_mode = concat_ws(',', nullif(@@session.sql_mode, ''), 'STRICT_ALL_TABLES');
 update `sqlfile_t` set `name`='it\'s',`amount`=1234.5,`at`=str_to_date('2020-01-02 03:04:05','%Y-%m-%d %H:%i:%s'),`d`=str_to_date('01\'02\'2020','%d\'%m\'%Y')
 where `id`=1 ;
 update `sqlfile_t` set `name`=null,`amount`=null,`at`=null,`d`=null
 where `id`=2 ;
-update `sqlfile_t` set `name`='ends with \\',`amount`=7,`at`=str_to_date('2021-12-31 23:59:59','%Y-%m-%d %H:%i:%s'),`d`=str_to_date('31\'12\'2021','%d\'%m\'%Y')
+update `sqlfile_t` set `name`='ends with \\',`amount`=-7,`at`=str_to_date('2021-12-31 23:59:59','%Y-%m-%d %H:%i:%s'),`d`=str_to_date('31\'12\'2021','%d\'%m\'%Y')
 where `id`=3 ;
 update `sqlfile_t` set `name`='emoji 😀 line\r\nbreak',`amount`=-0.5,`at`=str_to_date('1999-12-31 00:00:00','%Y-%m-%d %H:%i:%s'),`d`=str_to_date('29\'02\'2000','%d\'%m\'%Y')
 where `id`=5 ;
+set session sql_mode = @tabulon_sql_mode;
