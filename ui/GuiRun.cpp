@@ -10,6 +10,7 @@
 #include "ui/SimpleBatchFileCreateDlg.h"
 
 #include <QApplication>
+#include <QThread>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -45,10 +46,16 @@ private:
   std::function<void(const std::string&)> onException_;
 };
 
-// Long work lets the window system handle its queued events through this pump.
+// Long work lets the window system handle its queued events through this pump. Work that runs
+// on a worker thread (a download) reaches it too: the window's events belong to the window
+// thread alone.
 class TQtMessagePump : public IMessagePump {
 public:
-  void ProcessMessages() override { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+  void ProcessMessages() override {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+  }
 };
 
 class TMessagePumpScope {
