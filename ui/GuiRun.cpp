@@ -114,7 +114,9 @@ int RunGUI(int& argc, char** argv, const TGuiRunOptions& options) {
   struct TForgetMaker {
     ~TForgetMaker() { TDBLogonForm::SetMaker(nullptr); }
   } forgetMaker;
-  QApplication::setApplicationDisplayName(QString::fromStdString(options.Title));
+  // Messages without a caption of their own carry the program's title. Not Qt's display name:
+  // Qt would append it to window titles that carry the title already.
+  TQtPrompter::SetDefaultCaption(QString::fromStdString(options.Title));
   // Every question from here on is a dialog; long work lets the event loop run.
   TQtPrompterScope prompter;
   TMessagePumpScope pump;
