@@ -6,6 +6,7 @@ import datetime
 import os
 
 from openpyxl import Workbook
+from openpyxl.styles.numbers import BUILTIN_FORMATS
 
 ACCOUNTING = '_("$"* #,##0.00_);_("$"* \\(#,##0.00\\);_("$"* "-"??_);_(@_)'
 
@@ -22,6 +23,9 @@ rows = [
     (6, "($5.00)", None, "", "", "x'&y; drop table t; --"),
     (7, "25%", None, "null", "2024-02-29T23:59:59+05:30", ""),
     (8, 1234.5, "#,##0.00;(#,##0.00)", "29/02/2024", "2023-06-15T10:20:30+00:00", "tab\there"),
+    # Excel's own accounting formats, written as built-in format numbers 44 and 39.
+    (9, -7.25, BUILTIN_FORMATS[44], "01/03/2024", "2024-03-01T12:00:00+01:00", "built-in 44"),
+    (10, -1234.5, BUILTIN_FORMATS[39], "02/03/2024", "2024-03-02T12:00:00-03:00", "built-in 39"),
 ]
 for i, amount, fmt, born, seen, note in rows:
     ws.append([i, amount, born, seen, note])

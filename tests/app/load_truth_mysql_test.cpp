@@ -106,14 +106,8 @@ protected:
     return C;
   }
 
-  bool RunClient(const std::string& File) {
-    const test_env::MysqlServer M = test_env::ReadMysqlServer();
-    std::string Cmd = "mariadb --no-defaults -u " + Quote(M.User) + " -p" + Quote(M.Password) + " ";
-    Cmd += M.Host.empty() ? "--socket=" + Quote(M.Socket) + " "
-                          : "-h " + Quote(M.Host) + " -P " + std::to_string(M.Port) + " ";
-    Cmd += Quote(M.Database) + " < " + Quote(File) + " 2>" + Quote(Dir + "client.err");
-    return std::system(Cmd.c_str()) == 0;
-  }
+  // The client with its own defaults: the script must say how its texts are encoded.
+  bool RunClient(const std::string& File) { return program_run::RunClient(File, Dir + "client.err"); }
 
   Rows Content(const std::string& Columns = "*", const std::string& Order = "1") {
     return Select(*Conn, "select " + Columns + " from `" + Table + "` order by " + Order);
@@ -303,7 +297,7 @@ TEST_F(LoadTruth, TheScriptGivesTheTableOfTheDirectLoad) {
     EXPECT_EQ(Run(S, std::string("direct") + Load), 0) << Log();
     Direct = Content();
     const TCounts C = Counts();
-    EXPECT_EQ(C.Read, 8);
+    EXPECT_EQ(C.Read, 10);
 
     Create(Columns, std::string(Load) == "0" ? std::vector<std::string>{Start[1]} : Start);
     S.SqlFile = Dir + "script" + Load + ".sql";
@@ -320,6 +314,8 @@ TEST_F(LoadTruth, TheScriptGivesTheTableOfTheDirectLoad) {
   EXPECT_EQ(Direct.at(4), "5|-20.0000|2000-01-01|NULL|NULL");
   EXPECT_EQ(Direct.at(5), "6|-5.0000|NULL|NULL|x'&y; drop table t; --");
   EXPECT_EQ(Direct.at(6).substr(0, 18), "7|0.2500|NULL|2024") << Direct.at(6);
+  EXPECT_EQ(Direct.at(8).substr(0, 20), "9|-7.2500|2024-03-01") << Direct.at(8);
+  EXPECT_EQ(Direct.at(9).substr(0, 24), "10|-1234.5000|2024-03-02") << Direct.at(9);
   EXPECT_EQ(Direct.at(0).substr(Direct.at(0).rfind('|')), "|it's a \"quote\"");
   EXPECT_EQ(Direct.at(1).substr(Direct.at(1).rfind('|')), "|back\\slash");
   EXPECT_EQ(Direct.at(2).substr(Direct.at(2).rfind('|')), "|emoji \xF0\x9F\x98\x80");

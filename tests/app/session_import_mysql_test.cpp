@@ -71,13 +71,7 @@ protected:
 
   // The mariadb client on the script; true when it succeeds.
   bool RunClient(const std::string& File) {
-    const test_env::MysqlServer M = test_env::ReadMysqlServer();
-    std::string Cmd = "mariadb --no-defaults --default-character-set=utf8mb4 -u " + Quote(M.User) + " -p" +
-                      Quote(M.Password) + " ";
-    Cmd += M.Host.empty() ? "--socket=" + Quote(M.Socket) + " "
-                          : "-h " + Quote(M.Host) + " -P " + std::to_string(M.Port) + " ";
-    Cmd += Quote(M.Database) + " < " + Quote(File);
-    return std::system(Cmd.c_str()) == 0;
+    return program_run::RunClient(File, "/dev/null", "--default-character-set=utf8mb4");
   }
 
   // Imports the Orders sheet of the fixture into a table of these columns by Replace, and again

@@ -3,6 +3,7 @@
 // without transactions, strict mode, and values that try to become SQL.
 #include "core/AppSettings.h"
 #include "database/BatchOperateExecutor.h"
+#include "database/DBImportSettings.h"
 #include "database/DBObjectFactory.h"
 #include "database/DBTableStruct.h"
 #include "database/OneByOneExecutor.h"
@@ -10,7 +11,10 @@
 #include "database/UniDBWriter.h"
 #include "platform/db/DBError.h"
 #include "platform/db/Query.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/IniFile.h"
 #include "source/BadFileCreator.h"
+#include "tests/core/TempConfig.h"
 #include "tests/platform/db/TestDb.h"
 #include "tests/session/support/CsvRecords.h"
 #include "tests/session/support/MemoryDataReader.h"
@@ -989,4 +993,35 @@ TEST_F(MysqlLoad, ZonedDateTimesArriveInTheSessionsZone) {
     EXPECT_EQ(Content("id, unix_timestamp(ts), dt"), Want);
   }
   SetDateFormatParserCreator(nullptr);
+}
+
+// The connections of side-by-side batches come from config.ini [DBImport] LoadConnections; under
+// an error limit one connection runs them, so that the run stops within one batch of the limit.
+TEST_F(MysqlLoad, LoadConnectionsComeFromTheSettingsAndAnErrorLimitKeepsOne) {
+  TempConfig Config;
+  platform::rtl::ForceDirectories(GetAppDataDir());
+  struct {
+    const char* Setting;
+    int ErrorsToAllow;
+    int Lanes;
+  } Cases[] = {{"", 0, 3}, {"2", 0, 2}, {"1", 0, 1}, {"3", 5, 1}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(std::string("LoadConnections=") + C.Setting + " ErrorsToAllow=" + std::to_string(C.ErrorsToAllow));
+    {
+      platform::rtl::IniFile Ini(GetAppDataDir() + "config.ini");
+      Ini.WriteString("DBImport", "LoadConnections", C.Setting);
+      Ini.UpdateFile();
+    }
+    TDBImportSettings::Load();
+    Create("id INT PRIMARY KEY, n INT");
+    Fill("Update", "id");
+    auto W = Writer();
+    W->ErrorsToAllow = C.ErrorsToAllow;
+    W->BeforeWork();
+    auto* E = dynamic_cast<TBatchOperateExecutor*>(W->Executor.get());
+    ASSERT_NE(E, nullptr);
+    EXPECT_EQ(E->Lanes(), C.Lanes);
+    W->AfterWork();
+  }
+  TDBImportSettings::LoadConnections() = 3;
 }

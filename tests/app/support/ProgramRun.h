@@ -98,6 +98,19 @@ inline TProgramResult RunProgram(const std::string& Env, const std::string& Args
   return R;
 }
 
+// The mariadb client on a script against the test MariaDB, with its own defaults only (plus
+// Options); its messages go to ErrFile. True when it succeeds.
+inline bool RunClient(const std::string& File, const std::string& ErrFile = "/dev/null",
+                      const std::string& Options = "") {
+  const test_env::MysqlServer M = test_env::ReadMysqlServer();
+  std::string Cmd =
+      "mariadb --no-defaults " + Options + " -u " + Quote(M.User) + " -p" + Quote(M.Password) + " ";
+  Cmd += M.Host.empty() ? "--socket=" + Quote(M.Socket) + " "
+                        : "-h " + Quote(M.Host) + " -P " + std::to_string(M.Port) + " ";
+  Cmd += Quote(M.Database) + " < " + Quote(File) + " 2>" + Quote(ErrFile);
+  return std::system(Cmd.c_str()) == 0;
+}
+
 // The rows of a query as "a|b|..." lines, NULL spelled out.
 inline Rows Select(TUniConnection& Conn, const std::string& Sql) {
   return testdb::SelectRows(Conn, Sql);
