@@ -86,9 +86,7 @@ protected:
   TUniConnection& Admin() {
     if (!admin_) {
       admin_ = std::make_unique<TUniConnection>();
-      admin_->SetProviderName("MySQL");
-      ui_test::TTestLogonForm().InitControls(*admin_);
-      admin_->Connect();
+      ui_test::ConnectTestServer(*admin_);
     }
     return *admin_;
   }
