@@ -53,7 +53,13 @@ void TExcelReader::SelectSheet(const std::string& Name) {
       std::string Other = Dollar == std::string::npos ? Name + "$" : std::string(Name).erase(Dollar, 1);
       Index = ExcelObject->IndexOfSheet(Other);
     }
-    if (Index < 0) throw Exception("No Sheet \"" + Name + "\" in " + FileName);
+    if (Index < 0) {
+      // The names it does have tell a typing slip from a wrong workbook.
+      std::string Names;
+      for (const auto& Sheet : ExcelObject->SheetNames)
+        Names += (Names.empty() ? "\"" : ", \"") + Sheet + "\"";
+      throw Exception("No Sheet \"" + Name + "\" in " + FileName + "; its sheets are " + Names);
+    }
   }
   SetSheetIndex(Index);
 }
