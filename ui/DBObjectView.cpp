@@ -7,6 +7,7 @@
 #include "database/TableInfo.h"
 #include "database/UniSqlExecutor.h"
 #include "platform/db/Connection.h"
+#include "ui/FormHelpers.h"
 #include "ui/TableStructViewDlg.h"
 
 #include <QAction>
@@ -22,12 +23,6 @@
 namespace {
 
 // The hourglass while the server answers, restored also when it fails.
-class TBusyCursor {
-public:
-  TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 QIcon NodeIcon(int image) {
   QStyle* s = QApplication::style();
   switch (image) {

@@ -1,6 +1,7 @@
 #include "ui/GuiRun.h"
 
 #include "session/MessagePump.h"
+#include "ui/DBConvertFormManager.h"
 #include "ui/DialogFactory.h"
 #include "ui/MainForm.h"
 #include "ui/MysqlLogonForm.h"
@@ -8,6 +9,7 @@
 #include "ui/QtPrompter.h"
 #include "ui/SessionSaveDlg.h"
 #include "ui/SimpleBatchFileCreateDlg.h"
+#include "ui/SqlForm.h"
 
 #include <QApplication>
 #include <QThread>
@@ -75,10 +77,12 @@ public:
   TDialogMakersScope() {
     TSimpleBatchFileCreateDlg::Register();
     TSessionSaveDlg::Register();
+    TSqlForm::Register();
   }
   ~TDialogMakersScope() {
     SetBatchFileDialogMaker(nullptr);
     SetSessionSaveDialogMaker(nullptr);
+    TDBConvertFormManager::SqlFormMaker() = nullptr;
   }
   TDialogMakersScope(const TDialogMakersScope&) = delete;
   TDialogMakersScope& operator=(const TDialogMakersScope&) = delete;
@@ -114,7 +118,9 @@ int RunGUI(int& argc, char** argv, const TGuiRunOptions& options) {
   struct TForgetMaker {
     ~TForgetMaker() { TDBLogonForm::SetMaker(nullptr); }
   } forgetMaker;
-  QApplication::setApplicationDisplayName(QString::fromStdString(options.Title));
+  // Messages without a caption of their own carry the program's title. Not Qt's display name:
+  // Qt would append it to window titles that carry the title already.
+  TQtPrompter::SetDefaultCaption(QString::fromStdString(options.Title));
   // Every question from here on is a dialog; long work lets the event loop run.
   TQtPrompterScope prompter;
   TMessagePumpScope pump;

@@ -257,7 +257,9 @@ struct TBackgroundRun {
     std::remove((Dir + "pid").c_str());
     std::remove((Dir + "code").c_str());
     std::string Inner = "echo $$ > " + Quote(Dir + "pid") + "; exec " + Cmd;
-    std::string Shell = Wrap.empty() ? "sh -c " + Quote(Inner) : Wrap + " " + Quote("sh -c " + Quote(Inner));
+    // A wrapper takes the command and then /dev/null (script's record of the session).
+    std::string Shell =
+        Wrap.empty() ? "sh -c " + Quote(Inner) : Wrap + " " + Quote("sh -c " + Quote(Inner)) + " /dev/null";
     std::system(("(" + Shell + " </dev/null >" + Quote(Dir + "bg-out") + " 2>&1; echo $? > " +
                  Quote(Dir + "code") + ") &")
                     .c_str());
