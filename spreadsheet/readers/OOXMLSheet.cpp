@@ -189,8 +189,9 @@ void TsSpreadOOXMLReader::ReadSharedString(const Node* si) {
       }
     }
   }
-  FPooledStrings.push_back(PooledString{0, false, !entry.Runs.empty()});
-  FSharedStrings.push_back(std::move(entry));
+  const bool runs = !entry.Runs.empty();
+  if (runs) FSharedRuns.emplace(static_cast<uint32_t>(FPooledStrings.size()), std::move(entry.Runs));
+  FPooledStrings.push_back(PooledString{Book()->Strings().Intern(entry.Text), runs});
 }
 
 // ---- sheet part ---------------------------------------------------------------------------------
@@ -355,7 +356,7 @@ private:
 
 class TsSpreadOOXMLReader::SheetStreamer : public platform::xml::StreamHandler {
 public:
-  explicit SheetStreamer(TsSpreadOOXMLReader& reader) : reader_(reader) {}
+  SheetStreamer(TsSpreadOOXMLReader& reader, const std::string& part) : reader_(reader), part_(part) {}
   void OnContainerStart(const Node& container) override {
     const Node* parent = container.Parent();
     if (sheetData || !parent || !parent->Parent() ||
@@ -376,7 +377,7 @@ public:
     if (observer) {
       bool declared = dimension && reader_.FLastRow != 2147483647;
       observer->RowsBegin(*reader_.FWorksheet, declared ? int64_t(reader_.FLastRow) : -1,
-                          declared ? int64_t(reader_.FLastCol) : -1);
+                          declared ? int64_t(reader_.FLastCol) : -1, part_);
     }
   }
   platform::xml::EventHandler* EventsFor(const Node& container) override {
@@ -393,6 +394,7 @@ public:
 
 private:
   TsSpreadOOXMLReader& reader_;
+  const std::string& part_;
   RowEvents rows_{reader_};
 };
 
@@ -418,7 +420,7 @@ void TsSpreadOOXMLReader::ReadSheet(int index) {
     platform::xml::ParseOptions options;
     options.streamContainers = {"sheetData", "x:sheetData"};
     options.maxTreeBytes = PackageLimits.maxEntryBytes;
-    SheetStreamer streamer(*this);
+    SheetStreamer streamer(*this, partName);
     platform::xml::Parser parser(options, &streamer);
     {
       // Inflated straight into the parser's own buffer: the text of a large sheet is not copied
@@ -730,15 +732,11 @@ void TsSpreadOOXMLReader::StoreCell(const CellAttributes& a, std::string_view va
                         ": Failure to extract SST index from value \"" + std::string(value) + "\"");
       return;
     }
-    if (index < 0 || static_cast<size_t>(index) >= FSharedStrings.size())
+    if (index < 0 || static_cast<size_t>(index) >= FPooledStrings.size())
       throw ESpreadsheetReader("List index (" + std::to_string(index) + ") out of bounds");
-    PooledString& p = FPooledStrings[static_cast<size_t>(index)];
-    if (!p.Pooled) {
-      p.TextId = book->Strings().Intern(FSharedStrings[static_cast<size_t>(index)].Text);
-      p.Pooled = true;
-    }
+    const PooledString& p = FPooledStrings[static_cast<size_t>(index)];
     if (p.HasRuns)
-      FWorksheet->WritePooledText(cell, p.TextId, FSharedStrings[static_cast<size_t>(index)].Runs);
+      FWorksheet->WritePooledText(cell, p.TextId, FSharedRuns[static_cast<uint32_t>(index)]);
     else
       FWorksheet->WritePooledText(cell, p.TextId);
   } else if (type == "str" || type == "inlineStr") {
