@@ -9,6 +9,7 @@
 #include "ui/SetTableDlg.h"
 #include "ui/SummaryDlg.h"
 #include "ui/TextViewerForm.h"
+#include "ui/ViewDataForm.h"
 #include "ui/WizardDlg.h"
 
 namespace {
@@ -84,5 +85,5 @@ void RegisterWizardPages() {
   m.SimpleSummaryDlg = [] { return new TSimpleSummaryDlg; };
   m.OutputDlg = [] { return new TOutputDlg; };
   // What the run page's View shows: the SQL script, or the table's rows.
-  TTableDestDataViewer::SetViewers(ShowTextFileViewer, nullptr);
+  TTableDestDataViewer::SetViewers(ShowTextFileViewer, TViewDataForm::ShowTable);
 }

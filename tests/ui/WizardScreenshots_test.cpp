@@ -13,6 +13,7 @@
 #include "ui/SummaryDlg.h"
 #include "ui/TextViewerForm.h"
 #include "ui/UpdateChecker.h"
+#include "ui/ViewDataForm.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -65,6 +66,7 @@ TEST_F(ScreenshotsWizard, EveryPageAndTheDialogsAroundIt) {
   QTest::mouseClick(summary->btnNext, Qt::LeftButton);
   ASSERT_TRUE(WaitFor([&] { return Prompter.Answers.empty() && !output->Running; }));
   Save(output, "wizard-4-convert-data");
+  Shot<TViewDataForm>("view-data", [&] { output->btnView->click(); });
   // The SQL-file target's View.
   QTest::mouseClick(output->btnBack, Qt::LeftButton);
   QTest::mouseClick(summary->btnBack, Qt::LeftButton);
