@@ -1,6 +1,7 @@
 #include "ui/SqlForm.h"
 
 #include "core/AppSettings.h"
+#include "core/DBNaming.h"
 #include "core/Log.h"
 #include "core/MRUListFileStore.h"
 #include "core/Prompter.h"
@@ -15,6 +16,7 @@
 #include "ui/FieldEditor.h"
 #include "ui/RunningWork.h"
 #include "ui/SqlStatements.h"
+#include "ui/TextViewerForm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,6 +42,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <thread>
@@ -47,26 +50,18 @@
 namespace {
 
 constexpr int kMaxColumnWidth = 200;
+constexpr int kMinColumnWidth = 64;
 
 bool IsLongText(const TField& f) {
-  return f.DataType == ftMemo || f.DataType == ftWideMemo || f.DataType == ftFmtMemo;
+  return IsClobFieldType(f.DataType);
 }
 
 bool IsStringOrNumber(const TField& f) {
-  switch (f.DataType) {
-  case ftString:
-  case ftFixedChar:
-  case ftWideString:
-  case ftFixedWideChar:
-  case ftGuid:
-    return true;
-  default:
-    return TQueryRowModel::IsNumeric(f) || IsLongText(f);
-  }
+  return IsNumericFieldType(f.DataType) || IsStringFieldType(f.DataType) || IsLongText(f);
 }
 
 bool IsDateOrTime(const TField& f) {
-  return f.DataType == ftDate || f.DataType == ftTime || f.DataType == ftDateTime;
+  return IsDateOrTimeFieldType(f.DataType);
 }
 
 // Long texts and bytes open in their own windows; the grid does not edit them in place.
@@ -346,8 +341,6 @@ TSqlForm::TSqlForm(QWidget* parent) : TSqlFormBase(parent) {
   outer->addLayout(body, 1);
   outer->addWidget(SqlStatusBar);
 
-  auto* editMenu = edtSql->createStandardContextMenu();
-  editMenu->deleteLater();
   SqlMruList = std::make_unique<TSqlMruList>();
   StringEditor = new TStringEditor(this);
   DateEditor = new TDateEditor(this);
@@ -667,6 +660,7 @@ void TSqlForm::ShowResult(std::unique_ptr<TUniQuery> query, const std::string& s
         llWarn, std::string("TSqlForm: the keys of the result's table could not be read: ") + e.what());
   }
   if (EditBack.Editable() && !EditBack.Table().empty()) {
+    lblReadOnly->setStyleSheet({});
     dsQuery->SetEditHandler([this](int row, int column, const TQueryRowModel::TCell& value) {
       return WriteBack(row, column, value);
     });
@@ -681,10 +675,11 @@ void TSqlForm::ShowResult(std::unique_ptr<TUniQuery> query, const std::string& s
     dsQuery->SetEditHandler({});
     const std::string reason = EditBack.Reason().empty() ? "The result is read-only." : EditBack.Reason();
     lblReadOnly->setText(QString::fromStdString(reason));
+    lblReadOnly->setStyleSheet(QStringLiteral("color: #8a4b00;"));
   }
   SqlGrid->resizeColumnsToContents();
   for (int c = 0; c < dsQuery->columnCount(); ++c)
-    if (SqlGrid->columnWidth(c) > kMaxColumnWidth) SqlGrid->setColumnWidth(c, kMaxColumnWidth);
+    SqlGrid->setColumnWidth(c, std::clamp(SqlGrid->columnWidth(c), kMinColumnWidth, kMaxColumnWidth));
   if (dsQuery->rowCount() > 0) SqlGrid->setCurrentIndex(dsQuery->index(0, 0));
 }
 
@@ -722,27 +717,27 @@ bool TSqlForm::WriteBack(int row, int column, const TQueryRowModel::TCell& value
   }
 }
 
-void TSqlForm::tbLoadClick() {
+// The open and save dialogs of SQL files; false when cancelled.
+static bool ChooseSqlFile(TFileDialogKind kind, std::string& file) {
   TFileDialogRequest request;
-  request.Kind = TFileDialogKind::Open;
+  request.Kind = kind;
   request.Filter = "Sql file (*.sql)";
   request.DefaultExt = "sql";
   request.InitialPath = GetLastOpenFolder();
+  return Prompter().ChoosePath(request, file);
+}
+
+void TSqlForm::tbLoadClick() {
   std::string file;
-  if (!Prompter().ChoosePath(request, file)) return;
+  if (!ChooseSqlFile(TFileDialogKind::Open, file)) return;
   LoadSqlFile(file);
   SqlMruList->Add(file);
 }
 
 void TSqlForm::tbSaveClick() {
   if (edtSql->toPlainText().isEmpty()) return;
-  TFileDialogRequest request;
-  request.Kind = TFileDialogKind::Save;
-  request.Filter = "Sql file (*.sql)";
-  request.DefaultExt = "sql";
-  request.InitialPath = GetLastOpenFolder();
   std::string file;
-  if (!Prompter().ChoosePath(request, file)) return;
+  if (!ChooseSqlFile(TFileDialogKind::Save, file)) return;
   QString text = edtSql->toPlainText();
   if (FFileUsesCrLf) text.replace("\n", "\r\n");
   std::string bytes = text.toStdString();
@@ -759,21 +754,11 @@ void TSqlForm::Font1Click() {
 }
 
 void TSqlForm::ShowHex(const std::string& caption, const std::string& bytes) {
-  QDialog dialog(this);
-  dialog.setWindowTitle(QString::fromStdString(caption));
-  dialog.setObjectName("HexViewer");
-  dialog.resize(560, 360);
-  auto* layout = new QVBoxLayout(&dialog);
-  auto* memo = new QPlainTextEdit(&dialog);
-  memo->setObjectName("memHex");
-  memo->setReadOnly(true);
-  QFont mono(QStringLiteral("Courier New"));
-  mono.setStyleHint(QFont::Monospace);
-  memo->setFont(mono);
-  memo->setPlainText(
-      QString::fromLatin1(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toHex()).toUpper());
-  layout->addWidget(memo);
-  dialog.exec();
+  TTextViewerForm viewer(this);
+  viewer.setObjectName("HexViewer");
+  viewer.SetCaption(caption);
+  viewer.ShowText(
+      QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toHex().toUpper().toStdString());
 }
 
 void TSqlForm::SqlGridDoubleClick(const QModelIndex& index) {
@@ -837,6 +822,11 @@ void TSqlForm::PasteCell() {
   QString text = QApplication::clipboard()->text();
   if (text.endsWith('\n')) text.chop(1);
   dsQuery->setData(index, text);
+}
+
+void TSqlForm::showEvent(QShowEvent* event) {
+  TSqlFormBase::showEvent(event);
+  if (edtSql->isEnabled()) edtSql->setFocus();
 }
 
 void TSqlForm::closeEvent(QCloseEvent* event) {

@@ -4,11 +4,16 @@
 #include "database/TableDestDataViewer.h"
 #include "platform/rtl/Exception.h"
 #include "session/ConvertTypeOptions.h"
+#include "ui/ItemMapDlg.h"
 #include "ui/OpenExcelDlg.h"
+#include "ui/OpenFolderDlg.h"
+#include "ui/OpenUrlDlg.h"
+#include "ui/OutputAllDlg.h"
 #include "ui/OutputDlg.h"
 #include "ui/SetTableDlg.h"
 #include "ui/SummaryDlg.h"
 #include "ui/TextViewerForm.h"
+#include "ui/ViewDataForm.h"
 #include "ui/WizardDlg.h"
 
 namespace {
@@ -83,6 +88,10 @@ void RegisterWizardPages() {
   m.PreviewSummaryDlg = [] { return new TPreviewSummaryDlg; };
   m.SimpleSummaryDlg = [] { return new TSimpleSummaryDlg; };
   m.OutputDlg = [] { return new TOutputDlg; };
+  m.SourceSetDlg = [](const std::vector<std::string>& filters) { return new TOpenFolderDlg(filters); };
+  m.OpenUrlDlg = [](const std::string& sourceType) { return new TOpenUrlDlg(sourceType); };
+  m.ItemMapDlg = [] { return new TItemMapDlg; };
+  m.OutputAllDlg = [] { return new TOutputAllDlg; };
   // What the run page's View shows: the SQL script, or the table's rows.
-  TTableDestDataViewer::SetViewers(ShowTextFileViewer, nullptr);
+  TTableDestDataViewer::SetViewers(ShowTextFileViewer, TViewDataForm::ShowTable);
 }

@@ -10,6 +10,7 @@
 #include "ui/DBConvertFormManager.h"
 #include "ui/FieldEditor.h"
 #include "ui/MainForm.h"
+#include "ui/TextViewerForm.h"
 
 #include <QDateTimeEdit>
 #include <QDialog>
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -70,6 +72,8 @@ protected:
   }
   void TearDown() override {
     form_.reset();
+    // The helpers' timers go with deleteLater.
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (admin_) {
       for (const std::string& t : {keyed_, keyless_, std::string("sf_big_") + std::to_string(::getpid())})
         admin_->ExecSQL("drop table if exists " + t);
@@ -82,9 +86,7 @@ protected:
   TUniConnection& Admin() {
     if (!admin_) {
       admin_ = std::make_unique<TUniConnection>();
-      admin_->SetProviderName("MySQL");
-      ui_test::TTestLogonForm().InitControls(*admin_);
-      admin_->Connect();
+      ui_test::ConnectTestServer(*admin_);
     }
     return *admin_;
   }
@@ -343,6 +345,43 @@ TEST_F(SqlFormDb, TheFieldEditorsWriteOneRowBack) {
   f.mniEditCell->trigger();
   EXPECT_EQ(Scalar("select born from " + keyed_ + " where id = 1"), "2024-02-29");
   EXPECT_EQ(Scalar("select count(*) from " + keyed_ + " where born = '2024-02-29'"), "1");
+
+  // "Set NULL" empties the date.
+  f.SqlGrid->setCurrentIndex(f.SqlGrid->model()->index(2, 2));
+  OnModal<TCommonFieldEditForm>([&](TCommonFieldEditForm* d) {
+    auto* picker = d->findChild<QDateTimeEdit*>("DateTimePicker");
+    EXPECT_EQ(picker->date(), QDate(2003, 3, 3));
+    d->findChild<QPushButton*>("btnNull")->click();
+    EXPECT_EQ(picker->text(), "NULL");
+    d->reject();
+  });
+  answers_.Answers.push_back(TPromptButton::Yes);
+  f.mniEditCell->trigger();
+  EXPECT_EQ(Scalar("select born from " + keyed_ + " where id = 3"), "NULL");
+  EXPECT_EQ(Cell(f, 2, 2), "NULL");
+}
+
+TEST_F(SqlFormDb, TheTextEditorSavesToAFileAndReplaceNeedsAnEditableRow) {
+  NEED_MYSQL_UI();
+  TSqlForm& f = Form();
+  Run(f, "select * from " + keyless_);
+  f.SqlGrid->setCurrentIndex(f.SqlGrid->model()->index(0, 1));
+  const std::string file = Path("value.txt");
+  OnModal<TCommonFieldEditForm>([&](TCommonFieldEditForm* d) {
+    answers_.Paths.push_back({true, file});
+    answers_.Answers.push_back(TPromptButton::Ok);
+    d->acSave->trigger();
+    // Replacing would change a read-only row.
+    answers_.Answers.push_back(TPromptButton::Ok);
+    d->actReplace->trigger();
+    d->reject();
+  });
+  f.mniEditCell->trigger();
+  EXPECT_EQ(platform::rtl::ReadFileText(file), "one");
+  ASSERT_EQ(answers_.Asked.size(), 2u);
+  EXPECT_EQ(answers_.Asked[0].Text, "File " + file + " saved.");
+  EXPECT_EQ(answers_.Asked[1].Text, "Dataset is read-only.");
+  EXPECT_EQ(answers_.PathRequests.back().Filter, "Text file (*.txt);;All (*.*)");
 }
 
 TEST_F(SqlFormDb, LongTextAndBytesOpenInTheirOwnWindows) {
@@ -352,8 +391,8 @@ TEST_F(SqlFormDb, LongTextAndBytesOpenInTheirOwnWindows) {
   EXPECT_EQ(Cell(f, 0, 1), "first...");
   EXPECT_EQ(Cell(f, 0, 2), "0AFF");
   QString hex;
-  OnModal<QDialog>([&](QDialog* d) {
-    if (auto* m = d->findChild<QPlainTextEdit*>("memHex")) hex = m->toPlainText();
+  OnModal<TTextViewerForm>([&](TTextViewerForm* d) {
+    hex = d->memLog->toPlainText();
     d->reject();
   });
   emit f.SqlGrid->doubleClicked(f.SqlGrid->model()->index(0, 2));
