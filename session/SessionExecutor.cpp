@@ -7,7 +7,6 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/StrUtils.h"
 #include "session/ConvertSession.h"
-#include "session/DataWriter.h"
 
 #include <cstdio>
 #include <new>
@@ -58,8 +57,7 @@ bool TConvertSessionExecutor::Execute() {
   FailedItems.clear();
   SucceededItems.clear();
   ErrorRows = 0;
-  AttemptedItems = 0;
-  RefusedItems = 0;
+  ItemsRan = 0;
   EndedNormally = false;
   try {
     if (!ConvertSession) throw Exception("TConvertSessionExecutor.Execute: no convert session");
@@ -99,7 +97,6 @@ void TConvertSessionExecutor::Convert() {
   for (int Index = 0; Index < ItemCount; ++Index) {
     if (Stopped) break;
     ++Attempted;
-    ++AttemptedItems;
     std::string ItemName;
     try {
       ConvertSession->ConfigOne(Index);
@@ -107,7 +104,18 @@ void TConvertSessionExecutor::Convert() {
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const std::exception& E) {
+      // A set's source names its item (the file of a folder) before the item is opened, so
+      // the item that could not be opened is named rather than numbered.
+      try {
+        ItemName = ConvertSession->SourceSetOptions->SourceOptions->GetSourceDesc();
+      } catch (const std::bad_alloc&) {
+        throw;
+      } catch (const std::exception&) {
+        ItemName.clear();
+      }
       HandleConvertException(E, "ConvertSession.ConfigOne(" + std::to_string(Index) + ")");
+      if (!ItemName.empty() && std::string(E.what()).find(ItemName) == std::string::npos)
+        Outputer->WriteMessage("Failed item: " + ItemName);
       if (ItemName.empty()) ItemName = "Item on index: " + std::to_string(Index);
       FailedItems.push_back(ItemName);
       continue;
@@ -118,6 +126,8 @@ void TConvertSessionExecutor::Convert() {
       } catch (const std::bad_alloc&) {
         throw;
       } catch (const std::exception& E) {
+        // An item that failed after some of its rows did run.
+        if (Converter.Status.ConvertedCount > 0 || Converter.Status.ErrorCount > 0) ++ItemsRan;
         std::string Reason = Converter.Step.empty() ? std::string(E.what()) : Converter.Step;
         char Buf[64];
         std::snprintf(Buf, sizeof Buf, ", DataIndex: %d. ", Converter.Count);
@@ -127,6 +137,7 @@ void TConvertSessionExecutor::Convert() {
         continue;
       }
     }
+    ++ItemsRan;
     try {
       ConvertSession->AfterConvertOne(Index);
     } catch (const std::bad_alloc&) {
@@ -177,7 +188,6 @@ void TConvertSessionExecutor::Convert() {
 }
 
 void TConvertSessionExecutor::HandleConvertException(const std::exception& E, const std::string& Where) {
-  if (dynamic_cast<const ERunRefused*>(&E)) ++RefusedItems;
   Outputer->WriteMessage("Convert Failed");
   Outputer->WriteMessage("ConvertSessionExecutor.Convert " + Where + " Exception");
   Outputer->WriteMessage(E.what());

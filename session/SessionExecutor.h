@@ -31,8 +31,8 @@ public:
   void SetCommandLineMode(bool Flag) { CommandLineMode = Flag; }
   // True when the last run lost rows or items (or did not end normally).
   virtual bool HadFailures() const = 0;
-  // True when the last run could not start at all (its load was refused before it touched the
-  // target): the command line tells that apart from a run that lost rows.
+  // True when the last run had items and none of them got as far as its rows (a source that
+  // cannot be opened, a table that is not there): nothing could run.
   virtual bool NothingRan() const { return false; }
 };
 
@@ -52,14 +52,13 @@ public:
   std::vector<std::string> SucceededItems;
   bool EndedNormally = false;
   int ErrorRows = 0;
-  int AttemptedItems = 0;
-  int RefusedItems = 0; // items whose load was refused before it started
+  int ItemsRan = 0; // items that reached their rows
 
   void SetSession(TTaskSession* ASession) override;
   bool Execute() override;
   void Stop() override;
   bool HadFailures() const override { return !EndedNormally || !FailedItems.empty() || ErrorRows > 0; }
-  bool NothingRan() const override { return RefusedItems > 0 && RefusedItems == AttemptedItems; }
+  bool NothingRan() const override { return ItemCount > 0 && ItemsRan == 0; }
   virtual void Convert();
   void SetBatchOutputer(TBatchOutputer* Outputer) { BatchOutputer = Outputer; }
   // To the outputer and the global log (debug).

@@ -361,6 +361,29 @@ TEST_F(SqlFormDb, TheFieldEditorsWriteOneRowBack) {
   EXPECT_EQ(Cell(f, 2, 2), "NULL");
 }
 
+TEST_F(SqlFormDb, TheTextEditorSavesToAFileAndReplaceNeedsAnEditableRow) {
+  NEED_MYSQL_UI();
+  TSqlForm& f = Form();
+  Run(f, "select * from " + keyless_);
+  f.SqlGrid->setCurrentIndex(f.SqlGrid->model()->index(0, 1));
+  const std::string file = Path("value.txt");
+  OnModal<TCommonFieldEditForm>([&](TCommonFieldEditForm* d) {
+    answers_.Paths.push_back({true, file});
+    answers_.Answers.push_back(TPromptButton::Ok);
+    d->acSave->trigger();
+    // Replacing would change a read-only row.
+    answers_.Answers.push_back(TPromptButton::Ok);
+    d->actReplace->trigger();
+    d->reject();
+  });
+  f.mniEditCell->trigger();
+  EXPECT_EQ(platform::rtl::ReadFileText(file), "one");
+  ASSERT_EQ(answers_.Asked.size(), 2u);
+  EXPECT_EQ(answers_.Asked[0].Text, "File " + file + " saved.");
+  EXPECT_EQ(answers_.Asked[1].Text, "Dataset is read-only.");
+  EXPECT_EQ(answers_.PathRequests.back().Filter, "Text file (*.txt);;All (*.*)");
+}
+
 TEST_F(SqlFormDb, LongTextAndBytesOpenInTheirOwnWindows) {
   NEED_MYSQL_UI();
   TSqlForm& f = Form();
