@@ -1,6 +1,7 @@
 #include "ui/GuiRun.h"
 
 #include "session/MessagePump.h"
+#include "ui/CreateTableDlg.h"
 #include "ui/DialogFactory.h"
 #include "ui/MainForm.h"
 #include "ui/MysqlLogonForm.h"
@@ -68,10 +69,12 @@ public:
   TDialogMakersScope() {
     TSimpleBatchFileCreateDlg::Register();
     TSessionSaveDlg::Register();
+    TCreateTableDlg::Register();
   }
   ~TDialogMakersScope() {
     SetBatchFileDialogMaker(nullptr);
     SetSessionSaveDialogMaker(nullptr);
+    TCreateTableForm::SetMaker(nullptr);
   }
   TDialogMakersScope(const TDialogMakersScope&) = delete;
   TDialogMakersScope& operator=(const TDialogMakersScope&) = delete;
