@@ -20,11 +20,16 @@
 #include "source/BadFileCreator.h"
 #include "source/ExcelSourceOptions.h"
 #include "source/FolderChoiceOptions.h"
+#include "ui/ConvertWizard.h"
 #include "ui/ExceptionReportDlg.h"
+#include "ui/LoadOptionDlg.h"
+#include "ui/MainForm.h"
+#include "ui/WizardPageFactory.h"
+
+#include <QApplication>
 
 // Where the session layer, the database side and the windows are connected to the application
-// object. Makers of layers that are not part of the build yet stay empty:
-//   NewLoadOptionDlg (the load-option dialog).
+// object.
 void InstallAppHooks() {
   TAppHooks& h = AppHooks();
 
@@ -88,6 +93,12 @@ void InstallAppHooks() {
 
   h.RunCmdLineProcessor = [](TDBConvertApp& app) { return RunDBConvertCmdLine(app); };
   h.ShowExceptionReport = [](const std::string& message) { ShowExceptionReport(message); };
+  // The main window's import commands open the wizards and their pages.
+  RegisterWizardPages();
+  TConvertWizardFactory::InstallMainFormHooks();
+  // The Options menu's import settings.
+  MainFormHooks().ShowLoadOptionDlg = [](QWidget* owner) { TLoadOptionDlg::Show(owner); };
+  h.NewLoadOptionDlg = [] { return new TLoadOptionDlg(QApplication::activeWindow()); };
 
   // Table structures detect and translate dates with the parser of their database kind.
   SetDateFormatParserCreator([](const std::string& dbType) -> std::unique_ptr<IDateFormatParser> {

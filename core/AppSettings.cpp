@@ -58,6 +58,7 @@ void SetLastOpenFolder(const std::string& folder) {
 
 std::string GetLastOpenFolder() {
   std::string folder = ReadAppSetting("LastOpenFolder");
-  if (folder.empty() || !DirectoryExists(folder)) return GetUserDocumentsDir();
+  // The home folder always exists; a documents folder need not.
+  if (folder.empty() || !DirectoryExists(folder)) return GetHomeDir();
   return folder;
 }

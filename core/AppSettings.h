@@ -32,5 +32,5 @@ bool IniReadBoolText(const platform::rtl::IniFile& ini, const std::string& secti
                      bool def);
 
 void SetLastOpenFolder(const std::string& folder);
-// The stored folder when it exists, else the documents folder.
+// The stored folder when it exists, else the home folder.
 std::string GetLastOpenFolder();

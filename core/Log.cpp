@@ -47,3 +47,8 @@ TLogger* TLog::GetLogger(const std::string& name) {
   r.loggers.emplace_back(name, std::make_unique<TLogger>());
   return r.loggers.back().second.get();
 }
+
+void LogRunWarning(const std::string& text) {
+  TLog::GetGlobalLogger()->Log(llWarn, text);
+  TLog::GetLogger("cmdline")->Log(llWarn, text);
+}

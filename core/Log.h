@@ -11,3 +11,7 @@ public:
   static TLogger* GetLogger(const std::string& name);
   static TLogger* GetGlobalLogger() { return GetLogger("Global"); }
 };
+
+// A warning the user must read: on the run's own log ("cmdline": the log file or standard error
+// of a command-line run) and on "Global", where the window run keeps it.
+void LogRunWarning(const std::string& text);

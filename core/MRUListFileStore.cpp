@@ -1,6 +1,9 @@
 #include "core/MRUListFileStore.h"
 
+#include "core/Log.h"
 #include "platform/rtl/FileUtils.h"
+
+#include <new>
 
 TMRUListFileStore::TMRUListFileStore(std::string fileName, int maxCount)
     : FileName(std::move(fileName)), MaxCount(maxCount) {
@@ -10,10 +13,24 @@ TMRUListFileStore::TMRUListFileStore(std::string fileName, int maxCount)
 void TMRUListFileStore::Add(const std::string& item) {
   Items.Insert(0, item);
   if (Items.Count() > MaxCount && Items.Count() > 0) Items.Delete(Items.Count() - 1);
-  Items.SaveToFile(FileName);
+  Save();
 }
 
 void TMRUListFileStore::Delete(int index) {
   Items.Delete(index);
-  Items.SaveToFile(FileName);
+  Save();
+}
+
+// A recent list is a convenience: a run without a writable configuration folder (cron with no
+// home, a read-only home) still imports, and says once per list what it could not keep.
+void TMRUListFileStore::Save() {
+  try {
+    Items.SaveToFile(FileName);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& e) {
+    if (SaveFailed) return;
+    SaveFailed = true;
+    LogRunWarning("The recent list could not be saved, the run goes on without it: " + std::string(e.what()));
+  }
 }

@@ -23,4 +23,9 @@ public:
   void Delete(int index);
   bool Contains(const std::string& item) const { return Items.IndexOf(item) >= 0; }
   int Count() const { return Items.Count(); }
+
+private:
+  // Writes the file; a failure is a warning in the run's log, not an error.
+  void Save();
+  bool SaveFailed = false;
 };

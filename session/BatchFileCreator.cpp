@@ -51,7 +51,11 @@ bool TBatchFileCreateDlg::WriteFromEdits() {
 
 bool TBatchFileCreateDlg::OkPressed() {
   if (!WriteFromEdits()) return false;
-  ShowMessage("File " + Options->BatchFile + " Created.");
+  const std::string Warning = Options->GetRunWarning();
+  if (Warning.empty())
+    ShowMessage("File " + Options->BatchFile + " Created.");
+  else
+    ShowMessage("File " + Options->BatchFile + " Created.\n\n" + Warning, TPromptKind::Warning);
   Created = true;
   return true;
 }

@@ -68,6 +68,15 @@ bool TLogonBatchOptions::Validate() {
   return TBatchOptions::Validate();
 }
 
+std::string TLogonBatchOptions::GetRunWarning() const {
+  for (const TLogonOption* Logon : {SourceLogon, TargetLogon})
+    if (Logon && !Logon->SavePassword && !Logon->Password.empty())
+      return "The password of the logon was not saved (\"Save Password\" was off), so the batch file cannot "
+             "log on to the database. Log on again with \"Save Password\" checked and create the batch file "
+             "again.";
+  return {};
+}
+
 void TLogonBatchOptions::WriteBatchFile() {
   if (SourceLogon) SourceLogon->SaveToIni(SessionFile, "SourceDB");
   if (TargetLogon) TargetLogon->SaveToIni(SessionFile, "TargetDB");

@@ -27,6 +27,8 @@ public:
   virtual void WriteBatchFile();
   // The three lines of the script.
   std::string BuildBatchText() const;
+  // Why the script will not be able to do its work although it was written (empty: no reason).
+  virtual std::string GetRunWarning() const { return {}; }
 };
 
 class TLogonBatchOptions : public TBatchOptions {
@@ -36,6 +38,8 @@ public:
   bool Validate() override;
   // Stores the logons in the session file (sections "SourceDB" and "TargetDB") first.
   void WriteBatchFile() override;
+  // A logon whose password was not saved: the script cannot log on with it.
+  std::string GetRunWarning() const override;
 };
 
 // The text in single quotes for a POSIX shell, every ' written as '\''.

@@ -4,8 +4,12 @@
 #include "platform/rtl/FileUtils.h"
 #include "session/DataReader.h"
 
+#include "core/Log.h"
+
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 
 std::string BadFileNameInFolder(const std::string& Proposed, const std::string& ConfigDir) {
   std::string Folder = platform::rtl::ExtractFilePath(Proposed);
@@ -48,8 +52,33 @@ void TBadFileCreator::StartCreate() {
   CreatedThisRun = false;
 }
 
+namespace {
+
+bool WritableFolder(const std::string& Folder) {
+  return platform::rtl::DirectoryExists(Folder) && ::access(Folder.c_str(), W_OK | X_OK) == 0;
+}
+
+// The configuration folder, or, when it cannot be written (a scheduled run without a home
+// folder), the temporary folder, so that the rows that failed are still kept somewhere; the log
+// says where.
+std::string BadFileFolder() {
+  const std::string Config = GetAppDataDir();
+  if (WritableFolder(Config)) return Config;
+  const char* Env = std::getenv("TMPDIR");
+  std::string Temp = Env && Env[0] == '/' ? Env : "/tmp";
+  Temp = platform::rtl::IncludeTrailingPathDelimiter(Temp);
+  static bool Told = false;
+  if (!Told) {
+    Told = true;
+    LogRunWarning("The configuration folder " + Config + " cannot be written: bad-row files go to " + Temp);
+  }
+  return Temp;
+}
+
+} // namespace
+
 void TBadFileCreator::ResolveFileName() {
-  FileName = BadFileNameInFolder(FileName, GetAppDataDir());
+  FileName = BadFileNameInFolder(FileName, BadFileFolder());
 }
 
 void TBadFileCreator::OpenFile() {

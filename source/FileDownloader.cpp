@@ -61,7 +61,8 @@ void TFileDownloader::Cancel() {
   HttpClient.Abort();
 }
 
-void TFileDownloader::DoProgress(TStreamAdapter&, int Percent) {
+void TFileDownloader::DoProgress(TStreamAdapter& Sender, int Percent) {
+  BytesReceived = Sender.InnerStream->GetPosition();
   if (ProgressMonitor) ProgressMonitor->ReportProgress(Percent);
   double Now = TickMs();
   if (Now - LastRefreshTick > 1000) {
@@ -98,6 +99,7 @@ void ConfigureClient(platform::http::THttpClient& Client, const TDownloadSetting
 
 bool TFileDownloader::Download(const std::string& Url, const std::string& FileName) {
   Cancelled = false;
+  BytesReceived = 0;
   if (ProgressMonitor) ProgressMonitor->Reset();
   ConfigureClient(HttpClient, Settings);
   TLog::GetGlobalLogger()->Info("Download " + platform::http::UrlForDisplay(Url) + " to " + FileName);

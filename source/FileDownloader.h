@@ -5,6 +5,7 @@
 #include "platform/http/HttpClient.h"
 #include "platform/rtl/Stream.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -52,7 +53,10 @@ public:
   TProgressMonitor* ProgressMonitor = nullptr; // not owned, may be unset
   std::int64_t ContentLength = 0;              // announced by the HEAD answer, 0 when none
   double LastRefreshTick = 0;
-  bool Cancelled = false;
+  // Set by Cancel, which a window may call from its own thread while Download runs on another.
+  std::atomic<bool> Cancelled{false};
+  // Bytes written so far by the running download; readable from another thread.
+  std::atomic<std::int64_t> BytesReceived{0};
 
   void SetProgressMonitor(TProgressMonitor* Monitor) { ProgressMonitor = Monitor; }
   // Downloads Url into FileName; true when the file was replaced, false when the user stopped

@@ -9,6 +9,7 @@
 #include "database/UniSqlExecutor.h"
 #include "platform/db/Connection.h"
 #include "ui/CreateTableDlg.h"
+#include "ui/FormHelpers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,12 +25,6 @@
 namespace {
 
 // The hourglass while the server answers, restored also when it fails.
-class TBusyCursor {
-public:
-  TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 QIcon NodeIcon(int image) {
   QStyle* s = QApplication::style();
   switch (image) {

@@ -48,5 +48,6 @@ bool TFileNameEdit::Browse() {
   std::string chosen;
   if (!Prompter().ChoosePath(request, chosen)) return false;
   SetFileName(chosen);
+  emit Browsed();
   return true;
 }

@@ -30,4 +30,6 @@ public:
 
 signals:
   void FileNameChanged();
+  // A name was chosen in the file dialog.
+  void Browsed();
 };

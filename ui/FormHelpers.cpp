@@ -6,9 +6,11 @@
 #include "platform/rtl/IniFile.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QWidget>
 #include <algorithm>
+#include <filesystem>
 
 QObject* GetComponentByName(QObject* owner, const QString& name) {
   QObject* found = owner ? owner->findChild<QObject*>(name) : nullptr;
@@ -39,6 +41,14 @@ std::string SaveLastOpenFolder(const std::string& fileName) {
   return folder;
 }
 
+bool SameFilePath(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  std::error_code ea, eb;
+  const std::filesystem::path pa = std::filesystem::weakly_canonical(std::filesystem::absolute(a, ea), ea);
+  const std::filesystem::path pb = std::filesystem::weakly_canonical(std::filesystem::absolute(b, eb), eb);
+  return !ea && !eb && pa == pb;
+}
+
 bool ReadAppBool(const std::string& name, bool def) {
   platform::rtl::IniFile ini(GetConfIniFileName());
   return IniReadBoolText(ini, "App", name, def);
@@ -46,4 +56,12 @@ bool ReadAppBool(const std::string& name, bool def) {
 
 QString MenuText(const std::string& text) {
   return QString::fromStdString(text).replace('&', "&&");
+}
+
+TBusyCursor::TBusyCursor() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+TBusyCursor::~TBusyCursor() {
+  QApplication::restoreOverrideCursor();
 }

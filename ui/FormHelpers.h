@@ -18,7 +18,19 @@ void FitComboDropDownWidth(QComboBox* box);
 // Remembers the folder of a chosen file as the application setting "LastOpenFolder"; returns the
 // folder (with its trailing separator) for the next file dialog.
 std::string SaveLastOpenFolder(const std::string& fileName);
+// The same file whatever way the paths are written (relative, with "..", through links); false
+// when either is empty.
+bool SameFilePath(const std::string& a, const std::string& b);
 // A setting of conf.ini section "App" read as a Boolean; Default when absent or unreadable.
 bool ReadAppBool(const std::string& name, bool def);
 // A text for a menu item or a button: '&' is shown as it is, not taken as a shortcut mark.
 QString MenuText(const std::string& text);
+
+// The busy cursor for the lifetime of the object, restored also when the work raises.
+class TBusyCursor {
+public:
+  TBusyCursor();
+  ~TBusyCursor();
+  TBusyCursor(const TBusyCursor&) = delete;
+  TBusyCursor& operator=(const TBusyCursor&) = delete;
+};

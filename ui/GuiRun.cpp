@@ -11,6 +11,7 @@
 #include "ui/SimpleBatchFileCreateDlg.h"
 
 #include <QApplication>
+#include <QThread>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -46,10 +47,16 @@ private:
   std::function<void(const std::string&)> onException_;
 };
 
-// Long work lets the window system handle its queued events through this pump.
+// Long work lets the window system handle its queued events through this pump. Work that runs
+// on a worker thread (a download) reaches it too: the window's events belong to the window
+// thread alone.
 class TQtMessagePump : public IMessagePump {
 public:
-  void ProcessMessages() override { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+  void ProcessMessages() override {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+  }
 };
 
 class TMessagePumpScope {
@@ -110,7 +117,9 @@ int RunGUI(int& argc, char** argv, const TGuiRunOptions& options) {
   struct TForgetMaker {
     ~TForgetMaker() { TDBLogonForm::SetMaker(nullptr); }
   } forgetMaker;
-  QApplication::setApplicationDisplayName(QString::fromStdString(options.Title));
+  // Messages without a caption of their own carry the program's title. Not Qt's display name:
+  // Qt would append it to window titles that carry the title already.
+  TQtPrompter::SetDefaultCaption(QString::fromStdString(options.Title));
   // Every question from here on is a dialog; long work lets the event loop run.
   TQtPrompterScope prompter;
   TMessagePumpScope pump;

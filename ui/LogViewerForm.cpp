@@ -38,10 +38,16 @@ void TLogViewerForm::OpenFile(const QString& fileName, bool follow) {
   FileName_ = fileName;
   setWindowTitle(tr("Log") + " - " + QFileInfo(fileName).fileName());
   Reload();
-  if (follow)
+  if (follow) {
     FollowTimer->start();
-  else
+  } else {
+    // A file to read (a script), not a log to follow: from its first line.
     FollowTimer->stop();
+    memLog->moveCursor(QTextCursor::Start);
+    memLog->verticalScrollBar()->setValue(0);
+  }
+  // The lines from their start, however long they are.
+  memLog->horizontalScrollBar()->setValue(0);
 }
 
 void TLogViewerForm::Reload() {
@@ -89,4 +95,5 @@ void TLogViewerForm::AppendText(const QByteArray& bytes) {
   const bool atEnd = bar->value() >= bar->maximum();
   memLog->appendPlainText(QString::fromUtf8(data).remove(QChar('\r')));
   if (atEnd) bar->setValue(bar->maximum());
+  memLog->horizontalScrollBar()->setValue(0);
 }

@@ -318,7 +318,7 @@ std::vector<std::string> TMysqlLogonForm::ReadSchemaNames() {
 void TMysqlLogonForm::PickDefaultDatabase() {
   const std::vector<std::string> names = ReadSchemaNames();
   for (const std::string& name : names)
-    if (name != "information_schema" && name != "performance_schema" && name != "mysql") {
+    if (name != "information_schema" && name != "performance_schema" && name != "mysql" && name != "sys") {
       Connection->SetDatabase(name);
       return;
     }

@@ -16,6 +16,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <memory>
+
 namespace {
 
 constexpr int PollMs = 50;
@@ -28,11 +31,6 @@ void ShowModal(TNotifyUpdateDlg& dlg) {
 
 TNotifyUpdateDlg::TNotifyUpdateDlg(QWidget* parent) : QDialog(parent) {
   setObjectName("NotifyUpdateDlg");
-  setAutoFillBackground(true);
-  QPalette cream = palette();
-  cream.setColor(QPalette::Window, QColor(0xFF, 0xFB, 0xF0));
-  setPalette(cream);
-
   Bevel1 = new QFrame(this);
   Bevel1->setObjectName("Bevel1");
   Bevel1->setFrameShape(QFrame::StyledPanel);
@@ -45,9 +43,6 @@ TNotifyUpdateDlg::TNotifyUpdateDlg(QWidget* parent) : QDialog(parent) {
   for (QLabel* l : {lblHeader, lblNotify}) {
     l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, Qt::black);
-    l->setPalette(p);
   }
   QFont big = lblHeader->font();
   big.setPointSize(13);
@@ -75,11 +70,20 @@ TNotifyUpdateDlg::TNotifyUpdateDlg(QWidget* parent) : QDialog(parent) {
   layout->addLayout(bottom);
 }
 
+namespace {
+// A header as wide as its text (up to a limit), so that a version number stays on its line.
+void FitHeader(QLabel* header) {
+  const int width = header->fontMetrics().horizontalAdvance(header->text()) + 8;
+  header->setMinimumWidth(std::min(width, 640));
+}
+} // namespace
+
 void TNotifyUpdateDlg::ShowUpdate(const TUpdateChecker& checker) {
   lblHeader->setText(QString("Updates are available for %1, version %2")
                          .arg(ProductName, QString::fromStdString(checker.LatestVersion)));
   lblNotify->setText("Please download and install latest version from ");
   lblLink->setText(QString::fromStdString(TUpdateChecker::DownloadPageUrl()));
+  FitHeader(lblHeader);
 }
 
 void TNotifyUpdateDlg::ShowUpToDate(const TUpdateChecker& checker) {
@@ -87,6 +91,7 @@ void TNotifyUpdateDlg::ShowUpToDate(const TUpdateChecker& checker) {
                          .arg(QString::fromStdString(checker.CurrentVersion), ProductName));
   lblNotify->setText("You can see update news on this page: ");
   lblLink->setText(QString::fromStdString(TUpdateChecker::UpdateNewsUrl()));
+  FitHeader(lblHeader);
 }
 
 void TNotifyUpdateDlg::ShowCouldNotCheck(const TUpdateChecker& checker) {
@@ -94,6 +99,7 @@ void TNotifyUpdateDlg::ShowCouldNotCheck(const TUpdateChecker& checker) {
                          .arg(ProductName, QString::fromStdString(checker.FailureText)));
   lblNotify->setText("You can see update news on this page: ");
   lblLink->setText(QString::fromStdString(TUpdateChecker::UpdateNewsUrl()));
+  FitHeader(lblHeader);
 }
 
 void TNotifyUpdateDlg::chkNotShowClick() {
@@ -110,14 +116,24 @@ void TNotifyUpdateDlg::AutoCheck(QWidget* parent) {
   // The watch lives with the parent window: when that closes first, the answer is dropped.
   auto* watch = new QTimer(parent ? static_cast<QObject*>(parent) : qApp);
   watch->setInterval(PollMs);
-  QObject::connect(watch, &QTimer::timeout, watch, [watch, parent = QPointer<QWidget>(parent)] {
+  auto answered = std::make_shared<bool>(false);
+  QObject::connect(watch, &QTimer::timeout, watch, [watch, answered, parent = QPointer<QWidget>(parent)] {
     TUpdateChecker& checker = TUpdateChecker::GetInstance();
-    // "Check Update" may have taken the answer meanwhile and shown it already.
-    const bool mine = checker.IsCheckRunning();
-    if (mine && !checker.FinishCheck()) return;
+    if (!*answered) {
+      // "Check Update" may have taken the answer meanwhile and shown it already.
+      const bool mine = checker.IsCheckRunning();
+      if (mine && !checker.FinishCheck()) return;
+      if (!mine || !checker.UpdateAvailable) {
+        watch->stop();
+        watch->deleteLater();
+        return;
+      }
+      *answered = true;
+    }
+    // The notice waits while another dialog (the logon at start-up) stands in front.
+    if (QApplication::activeModalWidget()) return;
     watch->stop();
     watch->deleteLater();
-    if (!mine || !checker.UpdateAvailable) return;
     TNotifyUpdateDlg dlg(parent);
     dlg.setWindowTitle("Upgrade Notify");
     dlg.ShowUpdate(checker);

@@ -68,9 +68,20 @@ QWidget* TQtPrompter::DialogParent() {
   return nullptr;
 }
 
+namespace {
+QString& DefaultCaption() {
+  static QString caption;
+  return caption;
+}
+} // namespace
+
+void TQtPrompter::SetDefaultCaption(const QString& caption) {
+  DefaultCaption() = caption;
+}
+
 QString TQtPrompter::Caption(const std::string& caption) {
   if (!caption.empty()) return QString::fromStdString(caption);
-  return QApplication::applicationDisplayName();
+  return DefaultCaption().isEmpty() ? QApplication::applicationDisplayName() : DefaultCaption();
 }
 
 TPromptButton TQtPrompter::Ask(const TPromptRequest& request) {

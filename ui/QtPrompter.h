@@ -16,6 +16,10 @@ public:
                  bool secret = false) override;
   bool ChoosePath(const TFileDialogRequest& request, std::string& path) override;
 
+  // The caption of messages that bring none of their own (the program's title). Kept here, not
+  // as Qt's application display name, which Qt would append to every window title.
+  static void SetDefaultCaption(const QString& caption);
+
   // The Qt button of a prompt button and back.
   static QMessageBox::StandardButton ToQtButton(TPromptButton button);
   static TPromptButton FromQtButton(int button);

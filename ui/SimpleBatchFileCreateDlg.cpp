@@ -32,6 +32,8 @@ TSimpleBatchFileCreateDlg::TSimpleBatchFileCreateDlg(std::unique_ptr<TBatchOptio
     return edit;
   };
   edtSessionFile = make(tr("Session File"), "edtSessionFile", lblSessionFile);
+  // The session is picked among the existing ones, not saved.
+  edtSessionFile->Kind = TFileDialogKind::Open;
   edtLogFile = make(tr("Log File"), "edtLogFile", lblLogFile);
   edtLogFile->Filter = "Log Files (*.log)|*.log";
   edtLogFile->DefaultExt = "log";

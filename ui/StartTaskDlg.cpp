@@ -39,7 +39,12 @@ QLabel* Link(const QString& text, QWidget* parent) {
 
 QToolButton* Picture(QStyle::StandardPixmap pixmap, QWidget* parent) {
   auto* b = new QToolButton(parent);
-  b->setIcon(parent->style()->standardIcon(pixmap));
+  // Some of the style's pictures come in small sizes only, and an icon never grows a picture:
+  // each is drawn at 48 pixels here so that the four look alike.
+  QPixmap picture = parent->style()->standardIcon(pixmap).pixmap(QSize(48, 48));
+  if (picture.width() < 48 || picture.height() < 48)
+    picture = picture.scaled(QSize(48, 48), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  b->setIcon(QIcon(picture));
   b->setIconSize(QSize(48, 48));
   b->setAutoRaise(true);
   b->setCursor(Qt::PointingHandCursor);

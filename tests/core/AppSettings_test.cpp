@@ -19,13 +19,13 @@ TEST(AppSettings, ConfIniSectionAppIsReadAndWrittenAtOnce) {
   EXPECT_EQ(ReadAppSetting("SHOWTASKLISTONLAUNCH"), "-1");
 }
 
-TEST(AppSettings, LastOpenFolderFallsBackToDocuments) {
+TEST(AppSettings, LastOpenFolderFallsBackToTheHomeFolder) {
   TempConfig tmp;
-  EXPECT_EQ(GetLastOpenFolder(), GetUserDocumentsDir());
+  EXPECT_EQ(GetLastOpenFolder(), platform::rtl::GetHomeDir());
   SetLastOpenFolder(tmp.Scratch());
   EXPECT_EQ(GetLastOpenFolder(), tmp.Scratch());
   SetLastOpenFolder(tmp.Scratch() + "gone");
-  EXPECT_EQ(GetLastOpenFolder(), GetUserDocumentsDir());
+  EXPECT_EQ(GetLastOpenFolder(), platform::rtl::GetHomeDir());
 }
 
 TEST(AppSettings, IniReadBoolTextAcceptsIniAndRuntimeBooleans) {

@@ -1,6 +1,8 @@
 #include "core/MRUListFileStore.h"
 
 #include "TempConfig.h"
+#include "core/Log.h"
+#include "core/MemoryLogAppender.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FileUtils.h"
 
@@ -36,8 +38,20 @@ TEST(MRUListFileStore, AddPutsNewestFirstAndDropsOneEntryPerCall) {
   EXPECT_THROW(fresh.Delete(-1), EListError);
 }
 
-TEST(MRUListFileStore, UnwritableFileRaises) {
+// A list that cannot be written (no configuration folder) keeps its entries for this run and
+// says so once in the run's log, instead of failing the run.
+TEST(MRUListFileStore, UnwritableFileIsOneWarningInTheRunsLog) {
   TempConfig tmp;
+  TMemoryLogAppender runLog;
+  runLog.SetInfoLevel();
+  TLogger* cmdline = TLog::GetLogger("cmdline");
+  cmdline->AddAppender(&runLog);
   TMRUListFileStore list(tmp.Scratch() + "no/such/folder.txt", 5);
-  EXPECT_THROW(list.Add("x"), EInOutError);
+  EXPECT_NO_THROW(list.Add("x"));
+  EXPECT_NO_THROW(list.Add("y"));
+  cmdline->RemoveAppender(&runLog);
+  EXPECT_EQ(list.Items.Join(","), "y,x");
+  ASSERT_EQ(runLog.Lines.Count(), 1);
+  EXPECT_NE(runLog.GetText().find("[warn]\tThe recent list could not be saved"), std::string::npos);
+  EXPECT_NE(runLog.GetText().find("no/such/folder.txt"), std::string::npos);
 }

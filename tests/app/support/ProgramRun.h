@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -62,6 +63,39 @@ inline int RunSession(const std::string& SessionFile, const std::string& LogFile
                     " mysql_database=" + Quote(M.Database) + " >/dev/null 2>&1";
   const int Status = std::system(Cmd.c_str());
   return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+}
+
+// The logon parameters of the test MariaDB, each shell-quoted, with a leading space.
+inline std::string LogonArgs() {
+  const test_env::MysqlServer M = test_env::ReadMysqlServer();
+  return " mysql_server=" + Quote(M.Host) + " mysql_port=" + std::to_string(M.Port) +
+         " mysql_username=" + Quote(M.User) + " mysql_password=" + Quote(M.Password) +
+         " mysql_database=" + Quote(M.Database);
+}
+
+// What a run of the program shows: its exit code, standard output and standard error.
+struct TProgramResult {
+  int Code = -1;
+  std::string Out, Err;
+};
+
+// Runs "<Env> tabulon <Args>" through /bin/sh (both already quoted as needed), standard input
+// from /dev/null; Scratch is a folder for the captured output.
+inline TProgramResult RunProgram(const std::string& Env, const std::string& Args,
+                                 const std::string& Scratch) {
+  const std::string Out = Scratch + "stdout.txt", Err = Scratch + "stderr.txt";
+  const std::string Cmd =
+      Env + " " + Quote(TABULON_EXE) + " " + Args + " </dev/null >" + Quote(Out) + " 2>" + Quote(Err);
+  const int Status = std::system(Cmd.c_str());
+  TProgramResult R;
+  R.Code = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+  auto Read = [](const std::string& F) {
+    std::ifstream In(F, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+  };
+  R.Out = Read(Out);
+  R.Err = Read(Err);
+  return R;
 }
 
 // The rows of a query as "a|b|..." lines, NULL spelled out.

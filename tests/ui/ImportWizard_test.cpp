@@ -1,0 +1,300 @@
+// The 1-to-1 import wizard against the test MariaDB, driven through its pages as a user does:
+// the sample workbook into a table by Append and by Upsert, into an SQL script that the
+// `mariadb` client runs, the saved session reopened in the wizard and run by the command line.
+#include "platform/rtl/FileUtils.h"
+#include "session/ConvertSession.h"
+#include "tests/ui/WizardSupport.h"
+#include "ui/FieldsMapper.h"
+#include "ui/FileNameEdit.h"
+#include "ui/OpenExcelDlg.h"
+#include "ui/OutputDlg.h"
+#include "ui/SetTableDlg.h"
+#include "ui/SummaryDlg.h"
+#include "ui/TextViewerForm.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QToolButton>
+
+namespace {
+
+using ui_test::OnModal;
+using ui_test::WaitFor;
+
+class ImportWizard : public ui_test::WizardDbTest {
+protected:
+  TOpenExcelDlg* Source() { return Page<TOpenExcelDlg>(0); }
+  TSetTableDlg* Target() { return Page<TSetTableDlg>(1); }
+  TPreviewSummaryDlg* Summary() { return Page<TPreviewSummaryDlg>(2); }
+  TOutputDlg* Output() { return Page<TOutputDlg>(3); }
+
+  // The Open Source page: the sample picked with the file dialog.
+  void PickSample() {
+    Prompter.Paths.push_back({true, SamplePath()});
+    QTest::mouseClick(Source()->edtDataFile->Button, Qt::LeftButton);
+    EXPECT_EQ(Prompter.Messages, std::vector<std::string>());
+  }
+  // Through the pages to the run page, which asks "Start Converting?" and gets Answer.
+  void RunToTheEnd(TPromptButton answer = TPromptButton::Ok) {
+    Prompter.Answers.push_back(answer);
+    QTest::mouseClick(Summary()->btnNext, Qt::LeftButton);
+    ASSERT_EQ(VisiblePage(), Output());
+    ASSERT_TRUE(WaitFor([&] { return Prompter.Answers.empty() && !Output()->Running; }));
+  }
+  std::string Memo() { return Output()->memOutput->toPlainText().toStdString(); }
+};
+
+TEST_F(ImportWizard, AppendsTheSampleIntoAnEmptyTableSavesTheSessionAndTheCommandLineRunsIt) {
+  NEED_MYSQL_UI();
+  CreateOrders(false);
+  StartWizard();
+  ASSERT_EQ(VisiblePage(), Source());
+  PickSample();
+  // The workbook's sheets after "All", the first selected, the header guessed, 20 data rows.
+  QStringList sheets;
+  for (int i = 0; i < Source()->cbbSheet->count(); ++i)
+    sheets << Source()->cbbSheet->itemText(i);
+  EXPECT_EQ(sheets, QStringList({"All", "Orders"}));
+  EXPECT_EQ(Source()->cbbSheet->currentText(), "Orders");
+  EXPECT_TRUE(Source()->chkHeader->isChecked());
+  EXPECT_EQ(Source()->lblRows->text(), "20 Rows");
+  ASSERT_EQ(Source()->grdSheet->columnCount(), 6);
+  EXPECT_EQ(Source()->grdSheet->rowCount(), 10);
+  EXPECT_EQ(Source()->grdSheet->horizontalHeaderItem(1)->text(), "Customer");
+  EXPECT_EQ(Source()->grdSheet->item(0, 1)->text(), "Grace Hopper");
+  QTest::mouseClick(Source()->btnNext, Qt::LeftButton);
+
+  // The table of the sheet's name is chosen and every column maps to its field.
+  ASSERT_EQ(VisiblePage(), Target());
+  EXPECT_EQ(Target()->cbbDestTable->currentText(), "orders");
+  EXPECT_EQ(Target()->cbbLoadType->currentText(), "Append");
+  EXPECT_FALSE(Target()->cbbUpdateKey->isVisible());
+  ASSERT_EQ(Target()->grdFieldMap->rowCount(), 6);
+  for (int r = 0; r < 6; ++r) {
+    EXPECT_EQ(Target()->grdFieldMap->Cell(r, TSetTableDlg::colInclude), "1");
+    EXPECT_EQ(Target()->grdFieldMap->Cell(r, TSetTableDlg::colField),
+              Target()->grdFieldMap->Cell(r, TSetTableDlg::colSource));
+  }
+  QTest::mouseClick(Target()->btnNext, Qt::LeftButton);
+
+  ASSERT_EQ(VisiblePage(), Summary());
+  const std::string description = Summary()->memSummary->toPlainText().toStdString();
+  EXPECT_EQ(description.rfind("From : " + SamplePath() + " sheet: Orders", 0), 0u) << description;
+  EXPECT_NE(description.find("To : DB: "), std::string::npos) << description;
+  EXPECT_EQ(Summary()->grdPreview->horizontalHeaderItem(2)->text(), "OrderDate");
+  EXPECT_EQ(Summary()->grdPreview->rowCount(), 10);
+  const std::string log = (root_ / "append.log").string();
+  Summary()->edtLogFile->Edit->setText(QString::fromStdString(log));
+  RunToTheEnd();
+  EXPECT_NE(Memo().find("Total Convert Records: 20"), std::string::npos) << Memo();
+  EXPECT_EQ(ClientRows("select * from orders order by OrderId"), ExpectedOrders());
+  EXPECT_TRUE(Output()->btnView->isEnabled());
+  EXPECT_FALSE(Output()->btnStop->isEnabled());
+
+  // Saved from the run page; an unchanged session is not offered for saving again on Close.
+  const std::string saved = (root_ / "orders.xlf").string();
+  Prompter.Paths.push_back({true, saved});
+  QTest::mouseClick(Output()->btnSaveConfig, Qt::LeftButton);
+  ASSERT_TRUE(platform::rtl::FileExists(saved));
+  QTest::mouseClick(Output()->btnClose, Qt::LeftButton);
+  EXPECT_TRUE(Wizard->Finished());
+  EXPECT_EQ(VisiblePage(), nullptr);
+  Wizard.reset();
+
+  // The command line runs the saved file to the same table.
+  Exec("delete from orders");
+  const test_env::MysqlServer m = test_env::ReadMysqlServer();
+  std::string command = "env XDG_CONFIG_HOME=" + ui_test::ShellQuote((root_ / "cli").string()) + " " +
+                        ui_test::ShellQuote(TABULON_EXE) + " session=" + ui_test::ShellQuote(saved) +
+                        " logfile=" + ui_test::ShellQuote((root_ / "cli.log").string()) +
+                        " mysql_username=" + ui_test::ShellQuote(m.User) +
+                        " mysql_password=" + ui_test::ShellQuote(m.Password) +
+                        " mysql_database=" + ui_test::ShellQuote(Schema);
+  command += m.Host.empty()
+                 ? " mysql_server=localhost"
+                 : " mysql_server=" + ui_test::ShellQuote(m.Host) + " mysql_port=" + std::to_string(m.Port);
+  int status = -1;
+  ui_test::RunCommand(command + " >/dev/null 2>&1", &status);
+  EXPECT_EQ(status, 0) << platform::rtl::ReadFileText((root_ / "cli.log").string());
+  EXPECT_EQ(ClientRows("select * from orders order by OrderId"), ExpectedOrders());
+
+  // Reopened through "Open Session": every page shows the session's values.
+  auto options = TConvertTypeOptions::CreateFromConvertType("ExcelToTable");
+  options->LoadSourceStoreType(saved);
+  Wizard = TConvertWizardFactory::NewWizard(std::move(options));
+  Wizard->StartFromSessionFile(saved);
+  ASSERT_EQ(VisiblePage(), Source());
+  EXPECT_EQ(Source()->edtDataFile->FileName(), SamplePath());
+  EXPECT_EQ(Source()->cbbSheet->currentText(), "Orders");
+  EXPECT_TRUE(Source()->chkHeader->isChecked());
+  QTest::mouseClick(Source()->btnNext, Qt::LeftButton);
+  ASSERT_EQ(VisiblePage(), Target());
+  EXPECT_EQ(Target()->cbbDestTable->currentText(), "orders");
+  EXPECT_EQ(Target()->cbbLoadType->currentText(), "Append");
+  EXPECT_TRUE(Target()->rbDatabaseTable->isChecked());
+  EXPECT_EQ(Target()->grdFieldMap->Cell(5, TSetTableDlg::colField), "Paid");
+  EXPECT_EQ(Target()->grdFieldMap->Cell(5, TSetTableDlg::colInclude), "1");
+  QTest::mouseClick(Target()->btnNext, Qt::LeftButton);
+  ASSERT_EQ(VisiblePage(), Summary());
+  EXPECT_EQ(Summary()->edtLogFile->FileName(), log);
+  EXPECT_EQ(Summary()->cbbConvertRows->currentText(), "All");
+  // Cancel on "Start Converting?" runs nothing.
+  Exec("delete from orders");
+  RunToTheEnd(TPromptButton::Cancel);
+  EXPECT_EQ(Memo(), "");
+  EXPECT_EQ(ClientRows("select count(*) from orders"), "0\n");
+  EXPECT_TRUE(Output()->btnBack->isEnabled());
+  // Back, then Next asks again.
+  QTest::mouseClick(Output()->btnBack, Qt::LeftButton);
+  RunToTheEnd(TPromptButton::Ok);
+  EXPECT_EQ(ClientRows("select * from orders order by OrderId"), ExpectedOrders());
+}
+
+TEST_F(ImportWizard, UpsertsIntoATableWithAnOutdatedRow) {
+  NEED_MYSQL_UI();
+  CreateOrders(true);
+  StartWizard();
+  PickSample();
+  QTest::mouseClick(Source()->btnNext, Qt::LeftButton);
+  ASSERT_EQ(VisiblePage(), Target());
+  Choose(Target()->cbbLoadType, "Upsert");
+  EXPECT_TRUE(Target()->cbbUpdateKey->isVisible());
+  // The key column comes first in the update key list.
+  EXPECT_EQ(Target()->cbbUpdateKey->itemText(0), "OrderId");
+  QTest::mouseClick(Target()->btnNext, Qt::LeftButton);
+  EXPECT_EQ(Prompter.Messages, std::vector<std::string>{"select update key"});
+  EXPECT_EQ(VisiblePage(), Target());
+  Choose(Target()->cbbUpdateKey, "OrderId");
+  QTest::mouseClick(Target()->btnNext, Qt::LeftButton);
+  ASSERT_EQ(VisiblePage(), Summary());
+  RunToTheEnd();
+  EXPECT_EQ(ClientRows("select * from orders order by OrderId"), ExpectedOrders()) << Memo();
+}
+
+TEST_F(ImportWizard, WritesAnSqlScriptThatTheClientRunsAndViewShowsIt) {
+  NEED_MYSQL_UI();
+  CreateOrders(false);
+  StartWizard();
+  PickSample();
+  QTest::mouseClick(Source()->btnNext, Qt::LeftButton);
+  ASSERT_EQ(VisiblePage(), Target());
+  Target()->rbSqlFile->click();
+  EXPECT_TRUE(Target()->edtSqlFile->isEnabled());
+  QTest::mouseClick(Target()->btnNext, Qt::LeftButton);
+  EXPECT_EQ(Prompter.Messages, std::vector<std::string>{"enter SQL file name"});
+  const std::string script = (root_ / "orders.sql").string();
+  Prompter.Paths.push_back({true, script});
+  QTest::mouseClick(Target()->edtSqlFile->Button, Qt::LeftButton);
+  Choose(Target()->cbbEncoding, "UTF-8");
+  QTest::mouseClick(Target()->btnNext, Qt::LeftButton);
+  ASSERT_EQ(VisiblePage(), Summary());
+  // The log file may not be the script the run writes, nor the workbook it reads.
+  Summary()->edtLogFile->Edit->setText(QString::fromStdString(script));
+  QTest::mouseClick(Summary()->btnNext, Qt::LeftButton);
+  Summary()->edtLogFile->Edit->setText(QString::fromStdString(SamplePath()));
+  QTest::mouseClick(Summary()->btnNext, Qt::LeftButton);
+  EXPECT_EQ(Prompter.Messages,
+            (std::vector<std::string>{"enter SQL file name", "Log file can not same as dest data file.",
+                                      "Log file can not same as source data file."}));
+  ASSERT_EQ(VisiblePage(), Summary());
+  Summary()->edtLogFile->Edit->setText(QString::fromStdString((root_ / "script.log").string()));
+  RunToTheEnd();
+  EXPECT_EQ(ClientRows("select count(*) from orders"), "0\n") << "a script target leaves the table alone";
+  ASSERT_EQ(ClientScript(script), 0) << platform::rtl::ReadFileText(script);
+  EXPECT_EQ(ClientRows("select * from orders order by OrderId"), ExpectedOrders());
+
+  // View shows the script from its first line.
+  std::string shown, caption;
+  OnModal<TTextViewerForm>([&](TTextViewerForm* v) {
+    shown = v->memLog->toPlainText().toStdString();
+    caption = v->windowTitle().toStdString();
+    v->reject();
+  });
+  QTest::mouseClick(Output()->btnView, Qt::LeftButton);
+  EXPECT_EQ(caption, script);
+  EXPECT_EQ(shown.rfind("insert into", 0), 0u) << shown;
+}
+
+TEST_F(ImportWizard, PagesRefuseWhatCannotRunWithTheirOwnMessages) {
+  NEED_MYSQL_UI();
+  CreateOrders(false);
+  Exec("create table other (a int)");
+  StartWizard();
+  QTest::mouseClick(Source()->btnNext, Qt::LeftButton);
+  const std::string missing = (root_ / "missing.xlsx").string();
+  // Typed: the page says so when the typing ends (focus leaves the box) and on Next.
+  Source()->edtDataFile->Edit->setFocus();
+  QTest::keyClicks(Source()->edtDataFile->Edit, QString::fromStdString(missing));
+  QTest::mouseClick(Source()->btnNext, Qt::LeftButton);
+  const std::string notExists = "Excel File: \"" + missing + "\" not exists.";
+  ASSERT_GE(Prompter.Messages.size(), 2u);
+  EXPECT_EQ(Prompter.Messages[0], "Please select data file.");
+  for (size_t i = 1; i < Prompter.Messages.size(); ++i)
+    EXPECT_EQ(Prompter.Messages[i], notExists);
+  EXPECT_EQ(VisiblePage(), Source());
+  Prompter.Messages.clear();
+  PickSample();
+  QTest::mouseClick(Source()->btnNext, Qt::LeftButton);
+  ASSERT_EQ(VisiblePage(), Target());
+  TMapGrid* grid = Target()->grdFieldMap;
+  // Rows 2 and 5 both into Customer: the later row is named first.
+  grid->item(4, TSetTableDlg::colField)->setText("Customer");
+  QTest::mouseClick(Target()->btnNext, Qt::LeftButton);
+  EXPECT_EQ(grid->currentRow(), 4);
+  grid->item(4, TSetTableDlg::colField)->setText("");
+  QTest::mouseClick(Target()->btnNext, Qt::LeftButton);
+  QTest::mouseClick(Target()->btnSelectNone, Qt::LeftButton);
+  QTest::mouseClick(Target()->btnNext, Qt::LeftButton);
+  Choose(Target()->cbbDestTable, "other");
+  EXPECT_EQ(grid->Cell(0, TSetTableDlg::colInclude), "0") << "no column of the sheet is called a";
+  EXPECT_EQ(Prompter.Messages,
+            (std::vector<std::string>{"column #5 should not same as column #2 please change it.",
+                                      "please config column #5", "please select columns."}));
+  EXPECT_EQ(VisiblePage(), Target());
+  // Back keeps the source page as it was left; a forward arrival maps the grid again.
+  QTest::mouseClick(Target()->btnBack, Qt::LeftButton);
+  EXPECT_EQ(Source()->cbbSheet->currentText(), "Orders");
+  EXPECT_EQ(Source()->lblRows->text(), "20 Rows");
+  QTest::mouseClick(Source()->btnNext, Qt::LeftButton);
+  EXPECT_EQ(Target()->cbbDestTable->currentText(), "orders");
+  EXPECT_EQ(grid->Cell(0, TSetTableDlg::colInclude), "1");
+  // Closing a page closes the whole wizard.
+  Target()->close();
+  EXPECT_TRUE(Wizard->Finished());
+  EXPECT_EQ(VisiblePage(), nullptr);
+}
+
+TEST_F(ImportWizard, WhileARunGoesOnTheRunPageCannotBeLeftButStopWorks) {
+  NEED_MYSQL_UI();
+  CreateOrders(false);
+  StartWizard();
+  PickSample();
+  QTest::mouseClick(Source()->btnNext, Qt::LeftButton);
+  QTest::mouseClick(Target()->btnNext, Qt::LeftButton);
+  RunToTheEnd(TPromptButton::Cancel);
+  // As the page is while the executor runs (it lets the event loop work between rows).
+  Output()->Running = true;
+  Output()->DisableButtonsWhileRunning();
+  EXPECT_FALSE(Output()->btnBack->isEnabled());
+  EXPECT_FALSE(Output()->btnClose->isEnabled());
+  EXPECT_FALSE(Output()->btnSaveConfig->isEnabled());
+  EXPECT_FALSE(Output()->btnView->isEnabled());
+  QTest::keyClick(Output(), Qt::Key_Escape);
+  EXPECT_FALSE(Output()->close());
+  Output()->DoBack();
+  EXPECT_EQ(VisiblePage(), Output());
+  EXPECT_FALSE(Wizard->Finished());
+  QTest::mouseClick(Output()->btnStop, Qt::LeftButton);
+  EXPECT_TRUE(Output()->btnClose->isEnabled());
+  Output()->Running = false;
+  QTest::keyClick(Output(), Qt::Key_Escape);
+  EXPECT_TRUE(Wizard->Finished());
+}
+
+} // namespace

@@ -1,0 +1,280 @@
+#include "ui/ConvertWizard.h"
+
+#include "core/Log.h"
+#include "platform/rtl/Exception.h"
+#include "session/ConvertSession.h"
+#include "session/ConvertSessionObjectFactory.h"
+#include "session/ConvertTypeOptions.h"
+#include "ui/MainForm.h"
+#include "ui/WizardPageFactory.h"
+
+#include <QEventLoop>
+#include <QPushButton>
+#include <QWidget>
+
+TConvertWizard::TConvertWizard(std::unique_ptr<TConvertTypeOptions> options)
+    : PendingOptions(std::move(options)) {}
+
+void TConvertWizard::Init() {
+  SessionObjectFactory = CurrentSessionObjectFactory;
+  if (!SessionObjectFactory) throw Exception("TConvertWizard: no session object factory");
+  Session = SessionObjectFactory->NewSessionByType(std::move(PendingOptions));
+  ConvertTypeOptions = Session->ConvertTypeOptions;
+  CurrentConvertTypeOptions = ConvertTypeOptions;
+  FillStepNames();
+  CreatePages();
+  for (size_t i = 0; i < Pages.size(); ++i) {
+    TWizardDlg* page = Pages[i].get();
+    page->OnNext = [this](TWizardDlg* p) { GoNext(p); };
+    page->OnBack = [this](TWizardDlg* p) { GoBack(p); };
+    page->OnClose = [this](TWizardDlg* p, bool&) { ClosePages(p); };
+    page->Session = Session.get();
+    page->SetStep(StepNames, static_cast<int>(i));
+  }
+}
+
+TConvertWizard::~TConvertWizard() {
+  if (CurrentConvertTypeOptions == ConvertTypeOptions) CurrentConvertTypeOptions = nullptr;
+  // The pages go before the session they point at.
+  Pages.clear();
+  Session.reset();
+}
+
+void TConvertWizard::AddPage(TWizardDlg* page) {
+  Pages.emplace_back(page);
+}
+
+int TConvertWizard::IndexOf(TWizardDlg* page) const {
+  for (size_t i = 0; i < Pages.size(); ++i)
+    if (Pages[i].get() == page) return static_cast<int>(i);
+  return -1;
+}
+
+void TConvertWizard::Start() {
+  if (Pages.empty()) return;
+  Finished_ = false;
+  Pages[0]->StartWizard(FromSession);
+}
+
+void TConvertWizard::StartFromSessionFile(const std::string& fileName) {
+  TLog::GetGlobalLogger()->Debug("Load session file: " + fileName);
+  Session->LoadFromFile(fileName);
+  FromSession = true;
+  Start();
+}
+
+void TConvertWizard::Run() {
+  FromSession = false;
+  Start();
+  Wait();
+}
+
+void TConvertWizard::OpenSessionFile(const std::string& fileName) {
+  StartFromSessionFile(fileName);
+  Wait();
+}
+
+void TConvertWizard::Wait() {
+  if (Finished_ || Pages.empty()) return;
+  QEventLoop loop;
+  Loop = &loop;
+  loop.exec();
+  Loop = nullptr;
+}
+
+void TConvertWizard::GoNext(TWizardDlg* page) {
+  const int i = IndexOf(page);
+  if (i < 0 || i + 1 >= static_cast<int>(Pages.size())) return;
+  TWizardDlg* next = Pages[i + 1].get();
+  // One window to the user: the next page takes the place of this one.
+  next->setGeometry(page->geometry());
+  page->hide();
+  next->ShowPage(false, FromSession);
+}
+
+void TConvertWizard::GoBack(TWizardDlg* page) {
+  const int i = IndexOf(page);
+  if (i <= 0) return;
+  TWizardDlg* previous = Pages[i - 1].get();
+  previous->setGeometry(page->geometry());
+  page->hide();
+  previous->ShowPage(true, FromSession);
+}
+
+void TConvertWizard::ClosePages(TWizardDlg* sender) {
+  if (Closing) return;
+  Closing = true;
+  for (auto& p : Pages) {
+    if (p.get() == sender) continue;
+    p->Closing = true;
+    p->close();
+  }
+  if (sender) {
+    // A page that handed its Cancel to the wizard closes with the others.
+    sender->Closing = true;
+    sender->close();
+  }
+  Finished_ = true;
+  if (Loop) Loop->quit();
+}
+
+T1To1Wizard::T1To1Wizard(std::unique_ptr<TConvertTypeOptions> options) : TConvertWizard(std::move(options)) {
+  Init();
+}
+
+bool T1To1Wizard::IsUrl() const {
+  return ConvertTypeOptions->SourceStoreType == "Url";
+}
+
+void T1To1Wizard::FillStepNames() {
+  if (IsUrl()) {
+    StepNames.push_back("Open Url");
+    StepNames.push_back("Config Source");
+  } else {
+    StepNames.push_back("Open Source");
+  }
+  StepNames.insert(StepNames.end(), {"Set Target", "Summary", "Convert Data"});
+}
+
+void T1To1Wizard::CreatePages() {
+  const TConvertTypeOptions& o = *ConvertTypeOptions;
+  if (IsUrl()) {
+    OpenUrlPage = TWizardPageFactory::NewOpenUrlDlg(o);
+    AddPage(OpenUrlPage);
+    OpenUrlPage->DisableBackButton();
+    OpenSourcePage = TWizardPageFactory::NewOpenSourceDlg(o);
+    AddPage(OpenSourcePage);
+  } else {
+    OpenSourcePage = TWizardPageFactory::NewOpenSourceDlg(o);
+    AddPage(OpenSourcePage);
+    OpenSourcePage->DisableBackButton();
+  }
+  SetTargetPage = TWizardPageFactory::NewSetTargetDlg(o);
+  AddPage(SetTargetPage);
+  SummaryPage = TWizardPageFactory::NewSummaryDlg(o);
+  AddPage(SummaryPage);
+  OutputPage = TWizardPageFactory::NewOutputDlg(o);
+  AddPage(OutputPage);
+}
+
+namespace {
+bool FileSourceOf(const TConvertTypeOptions& o) {
+  return TConvertSessionObjectFactory::IsFileSourceType(RemoveSetSuffix(o.SourceType));
+}
+} // namespace
+
+TNTo1Wizard::TNTo1Wizard(std::unique_ptr<TConvertTypeOptions> options) : TConvertWizard(std::move(options)) {
+  Init();
+}
+
+void TNTo1Wizard::FillStepNames() {
+  IsFileSource = FileSourceOf(*ConvertTypeOptions);
+  StepNames.push_back("Open Source Set");
+  if (IsFileSource) StepNames.push_back("Config Source");
+  StepNames.insert(StepNames.end(), {"Set Target", "Summary", "Convert Data"});
+}
+
+void TNTo1Wizard::CreatePages() {
+  const TConvertTypeOptions& o = *ConvertTypeOptions;
+  IsFileSource = FileSourceOf(o);
+  OpenSourceSetPage = TWizardPageFactory::NewSourceSetDlg(o);
+  AddPage(OpenSourceSetPage);
+  // The first page of a set wizard has no way back.
+  OpenSourceSetPage->btnBack->hide();
+  if (IsFileSource) {
+    OpenSourcePage = TWizardPageFactory::NewOpenSourceDlg(o);
+    AddPage(OpenSourcePage);
+  }
+  SetTargetPage = TWizardPageFactory::NewSetTargetDlg(o);
+  AddPage(SetTargetPage);
+  SummaryPage = TWizardPageFactory::NewSummaryDlg(o);
+  AddPage(SummaryPage);
+  OutputPage = TWizardPageFactory::NewOutputDlg(o);
+  AddPage(OutputPage);
+}
+
+TNToNWizard::TNToNWizard(std::unique_ptr<TConvertTypeOptions> options) : TConvertWizard(std::move(options)) {
+  Init();
+}
+
+void TNToNWizard::FillStepNames() {
+  IsFileSource = FileSourceOf(*ConvertTypeOptions);
+  StepNames.push_back("Open Source Set");
+  if (IsFileSource) StepNames.push_back("Config Source");
+  StepNames.insert(StepNames.end(), {"Set Target Set", "Map Items", "Summary", "Convert Data"});
+}
+
+void TNToNWizard::CreatePages() {
+  const TConvertTypeOptions& o = *ConvertTypeOptions;
+  IsFileSource = FileSourceOf(o);
+  OpenSourceSetPage = TWizardPageFactory::NewSourceSetDlg(o);
+  AddPage(OpenSourceSetPage);
+  OpenSourceSetPage->btnBack->hide();
+  if (IsFileSource) {
+    OpenSourcePage = TWizardPageFactory::NewOpenSourceDlg(o);
+    AddPage(OpenSourcePage);
+  }
+  SetTargetSetPage = TWizardPageFactory::NewSetTargetSetDlg(o);
+  AddPage(SetTargetSetPage);
+  ItemMapPage = TWizardPageFactory::NewItemMapDlg(o);
+  AddPage(ItemMapPage);
+  SummaryPage = TWizardPageFactory::NewSummaryDlg(o);
+  AddPage(SummaryPage);
+  OutputPage = TWizardPageFactory::NewOutputDlg(o);
+  AddPage(OutputPage);
+}
+
+std::unique_ptr<TConvertWizard>
+TConvertWizardFactory::NewWizard(std::unique_ptr<TConvertTypeOptions> options) {
+  TLog::GetGlobalLogger()->Debug("NewWizard, ConvertTypeOptions, " + options->GetInfoText());
+  if (options->IsOneToOne()) return std::make_unique<T1To1Wizard>(std::move(options));
+  if (options->IsNToOne()) return std::make_unique<TNTo1Wizard>(std::move(options));
+  if (options->IsNToN()) return std::make_unique<TNToNWizard>(std::move(options));
+  throw Exception("NewWizard Error");
+}
+
+namespace {
+void BringToFront(QWidget* mainForm) {
+  if (!mainForm) return;
+  mainForm->raise();
+  mainForm->activateWindow();
+}
+} // namespace
+
+void TConvertWizardFactory::RunWizard(std::unique_ptr<TConvertTypeOptions> options, QWidget* mainForm) {
+  auto wizard = NewWizard(std::move(options));
+  wizard->Run();
+  BringToFront(mainForm);
+}
+
+void TConvertWizardFactory::RunWizardByType(const std::string& convertType, QWidget* mainForm) {
+  RunWizard(TConvertTypeOptions::CreateFromConvertType(convertType), mainForm);
+}
+
+void TConvertWizardFactory::OpenSessionWizard(const std::string& fileName,
+                                              std::unique_ptr<TConvertTypeOptions> options,
+                                              QWidget* mainForm) {
+  auto wizard = NewWizard(std::move(options));
+  wizard->OpenSessionFile(fileName);
+  BringToFront(mainForm);
+}
+
+void TConvertWizardFactory::OpenSessionByType(const std::string& fileName, const std::string& convertType,
+                                              QWidget* mainForm) {
+  auto options = TConvertTypeOptions::CreateFromConvertType(convertType);
+  options->LoadSourceStoreType(fileName);
+  OpenSessionWizard(fileName, std::move(options), mainForm);
+}
+
+void TConvertWizardFactory::InstallMainFormHooks() {
+  TMainFormHooks& h = MainFormHooks();
+  h.RunWizard = [](std::unique_ptr<TConvertTypeOptions> options, QWidget* owner) {
+    TWizardDlg::Guard([&] { RunWizard(std::move(options), owner); });
+  };
+  h.RunWizardByType = [](const std::string& type, QWidget* owner) {
+    TWizardDlg::Guard([&] { RunWizardByType(type, owner); });
+  };
+  h.OpenSessionByType = [](const std::string& file, const std::string& type, QWidget* owner) {
+    TWizardDlg::Guard([&] { OpenSessionByType(file, type, owner); });
+  };
+}

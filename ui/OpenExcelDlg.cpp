@@ -1,0 +1,205 @@
+#include "ui/OpenExcelDlg.h"
+
+#include "core/AppSettings.h"
+#include "core/Prompter.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/StrUtils.h"
+#include "session/ConvertSession.h"
+#include "source/ExcelReader.h"
+#include "source/ExcelSourceOptions.h"
+#include "ui/FieldsMapper.h"
+#include "ui/FileNameEdit.h"
+#include "ui/FormHelpers.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include <filesystem>
+
+namespace {
+
+bool FileExists(const std::string& name) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(name, ec);
+}
+
+std::string NotExists(const std::string& name) {
+  return "Excel File: \"" + name + "\" not exists.";
+}
+
+} // namespace
+
+TOpenExcelDlg::TOpenExcelDlg(QWidget* parent) : TWizardDlg(parent) {
+  setObjectName("OpenExcelDlg");
+  auto* lblFile = new QLabel(tr("Open an Excel file"), pnlClient);
+  edtDataFile = new TFileNameEdit(TFileDialogKind::Open, pnlClient);
+  edtDataFile->setObjectName("edtDataFile");
+  edtDataFile->Filter = "Excel files (*.xls,*.xlsx,*.xlsb,*.xlsm)|*.xls;*.xlsx;*.xlsb;*.xlsm";
+  edtDataFile->InitialDir = GetLastOpenFolder();
+  lblFile->setBuddy(edtDataFile->Edit);
+  auto* lblSheet = new QLabel(tr("Sheet"), pnlClient);
+  cbbSheet = new QComboBox(pnlClient);
+  cbbSheet->setObjectName("cbbSheet");
+  cbbSheet->setEditable(true);
+  cbbSheet->setMinimumContentsLength(24);
+  cbbSheet->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  lblSheet->setBuddy(cbbSheet);
+  chkHeader = new QCheckBox(tr("Fieldname in Header"), pnlClient);
+  chkHeader->setObjectName("chkHeader");
+  lblRows = new QLabel(pnlClient);
+  lblRows->setObjectName("lblRows");
+  grdSheet = new QTableWidget(pnlClient);
+  grdSheet->setObjectName("grdSheet");
+  grdSheet->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grdSheet->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  grdSheet->verticalHeader()->setDefaultSectionSize(grdSheet->fontMetrics().lineSpacing() + 6);
+
+  auto* grid = new QGridLayout;
+  grid->addWidget(lblFile, 0, 0);
+  grid->addWidget(edtDataFile, 0, 1, 1, 3);
+  grid->addWidget(lblSheet, 1, 0);
+  grid->addWidget(cbbSheet, 1, 1);
+  grid->addWidget(chkHeader, 1, 2);
+  grid->addWidget(lblRows, 1, 3, Qt::AlignRight);
+  grid->setColumnStretch(1, 1);
+  ClientLayout->addLayout(grid);
+  ClientLayout->addWidget(grdSheet, 1);
+
+  // A workbook opens when its name was picked or typed to the end, not on every key.
+  connect(edtDataFile, &TFileNameEdit::Browsed, this, [this] { Guard([this] { OpenWorkbook(); }); });
+  connect(edtDataFile->Edit, &QLineEdit::editingFinished, this, [this] {
+    if (edtDataFile->Edit->text() != OpenedFile) Guard([this] { OpenWorkbook(); });
+  });
+  cbbSheet->setInsertPolicy(QComboBox::NoInsert);
+  // A sheet picked from the list, or a name typed and confirmed.
+  auto sheetChange = [this] {
+    if (Filling || cbbSheet->currentText() == ShownSheet) return;
+    Guard([this] { SheetChanged(); });
+  };
+  connect(cbbSheet, &QComboBox::textActivated, this, sheetChange);
+  connect(cbbSheet->lineEdit(), &QLineEdit::editingFinished, this, sheetChange);
+  connect(chkHeader, &QCheckBox::toggled, this, [this] {
+    if (Filling) return;
+    Guard([this] {
+      TBusyCursor busy;
+      LoadPreview();
+    });
+  });
+}
+
+void TOpenExcelDlg::InitPage() {
+  const bool editable = IsFirstPage;
+  edtDataFile->SetReadOnly(!editable);
+  edtDataFile->Button->setEnabled(editable);
+  SourceOptions = dynamic_cast<TExcelSourceOptions*>(Session->SourceSetOptions->SourceOptions.get());
+  Reader = SourceOptions ? SourceOptions->ExcelReader : nullptr;
+  if (!SourceOptions || !Reader) return;
+  if (!SourceOptions->SourceFile.empty()) {
+    Filling = true;
+    edtDataFile->SetFileName(SourceOptions->SourceFile);
+    Filling = false;
+    Guard([this] { OpenWorkbook(); });
+  }
+  if (LoadFromSession) {
+    Filling = true;
+    cbbSheet->setCurrentText(QString::fromStdString(SourceOptions->Sheet));
+    chkHeader->setChecked(SourceOptions->HasHeader());
+    Filling = false;
+    // The preview shows the session's sheet, not the workbook's first one.
+    if (cbbSheet->count() > 0) Guard([this] { LoadPreview(); });
+  }
+}
+
+void TOpenExcelDlg::SaveToSession() {
+  SourceOptions->SetSourceFile(edtDataFile->FileName());
+  SourceOptions->SetSheet(cbbSheet->currentText().toStdString());
+  SourceOptions->Header = chkHeader->isChecked();
+  TBusyCursor busy;
+  SourceOptions->AfterLoad();
+}
+
+bool TOpenExcelDlg::CheckFile() {
+  if (edtDataFile->Edit->isReadOnly()) return true;
+  const std::string name = edtDataFile->FileName();
+  if (name.empty()) {
+    ShowMessage("Please select data file.");
+    TrySetFocus(edtDataFile->Edit);
+    return false;
+  }
+  if (!FileExists(name)) {
+    ShowMessage(NotExists(name));
+    TrySetFocus(edtDataFile->Edit);
+    return false;
+  }
+  return true;
+}
+
+void TOpenExcelDlg::OpenWorkbook() {
+  const std::string name = platform::rtl::Trim(edtDataFile->FileName());
+  OpenedFile = edtDataFile->Edit->text();
+  if (name.empty() || !Reader) return;
+  if (!FileExists(name)) {
+    ShowMessage(NotExists(name));
+    return;
+  }
+  {
+    TBusyCursor busy;
+    cbbSheet->clear();
+    lblRows->clear();
+    grdSheet->clear();
+    grdSheet->setRowCount(0);
+    grdSheet->setColumnCount(0);
+    Reader->SetFileName(name);
+    Reader->LoadWorkbook(name);
+    Filling = true;
+    for (const std::string& sheet : Reader->GetSheetNames())
+      cbbSheet->addItem(QString::fromStdString(sheet));
+    if (cbbSheet->count() > 0) {
+      cbbSheet->insertItem(0, "All");
+      cbbSheet->setCurrentIndex(1);
+    }
+    Filling = false;
+    if (cbbSheet->count() > 0) SheetChanged();
+  }
+  SaveLastOpenFolder(name);
+}
+
+void TOpenExcelDlg::SheetChanged() {
+  ShownSheet = cbbSheet->currentText();
+  lblRows->clear();
+  grdSheet->clear();
+  grdSheet->setRowCount(0);
+  grdSheet->setColumnCount(0);
+  TBusyCursor busy;
+  Reader->SelectSheet(cbbSheet->currentText().toStdString());
+  const bool guess = Reader->HasHeaderRow();
+  if (guess == chkHeader->isChecked()) {
+    LoadPreview();
+  } else {
+    // The check box's own handler loads the preview.
+    chkHeader->setChecked(guess);
+  }
+}
+
+void TOpenExcelDlg::LoadPreview() {
+  if (cbbSheet->count() == 0 || !Reader) return;
+  Reader->SetFileName(edtDataFile->FileName());
+  ShownSheet = cbbSheet->currentText();
+  Reader->SetSheetName(ShownSheet.toStdString());
+  Reader->SetHasHeader(chkHeader->isChecked());
+  Reader->Open();
+  try {
+    lblRows->setText(QString::number(Reader->GetRowCount()) + " Rows");
+    TFieldsMapper::FillPreviewGrid(*grdSheet, *Reader, 10);
+  } catch (...) {
+    Reader->Close();
+    throw;
+  }
+  Reader->Close();
+}

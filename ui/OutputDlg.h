@@ -1,0 +1,57 @@
+#pragma once
+// The wizard page "Convert Data" of a one-item session: asks "Start Converting?" when the user
+// arrives, runs the session with progress, counts and messages, and afterwards shows what was
+// written (View), saves the session (Save Session) or ends the wizard (Close). While the run
+// goes on only Stop works: the page cannot be left or closed.
+#include "ui/WizardDlg.h"
+
+#include <memory>
+
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class TConvertSessionExecutor;
+class TDestDataViewer;
+class TProgressConvertOutputer;
+
+class TOutputDlg : public TWizardDlg {
+  Q_OBJECT
+public:
+  explicit TOutputDlg(QWidget* parent = nullptr);
+  ~TOutputDlg() override;
+
+  QLabel* lblNotify;
+  QProgressBar* pbConvert;
+  QLabel* lblPercent;
+  QLabel* lblMessage;
+  QPlainTextEdit* memOutput;
+  QPushButton* btnStop;
+  QPushButton* btnClose;
+  QPushButton* btnSaveConfig;
+  QPushButton* btnView;
+
+  bool Running = false;
+  bool Asking = false;
+  bool AskToStart = false;
+  std::unique_ptr<TConvertSessionExecutor> Executor;
+  std::unique_ptr<TProgressConvertOutputer> Outputer;
+  std::unique_ptr<TDestDataViewer> DestDataViewer;
+
+  void InitPage() override { AskToStart = true; }
+  void SaveToSession() override {}
+  bool CanLeave() const override { return !Running; }
+
+  void FormActivate();
+  void RunConvert();
+  void DisableButtonsWhileRunning();
+  void EnableButtonsAfterRun();
+  void btnStopClick();
+  void btnViewClick();
+  void btnSaveConfigClick();
+  void btnCloseClick();
+
+protected:
+  void showEvent(QShowEvent* event) override;
+  // The buttons that the run page of several items adds go through these as well.
+  std::vector<QPushButton*> IdleOnlyButtons() const;
+};

@@ -1,0 +1,89 @@
+#pragma once
+// The wizard page "Set Target": the target table (or a new one, through the create-table hook),
+// how the rows are loaded (Append, Replace, Update, Upsert with an update key), whether they go
+// to the database or into an SQL script, and which source column fills which table field.
+#include "ui/WizardDlg.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QButtonGroup;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QRadioButton;
+class QToolButton;
+class TDBDictionary;
+class TFileNameEdit;
+class TMapGrid;
+class TSourceOptions;
+class TTableDestOptions;
+
+class TSetTableDlg : public TWizardDlg {
+  Q_OBJECT
+public:
+  explicit TSetTableDlg(QWidget* parent = nullptr);
+
+  // "Create New Table": opens the create-table dialog for the schema and the source's columns
+  // and returns the name of the table it created (empty when the user cancelled). Unset: the
+  // button is hidden.
+  using TCreateTableHook =
+      std::function<std::string(const std::string& schema, TSourceOptions* source, QWidget* parent)>;
+  static TCreateTableHook& CreateTableHook();
+
+  // The data columns of the map grid.
+  enum { colInclude = 0, colSource = 1, colField = 2, colDateFormat = 3, colNullIf = 4 };
+
+  QLabel* lblDestSchema;
+  QComboBox* cbbDestSchema;
+  QComboBox* cbbDestTable;
+  QToolButton* btnNewTable;
+  QToolButton* btnRefreshTables;
+  QComboBox* cbbLoadType;
+  QLabel* lblUpdateKey;
+  QComboBox* cbbUpdateKey;
+  QGroupBox* rgSaveTo;
+  QRadioButton* rbDatabaseTable;
+  QRadioButton* rbSqlFile;
+  QLabel* lblSqlFile;
+  TFileNameEdit* edtSqlFile;
+  QLabel* lblEncoding;
+  QComboBox* cbbEncoding;
+  TMapGrid* grdFieldMap;
+  QPushButton* btnSelectAll;
+  QPushButton* btnSelectNone;
+
+  TSourceOptions* SourceOptions = nullptr;  // the session's
+  TTableDestOptions* DestOptions = nullptr; // the session's
+  TDBDictionary* Dictionary = nullptr;      // the destination's
+  std::vector<std::string> TableFields;
+  std::vector<std::string> TableFieldsLower;
+  std::string CurrentSchema;
+  std::string CurrentTable;
+
+  void InitPage() override;
+  void SaveToSession() override;
+  bool Check() override { return CheckInputs(); }
+
+  bool CheckInputs();
+  void FillSchemas();
+  void SelectSchema(const std::string& name);
+  void FillTables();
+  void TableChanged();
+  void TableChangedFromSession();
+  void GuessTable();
+  void AutoMapGrid();
+  void FillUpdateKeys();
+  void btnRefreshTablesClick();
+  void btnNewTableClick();
+  void cbbLoadTypeChange();
+  void rgSaveToClick();
+  // "Unit Price (USD)" -> "Unit Price USD": the characters . : \ / become "_", brackets go.
+  static std::string CleanName(const std::string& name);
+
+private:
+  bool Filling = false;
+  std::string SaveToText() const;
+  void SelectText(QComboBox* box, const std::string& text);
+};

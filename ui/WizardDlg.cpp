@@ -1,0 +1,165 @@
+#include "ui/WizardDlg.h"
+
+#include "core/Prompter.h"
+#include "ui/FormHelpers.h"
+#include "ui/WizardTree.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TWizardDlg::TWizardDlg(QWidget* parent) : QDialog(parent) {
+  setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+  WizardTree = new TWizardTree(this);
+  WizardTree->setFixedWidth(160);
+  WizardTree->SetItems({"Start", "Config", "Preview", "Summary", "Finish"});
+  WizardTree->SetItemIndex(1);
+  pnlClient = new QWidget(this);
+  pnlClient->setObjectName("pnlClient");
+  ClientLayout = new QVBoxLayout(pnlClient);
+  ClientLayout->setContentsMargins(0, 0, 0, 0);
+  btnBack = new QPushButton(tr("< Back"), this);
+  btnBack->setObjectName("btnBack");
+  btnNext = new QPushButton(tr("Next >"), this);
+  btnNext->setObjectName("btnNext");
+  btnNext->setDefault(true);
+  btnCancel = new QPushButton(tr("Cancel"), this);
+  btnCancel->setObjectName("btnCancel");
+  ButtonRow = new QHBoxLayout;
+  ButtonRow->addStretch(1);
+  ButtonRow->addWidget(btnBack);
+  ButtonRow->addWidget(btnNext);
+  ButtonRow->addWidget(btnCancel);
+  auto* right = new QVBoxLayout;
+  right->addWidget(pnlClient, 1);
+  right->addLayout(ButtonRow);
+  auto* frame = new QHBoxLayout(this);
+  frame->setContentsMargins(0, 0, 0, 0);
+  frame->setSpacing(0);
+  frame->addWidget(WizardTree);
+  auto* margin = new QWidget(this);
+  margin->setLayout(right);
+  frame->addWidget(margin, 1);
+  connect(btnBack, &QPushButton::clicked, this, [this] { DoBack(); });
+  connect(btnNext, &QPushButton::clicked, this, [this] { btnNextClick(); });
+  connect(btnCancel, &QPushButton::clicked, this, [this] { DoCancel(); });
+  resize(fontMetrics().averageCharWidth() * 120, fontMetrics().lineSpacing() * 34);
+}
+
+TWizardDlg::~TWizardDlg() = default;
+
+bool TWizardDlg::Guard(const std::function<void()>& work) {
+  try {
+    work();
+    return true;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& e) {
+    // A busy cursor left by the work must not stay over the message.
+    while (QApplication::overrideCursor())
+      QApplication::restoreOverrideCursor();
+    ShowMessage(e.what(), TPromptKind::Error);
+    return false;
+  }
+}
+
+void TWizardDlg::StartWizard(bool loadFromSession) {
+  IsFirstPage = true;
+  MovingBack = false;
+  LoadFromSession = loadFromSession;
+  InitPage();
+  Shown = true;
+  setWindowModality(Qt::ApplicationModal);
+  show();
+  raise();
+  activateWindow();
+}
+
+void TWizardDlg::ShowPage(bool movingBack, bool loadFromSession) {
+  MovingBack = movingBack;
+  if (movingBack) ReturnedTo = true;
+  LoadFromSession = loadFromSession;
+  if (!movingBack) InitPage();
+  if (!Shown) {
+    Shown = true;
+    setWindowModality(Qt::ApplicationModal);
+  }
+  show();
+  raise();
+  activateWindow();
+}
+
+void TWizardDlg::btnNextClick() {
+  if (Check()) DoNext();
+}
+
+void TWizardDlg::DoNext() {
+  bool saved = Guard([this] { SaveToSession(); });
+  while (QApplication::overrideCursor())
+    QApplication::restoreOverrideCursor();
+  if (saved && OnNext) OnNext(this);
+}
+
+void TWizardDlg::DoBack() {
+  if (!CanLeave()) return;
+  if (OnBack) OnBack(this);
+}
+
+bool TWizardDlg::DoClose() {
+  if (!CanLeave()) return false;
+  bool allow = true;
+  if (OnClose) OnClose(this, allow);
+  return allow;
+}
+
+void TWizardDlg::DoCancel() {
+  if (!CanLeave()) return;
+  if (ReturnedTo) {
+    bool allow = true;
+    if (OnClose) OnClose(this, allow);
+    return;
+  }
+  close();
+}
+
+void TWizardDlg::closeEvent(QCloseEvent* event) {
+  if (Closing) {
+    event->accept();
+    return;
+  }
+  if (!DoClose()) {
+    event->ignore();
+    return;
+  }
+  Closing = true;
+  event->accept();
+}
+
+void TWizardDlg::reject() {
+  // Escape: as Cancel.
+  DoCancel();
+}
+
+void TWizardDlg::SetStep(const std::vector<std::string>& stepNames, int index) {
+  QStringList items;
+  for (const std::string& s : stepNames)
+    items << QString::fromStdString(s);
+  WizardTree->SetItems(items);
+  WizardTree->SetItemIndex(index);
+  if (index >= 0 && index < static_cast<int>(stepNames.size())) {
+    const std::string& entry = stepNames[index];
+    const size_t eq = entry.find('=');
+    setWindowTitle(QString::fromStdString(eq == std::string::npos ? entry : entry.substr(0, eq)));
+  }
+}
+
+void TWizardDlg::DisableBackButton() {
+  if (auto* b = qobject_cast<QPushButton*>(GetComponentByName(this, "btnBack"))) b->setEnabled(false);
+}
+
+void TWizardDlg::ComboBoxDropDown(QComboBox* sender) {
+  FitComboDropDownWidth(sender);
+}
