@@ -1,6 +1,9 @@
 #include "ui/CreateTableDlg.h"
 
 #include "core/Prompter.h"
+#include "database/CreateTableCommand.h"
+#include "platform/rtl/StrUtils.h"
+#include "ui/SetTableDlg.h"
 #include "ui/SqlHighlighter.h"
 
 #include <QApplication>
@@ -318,6 +321,13 @@ TCreateTableDlg::TCreateTableDlg(QWidget* parent) : QDialog(parent) {
 TCreateTableDlg::~TCreateTableDlg() = default;
 
 void TCreateTableDlg::Register() {
+  // The Set Target page's "Create New Table": a table for the source's columns.
+  TSetTableDlg::CreateTableHook() = [](const std::string& schema, TSourceOptions* source, QWidget*) {
+    TDestTableCreator creator;
+    creator.Schema = schema;
+    creator.SetSourceOptions(source);
+    return creator.Execute() ? platform::rtl::Trim(creator.GetTableName()) : std::string();
+  };
   TCreateTableForm::SetMaker([]() -> std::unique_ptr<TCreateTableForm> {
     return std::make_unique<TCreateTableDlg>(QApplication::activeWindow());
   });

@@ -73,7 +73,8 @@ public:
   void OKBtnClick();
   void CancelBtnClick();
 
-  // Installs this dialog as the program's create-table dialog (the window run).
+  // Installs this dialog as the program's create-table dialog (the window run), also behind the
+  // Set Target page's "Create New Table".
   static void Register();
 
   // Escape, the window's close button and Cancel: nothing is created.

@@ -8,6 +8,7 @@
 #include "ui/NotifyUpdateDlg.h"
 #include "ui/QtPrompter.h"
 #include "ui/SessionSaveDlg.h"
+#include "ui/SetTableDlg.h"
 #include "ui/SimpleBatchFileCreateDlg.h"
 
 #include <QApplication>
@@ -82,6 +83,7 @@ public:
     SetBatchFileDialogMaker(nullptr);
     SetSessionSaveDialogMaker(nullptr);
     TCreateTableForm::SetMaker(nullptr);
+    TSetTableDlg::CreateTableHook() = nullptr;
   }
   TDialogMakersScope(const TDialogMakersScope&) = delete;
   TDialogMakersScope& operator=(const TDialogMakersScope&) = delete;
