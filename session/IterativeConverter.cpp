@@ -259,7 +259,10 @@ void TGridDataConverter::Next() {
 }
 
 bool TGridDataConverter::IsTotalRowsUnknown() {
-  return DataReader->IsRowCountUnknown() || TIterativeConverter::IsTotalRowsUnknown();
+  // A total that was only an estimate when the item started never ends the rows: the source
+  // learns its real count while it is read, and only the source's own end counts.
+  return Status.TotalRowsUnknown || DataReader->IsRowCountUnknown() ||
+         TIterativeConverter::IsTotalRowsUnknown();
 }
 
 void TGridDataConverter::CalcTotalRows() {

@@ -1,9 +1,11 @@
 #include "source/ExcelObject.h"
 
+#include "core/Log.h"
 #include "platform/rtl/Exception.h"
 #include "source/WorkbookReadThread.h"
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
+#include "spreadsheet/readers/OOXMLRowScan.h"
 
 #include <algorithm>
 #include <mutex>
@@ -39,6 +41,7 @@ void TExcelObject::Open(const std::string& AFileName) {
   RowCounts.clear();
   FirstRows.clear();
   SheetNames.clear();
+  AllSheetNames.clear();
   TotalRows = 0;
   FileName = AFileName;
   OpenFile();
@@ -47,6 +50,7 @@ void TExcelObject::Open(const std::string& AFileName) {
 
 void TExcelObject::LoadSheetInfo() {
   LoadSheetNames();
+  AllSheetNames = SheetNames;
   AfterLoadSheetNames();
   FillRowCounts();
   FillFirstRows();
@@ -118,6 +122,12 @@ bool TExcelObject::HasHeaderRow() const {
 int TExcelObject::IndexOfSheet(const std::string& Name) const {
   for (size_t I = 0; I < SheetNames.size(); ++I)
     if (SameIgnoringAsciiCase(SheetNames[I], Name)) return static_cast<int>(I);
+  return -1;
+}
+
+int TExcelObject::IndexOfAnySheet(const std::string& Name) const {
+  for (size_t I = 0; I < AllSheetNames.size(); ++I)
+    if (SameIgnoringAsciiCase(AllSheetNames[I], Name)) return static_cast<int>(I);
   return -1;
 }
 
@@ -222,20 +232,45 @@ bool TWorkbookExcelObject::LoadStreamingInfo() {
   }
   if (Target < 0) return false;
   TsWorksheet* Sheet = Workbook->GetWorksheetByIndex(Target);
+  // The rows of the sheet begin: a look over the whole part, while the reading thread goes on,
+  // tells whether every row will be final once read and how wide the sheet is. What the part
+  // declares of its used range is not relied on.
+  R.WaitUntil(Lock, [&] { return R.StateOf(Sheet) != nullptr; });
+  if (Over() || R.StateOf(Sheet)->Frozen || R.StateOf(Sheet)->Part.empty()) return false;
+  const std::string Part = R.StateOf(Sheet)->Part;
+  TsOOXMLRowScan Scan;
+  Lock.unlock();
+  try {
+    Scan = ScanOOXMLSheetRows(FileName, Part);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& E) {
+    // The read itself reports what is wrong with the file.
+    Scan.Why = E.what();
+  }
+  Lock.lock();
+  if (!Scan.InOrder || Scan.LastCol < 0 || Scan.LastCol >= 16384) {
+    TLog::GetGlobalLogger()->Debug("Sheet \"" + StreamSheet + "\" is read whole: " + Scan.Why);
+    return false;
+  }
   // Wait for the header row and the first data row (so that an empty sheet or a sheet of only
   // a header is never taken for one with rows), or for anything that rules streaming out.
   R.WaitUntil(Lock, [&] {
     const auto* S = R.StateOf(Sheet);
-    return S && (S->Frozen || S->LastRow < 0 || (S->Final >= 1 && S->LastValueRow >= 1));
+    return !S || S->Frozen || (S->Final >= 1 && S->LastValueRow >= 1);
   });
   if (Over()) return false;
   TWorkbookReadThread::TSheetState* S = R.StateOf(Sheet);
-  if (!S || S->Frozen || S->LastRow < 0 || S->LastCol < 0 || S->LastCol >= 16384) return false;
-  // The declared width holds only when the first row reaches its last column and no value
-  // seen so far lies beyond it; a value found beyond it later fails the import.
+  if (!S || S->Frozen) return false;
+  // The width is the rightmost cell that may hold a value anywhere in the sheet: it holds only
+  // when the header row has a value there, so that a whole read finds the same width.
+  S->LastCol = Scan.LastCol;
+  S->LastRow = Scan.LastValueRow;
   const TCell* Corner = Sheet->FindCell(0, static_cast<uint32_t>(S->LastCol));
-  if (!Corner || !HoldsValue(*Corner) || S->LastValueCol != S->LastCol) return false;
+  if (!Corner || !HoldsValue(*Corner) || S->LastValueCol > S->LastCol) return false;
 
+  for (int I = 0; I < Workbook->GetWorksheetCount(); ++I)
+    AllSheetNames.push_back(Workbook->GetWorksheetByIndex(I)->Name);
   // The sheets before the chosen one are read whole already.
   for (int I = 0; I < Target; ++I) {
     if (ExtentOfSheet(I).Rows == 0) continue;
@@ -327,6 +362,7 @@ void TWorkbookExcelObject::FinishStreaming() {
   RowCounts.clear();
   FirstRows.clear();
   SheetNames.clear();
+  AllSheetNames.clear();
   WorkbookIndexes.clear();
   TExcelObject::LoadSheetInfo();
   if (SheetAt(CurrentSheet) != Target)

@@ -29,8 +29,9 @@ public:
   virtual ~TExcelObject() = default;
 
   std::string FileName;
-  int CurrentSheet = 0;                // index into SheetNames; Open leaves it unchanged
-  std::vector<std::string> SheetNames; // workbook order, sheets with data only
+  int CurrentSheet = 0;                   // index into SheetNames; Open leaves it unchanged
+  std::vector<std::string> SheetNames;    // workbook order, sheets with data only
+  std::vector<std::string> AllSheetNames; // workbook order, every sheet
   int TotalRows = 0;
   std::unordered_map<std::string, int> RowCounts;
   std::unordered_map<std::string, std::vector<std::string>> FirstRows;
@@ -46,6 +47,8 @@ public:
   bool HasHeaderRow() const;
   // Position of Name in SheetNames ignoring ASCII letter case, -1 when absent.
   int IndexOfSheet(const std::string& Name) const;
+  // The same in AllSheetNames.
+  int IndexOfAnySheet(const std::string& Name) const;
 
   virtual void OpenFile() = 0;
   virtual bool IsSheetEmpty(int Index);
@@ -74,8 +77,9 @@ protected:
 
 // The workbook is read on a thread of its own. Open waits for the whole workbook, except when
 // StreamSheet names a sheet that can be handed over row by row while the rest is read (an Office
-// Open XML sheet that declares its used range, whose first row reaches the range's last column
-// and has data rows): then the sheet list ends with that sheet, its row count is an estimate
+// Open XML sheet whose rows, looked over before the first one is handed over, come in ascending
+// order, never change afterwards and reach no column beyond the first row's last value, and that
+// has data rows): then the sheet list ends with that sheet, its row count is an estimate
 // (IsRowCountEstimated) until the read ends, and WaitRow tells when a row can be read.
 class TWorkbookExcelObject : public TExcelObject {
 public:

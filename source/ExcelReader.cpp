@@ -38,7 +38,9 @@ void TExcelReader::SelectFirstSheet() {
 }
 
 void TExcelReader::SelectSheet(const std::string& Name) {
-  if (ExcelObject->SheetNames.empty()) throw Exception("No sheet in " + FileName);
+  EmptySheet = false;
+  const bool Named = !Name.empty() && AsciiUpper(Name) != "ALL";
+  if (ExcelObject->SheetNames.empty() && !Named) throw Exception("No sheet in " + FileName);
   if (AsciiUpper(Name) == "ALL") {
     AllSheets = true;
     SetSheetIndex(0);
@@ -46,16 +48,35 @@ void TExcelReader::SelectSheet(const std::string& Name) {
   }
   AllSheets = false;
   int Index = 0;
-  if (!Name.empty()) {
+  if (Named) {
+    size_t Dollar = Name.find('$');
+    std::string Other = Dollar == std::string::npos ? Name + "$" : std::string(Name).erase(Dollar, 1);
     Index = ExcelObject->IndexOfSheet(Name);
+    if (Index < 0) Index = ExcelObject->IndexOfSheet(Other);
     if (Index < 0) {
-      size_t Dollar = Name.find('$');
-      std::string Other = Dollar == std::string::npos ? Name + "$" : std::string(Name).erase(Dollar, 1);
-      Index = ExcelObject->IndexOfSheet(Other);
+      // A sheet that exists but holds no values is read as it is: no rows.
+      int Any = ExcelObject->IndexOfAnySheet(Name);
+      if (Any < 0) Any = ExcelObject->IndexOfAnySheet(Other);
+      if (Any >= 0) {
+        SelectEmptySheet(ExcelObject->AllSheetNames[static_cast<size_t>(Any)]);
+        return;
+      }
+      throw Exception("No Sheet \"" + Name + "\" in " + FileName);
     }
-    if (Index < 0) throw Exception("No Sheet \"" + Name + "\" in " + FileName);
   }
   SetSheetIndex(Index);
+}
+
+void TExcelReader::SelectEmptySheet(const std::string& Name) {
+  EmptySheet = true;
+  SheetName = Name;
+  SheetIndex = 0;
+  RowIndex = 0;
+  RowOffset = 0;
+  SheetRowTotal = 0;
+  RowCount = 0;
+  FieldNames.clear();
+  ColumnCount = 0;
 }
 
 void TExcelReader::SetSheetIndex(int Index) {
@@ -104,8 +125,8 @@ void TExcelReader::Open() {
   ExcelObject->StreamSheet = AsciiUpper(SheetName) == "ALL" ? std::string() : SheetName;
   LoadWorkbook(FileName);
   SelectSheet(SheetName);
-  SheetName = ExcelObject->SheetNames[SheetIndex];
-  Streaming = !AllSheets && ExcelObject->IsRowCountEstimated();
+  if (!EmptySheet) SheetName = ExcelObject->SheetNames[SheetIndex];
+  Streaming = !AllSheets && !EmptySheet && ExcelObject->IsRowCountEstimated();
   StopOnClose = true;
   ExcelObject->BeginRead();
 }
@@ -178,7 +199,7 @@ std::string TExcelReader::GetFileValue(int I) {
 }
 
 std::string TExcelReader::GetPositionText() {
-  std::string Name = ExcelObject->GetCurrentSheetName();
+  std::string Name = EmptySheet ? SheetName : ExcelObject->GetCurrentSheetName();
   size_t Dollar = Name.find('$');
   if (Dollar != std::string::npos) Name.erase(Dollar, 1);
   return " Sheet " + Name + " Row " + std::to_string(GetSheetRow());

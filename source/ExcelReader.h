@@ -34,6 +34,7 @@ public:
   // Raises "No sheet in <file>" or "No Sheet "<name>" in <file>".
   void SelectSheet(const std::string& Name);
   void SetSheetIndex(int Index);
+  void SelectEmptySheet(const std::string& Name);
 
   std::string GetPositionText() override;
   void Open() override;
@@ -56,6 +57,7 @@ public:
 
 private:
   bool Streaming = false;   // the rows arrive while the workbook is read
+  bool EmptySheet = false;  // the chosen sheet exists but holds no values: no fields, no rows
   bool StopOnClose = false; // Close ends a read still running
   void SyncRowCount();
   int GetHeaderRowsToCurrent() const;

@@ -69,11 +69,13 @@ void TWorkbookReadThread::SheetsListed(TsWorkbook&) {
   Notify();
 }
 
-void TWorkbookReadThread::RowsBegin(TsWorksheet& Sheet, int64_t LastRow, int64_t LastCol) {
+void TWorkbookReadThread::RowsBegin(TsWorksheet& Sheet, int64_t LastRow, int64_t LastCol,
+                                    const std::string& Part) {
   TSheetState& State = Sheets[&Sheet];
   State = TSheetState();
   State.LastRow = LastRow;
   State.LastCol = LastCol;
+  State.Part = Part;
   Current = &State;
   Notify();
 }

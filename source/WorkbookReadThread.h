@@ -26,8 +26,9 @@
 class TWorkbookReadThread : public TsReadObserver {
 public:
   struct TSheetState {
-    int64_t LastRow = -1; // the declared used range, -1 when none came before the rows
+    int64_t LastRow = -1; // the used range: declared, then what the rows reach; -1 when unknown
     int64_t LastCol = -1;
+    std::string Part;          // the package entry that holds the rows
     uint32_t Final = 0;        // rows below are final
     bool Frozen = false;       // Final no longer moves until the read ends
     int64_t LastValueRow = -1; // last row seen holding a value
@@ -82,7 +83,7 @@ public:
   // ---- called by the reading thread ----
   void ReadStarting(TsWorkbook& Book) override;
   void SheetsListed(TsWorkbook& Book) override;
-  void RowsBegin(TsWorksheet& Sheet, int64_t LastRow, int64_t LastCol) override;
+  void RowsBegin(TsWorksheet& Sheet, int64_t LastRow, int64_t LastCol, const std::string& Part) override;
   void ReleaseModel() override;
   void AcquireModel() override;
   void RowRead(TsWorksheet& Sheet, uint32_t First, uint32_t Last) override;

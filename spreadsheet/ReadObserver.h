@@ -5,6 +5,7 @@
 // takes the lock again for every row it writes. Readers that do not stream rows call only
 // ReadStarting, so their callers see the workbook when the whole read has returned.
 #include <cstdint>
+#include <string>
 
 class TsWorkbook;
 class TsWorksheet;
@@ -22,8 +23,10 @@ public:
   // Every sheet of the workbook exists (named, in order, still without cells).
   virtual void SheetsListed(TsWorkbook& /*Book*/) {}
   // The rows of a sheet begin; LastRow and LastCol are the 0-based end of the used range the
-  // file declares before its rows, -1 when it declares none.
-  virtual void RowsBegin(TsWorksheet& /*Sheet*/, int64_t /*LastRow*/, int64_t /*LastCol*/) {}
+  // file declares before its rows, -1 when it declares none (a hint that may be wrong either
+  // way). Part names the package entry that holds the rows.
+  virtual void RowsBegin(TsWorksheet& /*Sheet*/, int64_t /*LastRow*/, int64_t /*LastCol*/,
+                         const std::string& /*Part*/) {}
   // The reading thread parses without the model from here ...
   virtual void ReleaseModel() {}
   // ... until here. Both must not throw and may come twice in a row (an exception that ends a

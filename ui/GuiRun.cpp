@@ -2,6 +2,7 @@
 
 #include "session/MessagePump.h"
 #include "ui/CreateTableDlg.h"
+#include "ui/DBConvertFormManager.h"
 #include "ui/DialogFactory.h"
 #include "ui/MainForm.h"
 #include "ui/MysqlLogonForm.h"
@@ -10,6 +11,7 @@
 #include "ui/SessionSaveDlg.h"
 #include "ui/SetTableDlg.h"
 #include "ui/SimpleBatchFileCreateDlg.h"
+#include "ui/SqlForm.h"
 
 #include <QApplication>
 #include <QThread>
@@ -78,12 +80,14 @@ public:
     TSimpleBatchFileCreateDlg::Register();
     TSessionSaveDlg::Register();
     TCreateTableDlg::Register();
+    TSqlForm::Register();
   }
   ~TDialogMakersScope() {
     SetBatchFileDialogMaker(nullptr);
     SetSessionSaveDialogMaker(nullptr);
     TCreateTableForm::SetMaker(nullptr);
     TSetTableDlg::CreateTableHook() = nullptr;
+    TDBConvertFormManager::SqlFormMaker() = nullptr;
   }
   TDialogMakersScope(const TDialogMakersScope&) = delete;
   TDialogMakersScope& operator=(const TDialogMakersScope&) = delete;

@@ -355,7 +355,7 @@ private:
 
 class TsSpreadOOXMLReader::SheetStreamer : public platform::xml::StreamHandler {
 public:
-  explicit SheetStreamer(TsSpreadOOXMLReader& reader) : reader_(reader) {}
+  SheetStreamer(TsSpreadOOXMLReader& reader, const std::string& part) : reader_(reader), part_(part) {}
   void OnContainerStart(const Node& container) override {
     const Node* parent = container.Parent();
     if (sheetData || !parent || !parent->Parent() ||
@@ -376,7 +376,7 @@ public:
     if (observer) {
       bool declared = dimension && reader_.FLastRow != 2147483647;
       observer->RowsBegin(*reader_.FWorksheet, declared ? int64_t(reader_.FLastRow) : -1,
-                          declared ? int64_t(reader_.FLastCol) : -1);
+                          declared ? int64_t(reader_.FLastCol) : -1, part_);
     }
   }
   platform::xml::EventHandler* EventsFor(const Node& container) override {
@@ -393,6 +393,7 @@ public:
 
 private:
   TsSpreadOOXMLReader& reader_;
+  const std::string& part_;
   RowEvents rows_{reader_};
 };
 
@@ -418,7 +419,7 @@ void TsSpreadOOXMLReader::ReadSheet(int index) {
     platform::xml::ParseOptions options;
     options.streamContainers = {"sheetData", "x:sheetData"};
     options.maxTreeBytes = PackageLimits.maxEntryBytes;
-    SheetStreamer streamer(*this);
+    SheetStreamer streamer(*this, partName);
     platform::xml::Parser parser(options, &streamer);
     {
       // Inflated straight into the parser's own buffer: the text of a large sheet is not copied

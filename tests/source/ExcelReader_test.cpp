@@ -526,7 +526,9 @@ public:
 
   void ReadStarting(TsWorkbook& B) override { Inner->ReadStarting(B); }
   void SheetsListed(TsWorkbook& B) override { Inner->SheetsListed(B); }
-  void RowsBegin(TsWorksheet& S, int64_t R, int64_t C) override { Inner->RowsBegin(S, R, C); }
+  void RowsBegin(TsWorksheet& S, int64_t R, int64_t C, const std::string& Part) override {
+    Inner->RowsBegin(S, R, C, Part);
+  }
   void AcquireModel() override { Inner->AcquireModel(); }
   void ReleaseModel() override {
     Inner->ReleaseModel();
@@ -657,51 +659,39 @@ TEST(ExcelReaderStreaming, RowsArriveWhileTheSheetIsReadAndEqualTheWholeRead) {
   EXPECT_EQ(All.Values, Got);
 }
 
-TEST(ExcelReaderStreaming, ARowThatChangesAfterItWasTakenFailsTheImport) {
-  // Row 5 comes again after row 30: taken already, the import stops with the reason.
-  TPaced P(DataDir + "stream-backwards.xlsx", 29);
-  P.Reader.Open();
-  P.Reader.GotoIndex(0);
-  EXPECT_EQ(P.Take(9).size(), 9u);
-  P.Object->Pace.Release();
-  EXPECT_EQ(ErrorOf([&] { P.Take(-1); }),
-            "Row 5 of sheet \"Data\" changed after it had been imported (its cells come again after later "
-            "rows); import the workbook again with its rows in ascending order.");
-  // The failure holds for the rest of the import.
-  EXPECT_THROW(P.Reader.HasNext(), std::exception);
-  P.Reader.Close();
+// Sheets whose rows would change after an import took them (a row that comes again after later
+// rows, a value right of the header's last column) are never streamed: the import finds out
+// before its first row and reads them whole, with exactly the rows and width of a whole read.
+TEST(ExcelReaderStreaming, SheetsThatAStreamCannotKeepAreReadWhole) {
+  struct TCase {
+    const char* File;
+    int Fields;
+    std::vector<std::string> Row4;
+  } Cases[] = {
+      {"stream-backwards.xlsx", 3, {"999", "changed", "0"}},
+      {"stream-wide.xlsx", 5, {"4", "name 4", "10", "", ""}},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.File);
+    TPaced P(DataDir + C.File, 5);
+    // Held after its fifth row, the read must still end before the import begins.
+    P.Object->Pace.Release();
+    P.Reader.Open();
+    EXPECT_FALSE(P.Reader.IsRowCountUnknown());
+    EXPECT_EQ(P.Reader.GetFieldCount(), C.Fields);
+    P.Reader.GotoIndex(0);
+    Rows Got = P.Take(-1);
+    P.Reader.Close();
+    ASSERT_EQ(Got.size(), 39u);
+    EXPECT_EQ(Got[3], C.Row4);
 
-  // Not taken yet: the import waits for the whole sheet and reads what the file ends with.
-  TPaced Q(DataDir + "stream-backwards.xlsx", 29);
-  Q.Reader.Open();
-  Q.Object->Pace.Release();
-  Q.Object->Pace.WaitFinished();
-  Q.Reader.GotoIndex(0);
-  Rows Got = Q.Take(-1);
-  ASSERT_EQ(Got.size(), 39u);
-  EXPECT_EQ(Got[3], (std::vector<std::string>{"999", "changed", "0"}));
-  EXPECT_EQ(Got[38], StreamRow(39));
-}
-
-TEST(ExcelReaderStreaming, AValueBeyondTheDeclaredWidthFailsTheImport) {
-  TPaced P(DataDir + "stream-wide.xlsx", 20);
-  P.Reader.Open();
-  EXPECT_EQ(P.Reader.GetFieldCount(), 3);
-  P.Reader.GotoIndex(0);
-  P.Take(5);
-  P.Object->Pace.Release();
-  EXPECT_EQ(ErrorOf([&] { P.Take(-1); }),
-            "Row 30 of sheet \"Data\" has a value in column 5, beyond the 3 columns that the sheet declares "
-            "and the import started with.");
-  P.Reader.Close();
-  // Read whole, the sheet is five columns wide.
-  TExcelReader Whole;
-  Whole.SetFileName(DataDir + "stream-wide.xlsx");
-  Whole.LoadWorkbook(DataDir + "stream-wide.xlsx");
-  Whole.SetSheetName("Data");
-  Whole.SetHasHeader(true);
-  Whole.Open();
-  EXPECT_EQ(Whole.GetFieldCount(), 5);
+    TExcelReader Whole;
+    Whole.SetFileName(DataDir + C.File);
+    Whole.LoadWorkbook(DataDir + C.File);
+    Whole.SetSheetName("Data");
+    Whole.SetHasHeader(true);
+    EXPECT_EQ(ReadAll(Whole).Values, Got);
+  }
 }
 
 TEST(ExcelReaderStreaming, ReadErrorsAndStopsReachTheImport) {

@@ -1,0 +1,245 @@
+#include "spreadsheet/readers/OOXMLRowScan.h"
+
+#include "platform/rtl/FileUtils.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+// Element names as the sheet reader takes them: the local name or "x:" + local name.
+bool IsName(std::string_view Name, std::string_view Local) {
+  return Name == Local ||
+         (Name.size() == Local.size() + 2 && Name.substr(0, 2) == "x:" && Name.substr(2) == Local);
+}
+
+class TScanner {
+public:
+  TsOOXMLRowScan Result;
+
+  // False once the answer is known.
+  bool Feed(const char* P, size_t N) {
+    const char* End = P + N;
+    while (P < End && !Finished) {
+      switch (State) {
+      case EState::Text: {
+        const char* Lt = static_cast<const char*>(std::memchr(P, '<', static_cast<size_t>(End - P)));
+        if (!Lt) return true;
+        P = Lt + 1;
+        State = EState::Tag;
+        Tag.clear();
+        Quote = 0;
+        break;
+      }
+      case EState::Tag:
+        for (; P < End; ++P) {
+          char C = *P;
+          if (Quote) {
+            if (C == Quote) Quote = 0;
+          } else if (C == '"' || C == '\'') {
+            Quote = C;
+          } else if (C == '>') {
+            ++P;
+            State = EState::Text;
+            OnTag();
+            break;
+          }
+          Tag.push_back(C);
+          // Comments, character data and instructions end with their own marks.
+          if (Tag.size() == 3 && Tag == "!--") {
+            State = EState::Skip, Closing = "-->", Matched = 0;
+            ++P;
+            break;
+          }
+          if (Tag.size() == 8 && Tag == "![CDATA[") {
+            State = EState::Skip, Closing = "]]>", Matched = 0;
+            ++P;
+            break;
+          }
+          if (Tag.size() == 1 && Tag == "?") {
+            State = EState::Skip, Closing = "?>", Matched = 0;
+            ++P;
+            break;
+          }
+        }
+        break;
+      case EState::Skip:
+        for (; P < End; ++P) {
+          if (*P == Closing[Matched]) {
+            if (++Matched == Closing.size()) {
+              ++P;
+              State = EState::Text;
+              break;
+            }
+          } else {
+            Matched = *P == Closing[0] ? 1 : 0;
+          }
+        }
+        break;
+      }
+    }
+    return !Finished;
+  }
+
+  void End() {
+    if (Finished) return;
+    if (Place == EPlace::Before) return Stop("the part has no rows");
+    if (Place == EPlace::Rows) return Stop("the rows do not end");
+    Result.InOrder = true;
+  }
+
+private:
+  enum class EState { Text, Tag, Skip };
+  enum class EPlace { Before, Rows, After };
+
+  void Stop(const char* Why) {
+    Result.InOrder = false;
+    Result.Why = Why;
+    Finished = true;
+  }
+
+  // The value of attribute Name in the tag, false when absent.
+  bool Attribute(std::string_view Name, std::string_view& Value) const {
+    std::string_view T(Tag);
+    size_t I = T.find_first_of(" \t\r\n");
+    while (I != std::string_view::npos && I < T.size()) {
+      while (I < T.size() && (T[I] == ' ' || T[I] == '\t' || T[I] == '\r' || T[I] == '\n'))
+        ++I;
+      size_t Eq = T.find('=', I);
+      if (Eq == std::string_view::npos) return false;
+      std::string_view Key = T.substr(I, Eq - I);
+      while (!Key.empty() &&
+             (Key.back() == ' ' || Key.back() == '\t' || Key.back() == '\r' || Key.back() == '\n'))
+        Key.remove_suffix(1);
+      size_t Q = T.find_first_of("\"'", Eq);
+      if (Q == std::string_view::npos) return false;
+      size_t E = T.find(T[Q], Q + 1);
+      if (E == std::string_view::npos) return false;
+      if (Key == Name) {
+        Value = T.substr(Q + 1, E - Q - 1);
+        return true;
+      }
+      I = E + 1;
+    }
+    return false;
+  }
+
+  static bool Digits(std::string_view S, uint64_t& V) {
+    if (S.empty() || S.size() > 10) return false;
+    V = 0;
+    for (char C : S) {
+      if (C < '0' || C > '9') return false;
+      V = V * 10 + static_cast<uint64_t>(C - '0');
+    }
+    return true;
+  }
+
+  static bool CellRef(std::string_view S, uint64_t& Row, uint64_t& Col) {
+    size_t I = 0;
+    if (I < S.size() && S[I] == '$') ++I;
+    uint64_t C = 0;
+    size_t Letters = 0;
+    for (; I < S.size(); ++I) {
+      char Ch = S[I];
+      if (Ch >= 'a' && Ch <= 'z') Ch = static_cast<char>(Ch - 32);
+      if (Ch < 'A' || Ch > 'Z') break;
+      C = C * 26 + static_cast<uint64_t>(Ch - 'A' + 1);
+      if (++Letters > 4) return false;
+    }
+    if (Letters == 0) return false;
+    if (I < S.size() && S[I] == '$') ++I;
+    if (!Digits(S.substr(I), Row) || Row == 0) return false;
+    Row -= 1;
+    Col = C - 1;
+    return true;
+  }
+
+  void OnTag() {
+    if (Tag.empty()) return;
+    if (Tag[0] == '!') return Stop("the part declares a document type");
+    const bool EndTag = Tag[0] == '/';
+    const bool Empty = !EndTag && Tag.back() == '/';
+    std::string_view Name(Tag);
+    if (EndTag) Name.remove_prefix(1);
+    Name = Name.substr(0, Name.find_first_of(" \t\r\n/"));
+    if (EndTag) {
+      --Depth;
+      if (Place == EPlace::Rows && Depth == 1 && IsName(Name, "sheetData")) Place = EPlace::After;
+      return;
+    }
+    const int At = Depth;
+    if (!Empty) ++Depth;
+    switch (Place) {
+    case EPlace::Before:
+      if (IsName(Name, "sheetData")) {
+        if (At != 1) return Stop("the rows are not where the sheet keeps them");
+        if (Empty) return Stop("the part has no rows");
+        Place = EPlace::Rows;
+      }
+      break;
+    case EPlace::Rows:
+      if (At == 2) {
+        if (!IsName(Name, "row")) break;
+        std::string_view R;
+        uint64_t Row = NextRow;
+        if (Attribute("r", R) && (!Digits(R, Row) || Row == 0)) return Stop("a row number is unusual");
+        if (Attribute("r", R)) Row -= 1;
+        if (static_cast<int64_t>(Row) <= Result.LastRow) return Stop("the rows are not in ascending order");
+        Result.LastRow = static_cast<int64_t>(Row);
+        NextRow = Row + 1;
+        NextCol = 0;
+      } else if (At == 3) {
+        if (!IsName(Name, "c")) break;
+        std::string_view Ref;
+        uint64_t Row = static_cast<uint64_t>(Result.LastRow), Col = NextCol;
+        if (Attribute("r", Ref) && !CellRef(Ref, Row, Col)) return Stop("a cell reference is unusual");
+        if (static_cast<int64_t>(Row) != Result.LastRow) return Stop("a cell names another row than its own");
+        NextCol = Col + 1;
+        // An empty element holds no value; anything else may.
+        if (!Empty) {
+          Result.LastCol = std::max(Result.LastCol, static_cast<int64_t>(Col));
+          Result.LastValueRow = Result.LastRow;
+        }
+      }
+      break;
+    case EPlace::After:
+      // What the sheet reader applies to rows read earlier, or reads again whole.
+      for (const char* Later : {"hyperlinks", "sheetData", "dimension", "cols", "sheetFormatPr"})
+        if (IsName(Name, Later)) return Stop("the part changes its rows after them");
+      break;
+    }
+  }
+
+  EState State = EState::Text;
+  EPlace Place = EPlace::Before;
+  std::string Tag;
+  char Quote = 0;
+  std::string_view Closing;
+  size_t Matched = 0;
+  int Depth = 0; // open elements; the root is at 0
+  uint64_t NextRow = 0, NextCol = 0;
+  bool Finished = false;
+};
+
+} // namespace
+
+TsOOXMLRowScan ScanOOXMLSheetRows(const std::string& FileName, const std::string& PartName,
+                                  const platform::zip::ZipLimits& Limits) {
+  const std::string Package = platform::rtl::ReadFileText(FileName);
+  platform::zip::Archive Archive(std::string_view(Package), Limits);
+  TScanner Scanner;
+  auto Entry = Archive.Open(PartName, platform::zip::EntryUse::Streamed);
+  if (!Entry) {
+    Scanner.Result.Why = "the part is missing";
+    return Scanner.Result;
+  }
+  std::string Buffer(1 << 20, '\0');
+  for (;;) {
+    const size_t N = Entry->Read(Buffer.data(), Buffer.size());
+    if (N == 0) break;
+    if (!Scanner.Feed(Buffer.data(), N)) return Scanner.Result;
+  }
+  Scanner.End();
+  return Scanner.Result;
+}
