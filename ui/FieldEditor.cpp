@@ -11,6 +11,7 @@
 #include <QFontDialog>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabBar>
@@ -326,7 +327,17 @@ TDateDBViewForm::TDateDBViewForm(QWidget* parent) : TDBViewForm(parent) {
   // The smallest value stands for an empty date.
   DateTimePicker->setMinimumDateTime(QDateTime(QDate(100, 1, 1), QTime(0, 0)));
   DateTimePicker->setSpecialValueText("NULL");
-  layout->addWidget(DateTimePicker);
+  DateTimePicker->setMinimumWidth(240);
+  auto* row = new QHBoxLayout;
+  row->addWidget(DateTimePicker);
+  // An empty date: the picker's special value.
+  btnNull = new QPushButton(tr("Set NULL"), this);
+  btnNull->setObjectName("btnNull");
+  connect(btnNull, &QPushButton::clicked, this,
+          [this] { DateTimePicker->setDateTime(DateTimePicker->minimumDateTime()); });
+  row->addWidget(btnNull);
+  row->addStretch(1);
+  layout->addLayout(row);
   layout->addStretch(1);
   connect(DateTimePicker, &QDateTimeEdit::dateTimeChanged, this, [this] { DateTimePickerChange(); });
 }
@@ -351,6 +362,7 @@ void TDateDBViewForm::SetDataLink(TFieldDataLink* link) {
   }
   DateTimePicker->setDateTime(value.isValid() ? value : DateTimePicker->minimumDateTime());
   DateTimePicker->setReadOnly(!link || link->ReadOnly);
+  btnNull->setEnabled(link && !link->ReadOnly);
   FLoading = false;
 }
 
@@ -456,6 +468,8 @@ void TFieldEditForm::BindViews() {
 }
 
 void TFieldEditForm::EnableActions() {
+  if (auto* common = qobject_cast<TCommonFieldEditForm*>(this))
+    common->StatusBar->showMessage(tr("Row %1").arg(RecordNumber));
   actPrior->setEnabled(DataLink && !DataLink->AtBeginning() && RecordNumber > 1);
   actNext->setEnabled(DataLink && !DataLink->AtEnd());
 }

@@ -23,6 +23,7 @@ class QDateTimeEdit;
 class QFont;
 class QMenu;
 class QPlainTextEdit;
+class QPushButton;
 class QStatusBar;
 class QTabWidget;
 class QToolBar;
@@ -165,6 +166,7 @@ public:
   void LoadFromFile() override;
 
   QDateTimeEdit* DateTimePicker;
+  QPushButton* btnNull;
 
 private:
   void DateTimePickerChange();

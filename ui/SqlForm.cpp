@@ -15,6 +15,7 @@
 #include "ui/FieldEditor.h"
 #include "ui/RunningWork.h"
 #include "ui/SqlStatements.h"
+#include "ui/TextViewerForm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,6 +41,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <thread>
@@ -47,6 +49,7 @@
 namespace {
 
 constexpr int kMaxColumnWidth = 200;
+constexpr int kMinColumnWidth = 64;
 
 bool IsLongText(const TField& f) {
   return f.DataType == ftMemo || f.DataType == ftWideMemo || f.DataType == ftFmtMemo;
@@ -346,8 +349,6 @@ TSqlForm::TSqlForm(QWidget* parent) : TSqlFormBase(parent) {
   outer->addLayout(body, 1);
   outer->addWidget(SqlStatusBar);
 
-  auto* editMenu = edtSql->createStandardContextMenu();
-  editMenu->deleteLater();
   SqlMruList = std::make_unique<TSqlMruList>();
   StringEditor = new TStringEditor(this);
   DateEditor = new TDateEditor(this);
@@ -667,6 +668,7 @@ void TSqlForm::ShowResult(std::unique_ptr<TUniQuery> query, const std::string& s
         llWarn, std::string("TSqlForm: the keys of the result's table could not be read: ") + e.what());
   }
   if (EditBack.Editable() && !EditBack.Table().empty()) {
+    lblReadOnly->setStyleSheet({});
     dsQuery->SetEditHandler([this](int row, int column, const TQueryRowModel::TCell& value) {
       return WriteBack(row, column, value);
     });
@@ -681,10 +683,11 @@ void TSqlForm::ShowResult(std::unique_ptr<TUniQuery> query, const std::string& s
     dsQuery->SetEditHandler({});
     const std::string reason = EditBack.Reason().empty() ? "The result is read-only." : EditBack.Reason();
     lblReadOnly->setText(QString::fromStdString(reason));
+    lblReadOnly->setStyleSheet(QStringLiteral("color: #8a4b00;"));
   }
   SqlGrid->resizeColumnsToContents();
   for (int c = 0; c < dsQuery->columnCount(); ++c)
-    if (SqlGrid->columnWidth(c) > kMaxColumnWidth) SqlGrid->setColumnWidth(c, kMaxColumnWidth);
+    SqlGrid->setColumnWidth(c, std::clamp(SqlGrid->columnWidth(c), kMinColumnWidth, kMaxColumnWidth));
   if (dsQuery->rowCount() > 0) SqlGrid->setCurrentIndex(dsQuery->index(0, 0));
 }
 
@@ -759,21 +762,11 @@ void TSqlForm::Font1Click() {
 }
 
 void TSqlForm::ShowHex(const std::string& caption, const std::string& bytes) {
-  QDialog dialog(this);
-  dialog.setWindowTitle(QString::fromStdString(caption));
-  dialog.setObjectName("HexViewer");
-  dialog.resize(560, 360);
-  auto* layout = new QVBoxLayout(&dialog);
-  auto* memo = new QPlainTextEdit(&dialog);
-  memo->setObjectName("memHex");
-  memo->setReadOnly(true);
-  QFont mono(QStringLiteral("Courier New"));
-  mono.setStyleHint(QFont::Monospace);
-  memo->setFont(mono);
-  memo->setPlainText(
-      QString::fromLatin1(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toHex()).toUpper());
-  layout->addWidget(memo);
-  dialog.exec();
+  TTextViewerForm viewer(this);
+  viewer.setObjectName("HexViewer");
+  viewer.SetCaption(caption);
+  viewer.ShowText(
+      QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toHex().toUpper().toStdString());
 }
 
 void TSqlForm::SqlGridDoubleClick(const QModelIndex& index) {

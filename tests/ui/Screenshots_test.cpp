@@ -136,10 +136,10 @@ TEST_F(Screenshots, SqlWindowAndFieldEditors) {
   form.SetDBObjectFactory(side.Factory.get());
   form.resize(1000, 620);
   form.show();
-  form.edtSql->setPlainText("DEFINE who=\"Jones & Sons\"\n"
+  form.edtSql->setPlainText("DEFINE who=\"'Jones & Sons'\"\n"
                             "delete from orders;\n"
                             "insert into orders values (1, 'Miller', 120.50, '2024-01-15');\n"
-                            "insert into orders values (2, '&&who', 80.00, '2024-02-01');\n"
+                            "insert into orders values (2, &&who, 80.00, '2024-02-01');\n"
                             "insert into orders values (3, 'Smith', 310.25, null);\n");
   form.tbRun->click();
   Save(&form, "sql-window-info");

@@ -10,6 +10,7 @@
 #include "ui/DBConvertFormManager.h"
 #include "ui/FieldEditor.h"
 #include "ui/MainForm.h"
+#include "ui/TextViewerForm.h"
 
 #include <QDateTimeEdit>
 #include <QDialog>
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -70,6 +72,8 @@ protected:
   }
   void TearDown() override {
     form_.reset();
+    // The helpers' timers go with deleteLater.
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (admin_) {
       for (const std::string& t : {keyed_, keyless_, std::string("sf_big_") + std::to_string(::getpid())})
         admin_->ExecSQL("drop table if exists " + t);
@@ -343,6 +347,20 @@ TEST_F(SqlFormDb, TheFieldEditorsWriteOneRowBack) {
   f.mniEditCell->trigger();
   EXPECT_EQ(Scalar("select born from " + keyed_ + " where id = 1"), "2024-02-29");
   EXPECT_EQ(Scalar("select count(*) from " + keyed_ + " where born = '2024-02-29'"), "1");
+
+  // "Set NULL" empties the date.
+  f.SqlGrid->setCurrentIndex(f.SqlGrid->model()->index(2, 2));
+  OnModal<TCommonFieldEditForm>([&](TCommonFieldEditForm* d) {
+    auto* picker = d->findChild<QDateTimeEdit*>("DateTimePicker");
+    EXPECT_EQ(picker->date(), QDate(2003, 3, 3));
+    d->findChild<QPushButton*>("btnNull")->click();
+    EXPECT_EQ(picker->text(), "NULL");
+    d->reject();
+  });
+  answers_.Answers.push_back(TPromptButton::Yes);
+  f.mniEditCell->trigger();
+  EXPECT_EQ(Scalar("select born from " + keyed_ + " where id = 3"), "NULL");
+  EXPECT_EQ(Cell(f, 2, 2), "NULL");
 }
 
 TEST_F(SqlFormDb, LongTextAndBytesOpenInTheirOwnWindows) {
@@ -352,8 +370,8 @@ TEST_F(SqlFormDb, LongTextAndBytesOpenInTheirOwnWindows) {
   EXPECT_EQ(Cell(f, 0, 1), "first...");
   EXPECT_EQ(Cell(f, 0, 2), "0AFF");
   QString hex;
-  OnModal<QDialog>([&](QDialog* d) {
-    if (auto* m = d->findChild<QPlainTextEdit*>("memHex")) hex = m->toPlainText();
+  OnModal<TTextViewerForm>([&](TTextViewerForm* d) {
+    hex = d->memLog->toPlainText();
     d->reject();
   });
   emit f.SqlGrid->doubleClicked(f.SqlGrid->model()->index(0, 2));
