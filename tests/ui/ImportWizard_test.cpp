@@ -10,9 +10,11 @@
 #include "ui/FileNameEdit.h"
 #include "ui/OpenExcelDlg.h"
 #include "ui/OutputDlg.h"
+#include "ui/QueryRowModel.h"
 #include "ui/SetTableDlg.h"
 #include "ui/SummaryDlg.h"
 #include "ui/TextViewerForm.h"
+#include "ui/ViewDataForm.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -177,6 +179,18 @@ TEST_F(ImportWizard, UpsertsIntoATableWithAnOutdatedRow) {
   ASSERT_EQ(VisiblePage(), Summary());
   RunToTheEnd();
   EXPECT_EQ(ClientRows("select * from orders order by OrderId"), ExpectedOrders()) << Memo();
+  // View shows the table's rows.
+  QString caption, count, firstCustomer;
+  OnModal<TViewDataForm>([&](TViewDataForm* v) {
+    caption = v->windowTitle();
+    count = v->txtCount->text();
+    firstCustomer = v->qrySql->index(0, 1).data().toString();
+    v->btnClose->click();
+  });
+  QTest::mouseClick(Output()->btnView, Qt::LeftButton);
+  EXPECT_EQ(caption, "Table orders");
+  EXPECT_EQ(count, "20 Records");
+  EXPECT_EQ(firstCustomer, "Grace Hopper");
 }
 
 TEST_F(ImportWizard, WritesAnSqlScriptThatTheClientRunsAndViewShowsIt) {
