@@ -33,9 +33,8 @@ def col(c):
     return chr(ord("A") + c)
 
 
-def main():
-    xlsx, csv = sys.argv[1], sys.argv[2]
-    n = int(sys.argv[3]) if len(sys.argv) > 3 else 1000000
+def string_table():
+    """The shared strings in order of first use, and the function that gives a text's index."""
     strings, index = [], {}
 
     def sst(text):
@@ -45,6 +44,13 @@ def main():
             strings.append(text)
         return i
 
+    return strings, sst
+
+
+def main():
+    xlsx, csv = sys.argv[1], sys.argv[2]
+    n = int(sys.argv[3]) if len(sys.argv) > 3 else 1000000
+    strings, sst = string_table()
     sheet = ['<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
              '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
              '<dimension ref="A1:J%d"/><sheetData>' % (n + 1)]

@@ -76,14 +76,7 @@ def write_csv(path, n):
 
 
 def write_xlsx(path, n):
-    strings, index = [], {}
-
-    def sst(text):
-        i = index.get(text)
-        if i is None:
-            i = index[text] = len(strings)
-            strings.append(text)
-        return i
+    strings, sst = million.string_table()
 
     def ref(c, r):
         return "%s%d" % (chr(ord("A") + c), r)
