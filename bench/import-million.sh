@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# The import benchmark: a generated workbook of 1,000,000 rows x 10 columns (whole numbers,
-# decimals, dates, date-times, shared-string texts) imported into a private MariaDB through
-# session files on the command line, by Append and by Upsert, and in the same run the same rows
-# loaded from CSV by LOAD DATA LOCAL INFILE. Reports each time, the ratios to LOAD DATA, the peak
-# memory of each import and of reading the workbook alone, and checks that every imported table
-# equals the LOAD DATA table (row count and a checksum over all columns).
+# The import benchmark: a generated workbook of 1,000,000 rows x 10 columns imported into a
+# private MariaDB through session files on the command line, by Append and by Upsert, and in the
+# same run the same rows loaded from CSV by LOAD DATA LOCAL INFILE. Reports each time, the ratios
+# to LOAD DATA, the peak memory of each import and of reading the workbook alone, the time from
+# the start of the Append run to its first row read, and checks that every imported table equals
+# the LOAD DATA table (row count and a checksum over all columns).
 #
-#   bench/import-million.sh <release build dir> <work dir> [rows]
+#   bench/import-million.sh <release build dir> <work dir> [rows] [orders|mixed]
+#
+# Data sets: "orders" (the default; bench/make-million.py: whole numbers, decimals, dates,
+# date-times, few distinct texts) and "mixed" (bench/make-mixed.py: 10,000 distinct labels, a
+# distinct quoted note per row, 17-digit doubles, Booleans, empty cells; its doubles reach LOAD
+# DATA as the 15 significant digits an import shows). About 2 minutes on an idle machine, plus
+# 1-2 minutes to generate the data the first time.
 #
 # The build must hold app/tabulon and bench/workbook_file_bench (a Release build with
 # -DTABULON_BENCH=ON). Generated files stay in <work dir>; nothing is written to the source tree.
@@ -17,18 +23,45 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:?release build dir}" && pwd)
 work=${2:?work dir}
 rows=${3:-1000000}
+data=${4:-orders}
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 tabulon="$build/app/tabulon"
 readbench="$build/bench/workbook_file_bench"
 [ -x "$tabulon" ] || { echo "no $tabulon" >&2; exit 2; }
 
-xlsx="$work/orders-$rows.xlsx"
-csv="$work/orders-$rows.csv"
-if [ ! -s "$xlsx" ] || [ ! -s "$csv" ]; then
-  echo "generating $rows rows ..."
-  /usr/bin/python3 "$root/bench/make-million.py" "$xlsx" "$csv" "$rows"
-fi
+case $data in
+orders)
+  xlsx="$work/orders-$rows.xlsx"
+  csv="$work/orders-$rows.csv"
+  if [ ! -s "$xlsx" ] || [ ! -s "$csv" ]; then
+    echo "generating $rows rows ..."
+    /usr/bin/python3 "$root/bench/make-million.py" "$xlsx" "$csv" "$rows"
+  fi
+  columns="id INT NOT NULL PRIMARY KEY, qty INT, price DOUBLE, order_date DATE, customer VARCHAR(50),
+    city VARCHAR(50), stamp DATETIME, amount DOUBLE, status VARCHAR(20), note VARCHAR(20)"
+  fields="id*int**|qty*int**|price*double**|order_date*date*auto detect*|customer*varchar(50)**|city*varchar(50)**|stamp*datetime*auto detect*|amount*double**|status*varchar(20)**|note*varchar(20)**"
+  names="id, qty, price, order_date, customer, city, stamp, amount, status, note"
+  enclosed=""
+  ;;
+mixed)
+  xlsx="$work/mixed-$rows.xlsx"
+  csv="$work/mixed-$rows.csv"
+  for kind in xlsx csv; do
+    f="$work/mixed-$rows.$kind"
+    [ -s "$f" ] || /usr/bin/python3 "$root/bench/make-mixed.py" "$kind" "$f" "$rows"
+  done
+  columns="id INT NOT NULL PRIMARY KEY, label VARCHAR(50), amount DOUBLE, order_date DATE, stamp DATETIME,
+    note VARCHAR(60), qty INT, ratio DOUBLE, flag VARCHAR(5), tag VARCHAR(20)"
+  fields="id*int**|label*varchar(50)**|amount*double**|order_date*date*auto detect*|stamp*datetime*auto detect*|note*varchar(60)**|qty*int**|ratio*double**|flag*varchar(5)**|tag*varchar(20)**"
+  names="id, label, amount, order_date, stamp, note, qty, ratio, flag, tag"
+  enclosed="OPTIONALLY ENCLOSED BY '\"'"
+  ;;
+*)
+  echo "unknown data set $data" >&2
+  exit 2
+  ;;
+esac
 
 trap 'bash "$root/tools/mariadb-test-server.sh" stop "$work/mariadb" >/dev/null 2>&1 || true' EXIT
 eval "$(bash "$root/tools/mariadb-test-server.sh" start "$work/mariadb")"
@@ -37,8 +70,6 @@ sql() {
     -P "$TABULON_TEST_MYSQL_PORT" -u "$TABULON_TEST_MYSQL_USER" -p"$TABULON_TEST_MYSQL_PASSWORD" \
     "$TABULON_TEST_MYSQL_DATABASE" "$@"
 }
-columns="id INT NOT NULL PRIMARY KEY, qty INT, price DOUBLE, order_date DATE, customer VARCHAR(50),
-  city VARCHAR(50), stamp DATETIME, amount DOUBLE, status VARCHAR(20), note VARCHAR(20)"
 for t in by_load_data by_append by_upsert; do
   sql -e "DROP TABLE IF EXISTS $t; CREATE TABLE $t ($columns) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4"
 done
@@ -51,7 +82,7 @@ peak_mb() { awk -F: '/Maximum resident set size/ {printf "%.0f", $2 / 1024}' "$1
 # 1. LOAD DATA LOCAL of the CSV.
 t0=$(now)
 sql -e "LOAD DATA LOCAL INFILE '$csv' INTO TABLE by_load_data CHARACTER SET utf8mb4
-  FIELDS TERMINATED BY ',' LINES TERMINATED BY '\n' IGNORE 1 LINES"
+  FIELDS TERMINATED BY ',' $enclosed LINES TERMINATED BY '\n' IGNORE 1 LINES"
 t_load=$(elapsed "$t0" "$(now)")
 
 # 2. The workbook read alone (the model a session reads from).
@@ -75,7 +106,7 @@ DestTable=$2
 LoadType=$3
 UpdateKey=id
 SaveTo=Database Table
-DestFields=id*int**|qty*int**|price*double**|order_date*date*auto detect*|customer*varchar(50)**|city*varchar(50)**|stamp*datetime*auto detect*|amount*double**|status*varchar(20)**|note*varchar(20)**
+DestFields=$fields
 ErrorsToAllow=0
 INI
 }
@@ -106,20 +137,19 @@ run_session append
 run_session upsert
 
 # 4. The tables must be equal.
+# NULL counts apart from every text (CONCAT_WS alone would skip it).
+checked=$(echo "$names" | sed "s/[a-z_][a-z_]*/COALESCE(&, '<null>')/g")
 check() {
-  sql -N -e "SELECT COUNT(*), SUM(CRC32(CONCAT_WS('|', id, qty, price, order_date, customer, city, stamp,
-    amount, status, note))) FROM $1"
+  sql -N -e "SELECT COUNT(*), SUM(CRC32(CONCAT_WS('|', $checked))) FROM $1"
 }
+differs=$(echo "${names#id, }" | sed 's/[a-z_][a-z_]*/NOT (a.& <=> b.&)/g; s/, / OR /g')
 ref=$(check by_load_data)
 status=0
 for t in by_append by_upsert; do
   got=$(check $t)
   if [ "$got" != "$ref" ]; then
     echo "MISMATCH: $t has (count, checksum) $got, LOAD DATA gave $ref" >&2
-    sql -e "SELECT * FROM by_load_data a LEFT JOIN $t b USING (id) WHERE NOT (a.qty <=> b.qty AND
-      a.price <=> b.price AND a.order_date <=> b.order_date AND a.customer <=> b.customer AND
-      a.city <=> b.city AND a.stamp <=> b.stamp AND a.amount <=> b.amount AND a.status <=> b.status AND
-      a.note <=> b.note) LIMIT 5" >&2
+    sql -e "SELECT * FROM by_load_data a LEFT JOIN $t b USING (id) WHERE $differs LIMIT 5" >&2
     status=1
   fi
 done

@@ -8,6 +8,8 @@
 
 class TConvertSessionObjectFactory;
 class TConvertTypeOptions;
+class TDestOptions;
+class TSourceOptions;
 class TSourceSetOptions;
 class TDestSetOptions;
 
@@ -54,12 +56,24 @@ void BuildItemMapItems(std::vector<TItemMapItem>& Items, const std::vector<std::
 
 // The two sides of an N-to-N item map: they store their keys in the session section, give a
 // destination name per item position, normalise a destination name and accept the chosen one.
+// The item map page reads and edits the map through them.
 class TSourceItemMapSide {
 public:
   virtual ~TSourceItemMapSide() = default;
   virtual void SaveToFile(const std::string& FileName, const std::string& Section) = 0;
   virtual void LoadFromFile(const std::string& FileName, const std::string& Section) = 0;
   virtual void SetSourceSetOptions(TSourceSetOptions* Value) = 0;
+  // The options that read the selected item.
+  virtual TSourceOptions& GetSourceOptions() = 0;
+  // The source items, in set order.
+  virtual std::vector<std::string> GetItemList() = 0;
+  // Points the source options at item Index of GetItemList.
+  virtual void SelectItem(int Index) = 0;
+  // The target a source item goes to when nobody chose one.
+  virtual std::string GetDefaultDestName(const std::string& SourceItem) = 0;
+  // The items a run converts when the targets are files, and whether they are the whole set.
+  virtual void SetItemList(const std::vector<std::string>& Names) = 0;
+  virtual void SetAllItems(bool Value) = 0;
 };
 
 class TDestItemMapSide {
@@ -73,6 +87,15 @@ public:
   virtual std::string NormalizeName(const std::string& Name) = 0;
   virtual void SetDestName(int Origin, const std::string& Name) = 0;
   virtual void AfterConvertItem(int /*Index*/) {}
+  // The options that write the selected target.
+  virtual TDestOptions& GetDestOptions() = 0;
+  // The targets that exist already (the tables of a database).
+  virtual std::vector<std::string> GetItemList() = 0;
+  // Points the destination options at an existing target.
+  virtual void SelectItem(const std::string& Name) = 0;
+  // The column map of a source item as fields-map text ('' when none was made).
+  virtual std::string GetFieldsText(const std::string& SourceItem) = 0;
+  virtual void SetFieldsText(const std::string& SourceItem, const std::string& Text) = 0;
 };
 
 class TNToNItemMapOptions : public TItemMapOptions {

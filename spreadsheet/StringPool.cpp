@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <type_traits>
 
 namespace {
 constexpr size_t MinChunk = 4096;
@@ -16,8 +17,8 @@ TsStringPool::TsStringPool() {
 void TsStringPool::Clear() {
   Entries.assign(1, nullptr);
   Entries.shrink_to_fit();
-  Slots.assign(16, Slot{});
-  Slots.shrink_to_fit();
+  Slots = NewSlots(16);
+  SlotCount = 16;
   Chunks.clear();
   ChunkBytes = ChunkUsed = StoredBytes = 0;
 }
@@ -59,39 +60,52 @@ const char* TsStringPool::Store(std::string_view text) {
   return p;
 }
 
+std::unique_ptr<TsStringPool::Slot, TsStringPool::FreeSlots> TsStringPool::NewSlots(size_t count) {
+  static_assert(std::is_trivially_copyable_v<Slot> && sizeof(Slot) == 8, "a zeroed slot is a free slot");
+  auto* p = static_cast<Slot*>(std::calloc(count, sizeof(Slot)));
+  if (!p) throw std::bad_alloc();
+  return std::unique_ptr<Slot, FreeSlots>(p);
+}
+
 void TsStringPool::Grow() {
   // The stored hashes place every entry again without reading its text.
-  std::vector<Slot> slots(Slots.size() * 2);
-  size_t mask = slots.size() - 1;
-  for (const Slot& slot : Slots) {
+  const size_t count = SlotCount * 2;
+  auto slots = NewSlots(count);
+  Slot* to = slots.get();
+  const size_t mask = count - 1;
+  const Slot* from = Slots.get();
+  for (size_t k = 0; k < SlotCount; ++k) {
+    const Slot& slot = from[k];
     if (!slot.Id) continue;
     size_t i = slot.Hash & mask;
-    while (slots[i].Id)
+    while (to[i].Id)
       i = (i + 1) & mask;
-    slots[i] = slot;
+    to[i] = slot;
   }
-  Slots.swap(slots);
+  Slots = std::move(slots);
+  SlotCount = count;
 }
 
 uint32_t TsStringPool::Intern(std::string_view text) {
   if (text.empty()) return 0;
   if (text.size() > std::numeric_limits<uint32_t>::max() - 8) throw std::bad_alloc();
-  size_t mask = Slots.size() - 1;
+  const size_t mask = SlotCount - 1;
+  Slot* slots = Slots.get();
   // Only an entry of the same hash is compared: a text of another entry is a cache miss away.
   const uint32_t hash = static_cast<uint32_t>(Hash(text));
   size_t i = hash & mask;
-  while (uint32_t id = Slots[i].Id) {
-    if (Slots[i].Hash == hash && Get(id) == text) return id;
+  while (uint32_t id = slots[i].Id) {
+    if (slots[i].Hash == hash && Get(id) == text) return id;
     i = (i + 1) & mask;
   }
   if (Entries.size() >= std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
   uint32_t id = static_cast<uint32_t>(Entries.size());
   Entries.push_back(Store(text));
-  Slots[i] = Slot{id, hash};
-  if (Entries.size() * 4 > Slots.size() * 3) Grow();
+  slots[i] = Slot{id, hash};
+  if (Entries.size() * 4 > SlotCount * 3) Grow();
   return id;
 }
 
 size_t TsStringPool::MemoryUsed() const {
-  return StoredBytes + Entries.capacity() * sizeof(const char*) + Slots.capacity() * sizeof(Slot);
+  return StoredBytes + Entries.capacity() * sizeof(const char*) + SlotCount * sizeof(Slot);
 }

@@ -3,6 +3,7 @@
 // handle to it. Texts live in chunks that never move, so the views handed out stay valid until
 // the pool is cleared.
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -38,7 +39,14 @@ private:
     uint32_t Id = 0;   // 0 = free, else handle
     uint32_t Hash = 0; // low half of the text's hash
   };
-  std::vector<Slot> Slots; // open addressing
+  // Open addressing over zeroed memory straight from the allocator: a large table is not
+  // written twice (once to clear it, once to fill it), and its untouched pages cost nothing.
+  struct FreeSlots {
+    void operator()(Slot* p) const { std::free(p); }
+  };
+  std::unique_ptr<Slot, FreeSlots> Slots;
+  size_t SlotCount = 0;
+  static std::unique_ptr<Slot, FreeSlots> NewSlots(size_t count);
   std::vector<std::unique_ptr<char[]>> Chunks;
   size_t ChunkBytes = 0;
   size_t ChunkUsed = 0;

@@ -504,6 +504,24 @@ TCell* TsWorksheet::WriteDateTimeAt(uint32_t row, uint32_t col, double value) {
   return c;
 }
 
+TsNumberFormat TsWorksheet::CheckDateTimeFormat(const std::string& f) {
+  const TFormatSettings& fs = Workbook->FormatSettings;
+  if (!(CheckedDateSettings == fs)) {
+    CheckedDateFormats.clear();
+    CheckedDateSettings = fs;
+  }
+  for (const CheckedDateFormat& known : CheckedDateFormats)
+    if (known.Text == f) return known.Kind;
+  TsNumFormatParser parser(f, fs);
+  if (parser.Status() != nfpOk)
+    throw ESpreadsheet(platform::rtl::Format1("No valid number format string (%s).", f));
+  if (!parser.IsDateTimeFormat())
+    throw ESpreadsheet(platform::rtl::Format1("Trying to use an incompatible date/time format (%s).", f));
+  if (CheckedDateFormats.size() == 8) CheckedDateFormats.erase(CheckedDateFormats.begin());
+  CheckedDateFormats.push_back({f, parser.GetNumFormat()});
+  return parser.GetNumFormat();
+}
+
 void TsWorksheet::WriteDateTimeWithFormat(TCell* cell, double value, TsNumberFormat nf,
                                           const std::string& formatString) {
   if (!cell) return;
@@ -522,12 +540,8 @@ void TsWorksheet::WriteDateTimeWithFormat(TCell* cell, double value, TsNumberFor
   else if (nf == nfTimeInterval)
     f = AddIntervalBrackets(f);
   if (!f.empty()) {
-    TsNumFormatParser parser(f, Workbook->FormatSettings);
-    if (parser.Status() != nfpOk)
-      throw ESpreadsheet(platform::rtl::Format1("No valid number format string (%s).", f));
-    if (!parser.IsDateTimeFormat())
-      throw ESpreadsheet(platform::rtl::Format1("Trying to use an incompatible date/time format (%s).", f));
-    if (nf == nfCustom) nf = parser.GetNumFormat();
+    const TsNumberFormat kind = CheckDateTimeFormat(f);
+    if (nf == nfCustom) nf = kind;
   }
   TsCellFormat fmt = CellFormatOf(cell);
   fmt.Include(uffNumberFormat);
@@ -1403,6 +1417,16 @@ TsSpelledValue SpellValue(const std::string& text, const TFormatSettings& fs, Ts
 }
 
 void TsWorksheet::WriteCellValueAsString(TCell* cell, const std::string& text, const TFormatSettings& fs) {
+  WriteCellValueAsString(cell, text, fs, nullptr, TsSpelledValue::None);
+}
+
+void TsWorksheet::WriteSpelledValue(TCell* cell, const std::string& text, const TFormatSettings& fs,
+                                    const TsSpelling& spelling, TsSpelledValue kind) {
+  WriteCellValueAsString(cell, text, fs, &spelling, kind);
+}
+
+void TsWorksheet::WriteCellValueAsString(TCell* cell, const std::string& text, const TFormatSettings& fs,
+                                         const TsSpelling* spelled, TsSpelledValue spelledKind) {
   if (!cell) return;
   DeleteFormula(cell);
   if (text.empty()) {
@@ -1423,8 +1447,9 @@ void TsWorksheet::WriteCellValueAsString(TCell* cell, const std::string& text, c
     WriteText(cell, text);
     return;
   }
-  TsSpelling spelling;
-  const TsSpelledValue kind = SpellValue(text, fs, spelling);
+  TsSpelling own;
+  const TsSpelledValue kind = spelled ? spelledKind : SpellValue(text, fs, own);
+  const TsSpelling& spelling = spelled ? *spelled : own;
   const std::string& s = spelling.Text;
   const bool percent = spelling.Percent;
   double value = spelling.Value;

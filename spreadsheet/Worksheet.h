@@ -113,6 +113,10 @@ public:
   TCell* WriteErrorValueAt(uint32_t row, uint32_t col, TsErrorValue value);
   void WriteCellValueAsString(TCell* cell, const std::string& text);
   void WriteCellValueAsString(TCell* cell, const std::string& text, const TFormatSettings& fs);
+  // The same for a text that SpellValue has read already under fs (kind and spelling are its
+  // answer), so that the recognisers do not run twice.
+  void WriteSpelledValue(TCell* cell, const std::string& text, const TFormatSettings& fs,
+                         const TsSpelling& spelling, TsSpelledValue kind);
   TCell* WriteCellValueAsStringAt(uint32_t row, uint32_t col, const std::string& text);
   void WriteNumberFormat(TCell* cell, TsNumberFormat nf, const std::string& formatString = "");
   void WriteFractionFormat(TCell* cell, bool mixed, int numeratorDigits, int denominatorDigits);
@@ -280,4 +284,16 @@ private:
   ExtentCache FirstRow, FirstCol, LastRow, LastCol;
   std::unordered_map<const TCell*, TsRichTextParams> Runs;
   uint32_t SheetHandle = 0;
+  // The date/time format texts found valid, with the kind they parse to, under the settings
+  // they were parsed with: a reader writes a few formats for millions of cells, and parsing
+  // one again for each cell cost more than the rest of the cell. At most a handful are kept.
+  struct CheckedDateFormat {
+    std::string Text;
+    TsNumberFormat Kind;
+  };
+  std::vector<CheckedDateFormat> CheckedDateFormats;
+  TFormatSettings CheckedDateSettings;
+  TsNumberFormat CheckDateTimeFormat(const std::string& formatString);
+  void WriteCellValueAsString(TCell* cell, const std::string& text, const TFormatSettings& fs,
+                              const TsSpelling* spelled, TsSpelledValue spelledKind);
 };

@@ -20,5 +20,5 @@ create view big_orders as select * from orders where Amount > 100;
 SQL
 # The X libraries keep a few allocations to the end, which the sanitizer build would report.
 env -u QT_QPA_PLATFORM ASAN_OPTIONS=detect_leaks=0 TABULON_SCREENSHOT_DIR="$out" xvfb-run -a -s "-screen 0 1280x1024x24" \
-  "$b/tests/ui/ui_tests" --gtest_filter='Screenshots.*'
+  "$b/tests/ui/ui_tests" --gtest_filter='Screenshots*.*'
 ls -1 "$out"/*.png

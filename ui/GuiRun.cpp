@@ -1,6 +1,7 @@
 #include "ui/GuiRun.h"
 
 #include "session/MessagePump.h"
+#include "ui/DBConvertFormManager.h"
 #include "ui/DialogFactory.h"
 #include "ui/MainForm.h"
 #include "ui/MysqlLogonForm.h"
@@ -8,6 +9,7 @@
 #include "ui/QtPrompter.h"
 #include "ui/SessionSaveDlg.h"
 #include "ui/SimpleBatchFileCreateDlg.h"
+#include "ui/SqlForm.h"
 
 #include <QApplication>
 #include <QThread>
@@ -75,10 +77,12 @@ public:
   TDialogMakersScope() {
     TSimpleBatchFileCreateDlg::Register();
     TSessionSaveDlg::Register();
+    TSqlForm::Register();
   }
   ~TDialogMakersScope() {
     SetBatchFileDialogMaker(nullptr);
     SetSessionSaveDialogMaker(nullptr);
+    TDBConvertFormManager::SqlFormMaker() = nullptr;
   }
   TDialogMakersScope(const TDialogMakersScope&) = delete;
   TDialogMakersScope& operator=(const TDialogMakersScope&) = delete;

@@ -4,7 +4,11 @@
 #include "database/TableDestDataViewer.h"
 #include "platform/rtl/Exception.h"
 #include "session/ConvertTypeOptions.h"
+#include "ui/ItemMapDlg.h"
 #include "ui/OpenExcelDlg.h"
+#include "ui/OpenFolderDlg.h"
+#include "ui/OpenUrlDlg.h"
+#include "ui/OutputAllDlg.h"
 #include "ui/OutputDlg.h"
 #include "ui/SetTableDlg.h"
 #include "ui/SummaryDlg.h"
@@ -83,6 +87,10 @@ void RegisterWizardPages() {
   m.PreviewSummaryDlg = [] { return new TPreviewSummaryDlg; };
   m.SimpleSummaryDlg = [] { return new TSimpleSummaryDlg; };
   m.OutputDlg = [] { return new TOutputDlg; };
+  m.SourceSetDlg = [](const std::vector<std::string>& filters) { return new TOpenFolderDlg(filters); };
+  m.OpenUrlDlg = [](const std::string& sourceType) { return new TOpenUrlDlg(sourceType); };
+  m.ItemMapDlg = [] { return new TItemMapDlg; };
+  m.OutputAllDlg = [] { return new TOutputAllDlg; };
   // What the run page's View shows: the SQL script, or the table's rows.
   TTableDestDataViewer::SetViewers(ShowTextFileViewer, nullptr);
 }

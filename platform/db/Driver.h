@@ -31,6 +31,12 @@ struct FieldDesc {
   int64_t Size = 0;
   int Precision = 0;
   int Scale = 0;
+  // Where the column comes from, when the provider tells: its database, table and column name
+  // (empty for computed columns).
+  std::string OriginSchema;
+  std::string OriginTable;
+  std::string OriginName;
+  std::string TableAlias; // the table's name as the statement calls it
 };
 
 using Cell = std::optional<std::string>;

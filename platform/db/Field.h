@@ -14,6 +14,10 @@ public:
   int Precision = 0;         // digits of decimals and floating-point columns
   int Scale = 0;             // decimal places
   std::string DisplayFormat; // set by callers; the layer does not use it
+  // The database, table and column the value comes from, when the provider tells (empty for
+  // computed columns).
+  std::string OriginSchema, OriginTable, OriginName;
+  std::string TableAlias; // the table's name as the statement calls it
 
   bool IsNull() const { return FIsNull; }
   const std::string& AsString() const { return FText; }

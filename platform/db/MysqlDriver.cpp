@@ -32,6 +32,10 @@ FieldDesc DescribeField(const MYSQL_FIELD& f) {
   d.Name = f.name ? std::string(f.name, f.name_length) : std::string();
   d.Type = MysqlProtocolFieldType(f.type, f.flags, f.charsetnr, f.decimals);
   d.Scale = static_cast<int>(f.decimals);
+  if (f.db) d.OriginSchema.assign(f.db, f.db_length);
+  if (f.org_table) d.OriginTable.assign(f.org_table, f.org_table_length);
+  if (f.org_name) d.OriginName.assign(f.org_name, f.org_name_length);
+  if (f.table) d.TableAlias.assign(f.table, f.table_length);
   if (d.Type == ftBCD) {
     // The display length counts the sign and the decimal point.
     long long prec =

@@ -84,6 +84,10 @@ void TUniQuery::Open() {
     f.Size = d.Size;
     f.Precision = d.Precision;
     f.Scale = d.Scale;
+    f.OriginSchema = d.OriginSchema;
+    f.OriginTable = d.OriginTable;
+    f.OriginName = d.OriginName;
+    f.TableAlias = d.TableAlias;
     FFields.push_back(std::move(f));
   }
   Next();

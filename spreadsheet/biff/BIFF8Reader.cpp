@@ -108,6 +108,7 @@ std::string TsSpreadBIFF8Reader::ReadWideString(TBIFFRecord& rec, uint32_t count
   if (full && (options & 0x08)) runCount = rec.U16();
   if (full && (options & 0x04)) extSize = rec.U32();
   std::u16string text;
+  text.reserve(count);
   // The characters go on in CONTINUE records, each starting with a new option byte: a text may
   // change between 8-bit and 16-bit characters at a record boundary.
   for (;;) {
@@ -119,8 +120,10 @@ std::string TsSpreadBIFF8Reader::ReadWideString(TBIFFRecord& rec, uint32_t count
     } else {
       size_t n = std::min(want, rec.Left());
       std::string_view bytes = rec.Take(n);
-      for (char c : bytes)
-        text += static_cast<char16_t>(static_cast<uint8_t>(c));
+      const size_t at = text.size();
+      text.resize(at + bytes.size());
+      for (size_t i = 0; i < bytes.size(); ++i)
+        text[at + i] = static_cast<char16_t>(static_cast<uint8_t>(bytes[i]));
     }
     if (text.size() >= count) break;
     if (!rec.Continue())
@@ -162,6 +165,7 @@ void TsSpreadBIFF8Reader::ReadSST(TBIFFRecord& rec) {
     SharedStrings.push_back(std::move(s));
     --unique;
   }
+  SharedTextIds.assign(SharedStrings.size(), 0);
 }
 
 void TsSpreadBIFF8Reader::ReadLabelSST(TBIFFRecord& rec) {
@@ -174,7 +178,11 @@ void TsSpreadBIFF8Reader::ReadLabelSST(TBIFFRecord& rec) {
     throw EBIFFReader("Index " + std::to_string(index) + " in SST out of range (0-" +
                       std::to_string(static_cast<int64_t>(SharedStrings.size()) - 1) + ").");
   const SharedString& s = SharedStrings[index];
-  if (s.Runs.empty())
+  if (s.Runs.empty() && !s.Text.empty()) {
+    uint32_t& id = SharedTextIds[index];
+    if (id == 0) id = Book->Strings().Intern(s.Text);
+    FWorksheet->WritePooledText(cell, id);
+  } else if (s.Runs.empty())
     FWorksheet->WriteText(cell, s.Text);
   else
     FWorksheet->WriteText(cell, s.Text, MapRuns(s.Runs));

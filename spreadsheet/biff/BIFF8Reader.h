@@ -83,6 +83,9 @@ protected:
 
 private:
   std::vector<SharedString> SharedStrings;
+  // The pool handle of each plain shared string once a cell used it (0 before): a column of
+  // repeated texts is interned once, not once per cell.
+  std::vector<uint32_t> SharedTextIds;
   bool SSTRead = false;
   std::unordered_map<uint32_t, std::string> Comments; // texts of the sheet by object id
   bool CommentPending = false;

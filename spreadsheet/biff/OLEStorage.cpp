@@ -30,6 +30,10 @@ uint32_t Get32(std::string_view b, uint64_t at) {
 std::string_view SourceBytes(TStream& source, std::string& holder) {
   if (auto* memory = dynamic_cast<TMemoryStream*>(&source)) return memory->Bytes();
   holder.clear();
+  // Room for what the stream says it holds, so that a large file is not copied again each time
+  // the buffer grows (the content checks read it several times); it is still read to its end.
+  if (int64_t size = source.GetSize(); size > 0)
+    holder.reserve(static_cast<size_t>(std::min<int64_t>(size, 1 << 30)));
   source.SetPosition(0);
   char buffer[65536];
   for (;;) {

@@ -390,6 +390,7 @@ void TsCSVReader::ReadCellValue(int64_t row, int64_t col, const std::string& tex
     // field alone.
     KnownText* known = nullptr;
     uint32_t hash = 0;
+    bool spelled = false;
     if (!FKnownTexts.empty() && FWorksheet->GetEffectiveCellFormatIndex(cell) == 0) {
       double number = 0;
       TPlainField plain =
@@ -417,15 +418,21 @@ void TsCSVReader::ReadCellValue(int64_t row, int64_t col, const std::string& tex
         return;
       }
       // A text that no recogniser takes is stored as it is, without the markup reading whose
-      // result the text would replace.
-      if (IsNoValue(text)) {
-        FWorksheet->WriteText(cell, text);
-        ++FShortcutCount;
-        Remember(*known, hash, cell->TextId);
-        return;
+      // result the text would replace; one that a recogniser takes is written from its reading.
+      if (IsPlain(text)) {
+        TsSpelling spelling;
+        const TsSpelledValue kind = SpellValue(text, FFormatSettings, spelling);
+        if (kind == TsSpelledValue::None) {
+          FWorksheet->WriteText(cell, text);
+          ++FShortcutCount;
+          Remember(*known, hash, cell->TextId);
+          return;
+        }
+        FWorksheet->WriteSpelledValue(cell, text, FFormatSettings, spelling, kind);
+        spelled = true;
       }
     }
-    FWorksheet->WriteCellValueAsString(cell, text, FFormatSettings);
+    if (!spelled) FWorksheet->WriteCellValueAsString(cell, text, FFormatSettings);
     if (cell->ContentType != cctText && cell->ContentType != cctEmpty && FWorksheet->ReadAsText(cell) == text)
       return;
     cell->FormatIndex = format;
@@ -436,13 +443,10 @@ void TsCSVReader::ReadCellValue(int64_t row, int64_t col, const std::string& tex
   FWorksheet->WriteText(cell, text);
 }
 
-// The recognisers of the general way of storing a field (SpellValue), for a field
-// whose text result would be the same without its markup reading: one without markup or
-// entities and without the leading apostrophe that marks a text.
-bool TsCSVReader::IsNoValue(const std::string& text) const {
-  if (text[0] == '\'' || text.find_first_of("<&") != std::string::npos) return false;
-  TsSpelling spelling;
-  return SpellValue(text, FFormatSettings, spelling) == TsSpelledValue::None;
+// A field whose text result would be the same without its markup reading: one without
+// markup or entities and without the leading apostrophe that marks a text.
+bool TsCSVReader::IsPlain(const std::string& text) {
+  return text[0] != '\'' && text.find_first_of("<&") == std::string::npos;
 }
 
 void TsCSVReader::Remember(KnownText& slot, uint32_t hash, uint32_t id) {

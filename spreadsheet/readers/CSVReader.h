@@ -70,7 +70,7 @@ private:
   static constexpr size_t KnownTextSlots = 1 << 16;
   std::vector<KnownText> FKnownTexts; // one entry per slot: a newer text takes the slot over
   size_t FKnownStored = 0;
-  bool IsNoValue(const std::string& text) const;
+  static bool IsPlain(const std::string& text);
   void Remember(KnownText& slot, uint32_t hash, uint32_t id);
   bool FNumberShortcut = false;
   char FShownDecimal = '.'; // the separator a number shows with

@@ -94,12 +94,11 @@ private:
     std::string Text;
     TsRichTextParams Runs;
   };
-  // A shared string's handle in the workbook's pool, taken when a cell first uses it. Kept
-  // apart from the texts: cells use the strings in any order, and the small entries of a large
-  // table stay in the cache where the texts would not.
+  // A shared string is its handle in the workbook's pool, taken as the string is read: the
+  // table holds no second copy of a text, which for a sheet of distinct texts is most of the
+  // memory a read needs beyond the cells. The runs of formatted strings are kept apart.
   struct PooledString {
     uint32_t TextId = 0;
-    bool Pooled = false;
     bool HasRuns = false;
   };
   // Per cell format of the styles part, derived once on first use.
@@ -171,8 +170,8 @@ private:
   platform::zip::Archive* FArchive = nullptr;
   int32_t FDateMode = 0;
   TFormatSettings FPointFormatSettings;
-  std::vector<SharedString> FSharedStrings;
-  std::vector<PooledString> FPooledStrings; // one per shared string
+  std::vector<PooledString> FPooledStrings;                   // one per shared string
+  std::unordered_map<uint32_t, TsRichTextParams> FSharedRuns; // by shared string index
   std::vector<TSheetData> FSheetList;
   std::unordered_map<std::string, std::string> FSheetTargets; // relationship id -> part name
   std::vector<TFillListData> FFillList;

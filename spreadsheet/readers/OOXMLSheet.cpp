@@ -189,8 +189,9 @@ void TsSpreadOOXMLReader::ReadSharedString(const Node* si) {
       }
     }
   }
-  FPooledStrings.push_back(PooledString{0, false, !entry.Runs.empty()});
-  FSharedStrings.push_back(std::move(entry));
+  const bool runs = !entry.Runs.empty();
+  if (runs) FSharedRuns.emplace(static_cast<uint32_t>(FPooledStrings.size()), std::move(entry.Runs));
+  FPooledStrings.push_back(PooledString{Book()->Strings().Intern(entry.Text), runs});
 }
 
 // ---- sheet part ---------------------------------------------------------------------------------
@@ -731,15 +732,11 @@ void TsSpreadOOXMLReader::StoreCell(const CellAttributes& a, std::string_view va
                         ": Failure to extract SST index from value \"" + std::string(value) + "\"");
       return;
     }
-    if (index < 0 || static_cast<size_t>(index) >= FSharedStrings.size())
+    if (index < 0 || static_cast<size_t>(index) >= FPooledStrings.size())
       throw ESpreadsheetReader("List index (" + std::to_string(index) + ") out of bounds");
-    PooledString& p = FPooledStrings[static_cast<size_t>(index)];
-    if (!p.Pooled) {
-      p.TextId = book->Strings().Intern(FSharedStrings[static_cast<size_t>(index)].Text);
-      p.Pooled = true;
-    }
+    const PooledString& p = FPooledStrings[static_cast<size_t>(index)];
     if (p.HasRuns)
-      FWorksheet->WritePooledText(cell, p.TextId, FSharedStrings[static_cast<size_t>(index)].Runs);
+      FWorksheet->WritePooledText(cell, p.TextId, FSharedRuns[static_cast<uint32_t>(index)]);
     else
       FWorksheet->WritePooledText(cell, p.TextId);
   } else if (type == "str" || type == "inlineStr") {

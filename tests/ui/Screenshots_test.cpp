@@ -10,6 +10,7 @@
 #include "ui/DBInfoDlg.h"
 #include "ui/DBObjectView.h"
 #include "ui/DialogFactory.h"
+#include "ui/FieldEditor.h"
 #include "ui/FormManager.h"
 #include "ui/LogViewerForm.h"
 #include "ui/MainForm.h"
@@ -17,6 +18,7 @@
 #include "ui/SelectSourceFileTypeDlg.h"
 #include "ui/SessionSaveDlg.h"
 #include "ui/SimpleBatchFileCreateDlg.h"
+#include "ui/SqlForm.h"
 #include "ui/StartTaskDlg.h"
 #include "ui/TabRenameDlg.h"
 #include "ui/TableStructViewDlg.h"
@@ -24,6 +26,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QTableView>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
@@ -91,6 +95,39 @@ TEST_F(Screenshots, EveryWindow) {
                 "Excel: /data/orders.xlsx\r\nTable: orders");
     Shot<TSessionSaveDlg>("save-session", [&] { save.exec(); });
   }
+}
+
+TEST_F(Screenshots, SqlWindowAndFieldEditors) {
+  if (Dir.empty()) GTEST_SKIP() << "set TABULON_SCREENSHOT_DIR (tools/screenshots.sh)";
+  NEED_MYSQL_UI();
+  ui_test::TTargetSide side;
+  ui_test::TTestLogonForm().InitControls(side.Connection());
+  side.Connection().Connect();
+  TQtPrompterScope prompter;
+  TSqlForm form;
+  form.SetDBObjectFactory(side.Factory.get());
+  form.resize(1000, 620);
+  form.show();
+  form.edtSql->setPlainText("DEFINE who=\"'Jones & Sons'\"\n"
+                            "delete from orders;\n"
+                            "insert into orders values (1, 'Miller', 120.50, '2024-01-15');\n"
+                            "insert into orders values (2, &&who, 80.00, '2024-02-01');\n"
+                            "insert into orders values (3, 'Smith', 310.25, null);\n");
+  form.tbRun->click();
+  Save(&form, "sql-window-info");
+  form.edtSql->setPlainText("select * from orders order by OrderId");
+  form.tbRun->click();
+  Save(&form, "sql-window-result");
+  form.SqlGrid->setCurrentIndex(form.SqlGrid->model()->index(1, 1));
+  Shot<TCommonFieldEditForm>("field-editor-text", [&] { form.mniEditCell->trigger(); });
+  form.SqlGrid->setCurrentIndex(form.SqlGrid->model()->index(0, 3));
+  Shot<TCommonFieldEditForm>("field-editor-date", [&] { form.mniEditCell->trigger(); });
+  form.edtSql->setPlainText("select * from big_orders;\nselect * from no_such_table;");
+  form.tbRun->click();
+  Save(&form, "sql-window-error");
+  form.edtSql->setPlainText("select Customer, count(*) as Orders from orders group by Customer");
+  form.tbRun->click();
+  Save(&form, "sql-window-read-only");
 }
 
 } // namespace

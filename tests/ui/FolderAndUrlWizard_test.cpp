@@ -1,0 +1,303 @@
+// The wizards whose source is not one local workbook, against the test MariaDB, driven through
+// their pages as a user does: every workbook of a folder into one table (compared with the
+// command-line run of the sample folder session), and a workbook downloaded from a server on
+// 127.0.0.1 into a table.
+#include "core/AppSettings.h"
+#include "platform/rtl/FileUtils.h"
+#include "session/ConvertSession.h"
+#include "tests/platform/http/LoopbackServer.h"
+#include "tests/ui/PageTestSupport.h"
+#include "tests/ui/WizardSupport.h"
+#include "ui/FieldsMapper.h"
+#include "ui/FileNameEdit.h"
+#include "ui/OpenExcelDlg.h"
+#include "ui/OpenFolderDlg.h"
+#include "ui/OpenUrlDlg.h"
+#include "ui/OutputAllDlg.h"
+#include "ui/SetTableDlg.h"
+#include "ui/SummaryDlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using ui_test::WaitFor;
+
+std::string Samples() {
+  return fs::weakly_canonical(std::string(TABULON_TEST_DATA_DIR) + "/../../samples").string();
+}
+
+std::vector<std::string> FilesIn(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class FolderAndUrlWizard : public ui_test::WizardDbTest {
+protected:
+  // A click on a check box's own square.
+  static void Tick(QCheckBox* box) {
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+  }
+  // The table of the sample folder session under another name.
+  void CreateMonthly(const std::string& table) {
+    std::string sql = platform::rtl::ReadFileText(Samples() + "/monthly_sales.sql");
+    for (size_t at; (at = sql.find("monthly_sales")) != std::string::npos;)
+      sql.replace(at, 13, table);
+    const std::string file = (root_ / (table + ".sql")).string();
+    std::ofstream(file) << sql;
+    ASSERT_EQ(ClientScript(file), 0);
+  }
+  // Runs the program on a session file into this test's database; the exit status.
+  int RunCommandLine(const std::string& session, const std::string& log) {
+    const test_env::MysqlServer m = test_env::ReadMysqlServer();
+    std::string command = "env XDG_CONFIG_HOME=" + ui_test::ShellQuote((root_ / "cli").string()) + " " +
+                          ui_test::ShellQuote(TABULON_EXE) + " session=" + ui_test::ShellQuote(session) +
+                          " logfile=" + ui_test::ShellQuote(log) +
+                          " mysql_username=" + ui_test::ShellQuote(m.User) +
+                          " mysql_password=" + ui_test::ShellQuote(m.Password) +
+                          " mysql_database=" + ui_test::ShellQuote(Schema);
+    command += m.Host.empty()
+                   ? " mysql_server=localhost"
+                   : " mysql_server=" + ui_test::ShellQuote(m.Host) + " mysql_port=" + std::to_string(m.Port);
+    int status = -1;
+    ui_test::RunCommand(command + " >/dev/null 2>&1", &status);
+    return status;
+  }
+  std::string MonthlyRows(const std::string& table) {
+    return ClientRows("select Region, Product, SaleDate, Units, Amount, SourceFile from `" + table +
+                      "` order by SourceFile, SaleDate, Region, Product");
+  }
+  void StartWizardOf(const std::string& convertType, const std::string& storeType) {
+    auto options = TConvertTypeOptions::CreateFromConvertType(convertType);
+    options->SourceStoreType = storeType;
+    Wizard = TConvertWizardFactory::NewWizard(std::move(options));
+    Wizard->Start();
+  }
+  // From the summary page to the end of the run ("Start Converting?" answered OK).
+  template <class TRunPage> TRunPage* RunFrom(TWizardDlg* summary) {
+    Prompter.Answers.push_back(TPromptButton::Ok);
+    QTest::mouseClick(summary->btnNext, Qt::LeftButton);
+    auto* run = dynamic_cast<TRunPage*>(VisiblePage());
+    EXPECT_NE(run, nullptr);
+    if (run) EXPECT_TRUE(WaitFor([&] { return Prompter.Answers.empty() && !run->Running; }, 60000));
+    return run;
+  }
+};
+
+TEST_F(FolderAndUrlWizard, AFolderGoesIntoOneTableAsTheCommandLineSessionPutsIt) {
+  NEED_MYSQL_UI();
+  // What the command line makes of the sample folder session.
+  CreateMonthly("monthly_cli");
+  std::string session = platform::rtl::ReadFileText(Samples() + "/monthly.xln.in");
+  session.replace(session.find("@SAMPLES@"), 9, Samples());
+  session.replace(session.find("DestTable=monthly_sales"), 23, "DestTable=monthly_cli");
+  const std::string cliSession = (root_ / "monthly.xln").string();
+  std::ofstream(cliSession) << session;
+  ASSERT_EQ(RunCommandLine(cliSession, (root_ / "monthly-cli.log").string()), 0)
+      << platform::rtl::ReadFileText((root_ / "monthly-cli.log").string());
+  const std::string expected = MonthlyRows("monthly_cli");
+  ASSERT_GT(std::count(expected.begin(), expected.end(), '\n'), 3) << expected;
+
+  // The wizard over a copy of the folder: its files are moved away after the run.
+  CreateMonthly("monthly_wiz");
+  const fs::path data = root_ / "monthly", done = root_ / "done";
+  fs::create_directories(data);
+  fs::create_directories(done);
+  for (const auto& e : fs::directory_iterator(Samples() + "/monthly"))
+    fs::copy_file(e.path(), data / e.path().filename());
+  StartWizardOf("ExcelSetToTable", "");
+  ASSERT_EQ(Wizard->Pages.size(), 5u);
+  auto* folder = Page<TOpenFolderDlg>(0);
+  ASSERT_EQ(VisiblePage(), folder);
+  EXPECT_EQ(folder->windowTitle(), "Open Source Set");
+  folder->edtDataFolder->Edit->setText(QString::fromStdString(data.string()));
+  Choose(folder->cbbFilter, "*.*");
+  QTest::mouseClick(folder->btnPreview, Qt::LeftButton);
+  EXPECT_EQ(folder->lblFileCount->text(), "Files : 3");
+  Tick(folder->chkFileNameAsColumn);
+  Tick(folder->chkMoveFiles);
+  folder->edtMoveToFolder->Edit->setText(QString::fromStdString(done.string()));
+  QTest::mouseClick(folder->btnNext, Qt::LeftButton);
+  EXPECT_EQ(Prompter.Messages, std::vector<std::string>{});
+
+  // "Config Source" shows the set's first file and cannot change it; the sheet applies to all.
+  auto* config = Page<TOpenExcelDlg>(1);
+  ASSERT_EQ(VisiblePage(), config);
+  EXPECT_EQ(config->windowTitle(), "Config Source");
+  EXPECT_EQ(config->edtDataFile->FileName(), (data / "2026-01.xlsx").string());
+  EXPECT_TRUE(config->edtDataFile->Edit->isReadOnly());
+  EXPECT_FALSE(config->edtDataFile->Button->isEnabled());
+  Choose(config->cbbSheet, "Sales");
+  EXPECT_TRUE(config->chkHeader->isChecked());
+  QTest::mouseClick(config->btnNext, Qt::LeftButton);
+
+  auto* target = Page<TSetTableDlg>(2);
+  ASSERT_EQ(VisiblePage(), target);
+  Choose(target->cbbDestTable, "monthly_wiz");
+  EXPECT_EQ(target->cbbLoadType->currentText(), "Append");
+  ASSERT_EQ(target->grdFieldMap->rowCount(), 6);
+  // The file name goes into the table's column for it.
+  EXPECT_EQ(target->grdFieldMap->Cell(5, TSetTableDlg::colSource), "FileName");
+  ui_test::Pick(*target->grdFieldMap, 5, TSetTableDlg::colField, "SourceFile");
+  target->grdFieldMap->item(5, TSetTableDlg::colInclude)->setCheckState(Qt::Checked);
+  QTest::mouseClick(target->btnNext, Qt::LeftButton);
+
+  auto* summary = Page<TPreviewSummaryDlg>(3);
+  ASSERT_EQ(VisiblePage(), summary);
+  auto* run = RunFrom<TOutputAllDlg>(summary);
+  ASSERT_NE(run, nullptr);
+  const std::string memo = run->memOutput->toPlainText().toStdString();
+  EXPECT_EQ(MonthlyRows("monthly_wiz"), expected) << memo;
+  // Both progress lines end full.
+  EXPECT_EQ(run->pbConvert->value(), run->pbConvert->maximum());
+  EXPECT_EQ(run->lblPercent->text(), "100 %");
+  EXPECT_GT(run->pbBatch->maximum(), 0);
+  EXPECT_EQ(run->pbBatch->value(), run->pbBatch->maximum());
+  EXPECT_EQ(run->lblBatchPercent->text(), "100 %");
+  EXPECT_TRUE(FilesIn(data).empty()) << memo;
+  EXPECT_EQ(FilesIn(done), (std::vector<std::string>{"2026-01.xlsx", "2026-02.ods", "2026-03.xls"}));
+
+  const std::string saved = (root_ / "saved.xln").string();
+  Prompter.Paths.push_back({true, saved});
+  QTest::mouseClick(run->btnSaveConfig, Qt::LeftButton);
+  ASSERT_TRUE(platform::rtl::FileExists(saved));
+  // The saved session no longer loads as it was (its files have moved away): Close offers to
+  // save it again.
+  Prompter.Answers.push_back(TPromptButton::No);
+  QTest::mouseClick(run->btnClose, Qt::LeftButton);
+  EXPECT_TRUE(Wizard->Finished());
+  Wizard.reset();
+
+  // The saved session runs from the command line to the same table.
+  for (const auto& name : FilesIn(done))
+    fs::rename(done / name, data / name);
+  Exec("delete from monthly_wiz");
+  const std::string log = (root_ / "saved.log").string();
+  EXPECT_EQ(RunCommandLine(saved, log), 0) << platform::rtl::ReadFileText(log);
+  EXPECT_EQ(MonthlyRows("monthly_wiz"), expected);
+  EXPECT_TRUE(FilesIn(data).empty());
+}
+
+TEST_F(FolderAndUrlWizard, AWorkbookFromAUrlIsDownloadedAndImported) {
+  NEED_MYSQL_UI();
+  CreateOrders(false);
+  const std::string body = platform::rtl::ReadFileText(SamplePath());
+  test_http::TLoopbackServer server;
+  server.On("/files/orders.xlsx", [&body](const test_http::TRequest& r, test_http::TConnection& c) {
+    if (!c.Send("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) +
+                "\r\n\r\n") ||
+        r.Method == "HEAD")
+      return;
+    for (size_t at = 0; at < body.size(); at += 200)
+      if (!c.Send(body.substr(at, 200)) || !c.Pause(20)) return;
+  });
+
+  StartWizardOf("ExcelToTable", "Url");
+  ASSERT_EQ(Wizard->Pages.size(), 5u);
+  auto* url = Page<TOpenUrlDlg>(0);
+  ASSERT_EQ(VisiblePage(), url);
+  EXPECT_EQ(url->windowTitle(), "Open Url");
+  EXPECT_FALSE(url->btnBack->isEnabled());
+  QTest::keyClicks(url->edtUrl, QString::fromStdString(server.Url("/files/orders.xlsx?token=s3cret")));
+  const std::string local = GetAppDataDir() + "orders.xls";
+  EXPECT_EQ(url->edtSaveToFileName->FileName(), local);
+  QString during;
+  QTimer::singleShot(300, url, [&] { during = url->lblMessage->text(); });
+  QTest::mouseClick(url->btnSaveFile, Qt::LeftButton);
+  EXPECT_TRUE(during.contains(QString::fromStdString(" bytes / " + std::to_string(body.size()) + " bytes")))
+      << during.toStdString();
+  EXPECT_EQ(url->lblMessage->text(), "Download Complete.");
+  EXPECT_EQ(platform::rtl::ReadFileText(local), body);
+  QTest::mouseClick(url->btnNext, Qt::LeftButton);
+
+  auto* config = Page<TOpenExcelDlg>(1);
+  ASSERT_EQ(VisiblePage(), config);
+  EXPECT_EQ(config->windowTitle(), "Config Source");
+  EXPECT_EQ(config->edtDataFile->FileName(), local);
+  EXPECT_TRUE(config->edtDataFile->Edit->isReadOnly());
+  EXPECT_EQ(config->cbbSheet->currentText(), "Orders");
+  QTest::mouseClick(config->btnNext, Qt::LeftButton);
+  auto* target = Page<TSetTableDlg>(2);
+  ASSERT_EQ(VisiblePage(), target);
+  EXPECT_EQ(target->cbbDestTable->currentText(), "orders");
+  QTest::mouseClick(target->btnNext, Qt::LeftButton);
+  auto* summary = Page<TPreviewSummaryDlg>(3);
+  ASSERT_EQ(VisiblePage(), summary);
+  auto* run = RunFrom<TOutputDlg>(summary);
+  ASSERT_NE(run, nullptr);
+  EXPECT_EQ(ClientRows("select * from orders order by OrderId"), ExpectedOrders())
+      << run->memOutput->toPlainText().toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// Pictures of the pages for tools/screenshots.sh (skipped otherwise): the folder wizard's pages
+// with a real folder, the run page after a run, and the Open Url page after a download.
+class ScreenshotsSetWizard : public FolderAndUrlWizard {
+protected:
+  std::string Dir = test_env::Env("TABULON_SCREENSHOT_DIR");
+  void Save(QWidget* w, const char* name) {
+    QApplication::processEvents();
+    EXPECT_TRUE(w->grab().save(QString::fromStdString(Dir + "/" + name + ".png"))) << name;
+  }
+};
+
+TEST_F(ScreenshotsSetWizard, FolderAndUrlPages) {
+  if (Dir.empty()) GTEST_SKIP() << "set TABULON_SCREENSHOT_DIR (tools/screenshots.sh)";
+  NEED_MYSQL_UI();
+  CreateMonthly("monthly_sales");
+  const fs::path data = root_ / "monthly";
+  fs::create_directories(data);
+  for (const auto& e : fs::directory_iterator(Samples() + "/monthly"))
+    fs::copy_file(e.path(), data / e.path().filename());
+  StartWizardOf("ExcelSetToTable", "");
+  auto* folder = Page<TOpenFolderDlg>(0);
+  folder->edtDataFolder->Edit->setText(QString::fromStdString(data.string()));
+  Choose(folder->cbbFilter, "*.*");
+  QTest::mouseClick(folder->btnPreview, Qt::LeftButton);
+  Tick(folder->chkFileNameAsColumn);
+  Save(folder, "wizard-open-folder");
+  QTest::mouseClick(folder->btnNext, Qt::LeftButton);
+  auto* config = Page<TOpenExcelDlg>(1);
+  Choose(config->cbbSheet, "Sales");
+  Save(config, "wizard-config-source-folder");
+  QTest::mouseClick(config->btnNext, Qt::LeftButton);
+  QTest::mouseClick(Page<TSetTableDlg>(2)->btnNext, Qt::LeftButton);
+  auto* run = RunFrom<TOutputAllDlg>(Page<TPreviewSummaryDlg>(3));
+  ASSERT_NE(run, nullptr);
+  Save(run, "wizard-run-all");
+  QTest::mouseClick(run->btnClose, Qt::LeftButton);
+  Wizard.reset();
+
+  const std::string body = platform::rtl::ReadFileText(SamplePath());
+  test_http::TLoopbackServer server;
+  server.On("/reports/orders.xlsx", [&body](const test_http::TRequest& r, test_http::TConnection& c) {
+    c.Send(test_http::TLoopbackServer::Answer(r, "200 OK", body));
+  });
+  StartWizardOf("ExcelToTable", "Url");
+  auto* url = Page<TOpenUrlDlg>(0);
+  QTest::keyClicks(url->edtUrl, QString::fromStdString(server.Url("/reports/orders.xlsx")));
+  QTest::mouseClick(url->btnSaveFile, Qt::LeftButton);
+  Save(url, "wizard-open-url");
+}
+
+} // namespace

@@ -1,0 +1,170 @@
+// The Open Folder page driven through its widgets: Preview counts the files of the folder (with
+// sub-folders when asked), Next refuses what cannot run with the page's own messages, and what
+// passes reaches the session: the set's items, the first file for the next page, the file-name
+// column.
+#include "core/Prompter.h"
+#include "tests/ui/PageTestSupport.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/FileNameEdit.h"
+#include "ui/OpenFolderDlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<std::string> Filters = {"*.xls", "*.xlsx", "*.xlsb", "*.xlsm", "*.*"};
+
+class OpenFolderPage : public ui_test::WindowTest {
+protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    Data = (root_ / "data").string();
+    Done = (root_ / "done").string();
+    fs::create_directories(root_ / "data" / "sub");
+    fs::create_directories(Done);
+    const std::string samples = std::string(TABULON_TEST_DATA_DIR) + "/../../samples/monthly/";
+    fs::copy_file(samples + "2026-01.xlsx", Data + "/2026-01.xlsx");
+    fs::copy_file(samples + "2026-03.xls", Data + "/2026-03.xls");
+    fs::copy_file(samples + "2026-01.xlsx", Data + "/sub/2026-04.xlsx");
+    std::ofstream(Data + "/notes.txt") << "not a workbook";
+    Session = Family.NewSession("ExcelSetToTable");
+    Page = std::make_unique<TOpenFolderDlg>(Filters);
+    Page->Session = Session.get();
+    Page->OnNext = [this](TWizardDlg*) { ++Nexts; };
+  }
+  void TearDown() override {
+    Page.reset();
+    Session.reset();
+    WindowTest::TearDown();
+  }
+  TFolderChoiceOptions& Choice() {
+    return dynamic_cast<TFolderChoiceOptions&>(
+        *dynamic_cast<TNItemSourceSetOptions&>(*Session->SourceSetOptions).ChoiceOptions);
+  }
+  TExcelSourceOptions& Source() {
+    return dynamic_cast<TExcelSourceOptions&>(*Session->SourceSetOptions->SourceOptions);
+  }
+  void Type(TFileNameEdit* box, const std::string& text) { box->Edit->setText(QString::fromStdString(text)); }
+  void ChooseFilter(const QString& filter) { Page->cbbFilter->setCurrentText(filter); }
+
+  ui_test::TFamilySide Family;
+  std::unique_ptr<TConvertSession> Session;
+  std::unique_ptr<TOpenFolderDlg> Page;
+  std::string Data, Done;
+  int Nexts = 0;
+};
+
+TEST_F(OpenFolderPage, PreviewAndNextFillTheSet) {
+  TScriptedPrompter prompter;
+  TPrompterScope scope(prompter);
+  Page->InitPage();
+  Page->show();
+  EXPECT_EQ(Page->cbbFilter->currentText(), "*.xls");
+  EXPECT_EQ(Page->lblFileCount->text(), "Files:");
+  EXPECT_FALSE(Page->chkWithoutExt->isEnabled());
+  EXPECT_FALSE(Page->edtMoveToFolder->isEnabled());
+  EXPECT_TRUE(Page->btnBack->isHidden());
+
+  Type(Page->edtDataFolder, Data);
+  ChooseFilter("*.xlsx");
+  Page->btnPreview->click();
+  EXPECT_EQ(Page->lblFileCount->text(), "Files : 1");
+  EXPECT_EQ(Page->lblFirstFile->text().toStdString(), "First File : " + Data + "/2026-01.xlsx");
+  Page->chkRecursive->click();
+  Page->btnPreview->click();
+  EXPECT_EQ(Page->lblFileCount->text(), "Files : 2");
+
+  Page->chkFileNameAsColumn->click();
+  EXPECT_TRUE(Page->chkWithoutExt->isEnabled());
+  Page->chkMoveFiles->click();
+  EXPECT_TRUE(Page->edtMoveToFolder->isEnabled());
+  Type(Page->edtMoveToFolder, Done);
+  Page->btnNext->click();
+  EXPECT_TRUE(prompter.Asked.empty()) << prompter.Asked.front().Text;
+  ASSERT_EQ(Nexts, 1);
+
+  EXPECT_EQ(Choice().DataFolder, Data);
+  EXPECT_EQ(Choice().Filter, "*.xlsx");
+  EXPECT_TRUE(Choice().Recursive);
+  EXPECT_TRUE(Choice().MoveFiles);
+  EXPECT_EQ(Choice().MoveToFolder, Done);
+  EXPECT_EQ(Choice().GetItemList(), (std::vector<std::string>{"2026-01.xlsx", "sub/2026-04.xlsx"}));
+  EXPECT_EQ(Source().SourceFile, Data + "/2026-01.xlsx");
+  EXPECT_TRUE(Source().FileNameAsColumn);
+}
+
+TEST_F(OpenFolderPage, PreviewOfAnEmptyChoiceSaysSo) {
+  TScriptedPrompter prompter;
+  prompter.Answers = {TPromptButton::Ok};
+  TPrompterScope scope(prompter);
+  Page->InitPage();
+  Type(Page->edtDataFolder, Data);
+  ChooseFilter("*.csv");
+  Page->btnPreview->click();
+  ASSERT_EQ(prompter.Asked.size(), 1u);
+  EXPECT_EQ(prompter.Asked[0].Text, "No *.csv file in this folder.");
+  EXPECT_EQ(Page->lblFileCount->text(), "Files : 0");
+}
+
+TEST_F(OpenFolderPage, NextRefusesWhatCannotRun) {
+  struct TCase {
+    std::string Folder, Filter;
+    bool Move;
+    std::string MoveTo, Message;
+  } cases[] = {
+      {"", "*.*", false, "", "Please select data folder."},
+      {Data, "*.*", true, "", "Please select Move To Folder."},
+      {Data, "*.*", true, Data + "/nowhere", "The Move To Folder \"" + Data + "/nowhere\" not exists."},
+      {Data, "*.*", true, Data, "The Move To Folder can not same to Data Folder."},
+      {Data, "*.*", true, Data + "/", "The Move To Folder can not same to Data Folder."},
+      {Data, "*.csv", false, "", "No *.csv files in " + Data},
+      {Data + "/missing", "*.*", false, "", "No *.* files in " + Data + "/missing"},
+  };
+  Page->InitPage();
+  Page->show();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Message);
+    TScriptedPrompter prompter;
+    prompter.Answers = {TPromptButton::Ok};
+    TPrompterScope scope(prompter);
+    Type(Page->edtDataFolder, c.Folder);
+    ChooseFilter(QString::fromStdString(c.Filter));
+    Page->chkMoveFiles->setChecked(c.Move);
+    Type(Page->edtMoveToFolder, c.MoveTo);
+    Page->btnNext->click();
+    ASSERT_EQ(prompter.Asked.size(), 1u);
+    EXPECT_EQ(prompter.Asked[0].Text, c.Message);
+    EXPECT_EQ(Nexts, 0);
+  }
+}
+
+TEST_F(OpenFolderPage, ASavedSessionShowsItsValues) {
+  const std::string file = (root_ / "saved.xln").string();
+  std::ofstream(file)
+      << "[Load]\nConvertType=ExcelSetToTable\nSourceType=ExcelSet\nDestType=Table\nDataFolder=" << Data
+      << "\nRecursive=1\nExt=xls\nMoveFiles=1\nMoveToFolder=" << Done
+      << "\nFileNameAsColumn=1\nSheet=Sales\nHeader=1\n";
+  Session->LoadFromFile(file);
+  Page->LoadFromSession = true;
+  Page->InitPage();
+  EXPECT_EQ(Page->edtDataFolder->FileName(), Data);
+  EXPECT_EQ(Page->cbbFilter->currentText(), "*.xls");
+  EXPECT_TRUE(Page->chkRecursive->isChecked());
+  EXPECT_TRUE(Page->chkFileNameAsColumn->isChecked());
+  EXPECT_FALSE(Page->chkWithoutExt->isChecked()) << "not kept in the session file";
+  EXPECT_TRUE(Page->chkWithoutExt->isEnabled());
+  EXPECT_TRUE(Page->chkMoveFiles->isChecked());
+  EXPECT_EQ(Page->edtMoveToFolder->FileName(), Done);
+  EXPECT_EQ(Page->lblFileCount->text(), "Files : 1");
+}
+
+} // namespace

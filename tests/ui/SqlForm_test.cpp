@@ -1,0 +1,534 @@
+#include "ui/SqlForm.h"
+
+#include "core/AppSettings.h"
+#include "core/DebugHelper.h"
+#include "core/Prompter.h"
+#include "platform/db/Query.h"
+#include "platform/rtl/FileUtils.h"
+#include "tests/ui/UiDbSupport.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/DBConvertFormManager.h"
+#include "ui/FieldEditor.h"
+#include "ui/MainForm.h"
+#include "ui/TextViewerForm.h"
+
+#include <QDateTimeEdit>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <chrono>
+#include <unistd.h>
+
+namespace {
+
+using ui_test::OnModal;
+using ui_test::WaitFor;
+
+// Key presses as the keyboard sends them.
+void Key(QWidget* w, int key, const QString& text = {}) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QApplication::sendEvent(w, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+  QApplication::sendEvent(w, &release);
+}
+void Type(QWidget* w, const QString& text) {
+  for (const QChar c : text)
+    Key(w, c.toUpper().unicode(), QString(c));
+}
+
+class SqlFormDb : public ui_test::QtTest {
+protected:
+  void SetUp() override {
+    QtTest::SetUp();
+    if (!ui_test::MysqlConfigured()) return;
+    side_ = std::make_unique<ui_test::TTargetSide>();
+    ui_test::TTestLogonForm().InitControls(side_->Connection());
+    side_->Connection().Connect();
+    prompter_ = std::make_unique<TPrompterScope>(answers_);
+    const std::string n = std::to_string(::getpid());
+    keyed_ = "sf_keyed_" + n;
+    keyless_ = "sf_keyless_" + n;
+    Admin().ExecSQL("drop table if exists " + keyed_);
+    Admin().ExecSQL("drop table if exists " + keyless_);
+    Admin().ExecSQL("create table " + keyed_ +
+                    " (id int primary key, name varchar(20), born date, note text, raw varbinary(8))");
+    Admin().ExecSQL("insert into " + keyed_ +
+                    " values (1, 'one', '2001-01-01', 'first\nnote', x'0aff'), (2, 'two', null, null, null), "
+                    "(3, 'three', '2003-03-03', 'third', null)");
+    Admin().ExecSQL("create table " + keyless_ + " (id int, name varchar(20))");
+    Admin().ExecSQL("insert into " + keyless_ + " values (1, 'one'), (1, 'one')");
+  }
+  void TearDown() override {
+    form_.reset();
+    // The helpers' timers go with deleteLater.
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (admin_) {
+      for (const std::string& t : {keyed_, keyless_, std::string("sf_big_") + std::to_string(::getpid())})
+        admin_->ExecSQL("drop table if exists " + t);
+      admin_.reset();
+    }
+    prompter_.reset();
+    side_.reset();
+    QtTest::TearDown();
+  }
+  TUniConnection& Admin() {
+    if (!admin_) {
+      admin_ = std::make_unique<TUniConnection>();
+      admin_->SetProviderName("MySQL");
+      ui_test::TTestLogonForm().InitControls(*admin_);
+      admin_->Connect();
+    }
+    return *admin_;
+  }
+  std::string Scalar(const std::string& sql) {
+    TUniQuery q(&Admin());
+    q.SetSQL(sql);
+    q.Open();
+    return q.Fields(0).IsNull() ? "NULL" : q.Fields(0).AsString();
+  }
+  TSqlForm& Form() {
+    form_ = std::make_unique<TSqlForm>();
+    form_->SetDBObjectFactory(side_->Factory.get());
+    form_->resize(900, 600);
+    form_->show();
+    return *form_;
+  }
+  // Types the text into the editor and presses Run, as a user does.
+  void Run(TSqlForm& f, const std::string& sql) {
+    f.edtSql->setPlainText(QString::fromStdString(sql));
+    f.tbRun->click();
+  }
+  std::vector<std::string> InfoLines(TSqlForm& f) {
+    std::vector<std::string> lines;
+    for (const QString& l : f.memInfo->toPlainText().split('\n'))
+      lines.push_back(l.toStdString());
+    return lines;
+  }
+  QString Cell(TSqlForm& f, int row, int column) {
+    return f.SqlGrid->model()->index(row, column).data().toString();
+  }
+
+  std::unique_ptr<ui_test::TTargetSide> side_;
+  std::unique_ptr<TUniConnection> admin_;
+  std::unique_ptr<TSqlForm> form_;
+  TScriptedPrompter answers_;
+  std::unique_ptr<TPrompterScope> prompter_;
+  std::string keyed_, keyless_;
+};
+
+TEST_F(SqlFormDb, AQueryShowsItsRowsAndTheRecordCountAndTime) {
+  NEED_MYSQL_UI();
+  TSqlForm& f = Form();
+  Run(f, "  SELECT id, name from " + keyed_ + " order by id");
+  EXPECT_EQ(f.pnlResult->currentWidget(), f.pnlGrid);
+  ASSERT_EQ(f.SqlGrid->model()->rowCount(), 3);
+  EXPECT_EQ(Cell(f, 2, 1), "three");
+  EXPECT_TRUE(QRegularExpression("^3 record\\(s\\), \\d+\\.\\d{3} second\\(s\\)$")
+                  .match(f.SqlStatusBar->currentMessage())
+                  .hasMatch())
+      << f.SqlStatusBar->currentMessage().toStdString();
+
+  // With the word pivot the count is left out.
+  Run(f, "select id as pivot_id, name from " + keyed_ + " /* pivot */");
+  EXPECT_TRUE(
+      QRegularExpression("^\\d+\\.\\d{3} second\\(s\\)$").match(f.SqlStatusBar->currentMessage()).hasMatch())
+      << f.SqlStatusBar->currentMessage().toStdString();
+
+  // Only the selection runs; defined values are replaced and their lines are not sent.
+  Run(f, "DEFINE who=\"'two'\"\nselect id, name, '&&who' as lit from " + keyed_ + " where name = &&who");
+  ASSERT_EQ(f.SqlGrid->model()->rowCount(), 1) << f.memInfo->toPlainText().toStdString();
+  EXPECT_EQ(Cell(f, 0, 0), "2");
+  EXPECT_EQ(Cell(f, 0, 2), "&&who");
+  f.edtSql->setPlainText(QString::fromStdString("select 1 as a;\nselect 2 as b"));
+  QTextCursor c = f.edtSql->textCursor();
+  c.setPosition(f.edtSql->toPlainText().indexOf("select 2"));
+  c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+  f.edtSql->setTextCursor(c);
+  f.tbRun->click();
+  EXPECT_EQ(f.SqlGrid->model()->headerData(0, Qt::Horizontal).toString(), "b");
+}
+
+TEST_F(SqlFormDb, AScriptOfInsertsShowsItsRunningCountAndEndsWithTheTotal) {
+  NEED_MYSQL_UI();
+  TSqlForm& f = Form();
+  std::string script;
+  for (int i = 1; i <= 2500; ++i)
+    script += "insert into " + keyless_ + " values (" + std::to_string(100 + i) + ", 'x;y');\n";
+  std::vector<std::string> progress;
+  QObject::connect(f.memInfo, &QPlainTextEdit::textChanged, [&] {
+    const std::string t = f.memInfo->toPlainText().toStdString();
+    if (t.rfind("Executing... ", 0) == 0 && (progress.empty() || progress.back() != t)) progress.push_back(t);
+  });
+  Run(f, script);
+  EXPECT_EQ(progress, (std::vector<std::string>{"Executing... 1000 Affected", "Executing... 2000 Affected"}));
+  const auto lines = InfoLines(f);
+  ASSERT_EQ(lines.size(), 2u) << f.memInfo->toPlainText().toStdString();
+  EXPECT_EQ(lines[0], "2500 Affected");
+  EXPECT_TRUE(
+      QRegularExpression("^\\d+(\\.\\d+)? seconds\\. $").match(QString::fromStdString(lines[1])).hasMatch())
+      << lines[1];
+  EXPECT_EQ(f.pnlResult->currentWidget(), f.pnlInfo);
+  EXPECT_EQ(Scalar("select count(*) from " + keyless_ + " where name = 'x;y'"), "2500");
+}
+
+TEST_F(SqlFormDb, AnErrorShowsInRedAndStopsTheScript) {
+  NEED_MYSQL_UI();
+  TSqlForm& f = Form();
+  Run(f, "insert into " + keyless_ +
+             " values (7, 'a');\ninsert into no_such_table_sf values (8);\ninsert into " + keyless_ +
+             " values (9, 'c');");
+  const auto lines = InfoLines(f);
+  ASSERT_GE(lines.size(), 4u) << f.memInfo->toPlainText().toStdString();
+  EXPECT_NE(lines[0].find("no_such_table_sf"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[1], "");
+  EXPECT_EQ(lines[2], "1 Affected");
+  EXPECT_EQ(f.memInfo->palette().color(QPalette::Text), QColor(Qt::red));
+  EXPECT_EQ(Scalar("select group_concat(id order by id) from " + keyless_), "1,1,7");
+
+  // The next run starts in black again; a failing query shows its message too.
+  Run(f, "select nothing_here from " + keyed_);
+  EXPECT_NE(f.memInfo->toPlainText().indexOf("nothing_here"), -1);
+  Run(f, "select 1");
+  EXPECT_EQ(f.memInfo->palette().color(QPalette::Text), QColor(Qt::black));
+}
+
+TEST_F(SqlFormDb, AHundredThousandRowTableOpensWithoutBeingReadWhole) {
+  NEED_MYSQL_UI();
+  const std::string big = "sf_big_" + std::to_string(::getpid());
+  Admin().ExecSQL("drop table if exists " + big);
+  Admin().ExecSQL("create table " + big + " (id int primary key, v varchar(10))");
+  Admin().ExecSQL("set max_recursive_iterations = 1000000");
+  Admin().ExecSQL("insert into " + big +
+                  " with recursive s(n) as (select 1 union all select n + 1 from s where n < 100000) "
+                  "select n, concat('v', n) from s");
+  TSqlForm& f = Form();
+  f.SetSqlText("select * from " + big);
+  f.tbRun->click();
+  EXPECT_EQ(f.pnlResult->currentWidget(), f.pnlGrid);
+  EXPECT_LE(f.dsQuery->RowsFetched(), 2 * TQueryRowModel::DefaultBlockRows);
+  EXPECT_TRUE(f.SqlStatusBar->currentMessage().startsWith(QString::number(TQueryRowModel::DefaultBlockRows) +
+                                                          "+ record(s), "))
+      << f.SqlStatusBar->currentMessage().toStdString();
+  // Scrolling reads on; "Last" reads the rest and the count becomes exact.
+  f.SqlGrid->scrollToBottom();
+  QApplication::processEvents();
+  EXPECT_LE(f.dsQuery->RowsFetched(), 4 * TQueryRowModel::DefaultBlockRows);
+  f.actLast->trigger();
+  EXPECT_EQ(f.dsQuery->RowsFetched(), 100000);
+  EXPECT_TRUE(f.SqlStatusBar->currentMessage().startsWith("100000 record(s), "))
+      << f.SqlStatusBar->currentMessage().toStdString();
+}
+
+TEST_F(SqlFormDb, AGridEditChangesExactlyOneRow) {
+  NEED_MYSQL_UI();
+  TSqlForm& f = Form();
+  Run(f, "select id, name from " + keyed_ + " order by id");
+  EXPECT_NE(f.lblReadOnly->text().indexOf("by its key (id)"), -1) << f.lblReadOnly->text().toStdString();
+  const QModelIndex cell = f.SqlGrid->model()->index(1, 1);
+  f.SqlGrid->setCurrentIndex(cell);
+  f.SqlGrid->edit(cell);
+  auto* editor = f.SqlGrid->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  Type(editor, "it's; new");
+  Key(editor, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(Cell(f, 1, 1), "it's; new");
+  EXPECT_EQ(Scalar("select group_concat(name order by id) from " + keyed_), "one,it's; new,three");
+
+  // The row went away meanwhile: the change is refused and reported, nothing changes.
+  Admin().ExecSQL("delete from " + keyed_ + " where id = 3");
+  const QModelIndex gone = f.SqlGrid->model()->index(2, 1);
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the first editor goes
+  f.SqlGrid->edit(gone);
+  editor = f.SqlGrid->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  Type(editor, "late");
+  answers_.Answers.push_back(TPromptButton::Ok);
+  Key(editor, Qt::Key_Return);
+  QApplication::processEvents();
+  ASSERT_FALSE(answers_.Asked.empty());
+  EXPECT_NE(answers_.Asked.back().Text.find("No row was changed"), std::string::npos)
+      << answers_.Asked.back().Text;
+  EXPECT_EQ(Cell(f, 2, 1), "three");
+  EXPECT_EQ(Scalar("select group_concat(name order by id) from " + keyed_), "one,it's; new");
+}
+
+TEST_F(SqlFormDb, AKeylessResultIsReadOnlyAndSaysWhy) {
+  NEED_MYSQL_UI();
+  TSqlForm& f = Form();
+  Run(f, "select * from " + keyless_);
+  EXPECT_NE(f.lblReadOnly->text().indexOf("has no primary or unique key"), -1)
+      << f.lblReadOnly->text().toStdString();
+  const QModelIndex cell = f.SqlGrid->model()->index(0, 1);
+  f.SqlGrid->setCurrentIndex(cell);
+  f.SqlGrid->edit(cell);
+  EXPECT_EQ(f.SqlGrid->viewport()->findChild<QLineEdit*>(), nullptr);
+  // The field editor opens read-only.
+  bool seen = false;
+  OnModal<TCommonFieldEditForm>([&](TCommonFieldEditForm* d) {
+    seen = true;
+    EXPECT_EQ(d->windowTitle(), "Column: name  (ReadOnly)");
+    EXPECT_FALSE(d->acLoad->isEnabled());
+    auto* memo = d->findChild<QPlainTextEdit*>("DBMemo");
+    EXPECT_TRUE(memo && memo->isReadOnly());
+    d->reject();
+  });
+  f.mniEditCell->trigger();
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(Scalar("select group_concat(name) from " + keyless_), "one,one");
+}
+
+TEST_F(SqlFormDb, TheFieldEditorsWriteOneRowBack) {
+  NEED_MYSQL_UI();
+  TSqlForm& f = Form();
+  Run(f, "select id, name, born from " + keyed_ + " order by id");
+  // The text editor on row 2: Prior and Next both on; typing, closing and answering Yes saves.
+  f.SqlGrid->setCurrentIndex(f.SqlGrid->model()->index(1, 1));
+  OnModal<TCommonFieldEditForm>([&](TCommonFieldEditForm* d) {
+    EXPECT_EQ(d->windowTitle(), "Column: name");
+    EXPECT_TRUE(d->actPrior->isEnabled());
+    EXPECT_TRUE(d->actNext->isEnabled());
+    auto* memo = d->findChild<QPlainTextEdit*>("DBMemo");
+    ASSERT_TRUE(memo);
+    EXPECT_EQ(memo->toPlainText(), "two");
+    memo->selectAll();
+    Type(memo, "TWO");
+    d->reject();
+  });
+  answers_.Answers.push_back(TPromptButton::Yes);
+  f.mniEditCell->trigger();
+  ASSERT_FALSE(answers_.Asked.empty());
+  EXPECT_EQ(answers_.Asked.back().Text, "Save Changes?");
+  EXPECT_EQ(answers_.Asked.back().Caption, "Save");
+  EXPECT_EQ(Scalar("select group_concat(name order by id) from " + keyed_), "one,TWO,three");
+
+  // Answering No leaves the row as it was; on the last row Next is off.
+  f.SqlGrid->setCurrentIndex(f.SqlGrid->model()->index(2, 1));
+  OnModal<TCommonFieldEditForm>([&](TCommonFieldEditForm* d) {
+    EXPECT_TRUE(d->actPrior->isEnabled());
+    EXPECT_FALSE(d->actNext->isEnabled());
+    auto* memo = d->findChild<QPlainTextEdit*>("DBMemo");
+    Type(memo, "zzz");
+    d->reject();
+  });
+  answers_.Answers.push_back(TPromptButton::No);
+  f.mniEditCell->trigger();
+  EXPECT_EQ(Scalar("select group_concat(name order by id) from " + keyed_), "one,TWO,three");
+
+  // The date editor: no page tabs, no search; a new date is written.
+  f.SqlGrid->setCurrentIndex(f.SqlGrid->model()->index(0, 2));
+  OnModal<TCommonFieldEditForm>([&](TCommonFieldEditForm* d) {
+    EXPECT_EQ(d->windowTitle(), "Column: born");
+    EXPECT_FALSE(d->pgcData->tabBar()->isVisible());
+    EXPECT_FALSE(d->actFind->isEnabled());
+    EXPECT_FALSE(d->actReplace->isEnabled());
+    EXPECT_FALSE(d->actPrior->isEnabled());
+    auto* picker = d->findChild<QDateTimeEdit*>("DateTimePicker");
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->date(), QDate(2001, 1, 1));
+    picker->setDate(QDate(2024, 2, 29));
+    d->reject();
+  });
+  answers_.Answers.push_back(TPromptButton::Yes);
+  f.mniEditCell->trigger();
+  EXPECT_EQ(Scalar("select born from " + keyed_ + " where id = 1"), "2024-02-29");
+  EXPECT_EQ(Scalar("select count(*) from " + keyed_ + " where born = '2024-02-29'"), "1");
+
+  // "Set NULL" empties the date.
+  f.SqlGrid->setCurrentIndex(f.SqlGrid->model()->index(2, 2));
+  OnModal<TCommonFieldEditForm>([&](TCommonFieldEditForm* d) {
+    auto* picker = d->findChild<QDateTimeEdit*>("DateTimePicker");
+    EXPECT_EQ(picker->date(), QDate(2003, 3, 3));
+    d->findChild<QPushButton*>("btnNull")->click();
+    EXPECT_EQ(picker->text(), "NULL");
+    d->reject();
+  });
+  answers_.Answers.push_back(TPromptButton::Yes);
+  f.mniEditCell->trigger();
+  EXPECT_EQ(Scalar("select born from " + keyed_ + " where id = 3"), "NULL");
+  EXPECT_EQ(Cell(f, 2, 2), "NULL");
+}
+
+TEST_F(SqlFormDb, LongTextAndBytesOpenInTheirOwnWindows) {
+  NEED_MYSQL_UI();
+  TSqlForm& f = Form();
+  Run(f, "select id, note, raw from " + keyed_ + " order by id");
+  EXPECT_EQ(Cell(f, 0, 1), "first...");
+  EXPECT_EQ(Cell(f, 0, 2), "0AFF");
+  QString hex;
+  OnModal<TTextViewerForm>([&](TTextViewerForm* d) {
+    hex = d->memLog->toPlainText();
+    d->reject();
+  });
+  emit f.SqlGrid->doubleClicked(f.SqlGrid->model()->index(0, 2));
+  EXPECT_EQ(hex, "0AFF");
+  QString note;
+  OnModal<TCommonFieldEditForm>([&](TCommonFieldEditForm* d) {
+    note = d->findChild<QPlainTextEdit*>("DBMemo")->toPlainText();
+    d->reject();
+  });
+  emit f.SqlGrid->doubleClicked(f.SqlGrid->model()->index(0, 1));
+  EXPECT_EQ(note, "first\nnote");
+}
+
+TEST_F(SqlFormDb, OpenAndSaveRoundTripAFileByteForByte) {
+  NEED_MYSQL_UI();
+  TSqlForm& f = Form();
+  const std::vector<std::string> files = {
+      "select 'caf\xC3\xA9' as x;\n-- \xE6\x97\xA5\xE6\x9C\xAC\n\tselect 2;\n",
+      "\xEF\xBB\xBFinsert into t values ('\xC3\xBC');\r\nselect 1;\r\n\r\n",
+      "no line break at the end",
+  };
+  int n = 0;
+  for (const std::string& bytes : files) {
+    const std::string in = Path("in" + std::to_string(n) + ".sql");
+    const std::string out = Path("out" + std::to_string(n) + ".sql");
+    ++n;
+    platform::rtl::WriteFileAtomic(in, bytes);
+    answers_.Paths.push_back({true, in});
+    f.tbLoad->click();
+    answers_.Paths.push_back({true, out});
+    answers_.Answers.push_back(TPromptButton::Ok);
+    f.tbSave->click();
+    EXPECT_EQ(answers_.Asked.back().Text, "Sql File \"" + out + "\" Saved");
+    EXPECT_EQ(platform::rtl::ReadFileText(out), bytes) << in;
+  }
+  EXPECT_EQ(answers_.PathRequests.front().Filter, "Sql file (*.sql)");
+  // Each name went to the top of the recent list.
+  const std::string list = platform::rtl::ReadFileText(GetAppDataDir() + "sql_file_list.txt");
+  EXPECT_EQ(list.substr(0, list.find('\n')), Path("out2.sql"));
+  // An empty editor saves nothing and asks nothing.
+  f.actClear->trigger();
+  const size_t asked = answers_.PathRequests.size();
+  f.tbSave->click();
+  EXPECT_EQ(answers_.PathRequests.size(), asked);
+}
+
+TEST_F(SqlFormDb, BreakStopsALongStatementOnTheServer) {
+  NEED_MYSQL_UI();
+  TSqlForm& f = Form();
+  bool wasRunning = false;
+  QTimer::singleShot(700, [&] {
+    wasRunning = f.Running() && f.tbBreak->isEnabled();
+    f.tbBreak->click();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  Run(f, "select sleep(60);\ninsert into " + keyless_ + " values (5, 'after');");
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+  EXPECT_TRUE(wasRunning);
+  EXPECT_LT(seconds.count(), 30);
+  EXPECT_FALSE(f.Running());
+  EXPECT_FALSE(f.tbBreak->isEnabled());
+  EXPECT_EQ(Scalar("select count(*) from " + keyless_ + " where id = 5"), "0");
+  // While it ran, the window could not be closed; now it can run again.
+  Run(f, "select 42 as answer");
+  EXPECT_EQ(Cell(f, 0, 0), "42");
+}
+
+TEST_F(SqlFormDb, MacrosAreAskedForAndBound) {
+  NEED_MYSQL_UI();
+  TSqlForm& f = Form();
+  answers_.Inputs.push_back({true, "two' or '1'='1"});
+  Run(f, "select id from " + keyed_ + " where name = :who");
+  ASSERT_EQ(answers_.InputLabels.size(), 1u);
+  EXPECT_EQ(answers_.InputLabels[0], "Enter value for \"who\"");
+  EXPECT_EQ(f.SqlGrid->model()->rowCount(), 0) << "the value is a value, not SQL";
+}
+
+TEST_F(SqlFormDb, TheMainWindowOpensQueriesFilesAndTableDataInSqlWindows) {
+  NEED_MYSQL_UI();
+  TSqlForm::Register();
+  struct TForget {
+    ~TForget() { TDBConvertFormManager::SqlFormMaker() = nullptr; }
+  } forget;
+  TMainForm main;
+  main.AutoStart = false;
+  main.show();
+  main.actLogonExecute();
+  // A double click on a table in the tree shows its rows in a new tab.
+  QTreeWidgetItem* tables = main.tvDB->topLevelItem(0)->child(0);
+  QTreeWidgetItem* item = nullptr;
+  for (int i = 0; i < tables->childCount(); ++i)
+    if (tables->child(i)->text(0).toStdString() == keyed_) item = tables->child(i);
+  ASSERT_NE(item, nullptr);
+  main.tvDB->setCurrentItem(item);
+  emit main.tvDB->itemDoubleClicked(item, 0);
+  ASSERT_EQ(main.pgcChild->count(), 1);
+  auto* data = qobject_cast<TSqlForm*>(main.pgcChild->widget(0));
+  ASSERT_NE(data, nullptr);
+  EXPECT_NE(main.pgcChild->tabText(0).indexOf(QString::fromStdString(keyed_)), -1);
+  EXPECT_EQ(data->dsQuery->rowCount(), 3);
+  EXPECT_EQ(data->pnlResult->currentWidget(), data->pnlGrid);
+
+  main.actQuery->trigger();
+  ASSERT_EQ(main.pgcChild->count(), 2);
+  EXPECT_EQ(main.pgcChild->tabText(1), "Query");
+  EXPECT_NE(qobject_cast<TSqlForm*>(main.pgcChild->widget(1)), nullptr);
+
+  const std::string file = Path("two.sql");
+  platform::rtl::WriteFileAtomic(file, "select 2;\n");
+  answers_.Paths.push_back({true, file});
+  main.actOpenSql->trigger();
+  ASSERT_EQ(main.pgcChild->count(), 3);
+  EXPECT_EQ(main.pgcChild->tabText(2), "two.sql");
+  EXPECT_EQ(qobject_cast<TSqlForm*>(main.pgcChild->widget(2))->edtSql->toPlainText(), "select 2;\n");
+}
+
+// Without a database: the font setting of the text view.
+class FieldEditorFont : public ui_test::QtTest {};
+
+TEST_F(FieldEditorFont, TheFontTextRoundTripsAndABadOneIsIgnored) {
+  QFont font("Courier New");
+  font.setPointSize(12);
+  font.setBold(true);
+  font.setItalic(true);
+  EXPECT_EQ(FontSettingText(font, 0), "0, \"Courier New\", 12, [Bold|Italic], [clBlack]");
+  QFont back;
+  unsigned color = 1;
+  ASSERT_TRUE(ReadFontSetting("0, \"DejaVu Sans Mono\", 14, [Underline], [$00FF0000]", back, color));
+  EXPECT_EQ(back.family(), "DejaVu Sans Mono");
+  EXPECT_EQ(back.pointSize(), 14);
+  EXPECT_TRUE(back.underline());
+  EXPECT_FALSE(back.bold());
+  EXPECT_EQ(color, 0x00FF0000u);
+  for (const char* bad : {"", "Courier", "x, \"A\", 12, [], [clBlack]", "0, \"A\", big, [], [clBlack]",
+                          "0, \"A\", 12, [], [noColour]"})
+    EXPECT_FALSE(ReadFontSetting(bad, back, color)) << bad;
+
+  // A view made with a bad setting keeps its default font and says so in the log.
+  WriteAppSetting("Font", "0, \"Broken");
+  TDebugHelper::Initialize();
+  TDebugHelper::Clear();
+  TMemoDBViewForm view;
+  const QFont plain = QPlainTextEdit().font();
+  EXPECT_EQ(view.DBMemo->font().family(), plain.family());
+  const std::string log = TDebugHelper::GetLogText();
+  TDebugHelper::Finalize();
+  EXPECT_NE(log.find("[warn]"), std::string::npos) << log;
+  EXPECT_NE(log.find("the \"Font\" setting in conf.ini is not understood (0, \"Broken)"), std::string::npos)
+      << log;
+
+  // A good one is taken.
+  WriteAppSetting("Font", "0, \"DejaVu Sans Mono\", 15, [Bold], [clRed]");
+  TMemoDBViewForm styled;
+  EXPECT_EQ(styled.DBMemo->font().pointSize(), 15);
+  EXPECT_TRUE(styled.DBMemo->font().bold());
+  EXPECT_EQ(styled.DBMemo->palette().color(QPalette::Text), QColor(Qt::red));
+}
+
+} // namespace

@@ -1,0 +1,262 @@
+#include "ui/QueryRowModel.h"
+
+#include "platform/db/Query.h"
+
+#include <QBrush>
+#include <QFont>
+#include <QPalette>
+#include <QRegularExpression>
+
+namespace {
+
+constexpr int kShownChars = 256;
+
+} // namespace
+
+TQueryRowModel::TQueryRowModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+TQueryRowModel::~TQueryRowModel() {
+  // The query talks to the server when it closes; the connection is still there at this point
+  // because the owner of the model closes it before dropping the connection.
+  if (FQuery) FQuery->Close();
+}
+
+void TQueryRowModel::Open(TUniConnection* connection, const std::string& sql, int blockRows) {
+  Close();
+  auto query = std::make_unique<TUniQuery>(connection);
+  query->UniDirectional = true;
+  query->FetchRows = blockRows > 0 ? blockRows : DefaultBlockRows;
+  query->SetSQL(sql);
+  query->Open();
+  Adopt(std::move(query));
+}
+
+void TQueryRowModel::Adopt(std::unique_ptr<TUniQuery> query) {
+  Close();
+  if (!query || !query->Active()) return;
+  std::vector<TField> fields;
+  for (size_t i = 0; i < query->FieldCount(); ++i)
+    fields.push_back(query->Fields(i));
+  // The first block is read before the views hear of the new result; a failure leaves the model
+  // empty and closed.
+  FQuery = std::move(query);
+  FBlockRows = FQuery->FetchRows > 0 ? FQuery->FetchRows : DefaultBlockRows;
+  FAllFetched = false;
+  FLastError.clear();
+  std::vector<std::vector<TCell>> rows;
+  try {
+    ReadBlock(rows);
+  } catch (...) {
+    FQuery.reset();
+    FAllFetched = true;
+    throw;
+  }
+  beginResetModel();
+  FFields = std::move(fields);
+  FRows = std::move(rows);
+  endResetModel();
+}
+
+void TQueryRowModel::Close() {
+  if (!FQuery && FRows.empty() && FFields.empty()) return;
+  beginResetModel();
+  if (FQuery) FQuery->Close();
+  FQuery.reset();
+  FRows.clear();
+  FRows.shrink_to_fit();
+  FFields.clear();
+  FAllFetched = true;
+  FRowsFetchedBefore = 0;
+  endResetModel();
+}
+
+bool TQueryRowModel::IsOpen() const {
+  return FQuery != nullptr;
+}
+
+int64_t TQueryRowModel::RowsFetched() const {
+  return FQuery && FQuery->Active() ? FQuery->RowsFetched() : FRowsFetchedBefore;
+}
+
+void TQueryRowModel::ReadBlock(std::vector<std::vector<TCell>>& rows) {
+  if (!FQuery || FAllFetched) return;
+  for (int n = 0; n < FBlockRows && !FQuery->Eof(); ++n) {
+    std::vector<TCell> row(FQuery->FieldCount());
+    for (size_t i = 0; i < row.size(); ++i) {
+      const TField& f = FQuery->Fields(i);
+      if (!f.IsNull()) row[i] = f.AsString();
+    }
+    rows.push_back(std::move(row));
+    FQuery->Next();
+  }
+  if (FQuery->Eof()) {
+    // The server's cursor is done: nothing waits on it any more.
+    FAllFetched = true;
+    FRowsFetchedBefore = FQuery->RowsFetched();
+    FQuery->Close();
+  }
+}
+
+void TQueryRowModel::FetchAll() {
+  while (canFetchMore())
+    fetchMore();
+}
+
+void TQueryRowModel::SetCell(int row, int column, TCell value) {
+  FRows.at(row).at(column) = std::move(value);
+  const QModelIndex i = index(row, column);
+  emit dataChanged(i, i);
+}
+
+bool TQueryRowModel::IsNumeric(const TField& field) {
+  switch (field.DataType) {
+  case ftSmallint:
+  case ftInteger:
+  case ftWord:
+  case ftFloat:
+  case ftCurrency:
+  case ftBCD:
+  case ftFMTBcd:
+  case ftAutoInc:
+  case ftLargeint:
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool TQueryRowModel::IsBinary(const TField& field) {
+  switch (field.DataType) {
+  case ftBytes:
+  case ftVarBytes:
+  case ftBlob:
+  case ftGraphic:
+  case ftTypedBinary:
+  case ftOraBlob:
+    return true;
+  default:
+    return false;
+  }
+}
+
+QString TQueryRowModel::DisplayText(const TField& field, const TCell& value) {
+  if (!value) return QStringLiteral("NULL");
+  if (IsBinary(field)) {
+    const QByteArray bytes = QByteArray::fromRawData(
+        value->data(), static_cast<qsizetype>(std::min<size_t>(value->size(), kShownChars / 2)));
+    QString hex = QString::fromLatin1(bytes.toHex()).toUpper();
+    if (value->size() > kShownChars / 2) hex += QStringLiteral("...");
+    return hex;
+  }
+  QString text = QString::fromUtf8(value->data(),
+                                   static_cast<qsizetype>(std::min<size_t>(value->size(), 4 * kShownChars)));
+  const qsizetype lineEnd = text.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+  bool cut = value->size() > 4 * kShownChars;
+  if (lineEnd >= 0) {
+    text.truncate(lineEnd);
+    cut = true;
+  }
+  if (text.size() > kShownChars) {
+    text.truncate(kShownChars);
+    cut = true;
+  }
+  if (cut) text += QStringLiteral("...");
+  return text;
+}
+
+int TQueryRowModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(FRows.size());
+}
+
+int TQueryRowModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(FFields.size());
+}
+
+QVariant TQueryRowModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= static_cast<int>(FRows.size()) ||
+      index.column() >= static_cast<int>(FFields.size()))
+    return {};
+  const TField& field = FFields[index.column()];
+  const TCell& value = FRows[index.row()][index.column()];
+  switch (role) {
+  case Qt::DisplayRole:
+    return DisplayText(field, value);
+  case Qt::EditRole:
+    return value ? QString::fromUtf8(value->data(), static_cast<qsizetype>(value->size())) : QString();
+  case Qt::ToolTipRole:
+    if (!value || IsBinary(field) || value->size() <= kShownChars) return {};
+    return QString::fromUtf8(value->data(), static_cast<qsizetype>(std::min<size_t>(value->size(), 4096)));
+  case Qt::TextAlignmentRole:
+    return IsNumeric(field) ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter))
+                            : QVariant(int(Qt::AlignLeft | Qt::AlignVCenter));
+  case Qt::ForegroundRole:
+    if (!value) return QBrush(QPalette().color(QPalette::Disabled, QPalette::Text));
+    return {};
+  case Qt::FontRole:
+    if (!value) {
+      QFont f;
+      f.setItalic(true);
+      return f;
+    }
+    return {};
+  default:
+    return {};
+  }
+}
+
+QVariant TQueryRowModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, orientation, role);
+  if (orientation == Qt::Horizontal) {
+    if (section < 0 || section >= static_cast<int>(FFields.size())) return {};
+    return QString::fromStdString(FFields[section].FieldName);
+  }
+  return section + 1;
+}
+
+Qt::ItemFlags TQueryRowModel::flags(const QModelIndex& index) const {
+  Qt::ItemFlags f = QAbstractTableModel::flags(index);
+  if (index.isValid() && FEditHandler) f |= Qt::ItemIsEditable;
+  return f;
+}
+
+bool TQueryRowModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (!index.isValid() || role != Qt::EditRole || !FEditHandler) return false;
+  const TCell old = FRows.at(index.row()).at(index.column());
+  TCell now;
+  if (!value.isNull()) now = value.toString().toStdString();
+  if (now == old) return true;
+  if (!FEditHandler(index.row(), index.column(), now)) return false;
+  SetCell(index.row(), index.column(), std::move(now));
+  return true;
+}
+
+bool TQueryRowModel::canFetchMore(const QModelIndex& parent) const {
+  return !parent.isValid() && FQuery && !FAllFetched;
+}
+
+void TQueryRowModel::fetchMore(const QModelIndex& parent) {
+  if (!canFetchMore(parent)) return;
+  std::vector<std::vector<TCell>> rows;
+  FLastError.clear();
+  try {
+    ReadBlock(rows);
+  } catch (const std::exception& e) {
+    // A failing read ends the result; the rows read so far stay. Views call this while they
+    // paint or scroll, so the failure is told by a signal instead of an exception.
+    FAllFetched = true;
+    if (FQuery) {
+      FRowsFetchedBefore = FQuery->RowsFetched();
+      FQuery->Close();
+    }
+    FLastError = e.what();
+  }
+  if (!rows.empty()) {
+    const int first = static_cast<int>(FRows.size());
+    beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
+    for (auto& row : rows)
+      FRows.push_back(std::move(row));
+    endInsertRows();
+  }
+  if (!FLastError.empty()) emit FetchFailed(QString::fromStdString(FLastError));
+  emit RowsRead();
+}

@@ -1,0 +1,844 @@
+#include "ui/SqlForm.h"
+
+#include "core/AppSettings.h"
+#include "core/Log.h"
+#include "core/MRUListFileStore.h"
+#include "core/Prompter.h"
+#include "database/DBDictionary.h"
+#include "database/DBObjectFactory.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DBError.h"
+#include "platform/db/Query.h"
+#include "platform/rtl/FileUtils.h"
+#include "ui/DBConvertFormManager.h"
+#include "ui/DefinedValuesParser.h"
+#include "ui/FieldEditor.h"
+#include "ui/RunningWork.h"
+#include "ui/SqlStatements.h"
+#include "ui/TextViewerForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFontDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTextBlock>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+#include <map>
+#include <thread>
+
+namespace {
+
+constexpr int kMaxColumnWidth = 200;
+constexpr int kMinColumnWidth = 64;
+
+bool IsLongText(const TField& f) {
+  return f.DataType == ftMemo || f.DataType == ftWideMemo || f.DataType == ftFmtMemo;
+}
+
+bool IsStringOrNumber(const TField& f) {
+  switch (f.DataType) {
+  case ftString:
+  case ftFixedChar:
+  case ftWideString:
+  case ftFixedWideChar:
+  case ftGuid:
+    return true;
+  default:
+    return TQueryRowModel::IsNumeric(f) || IsLongText(f);
+  }
+}
+
+bool IsDateOrTime(const TField& f) {
+  return f.DataType == ftDate || f.DataType == ftTime || f.DataType == ftDateTime;
+}
+
+// Long texts and bytes open in their own windows; the grid does not edit them in place.
+class TGridDelegate : public QStyledItemDelegate {
+public:
+  TGridDelegate(TQueryRowModel* model, QObject* parent) : QStyledItemDelegate(parent), Model(model) {}
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override {
+    const auto& fields = Model->Fields();
+    if (index.column() < static_cast<int>(fields.size())) {
+      const TField& f = fields[index.column()];
+      if (IsLongText(f) || TQueryRowModel::IsBinary(f)) return nullptr;
+    }
+    return QStyledItemDelegate::createEditor(parent, option, index);
+  }
+
+private:
+  TQueryRowModel* Model;
+};
+
+class TGutter : public QWidget {
+public:
+  explicit TGutter(TSqlEditor* editor) : QWidget(editor), Editor(editor) {}
+  QSize sizeHint() const override { return {Editor->GutterWidth(), 0}; }
+
+protected:
+  void paintEvent(QPaintEvent* event) override { Editor->PaintGutter(event); }
+
+private:
+  TSqlEditor* Editor;
+};
+
+// A number of seconds as a plain decimal number ("0.25", "3").
+std::string PlainSeconds(double seconds) {
+  QString s = QString::number(seconds, 'f', 3);
+  while (s.contains('.') && (s.endsWith('0') || s.endsWith('.')))
+    s.chop(1);
+  return s.toStdString();
+}
+
+// The text of the editor's selection with real line breaks.
+std::string SelectedText(const QPlainTextEdit* editor) {
+  QString t = editor->textCursor().selectedText();
+  t.replace(QChar::ParagraphSeparator, '\n');
+  t.replace(QChar::LineSeparator, '\n');
+  return t.toStdString();
+}
+
+int gWindowCount = 0;
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+TSqlMruList::TSqlMruList()
+    : FStore(std::make_unique<TMRUListFileStore>(GetAppDataDir() + "sql_file_list.txt", 10)) {}
+
+TSqlMruList::~TSqlMruList() = default;
+
+void TSqlMruList::Add(const std::string& fileName) {
+  FStore->Add(fileName);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TSqlEditor::TSqlEditor(QWidget* parent) : QPlainTextEdit(parent), FGutter(new TGutter(this)) {
+  connect(this, &QPlainTextEdit::blockCountChanged, this,
+          [this] { setViewportMargins(GutterWidth(), 0, 0, 0); });
+  connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect& rect, int dy) {
+    if (dy)
+      FGutter->scroll(0, dy);
+    else
+      FGutter->update(0, rect.y(), FGutter->width(), rect.height());
+  });
+  setViewportMargins(GutterWidth(), 0, 0, 0);
+}
+
+int TSqlEditor::GutterWidth() const {
+  int digits = 1;
+  for (int n = std::max(1, blockCount()); n >= 10; n /= 10)
+    ++digits;
+  return 10 + fontMetrics().horizontalAdvance(QLatin1Char('9')) * std::max(digits, 3);
+}
+
+void TSqlEditor::resizeEvent(QResizeEvent* event) {
+  QPlainTextEdit::resizeEvent(event);
+  const QRect r = contentsRect();
+  FGutter->setGeometry(QRect(r.left(), r.top(), GutterWidth(), r.height()));
+}
+
+void TSqlEditor::PaintGutter(QPaintEvent* event) {
+  QPainter painter(FGutter);
+  painter.fillRect(event->rect(), palette().color(QPalette::AlternateBase));
+  painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+  QTextBlock block = firstVisibleBlock();
+  int number = block.blockNumber();
+  int top = qRound(blockBoundingGeometry(block).translated(contentOffset()).top());
+  int bottom = top + qRound(blockBoundingRect(block).height());
+  while (block.isValid() && top <= event->rect().bottom()) {
+    if (block.isVisible() && bottom >= event->rect().top())
+      painter.drawText(0, top, FGutter->width() - 5, fontMetrics().height(), Qt::AlignRight,
+                       QString::number(number + 1));
+    block = block.next();
+    top = bottom;
+    bottom = top + qRound(blockBoundingRect(block).height());
+    ++number;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TSqlForm::Register() {
+  TDBConvertFormManager::SqlFormMaker() = [](QWidget* parent) { return new TSqlForm(parent); };
+}
+
+TSqlForm::TSqlForm(QWidget* parent) : TSqlFormBase(parent) {
+  setObjectName("SqlForm");
+  setWindowTitle(tr("Query"));
+  ++gWindowCount;
+
+  actRunSql = new QAction(tr("Run"), this);
+  actRunSql->setToolTip(tr("Execute"));
+  actRunSql->setShortcuts({QKeySequence(Qt::Key_F8), QKeySequence(Qt::Key_F5)});
+  actRunSql->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  actClear = new QAction(tr("Clear"), this);
+  actClear->setToolTip(tr("Clear Text"));
+  actPause = new QAction(tr("Stop Execute"), this);
+  actPause->setToolTip(tr("Stop Fetch"));
+  actPause->setEnabled(false);
+  addAction(actRunSql);
+  connect(actRunSql, &QAction::triggered, this, [this] { actRunSqlExecute(); });
+  connect(actClear, &QAction::triggered, this, [this] { actClearExecute(); });
+  connect(actPause, &QAction::triggered, this, [this] { Break(); });
+
+  ToolBar2 = new QToolBar(this);
+  ToolBar2->setObjectName("ToolBar2");
+  ToolBar2->setOrientation(Qt::Vertical);
+  ToolBar2->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  auto button = [this](const QString& text, const QString& hint, const char* name) {
+    auto* b = new QToolButton(ToolBar2);
+    b->setObjectName(name);
+    b->setText(text);
+    b->setToolTip(hint);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    ToolBar2->addWidget(b);
+    return b;
+  };
+  tbLoad = button(tr("Open"), tr("Open Sql File"), "tbLoad");
+  tbSave = button(tr("Save"), tr("Save Sql"), "tbSave");
+  ToolBar2->addSeparator();
+  tbClear = button({}, {}, "tbClear");
+  tbClear->setDefaultAction(actClear);
+  tbRun = button({}, {}, "tbRun");
+  tbRun->setDefaultAction(actRunSql);
+  tbBreak = button({}, {}, "tbBreak");
+  tbBreak->setDefaultAction(actPause);
+  tbBreak->setText(tr("Break"));
+  connect(tbLoad, &QToolButton::clicked, this, [this] { tbLoadClick(); });
+  connect(tbSave, &QToolButton::clicked, this, [this] { tbSaveClick(); });
+
+  edtSql = new TSqlEditor(this);
+  edtSql->setObjectName("edtSql");
+  QFont mono(QStringLiteral("Courier New"));
+  mono.setStyleHint(QFont::Monospace);
+  mono.setPixelSize(13);
+  edtSql->setFont(mono);
+  edtSql->setLineWrapMode(QPlainTextEdit::NoWrap);
+  edtSql->setTabStopDistance(edtSql->fontMetrics().horizontalAdvance(' ') * 4);
+
+  // The result: the grid with its navigator, or the info memo, in one place.
+  pnlGrid = new QWidget(this);
+  pnlGrid->setObjectName("pnlGrid");
+  auto* gridLayout = new QVBoxLayout(pnlGrid);
+  gridLayout->setContentsMargins(0, 0, 0, 0);
+  gridLayout->setSpacing(0);
+  ToolBar1 = new QToolBar(pnlGrid);
+  ToolBar1->setObjectName("dbnvgr1");
+  ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  actFirst = ToolBar1->addAction(tr("First"));
+  actPrior = ToolBar1->addAction(tr("Prior"));
+  actNext = ToolBar1->addAction(tr("Next"));
+  actLast = ToolBar1->addAction(tr("Last"));
+  ToolBar1->addSeparator();
+  actRefresh = ToolBar1->addAction(tr("Refresh"));
+  actRefresh->setToolTip(tr("Run the statement again"));
+  lblReadOnly = new QLabel(ToolBar1);
+  lblReadOnly->setObjectName("lblReadOnly");
+  lblReadOnly->setTextFormat(Qt::PlainText);
+  lblReadOnly->setContentsMargins(12, 0, 6, 0);
+  ToolBar1->addWidget(lblReadOnly);
+  gridLayout->addWidget(ToolBar1);
+  SqlGrid = new QTableView(pnlGrid);
+  SqlGrid->setObjectName("SqlGrid");
+  dsQuery = new TQueryRowModel(this);
+  SqlGrid->setModel(dsQuery);
+  SqlGrid->setItemDelegate(new TGridDelegate(dsQuery, SqlGrid));
+  SqlGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  SqlGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                           QAbstractItemView::AnyKeyPressed);
+  SqlGrid->horizontalHeader()->setSectionsMovable(true);
+  SqlGrid->verticalHeader()->setDefaultSectionSize(SqlGrid->fontMetrics().height() + 6);
+  SqlGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+  gridLayout->addWidget(SqlGrid, 1);
+
+  pmGrid = new QMenu(this);
+  mniEditCell = pmGrid->addAction(tr("Edit Cell"), this, [this] { mniEditCellClick(); });
+  pmGrid->addAction(tr("Font"), this, [this] { Font1Click(); });
+  pmGrid->addAction(tr("Copy"), this, [this] { CopyCells(); });
+  pmGrid->addAction(tr("Paste"), this, [this] { PasteCell(); });
+  connect(SqlGrid, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { pmGrid->exec(SqlGrid->viewport()->mapToGlobal(pos)); });
+  connect(SqlGrid, &QAbstractItemView::doubleClicked, this,
+          [this](const QModelIndex& index) { SqlGridDoubleClick(index); });
+
+  connect(actFirst, &QAction::triggered, this, [this] {
+    if (dsQuery->rowCount() > 0)
+      SqlGrid->setCurrentIndex(dsQuery->index(0, std::max(0, SqlGrid->currentIndex().column())));
+  });
+  connect(actPrior, &QAction::triggered, this, [this] {
+    const QModelIndex c = SqlGrid->currentIndex();
+    if (c.isValid() && c.row() > 0) SqlGrid->setCurrentIndex(dsQuery->index(c.row() - 1, c.column()));
+  });
+  connect(actNext, &QAction::triggered, this, [this] {
+    const QModelIndex c = SqlGrid->currentIndex();
+    const int row = c.isValid() ? c.row() + 1 : 0;
+    if (row >= dsQuery->rowCount() && dsQuery->canFetchMore()) dsQuery->fetchMore();
+    if (row < dsQuery->rowCount()) SqlGrid->setCurrentIndex(dsQuery->index(row, std::max(0, c.column())));
+  });
+  connect(actLast, &QAction::triggered, this, [this] {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    dsQuery->FetchAll();
+    QApplication::restoreOverrideCursor();
+    if (dsQuery->rowCount() > 0)
+      SqlGrid->setCurrentIndex(
+          dsQuery->index(dsQuery->rowCount() - 1, std::max(0, SqlGrid->currentIndex().column())));
+  });
+  connect(actRefresh, &QAction::triggered, this, [this] { actRunSqlExecute(); });
+  connect(dsQuery, &TQueryRowModel::RowsRead, this, [this] { UpdateStatus(); });
+  connect(dsQuery, &TQueryRowModel::FetchFailed, this, [](const QString& message) {
+    ShowMessage("The next rows could not be read:\n" + message.toStdString(), TPromptKind::Error);
+  });
+
+  pnlInfo = new QWidget(this);
+  pnlInfo->setObjectName("pnlInfo");
+  auto* infoLayout = new QVBoxLayout(pnlInfo);
+  infoLayout->setContentsMargins(0, 0, 0, 0);
+  memInfo = new QPlainTextEdit(pnlInfo);
+  memInfo->setObjectName("memInfo");
+  memInfo->setReadOnly(true);
+  memInfo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  infoLayout->addWidget(memInfo);
+
+  pnlResult = new QStackedWidget(this);
+  pnlResult->addWidget(pnlInfo);
+  pnlResult->addWidget(pnlGrid);
+
+  auto* splitter = new QSplitter(Qt::Vertical, this);
+  splitter->addWidget(edtSql);
+  splitter->addWidget(pnlResult);
+  splitter->setStretchFactor(0, 2);
+  splitter->setStretchFactor(1, 3);
+  splitter->setChildrenCollapsible(false);
+
+  SqlStatusBar = new QStatusBar(this);
+  SqlStatusBar->setObjectName("SqlStatusBar");
+  SqlStatusBar->setSizeGripEnabled(false);
+
+  auto* body = new QHBoxLayout;
+  body->setContentsMargins(0, 0, 0, 0);
+  body->setSpacing(2);
+  body->addWidget(ToolBar2);
+  body->addWidget(splitter, 1);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(2, 2, 2, 0);
+  outer->setSpacing(0);
+  outer->addLayout(body, 1);
+  outer->addWidget(SqlStatusBar);
+
+  SqlMruList = std::make_unique<TSqlMruList>();
+  StringEditor = new TStringEditor(this);
+  DateEditor = new TDateEditor(this);
+  SetRunning(false);
+}
+
+TSqlForm::~TSqlForm() {
+  // Runs never outlive the window: closing is refused while one runs.
+  dsQuery->Close();
+  if (FConnection && FConnection->Connected()) {
+    try {
+      FConnection->Disconnect();
+    } catch (...) {
+    }
+  }
+}
+
+void TSqlForm::SetDBObjectFactory(TDBObjectFactory* factory) {
+  DBObjectFactory = factory;
+}
+
+void TSqlForm::PrepareConnection() {
+  if (FConnection) return;
+  TUniConnection* logon = DBObjectFactory ? DBObjectFactory->GetConnection() : nullptr;
+  if (!logon || !logon->Connected()) throw EDatabaseError("Not logged on to a database.");
+  // The logon's settings, and the database that the program works in now.
+  auto c = std::make_unique<TUniConnection>();
+  c->SetProviderName(logon->ProviderName());
+  c->SetServer(logon->Server());
+  c->SetPort(logon->Port());
+  c->SetUsername(logon->Username());
+  c->SetPassword(logon->Password());
+  c->SetDatabase(logon->Database());
+  c->SpecificOptions = logon->SpecificOptions;
+  c->SpecificOptions["FetchAll"] = "False";
+  FConnection = std::move(c);
+}
+
+void TSqlForm::EnsureConnected() {
+  if (FConnection->Connected()) return;
+  FConnectionId = -1;
+  FConnection->Connect();
+  if (FConnection->ProviderName() == "MySQL") {
+    TUniQuery q(FConnection.get());
+    q.SetSQL("select connection_id()");
+    q.Open();
+    FConnectionId = q.Fields(0).AsInteger();
+  }
+}
+
+void TSqlForm::LoadSqlFile(const std::string& fileName) {
+  std::string bytes = platform::rtl::ReadFileText(fileName);
+  FFileHasBom = bytes.rfind("\xEF\xBB\xBF", 0) == 0;
+  if (FFileHasBom) bytes.erase(0, 3);
+  size_t lf = 0, crlf = 0;
+  for (size_t i = 0; i < bytes.size(); ++i)
+    if (bytes[i] == '\n') {
+      ++lf;
+      if (i > 0 && bytes[i - 1] == '\r') ++crlf;
+    }
+  // Saved again the way it came: line breaks as the file had them.
+  FFileUsesCrLf = lf > 0 && crlf == lf;
+  QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  if (FFileUsesCrLf) text.replace("\r\n", "\n");
+  edtSql->setPlainText(text);
+}
+
+void TSqlForm::SetSqlText(const std::string& text) {
+  std::string t = text;
+  if (DBObjectFactory && DBObjectFactory->GetDBType() == "Access" && t.rfind("select * from [", 0) == 0) {
+    const size_t open = t.find('[');
+    const size_t close = t.find(']', open);
+    if (close != std::string::npos) {
+      const std::string name = t.substr(open + 1, close - open - 1);
+      if (name.find(' ') == std::string::npos && name.find('/') == std::string::npos) {
+        t.erase(close, 1);
+        t.erase(open, 1);
+      }
+    }
+  }
+  edtSql->setPlainText(QString::fromStdString(t));
+}
+
+void TSqlForm::RunSql() {
+  actRunSqlExecute();
+}
+
+void TSqlForm::SetRunning(bool running) {
+  FRunning = running;
+  actRunSql->setEnabled(!running);
+  actRefresh->setEnabled(!running);
+  actClear->setEnabled(!running);
+  tbLoad->setEnabled(!running);
+  actPause->setEnabled(running);
+  edtSql->setReadOnly(running);
+  SqlGrid->setEnabled(!running);
+  for (QAction* a : {actFirst, actPrior, actNext, actLast})
+    a->setEnabled(!running);
+}
+
+void TSqlForm::Break() {
+  if (!FRunning) return;
+  FStopRequested = true;
+  if (!FInStatement || FConnectionId < 0 || !FConnection) return;
+  // The running statement is killed from a connection of its own: the window's connection is
+  // busy with it.
+  try {
+    TUniConnection killer;
+    killer.SetProviderName(FConnection->ProviderName());
+    killer.SetServer(FConnection->Server());
+    killer.SetPort(FConnection->Port());
+    killer.SetUsername(FConnection->Username());
+    killer.SetPassword(FConnection->Password());
+    killer.SpecificOptions = FConnection->SpecificOptions;
+    killer.Connect();
+    killer.ExecSQL("kill query " + std::to_string(FConnectionId));
+    killer.Disconnect();
+  } catch (const std::exception& e) {
+    TLog::GetGlobalLogger()->Log(llWarn, std::string("TSqlForm.Break: ") + e.what());
+    ShowMessage(std::string("The statement could not be stopped: ") + e.what(), TPromptKind::Error);
+  }
+}
+
+void TSqlForm::actClearExecute() {
+  edtSql->clear();
+}
+
+void TSqlForm::actRunSqlExecute() {
+  if (FRunning) return;
+  static int runs = 0;
+  TRunningWork::TScope scope = TRunningWork::TryStart(
+      "SQL window " + std::to_string(reinterpret_cast<uintptr_t>(this)) + "#" + std::to_string(++runs),
+      [this] { Break(); });
+  if (!scope) return;
+
+  ElapsedMs = 0;
+  AffectedTotal = 0;
+  QElapsedTimer clock;
+  clock.start();
+  SqlStatusBar->clearMessage();
+  memInfo->setPlainText("Executing...");
+  QPalette black = memInfo->palette();
+  black.setColor(QPalette::Text, Qt::black);
+  memInfo->setPalette(black);
+
+  // The statement: the selection when there is one, else the whole text.
+  std::string text = SelectedText(edtSql);
+  if (text.empty()) text = edtSql->toPlainText().toStdString();
+  TLog::GetGlobalLogger()->Debug(text);
+
+  TDefinedValuesParser defined(text);
+  defined.ParseDefines();
+  defined.ReplaceReferences();
+  defined.RemoveDefineLines();
+  const std::vector<TSqlStatement> statements = SplitSqlScript(text);
+  const bool isQuery = statements.size() == 1 && IsQueryText(statements[0].Sql);
+
+  // The values of the statements' named parameters, asked once per name.
+  std::map<std::string, std::string, platform::db::CaseLess> macros;
+  for (const TSqlStatement& s : statements)
+    for (const std::string& name : platform::db::ParseParams(s.Sql, platform::db::MysqlSyntax()).Names) {
+      if (macros.count(name)) continue;
+      std::string value;
+      if (!Prompter().InputText("Set Value", "Enter value for \"" + name + "\"", value)) value.clear();
+      macros[name] = value;
+    }
+
+  FRecordCountOn = !RecordCountOffFor(text);
+  if (FRecordCountOn && DBObjectFactory && DBObjectFactory->GetDictionary())
+    FRecordCountOn = DBObjectFactory->GetDictionary()->CanGetRecordCount(text);
+
+  std::string error;
+  try {
+    PrepareConnection();
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  pnlResult->setCurrentWidget(pnlInfo);
+  dsQuery->Close();
+  dsQuery->SetEditHandler({});
+  lblReadOnly->clear();
+  edtSql->viewport()->setCursor(Qt::WaitCursor);
+  SetRunning(true);
+  FStopRequested = false;
+
+  // The statements run on a worker thread; the window thread keeps handling events (Break, the
+  // progress text) until the worker is done.
+  bool stopped = false;
+  std::unique_ptr<TUniQuery> result;
+  std::string resultSql;
+  std::atomic<bool> done{false};
+  std::atomic<int> affected{0};
+  QEventLoop loop;
+  std::thread worker([&] {
+    if (!error.empty()) {
+      done = true;
+      return;
+    }
+    try {
+      EnsureConnected();
+      for (const TSqlStatement& s : statements) {
+        if (FStopRequested) {
+          stopped = true;
+          break;
+        }
+        // Only the last statement's rows are shown; an earlier result is closed before the next
+        // statement runs on the connection.
+        result.reset();
+        auto q = std::make_unique<TUniQuery>(FConnection.get());
+        q->SetSQL(s.Sql);
+        for (size_t i = 0; i < q->Params().Count(); ++i) {
+          TParam& p = q->Params()[i];
+          const auto value = macros.find(p.Name());
+          p.SetAsString(value == macros.end() ? std::string() : value->second);
+        }
+        FInStatement = true;
+        try {
+          if (isQuery || ReturnsRows(s.Sql)) {
+            q->UniDirectional = true;
+            q->FetchRows = TQueryRowModel::DefaultBlockRows;
+            q->Open();
+            result = std::move(q);
+            resultSql = s.Sql;
+          } else {
+            q->ExecSQL();
+            const int64_t n = q->RowsAffected();
+            if (n > 0) {
+              const int before = affected.load();
+              const int total = before + static_cast<int>(n);
+              affected = total;
+              if (total % 1000 == 0) {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, total] {
+                      memInfo->setPlainText("Executing... " + QString::number(total) + " Affected");
+                    },
+                    Qt::QueuedConnection);
+              }
+            }
+          }
+        } catch (...) {
+          FInStatement = false;
+          throw;
+        }
+        FInStatement = false;
+      }
+    } catch (const std::exception& e) {
+      error = e.what();
+    } catch (...) {
+      error = "Unknown error";
+    }
+    done = true;
+  });
+  QTimer poll;
+  poll.setInterval(10);
+  connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (done) loop.quit();
+  });
+  poll.start();
+  if (!done) loop.exec();
+  worker.join();
+  // The progress texts posted by the worker come before the end.
+  QCoreApplication::sendPostedEvents(this);
+  AffectedTotal = affected;
+
+  // The "Executing..." line goes.
+  {
+    QString info = memInfo->toPlainText();
+    const qsizetype nl = info.indexOf('\n');
+    memInfo->setPlainText(nl < 0 ? QString() : info.mid(nl + 1));
+  }
+  if (!error.empty()) {
+    memInfo->appendPlainText(QString::fromStdString(error));
+    memInfo->appendPlainText(QString());
+    QPalette red = memInfo->palette();
+    red.setColor(QPalette::Text, Qt::red);
+    memInfo->setPalette(red);
+  } else if (stopped) {
+    memInfo->appendPlainText("Stopped.");
+  }
+  FElapsedSeconds = static_cast<double>(clock.elapsed()) / 1000.0;
+  SetRunning(false);
+  edtSql->viewport()->setCursor(Qt::IBeamCursor);
+
+  bool shown = false;
+  if (result) {
+    try {
+      ShowResult(std::move(result), resultSql);
+      shown = true;
+    } catch (const std::exception& e) {
+      memInfo->appendPlainText(QString::fromStdString(e.what()));
+      QPalette red = memInfo->palette();
+      red.setColor(QPalette::Text, Qt::red);
+      memInfo->setPalette(red);
+    }
+  }
+  if (shown) {
+    pnlResult->setCurrentWidget(pnlGrid);
+    UpdateStatus();
+  } else {
+    ElapsedMs = static_cast<double>(clock.elapsed());
+    pnlResult->setCurrentWidget(pnlInfo);
+    memInfo->appendPlainText(QString::number(AffectedTotal) + " Affected");
+    memInfo->appendPlainText(QString::fromStdString(PlainSeconds(ElapsedMs / 1000.0)) + " seconds. ");
+  }
+}
+
+void TSqlForm::ShowResult(std::unique_ptr<TUniQuery> query, const std::string& sql) {
+  dsQuery->Adopt(std::move(query));
+  EditBack = TResultEditBack();
+  try {
+    EditBack = TResultEditBack::For(*FConnection, sql, dsQuery->Fields());
+  } catch (const std::exception& e) {
+    // Without the table's keys nothing can be written back.
+    EditBack = TResultEditBack();
+    TLog::GetGlobalLogger()->Log(
+        llWarn, std::string("TSqlForm: the keys of the result's table could not be read: ") + e.what());
+  }
+  if (EditBack.Editable() && !EditBack.Table().empty()) {
+    lblReadOnly->setStyleSheet({});
+    dsQuery->SetEditHandler([this](int row, int column, const TQueryRowModel::TCell& value) {
+      return WriteBack(row, column, value);
+    });
+    lblReadOnly->setText(tr("Changes are written to %1 by its key (%2).")
+                             .arg(QString::fromStdString(EditBack.Table()), QString::fromStdString([&] {
+                                    std::string k;
+                                    for (const std::string& c : EditBack.KeyColumnNames())
+                                      k += (k.empty() ? "" : ", ") + c;
+                                    return k;
+                                  }())));
+  } else {
+    dsQuery->SetEditHandler({});
+    const std::string reason = EditBack.Reason().empty() ? "The result is read-only." : EditBack.Reason();
+    lblReadOnly->setText(QString::fromStdString(reason));
+    lblReadOnly->setStyleSheet(QStringLiteral("color: #8a4b00;"));
+  }
+  SqlGrid->resizeColumnsToContents();
+  for (int c = 0; c < dsQuery->columnCount(); ++c)
+    SqlGrid->setColumnWidth(c, std::clamp(SqlGrid->columnWidth(c), kMinColumnWidth, kMaxColumnWidth));
+  if (dsQuery->rowCount() > 0) SqlGrid->setCurrentIndex(dsQuery->index(0, 0));
+}
+
+void TSqlForm::UpdateStatus() {
+  if (!dsQuery->IsOpen() && dsQuery->columnCount() == 0) return;
+  char seconds[64];
+  std::snprintf(seconds, sizeof seconds, "%.3f second(s)", FElapsedSeconds);
+  QString text;
+  if (FRecordCountOn) {
+    // Rows are counted as they are read: until the last one is in, the count is a lower bound.
+    char count[64];
+    std::snprintf(count, sizeof count, dsQuery->AllFetched() ? "%d record(s), " : "%d+ record(s), ",
+                  dsQuery->RowCount());
+    text = count;
+  }
+  SqlStatusBar->showMessage(text + seconds);
+}
+
+bool TSqlForm::WriteBack(int row, int column, const TQueryRowModel::TCell& value) {
+  std::vector<TQueryRowModel::TCell> cells;
+  for (int c = 0; c < dsQuery->columnCount(); ++c)
+    cells.push_back(dsQuery->Cell(row, c));
+  try {
+    EditBack.Update(*FConnection, cells, static_cast<size_t>(column), value);
+    // Other columns of the result that show the same table column follow.
+    const std::string& name = dsQuery->Fields()[column].OriginName;
+    for (int c = 0; c < dsQuery->columnCount(); ++c)
+      if (c != column && EditBack.ColumnEditable(static_cast<size_t>(c)) &&
+          dsQuery->Fields()[c].OriginName == name)
+        dsQuery->SetCell(row, c, value);
+    return true;
+  } catch (const std::exception& e) {
+    ShowMessage(e.what(), TPromptKind::Error);
+    return false;
+  }
+}
+
+void TSqlForm::tbLoadClick() {
+  TFileDialogRequest request;
+  request.Kind = TFileDialogKind::Open;
+  request.Filter = "Sql file (*.sql)";
+  request.DefaultExt = "sql";
+  request.InitialPath = GetLastOpenFolder();
+  std::string file;
+  if (!Prompter().ChoosePath(request, file)) return;
+  LoadSqlFile(file);
+  SqlMruList->Add(file);
+}
+
+void TSqlForm::tbSaveClick() {
+  if (edtSql->toPlainText().isEmpty()) return;
+  TFileDialogRequest request;
+  request.Kind = TFileDialogKind::Save;
+  request.Filter = "Sql file (*.sql)";
+  request.DefaultExt = "sql";
+  request.InitialPath = GetLastOpenFolder();
+  std::string file;
+  if (!Prompter().ChoosePath(request, file)) return;
+  QString text = edtSql->toPlainText();
+  if (FFileUsesCrLf) text.replace("\n", "\r\n");
+  std::string bytes = text.toStdString();
+  if (FFileHasBom) bytes.insert(0, "\xEF\xBB\xBF");
+  platform::rtl::WriteFileAtomic(file, bytes);
+  SqlMruList->Add(file);
+  ShowMessage("Sql File \"" + file + "\" Saved");
+}
+
+void TSqlForm::Font1Click() {
+  bool ok = false;
+  const QFont font = QFontDialog::getFont(&ok, SqlGrid->font(), this);
+  if (ok) SqlGrid->setFont(font);
+}
+
+void TSqlForm::ShowHex(const std::string& caption, const std::string& bytes) {
+  TTextViewerForm viewer(this);
+  viewer.setObjectName("HexViewer");
+  viewer.SetCaption(caption);
+  viewer.ShowText(
+      QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toHex().toUpper().toStdString());
+}
+
+void TSqlForm::SqlGridDoubleClick(const QModelIndex& index) {
+  if (!index.isValid() || index.column() >= static_cast<int>(dsQuery->Fields().size())) return;
+  const TField& f = dsQuery->Fields()[index.column()];
+  if (IsLongText(f)) {
+    EditCell(*StringEditor, index);
+  } else if (f.DataType == ftVarBytes || f.DataType == ftBlob || f.DataType == ftBytes) {
+    ShowHex("Column: " + f.FieldName, dsQuery->Cell(index.row(), index.column()).value_or(std::string()));
+  }
+}
+
+void TSqlForm::mniEditCellClick() {
+  const QModelIndex index = SqlGrid->currentIndex();
+  if (!index.isValid() || index.column() >= static_cast<int>(dsQuery->Fields().size())) return;
+  const TField& f = dsQuery->Fields()[index.column()];
+  if (IsStringOrNumber(f))
+    EditCell(*StringEditor, index);
+  else if (IsDateOrTime(f))
+    EditCell(*DateEditor, index);
+}
+
+void TSqlForm::EditCell(TFieldEditor& editor, const QModelIndex& index) {
+  const TField& f = dsQuery->Fields()[index.column()];
+  editor.SetFieldName(f.FieldName);
+  editor.SetDataSource(dsQuery);
+  editor.SetRow(index.row());
+  editor.SetReadOnly(!dsQuery->Editable() || !EditBack.ColumnEditable(static_cast<size_t>(index.column())));
+  SqlGrid->setEnabled(false);
+  editor.Edit();
+  SqlGrid->setEnabled(true);
+  const int row = editor.Row();
+  editor.SetDataSource(nullptr);
+  editor.SetFieldName({});
+  if (row >= 0 && row < dsQuery->rowCount()) SqlGrid->setCurrentIndex(dsQuery->index(row, index.column()));
+}
+
+void TSqlForm::CopyCells() {
+  const QModelIndexList cells = SqlGrid->selectionModel()->selectedIndexes();
+  if (cells.isEmpty()) return;
+  std::map<int, std::map<int, QString>> byRow;
+  for (const QModelIndex& i : cells)
+    byRow[i.row()][i.column()] = dsQuery->data(i, Qt::EditRole).toString();
+  QString text;
+  for (const auto& [row, cols] : byRow) {
+    QStringList line;
+    for (const auto& [col, value] : cols)
+      line << value;
+    text += line.join('\t') + '\n';
+  }
+  QApplication::clipboard()->setText(text);
+}
+
+void TSqlForm::PasteCell() {
+  const QModelIndex index = SqlGrid->currentIndex();
+  if (!index.isValid()) return;
+  if (!dsQuery->Editable()) {
+    ShowMessage(lblReadOnly->text().toStdString(), TPromptKind::Error);
+    return;
+  }
+  QString text = QApplication::clipboard()->text();
+  if (text.endsWith('\n')) text.chop(1);
+  dsQuery->setData(index, text);
+}
+
+void TSqlForm::closeEvent(QCloseEvent* event) {
+  if (FRunning) {
+    // The worker uses this window's connection until it ends.
+    ShowMessage("The statement is still running: press Break first.");
+    event->ignore();
+    return;
+  }
+  dsQuery->Close();
+  event->accept();
+}

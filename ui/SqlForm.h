@@ -1,0 +1,166 @@
+#pragma once
+// The query window: an SQL editor over a result grid, opened as a tab of the main window. The
+// user types or loads SQL and runs the whole text or the selection. Defined values are replaced
+// first (DEFINE lines), the text is cut into statements, and the statements run one after
+// another on a worker thread, so the window stays responsive and Break can stop the run between
+// statements or ask the server to kill a long statement. A statement that answers with rows
+// shows them in the grid, read in blocks as the grid scrolls; other statements add to a running
+// count of affected rows in the info memo. Grid cells and the field editors write back to the
+// table when the result allows it (one table with a key); else the grid says why it is read-only.
+//
+// The window has a connection of its own, made with the settings of the logon's connection, so
+// that a long statement never blocks the rest of the program and can be killed.
+#include "ui/SqlFormBase.h"
+
+#include "ui/QueryRowModel.h"
+#include "ui/ResultEditBack.h"
+
+#include <QPlainTextEdit>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class QAction;
+class QFontDialog;
+class QLabel;
+class QMenu;
+class QStackedWidget;
+class QStatusBar;
+class QTableView;
+class QToolBar;
+class QToolButton;
+class TDBObjectFactory;
+class TDateEditor;
+class TFieldEditor;
+class TMRUListFileStore;
+class TStringEditor;
+class TUniConnection;
+class TUniQuery;
+
+// The recent SQL files, "sql_file_list.txt" in the per-user folder, at most 10 names.
+class TSqlMruList {
+public:
+  TSqlMruList();
+  ~TSqlMruList();
+  TSqlMruList(const TSqlMruList&) = delete;
+  TSqlMruList& operator=(const TSqlMruList&) = delete;
+  void Add(const std::string& fileName);
+
+private:
+  std::unique_ptr<TMRUListFileStore> FStore;
+};
+
+// The SQL editor: a plain-text editor with line numbers in a gutter.
+class TSqlEditor : public QPlainTextEdit {
+  Q_OBJECT
+public:
+  explicit TSqlEditor(QWidget* parent = nullptr);
+  int GutterWidth() const;
+  void PaintGutter(QPaintEvent* event);
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  QWidget* FGutter;
+};
+
+class TSqlForm : public TSqlFormBase {
+  Q_OBJECT
+public:
+  explicit TSqlForm(QWidget* parent = nullptr);
+  ~TSqlForm() override;
+
+  // Makes the tab manager open this window for its SQL tabs.
+  static void Register();
+
+  void SetDBObjectFactory(TDBObjectFactory* factory) override;
+  void LoadSqlFile(const std::string& fileName) override;
+  void SetSqlText(const std::string& text) override;
+  void RunSql() override;
+
+  // Asks the running statement to stop: no further statement starts, and a statement that is
+  // running is killed on the server.
+  void Break();
+  bool Running() const { return FRunning; }
+
+  // Controls
+  QToolBar* ToolBar2;
+  QToolButton* tbLoad;
+  QToolButton* tbSave;
+  QToolButton* tbClear;
+  QToolButton* tbRun;
+  QToolButton* tbBreak;
+  TSqlEditor* edtSql;
+  QWidget* pnlGrid;
+  QToolBar* ToolBar1; // the navigator
+  QLabel* lblReadOnly;
+  QTableView* SqlGrid;
+  QWidget* pnlInfo;
+  QPlainTextEdit* memInfo;
+  QStatusBar* SqlStatusBar;
+  QStackedWidget* pnlResult;
+  QMenu* pmGrid;
+  QAction* mniEditCell;
+  QAction* actRunSql;
+  QAction* actClear;
+  QAction* actPause;
+  QAction* actFirst;
+  QAction* actPrior;
+  QAction* actNext;
+  QAction* actLast;
+  QAction* actRefresh;
+
+  // State
+  double ElapsedMs = 0;
+  int AffectedTotal = 0;
+  TDBObjectFactory* DBObjectFactory = nullptr;
+  std::unique_ptr<TSqlMruList> SqlMruList;
+  TStringEditor* StringEditor;
+  TDateEditor* DateEditor;
+  // The rows of the last statement that answered with rows (dsQuery).
+  TQueryRowModel* dsQuery;
+  // Whether and how the grid writes back.
+  TResultEditBack EditBack;
+
+  // The window's own connection (made on the first run).
+  TUniConnection* Connection() const { return FConnection.get(); }
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  void actRunSqlExecute();
+  void actClearExecute();
+  void tbLoadClick();
+  void tbSaveClick();
+  void Font1Click();
+  void SqlGridDoubleClick(const QModelIndex& index);
+  void mniEditCellClick();
+  void CopyCells();
+  void PasteCell();
+  void SetRunning(bool running);
+  void UpdateStatus();
+  void ShowResult(std::unique_ptr<TUniQuery> query, const std::string& sql);
+  void ShowHex(const std::string& caption, const std::string& bytes);
+  // Opens a field editor on the current cell of the grid.
+  void EditCell(TFieldEditor& editor, const QModelIndex& index);
+  bool WriteBack(int row, int column, const TQueryRowModel::TCell& value);
+  // Makes the window's connection from the logon's settings (not connected yet).
+  void PrepareConnection();
+  // Connects it (on the worker) and learns its id on the server, which Break needs.
+  void EnsureConnected();
+
+  std::unique_ptr<TUniConnection> FConnection;
+  std::atomic<bool> FRunning{false};
+  std::atomic<bool> FStopRequested{false};
+  std::atomic<bool> FInStatement{false};
+  std::atomic<int64_t> FConnectionId{-1};
+  bool FRecordCountOn = true;
+  double FElapsedSeconds = 0;
+  bool FFileHasBom = false;
+  bool FFileUsesCrLf = false;
+};
