@@ -114,7 +114,8 @@ void TsWorkbook::ReadFromFile(const std::string& fileName, const std::string& pa
   if (claimed.empty()) {
     for (TsSpreadFormatID id : GetSpreadFormatsFromFileName(faRead, fileName)) {
       TsSpreadReaderClass c = GetSpreadReaderClass(id);
-      if (c && (c->TextContent == text || (text && c->ReadsTextByName))) claimed.push_back(id);
+      const bool readsText = c && (c->TextContent || c->ReadsTextByName);
+      if (c && readsText == text) claimed.push_back(id);
     }
   }
   if (!claimed.empty()) candidates = claimed;

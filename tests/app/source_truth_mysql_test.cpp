@@ -77,6 +77,21 @@ protected:
   std::string Dir, Table, LogFile;
 };
 
+// The rows of a two-column CSV export of LibreOffice (after its header) as "a|b"; a quoted
+// second field loses its quotes.
+Rows ExpectedPairs(const std::string& File) {
+  std::ifstream In(DataFile(File));
+  std::string Line;
+  std::getline(In, Line);
+  Rows E;
+  while (std::getline(In, Line)) {
+    std::string Id = Line.substr(0, Line.find(',')), Value = Line.substr(Line.find(',') + 1);
+    if (Value.size() > 1 && Value.front() == '"') Value = Value.substr(1, Value.size() - 2);
+    E.push_back(Id + "|" + Value);
+  }
+  return E;
+}
+
 } // namespace
 
 // A sheet's declared used range is a hint, never a limit: whether it is short, absent, one cell
@@ -249,13 +264,8 @@ TEST_F(SourceTruth, AUrlIsLoggedWithoutItsSecrets) {
 TEST_F(SourceTruth, DatesOfA1904WorkbookBeforeItsEpoch) {
   Create("id INT, day VARCHAR(20)");
   EXPECT_EQ(Run(Session(DataFile("date1904.xls"), "id*int(11)**|day*varchar(20)**")), 0) << Log();
-  std::ifstream In(DataFile("expected-date1904.csv"));
-  std::string Line;
-  std::getline(In, Line);
-  Rows E;
-  while (std::getline(In, Line))
-    E.push_back(Line.replace(Line.find(','), 1, "|"));
-  EXPECT_EQ(Query("select id, day from `" + Table + "` order by id"), E) << Log();
+  EXPECT_EQ(Query("select id, day from `" + Table + "` order by id"), ExpectedPairs("expected-date1904.csv"))
+      << Log();
 }
 
 // BIFF5 workbooks in double-byte and Macintosh code pages (Gnumeric's) arrive as LibreOffice
@@ -308,16 +318,8 @@ TEST_F(SourceTruth, DamagedOrProtectedXlsFilesSayWhatIsWrong) {
 TEST_F(SourceTruth, NumbersArriveAsASpreadsheetShowsThem) {
   Create("id INT, value VARCHAR(40)");
   EXPECT_EQ(Run(Session(DataFile("shown.xlsx"), "id*int(11)**|value*varchar(40)**")), 0) << Log();
-  std::ifstream In(DataFile("expected-shown.csv"));
-  std::string Line;
-  std::getline(In, Line);
-  Rows E;
-  while (std::getline(In, Line)) {
-    std::string Id = Line.substr(0, Line.find(',')), Value = Line.substr(Line.find(',') + 1);
-    if (Value.size() > 1 && Value.front() == '"') Value = Value.substr(1, Value.size() - 2);
-    E.push_back(Id + "|" + Value);
-  }
-  EXPECT_EQ(Query("select id, value from `" + Table + "` order by id"), E) << Log();
+  EXPECT_EQ(Query("select id, value from `" + Table + "` order by id"), ExpectedPairs("expected-shown.csv"))
+      << Log();
 }
 
 // A row of an OpenDocument sheet repeated past the format's last row (odfpy's file) is cut
