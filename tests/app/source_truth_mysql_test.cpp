@@ -152,13 +152,6 @@ TEST_F(SourceTruth, AnEmptySheetImportsNoRowsAndSucceeds) {
   EXPECT_TRUE(Logged("\"Missing\"")) << Log();
 }
 
-namespace {
-// The Orders rows as LibreOffice exports them, into the usual four columns.
-const char* const OrdersColumns = "order_id INT, customer VARCHAR(50), order_date DATE, amount DOUBLE";
-const char* const OrdersFields =
-    "order_id*int(11)**|customer*varchar(50)**|order_date*date*auto detect*|amount*double**";
-} // namespace
-
 // A web page saved under a workbook's name (LibreOffice's HTML export of book.xlsx named .xls and
 // .xlsx) is read as the page it is; bytes that no reader recognises fail naming the file.
 TEST_F(SourceTruth, AWebPageUnderAWorkbookNameIsReadAndUnknownContentFails) {
