@@ -7,6 +7,7 @@
 #include "platform/db/Script.h"
 #include "platform/rtl/Exception.h"
 #include "session/ConvertSessionObjectFactory.h"
+#include "session/StopSignal.h"
 
 bool TCmdLineDBSide::LogonViaCmd(const TNameValueList& Params) {
   TDBLogon* Logon = Factory->GetLogon();
@@ -47,6 +48,8 @@ int RunDBConvertCmdLine(TDBConvertApp& App) {
   ICmdLineDBSide* DestSide = Dest ? Dest.get() : (App.DestDBObjectFactory ? Source.get() : nullptr);
   TDBConvertCmdLineProcessor Processor(GetCommandLineParams(), App.SessionObjectFactory, Source.get(),
                                        DestSide);
+  // Ctrl+C or a scheduler's SIGTERM stops the run at its next row instead of killing it mid-batch.
+  InstallStopSignals();
   Processor.Run();
   return Processor.ExitCode;
 }

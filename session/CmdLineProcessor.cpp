@@ -1,22 +1,31 @@
 #include "session/CmdLineProcessor.h"
 
+#include "core/AppSettings.h"
 #include "core/FileLogAppender.h"
 #include "core/Log.h"
 #include "core/MemoryLogAppender.h"
+#include "core/ProductInfo.h"
 #include "core/StdErrLogAppender.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/StrUtils.h"
 #include "session/ConvertSession.h"
+#include "session/ConvertSessionObjectFactory.h"
 #include "session/ConvertTypeOptions.h"
 #include "session/Outputer.h"
 #include "session/SessionExecutor.h"
+#include "session/SessionIni.h"
 #include "session/SessionObjectFactory.h"
+#include "session/StopSignal.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <new>
+#include <unistd.h>
 
 using platform::rtl::FileExists;
 using platform::rtl::Trim;
@@ -84,9 +93,47 @@ const char* const CmdLineUsage =
     "usage: tabulon session=<file.xlf|file.xln> [logfile=<file>]\n"
     "       tabulon workspace=<file listing session files> [logfile=<file>]\n"
     "       tabulon sql=<file> | source_sql=<file> | dest_sql=<file> [logfile=<file>]\n"
+    "       tabulon --help | -h | --version\n"
     "The database logon comes from the session file's [TargetDB] section or from the parameters\n"
     "mysql_server, mysql_port, mysql_database, mysql_username, mysql_password, mysql_unicode.\n"
+    "Without logfile the run's messages go to standard error.\n"
+    "Exit codes: 0 all ran without an error; 1 rows, items or sessions failed; 2 nothing could run\n"
+    "(bad parameters, missing or unreadable file, failed logon, log file not writable);\n"
+    "3 unexpected error; 130 stopped by SIGINT (Ctrl+C); 143 stopped by SIGTERM.\n"
     "Without arguments tabulon opens its window.";
+
+namespace {
+
+// The parameters that the run or its logon read; anything else is named in the log.
+bool IsKnownParam(const std::string& Name) {
+  static const char* const Known[] = {"session",        "workspace",      "logfile",        "sql",
+                                      "source_sql",     "dest_sql",       "mysql_server",   "mysql_port",
+                                      "mysql_database", "mysql_username", "mysql_password", "mysql_unicode",
+                                      "server",         "port",           "database",       "username",
+                                      "password",       "unicode"};
+  for (const char* K : Known)
+    if (platform::rtl::SameText(Name, K)) return true;
+  return false;
+}
+
+// The program's name and version as the about box shows them.
+std::string VersionText() {
+  const std::string V = ProductVersion; // major.minor.release.build
+  const size_t Second = V.find('.', V.find('.') + 1);
+  const size_t Third = V.find('.', Second + 1);
+  return std::string(ProductName) + " (" + GetPlatformName() + ") Version " + V.substr(0, Second) +
+         " (Release " + V.substr(Second + 1, Third - Second - 1) + " Build " + V.substr(Third + 1) + ")";
+}
+
+// Empty when the log file can be opened for appending (it is created when missing), else why not.
+std::string LogFileProblem(const std::string& Name) {
+  const int Fd = ::open(Name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (Fd < 0) return std::strerror(errno);
+  ::close(Fd);
+  return "";
+}
+
+} // namespace
 
 std::string TCmdLineProcessor::ParamValue(const std::string& Name) const {
   return Trim(Params.Values(Name));
@@ -99,6 +146,19 @@ bool TCmdLineProcessor::Run() {
       std::fprintf(stderr, "%s\n", CmdLineUsage);
       ExitCode = 2;
       return false;
+    }
+    for (const auto& A : Args) {
+      const std::string Arg = Trim(A);
+      if (Arg == "--help" || Arg == "-h") {
+        std::printf("%s\n", CmdLineUsage);
+        ExitCode = 0;
+        return true;
+      }
+      if (Arg == "--version") {
+        std::printf("%s\n", VersionText().c_str());
+        ExitCode = 0;
+        return true;
+      }
     }
     for (const auto& A : Args)
       Params.AddLine(A);
@@ -128,6 +188,17 @@ bool TCmdLineProcessor::Run() {
         return false;
       }
     }
+    // A log that cannot be written would lose every message of the run, its row errors among
+    // them: the run does not start.
+    if (!LogFile.empty()) {
+      const std::string Problem = LogFileProblem(LogFile);
+      if (!Problem.empty()) {
+        std::fprintf(stderr, "tabulon: cannot open the log file %s: %s; nothing was run.\n", LogFile.c_str(),
+                     Problem.c_str());
+        ExitCode = 2;
+        return false;
+      }
+    }
     // Without a log file the run's messages go to standard error rather than nowhere.
     if (LogFile.empty())
       LogAppender = std::make_unique<TStdErrLogAppender>();
@@ -141,6 +212,7 @@ bool TCmdLineProcessor::Run() {
       ErrorLines->SetErrorLevel();
       Logger->AddAppender(ErrorLines.get());
     }
+    WarnUnknownParams();
     Result = Process();
     if (ExitCode == 2 && ErrorLines && !ErrorLines->Lines.Empty())
       std::fprintf(stderr, "%s", ErrorLines->GetText().c_str());
@@ -155,6 +227,19 @@ bool TCmdLineProcessor::Run() {
     Result = false;
   }
   return Result;
+}
+
+void TCmdLineProcessor::WarnUnknownParams() {
+  for (const auto& A : Args) {
+    const std::string Arg = Trim(A);
+    const size_t Eq = Arg.find('=');
+    // Only the name: the value may be a password.
+    if (Eq == std::string::npos || Eq == 0)
+      Logger->Log(llWarn,
+                  "Parameter ignored, it is not name=value: " + (Eq == 0 ? std::string("=...") : Arg));
+    else if (!IsKnownParam(Trim(Arg.substr(0, Eq))))
+      Logger->Log(llWarn, "Unknown parameter ignored: " + Trim(Arg.substr(0, Eq)));
+  }
 }
 
 // ---------------------------------------------------------------- TDBConvertCmdLineProcessor
@@ -200,7 +285,10 @@ bool TDBConvertCmdLineProcessor::Process() {
     }
     RunSqlScript();
   }
-  if (Ran == 0)
+  if (const int Signal = PendingStopSignal()) {
+    Logger->Info(std::string("Stopped by ") + StopSignalName(Signal) + ".");
+    ExitCode = 128 + Signal;
+  } else if (Ran == 0)
     ExitCode = 2;
   else
     ExitCode = Failed ? 1 : 0;
@@ -273,6 +361,7 @@ void TDBConvertCmdLineProcessor::RunWorkspace() {
   Logger->Info(WorkspaceFile);
   const std::vector<std::string> Lines = SplitWorkspaceLines(platform::rtl::ReadFileText(WorkspaceFile));
   for (const auto& L : Lines) {
+    if (PendingStopSignal()) break;
     SessionFile = L;
     RunSession();
   }
@@ -294,12 +383,22 @@ void TDBConvertCmdLineProcessor::RunSession() {
   // from running.
   try {
     TConvertSessionCmdHandler Handler(SessionObjectFactory);
-    ++Ran;
     if (!Handler.Run(SessionFile, LogFile)) Failed = true;
+    if (!Handler.NothingRan) ++Ran;
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& E) {
     Logger->Error(E.what());
+    // Loading reads the workbook already: a message of its reader may not say which file it is.
+    try {
+      for (const auto& F : ReadSessionDataFiles(SessionFile))
+        if (F.Role == "source" && std::string(E.what()).find(F.Path) == std::string::npos)
+          Logger->Error("Source file of the session: " + F.Path);
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception&) {
+      // Only a courtesy: the error itself is logged.
+    }
     Failed = true;
   }
 }
@@ -333,17 +432,77 @@ void TDBConvertCmdLineProcessor::RunSqlScript() {
 
 // ---------------------------------------------------------------- TConvertSessionCmdHandler
 
+namespace {
+
+// The keys of the session's own section that no option object of its kind reads or writes: a
+// misspelt key would otherwise silently leave its setting at the default.
+std::vector<std::string> UnknownSessionKeys(const std::string& FileName, TTaskSession& Session,
+                                            TSessionKeyRecorder& ReadKeys, TSessionObjectFactory& Factory) {
+  std::vector<std::string> Unknown;
+  const std::string Section = DetectSessionSection(FileName);
+  auto* Convert = dynamic_cast<TConvertSession*>(&Session);
+  auto* ConvertFactory = dynamic_cast<TConvertSessionObjectFactory*>(&Factory);
+  if (Section.empty() || !Convert || !ConvertFactory) return Unknown;
+  {
+    // A fresh session of the same kind says every key it would write; nothing is written.
+    TSessionKeyRecorder Written;
+    Written.NoWrites = true;
+    auto Fresh = ConvertFactory->NewSessionByType(Convert->ConvertTypeOptions->Copy());
+    Fresh->SaveModels(FileName);
+    ReadKeys.Keys.insert(Written.Keys.begin(), Written.Keys.end());
+  }
+  platform::rtl::IniFile Ini(FileName);
+  platform::rtl::StringList Keys;
+  Ini.ReadSection(Section, Keys);
+  for (int I = 0; I < Keys.Count(); ++I)
+    if (!ReadKeys.Keys.count(platform::rtl::LowerCase(Keys[I]))) Unknown.push_back(Keys[I]);
+  return Unknown;
+}
+
+} // namespace
+
 bool TConvertSessionCmdHandler::Run(const std::string& SessionFileName, const std::string& LogFileName) {
-  std::unique_ptr<TTaskSession> Session = SessionObjectFactory->NewSession(SessionFileName);
+  NothingRan = true;
+  std::unique_ptr<TTaskSession> Session;
+  std::vector<std::string> Unknown;
+  {
+    TSessionKeyRecorder ReadKeys;
+    Session = SessionObjectFactory->NewSession(SessionFileName);
+    try {
+      Unknown = UnknownSessionKeys(SessionFileName, *Session, ReadKeys, *SessionObjectFactory);
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception& E) {
+      TLog::GetGlobalLogger()->Debug(std::string("Session keys not checked: ") + E.what());
+    }
+  }
+  for (const auto& Key : Unknown)
+    TLog::GetLogger("cmdline")->Log(llWarn,
+                                    "Unknown key in session file " + SessionFileName + " ignored: " + Key);
   std::unique_ptr<TOutputer> Outputer = SessionObjectFactory->NewOutputer(SessionFileName, LogFileName);
   std::unique_ptr<TSessionExecutor> Executor = SessionObjectFactory->NewExecutor(SessionFileName);
   if (auto* Convert = dynamic_cast<TConvertSession*>(Session.get()))
     CurrentConvertTypeOptions = Convert->ConvertTypeOptions;
+  if (auto* Log = dynamic_cast<TLogConvertOutputer*>(Outputer.get())) {
+    Log->StopOnSignal = Executor.get();
+    Log->ProgressOnTerminal = ::isatty(STDERR_FILENO) == 1;
+    Log->ProgressInLog = !Log->ProgressOnTerminal;
+  }
   Executor->SetSession(Session.get());
   Executor->SetOutputer(Outputer.get());
   Executor->SetCommandLineMode(true);
   bool Ok = Executor->Execute();
   bool Clean = Ok && !Executor->HadFailures();
+  NothingRan = Executor->NothingRan();
+  if (const int Signal = PendingStopSignal()) {
+    auto* Convert = dynamic_cast<TConvertSessionExecutor*>(Executor.get());
+    std::string Counts;
+    if (Convert)
+      Counts = " after " + std::to_string(Convert->TotalConverted) + " records, " +
+               std::to_string(Convert->ErrorRows) + " rows can not convert";
+    Outputer->WriteMessage(std::string("Stopped by ") + StopSignalName(Signal) + Counts + ".");
+    NothingRan = false;
+  }
   CurrentConvertTypeOptions = nullptr;
   Executor.reset();
   Outputer.reset();

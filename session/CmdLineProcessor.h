@@ -4,7 +4,9 @@
 //
 // Exit code of a run: 0 when everything ran to its end without an error, 1 when something ran
 // but rows, items, sessions or statements failed, 2 when nothing could run (bad parameters,
-// missing file, failed logon), 3 on an unexpected exception.
+// missing file, a source or table that cannot be opened, failed logon, a log file that cannot be
+// written), 3 on an unexpected exception, 128 + the signal when SIGINT (130) or SIGTERM (143)
+// stopped it.
 #include "platform/rtl/NameValueList.h"
 
 #include <memory>
@@ -54,6 +56,8 @@ public:
   std::string ParamValue(const std::string& Name) const;
 
 protected:
+  // A warning in the run's log for each parameter that nothing reads (named, never its value).
+  void WarnUnknownParams();
   std::vector<std::string> Args;
 };
 
@@ -87,6 +91,10 @@ class TConvertSessionCmdHandler {
 public:
   explicit TConvertSessionCmdHandler(TSessionObjectFactory* Factory) : SessionObjectFactory(Factory) {}
   TSessionObjectFactory* SessionObjectFactory;
-  // Runs the session; true when it ran to its end without losing rows or items.
+  // After Run: none of the session's items got as far as its rows.
+  bool NothingRan = false;
+  // Runs the session; true when it ran to its end without losing rows or items. Keys of the
+  // session file that nothing reads are warnings in the run's log; a stop signal stops it at
+  // its next row.
   bool Run(const std::string& SessionFileName, const std::string& LogFileName);
 };

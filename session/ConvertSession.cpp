@@ -79,14 +79,14 @@ void TConvertSession::LoadFromFile(const std::string& AFileName) {
     Model->LoadFromFile(AFileName, Operation);
     Model->AfterLoad();
   }
-  if (ConvertTypeOptions->ConvertType.empty()) {
-    // A file without its kind takes the kind of its extension; the two sides follow from it, as
-    // the models of this session were made for them.
-    TConvertTypeOptions& Kind = *ConvertTypeOptions;
+  // A file without its kind takes the kind of its extension, and a file without its two sides
+  // (a session written by hand) takes them from its kind, as the models of this session were
+  // made for them.
+  TConvertTypeOptions& Kind = *ConvertTypeOptions;
+  if (Kind.ConvertType.empty())
     Kind.ConvertType = Factory->GetConvertTypeByExt(platform::rtl::ExtractFileExt(AFileName));
-    if (Kind.SourceType.empty()) Kind.SourceType = StrBefore(Kind.ConvertType, "To");
-    if (Kind.DestType.empty()) Kind.DestType = StrAfter(Kind.ConvertType, "To");
-  }
+  if (Kind.SourceType.empty()) Kind.SourceType = StrBefore(Kind.ConvertType, "To");
+  if (Kind.DestType.empty()) Kind.DestType = StrAfter(Kind.ConvertType, "To");
 }
 
 bool TConvertSession::IsEqual(const TTaskSession& Other) {

@@ -2,6 +2,9 @@
 
 #include "core/FileLogAppender.h"
 #include "core/LogAppender.h"
+#include "session/ProgressMonitor.h"
+#include "session/SessionExecutor.h"
+#include "session/StopSignal.h"
 #include "session/TimeTexts.h"
 
 #include <cstdio>
@@ -28,6 +31,60 @@ void TConvertOutputer::AttachStatus() {
   Status->OnProgress = [this](TConvertStatus&) { OnStatusProgress(); };
 }
 
+TLogConvertOutputer::TLogConvertOutputer() = default;
+TLogConvertOutputer::~TLogConvertOutputer() {
+  ClearProgressLine();
+}
+
+void TLogConvertOutputer::WriteMessage(const std::string& Msg) {
+  // A message on standard error starts on a line of its own, not after the progress text.
+  if (LogFile.empty()) ClearProgressLine();
+  TConvertOutputer::WriteMessage(Msg);
+}
+
+void TLogConvertOutputer::CheckStopSignal() {
+  if (!StopOnSignal || StopAsked || !PendingStopSignal()) return;
+  StopAsked = true;
+  ClearProgressLine();
+  StopOnSignal->Stop();
+}
+
+void TLogConvertOutputer::ClearProgressLine() {
+  if (!ProgressLineShown) return;
+  ProgressLineShown = false;
+  std::fputs("\r\033[K", stderr);
+  std::fflush(stderr);
+}
+
+void TLogConvertOutputer::OnStatusStart() {
+  CheckStopSignal();
+  if (!ProgressOnTerminal && !ProgressInLog) return;
+  Monitor = std::make_unique<TGUIProgressMonitor>();
+  Monitor->SetControls();
+  Monitor->StartTick = Monitor->NowTick();
+  // An unknown total may still carry the reader's estimate, shown with "(estimated)".
+  Monitor->SetTotal(Status->TotalRows);
+  Monitor->SetEstimated(Status->TotalRowsUnknown);
+  LastProgressTick = Monitor->StartTick;
+}
+
+void TLogConvertOutputer::OnStatusProgress() {
+  CheckStopSignal();
+  if (!Monitor) return;
+  // Called for every row: only the clock is read until a line is due.
+  const double Now = TickMs();
+  if (Now - LastProgressTick < (ProgressOnTerminal ? 1000 : 10000)) return;
+  LastProgressTick = Now;
+  Monitor->ReportProgress(Status->ConvertedCount);
+  if (ProgressOnTerminal) {
+    std::fprintf(stderr, "\r%s\033[K", Monitor->InfoText.c_str());
+    std::fflush(stderr);
+    ProgressLineShown = true;
+  } else {
+    WriteMessage(Monitor->InfoText);
+  }
+}
+
 void TLogConvertOutputer::OnStatusError() {
   WriteMessage(Status->ErrorMessage);
 }
@@ -37,6 +94,9 @@ void TLogConvertOutputer::OnStatusMessage() {
 }
 
 void TLogConvertOutputer::OnStatusFinish() {
+  CheckStopSignal();
+  ClearProgressLine();
+  Monitor.reset();
   std::string Text = std::to_string(Status->ConvertedCount) + " records" +
                      "    Elapsed: " + FormatElapsedTime(Status->GetElapsedMs(), true);
   if (Status->ErrorCount > 0) Text += ".  " + std::to_string(Status->ErrorCount) + " rows can not convert.";

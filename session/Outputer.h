@@ -3,9 +3,11 @@
 // log file, the outputers of the output pages show them on screen.
 #include "session/ConvertStatus.h"
 
+#include <memory>
 #include <string>
 
 class TSessionExecutor;
+class TGUIProgressMonitor;
 
 class TOutputer {
 public:
@@ -40,11 +42,31 @@ public:
 
 class TLogConvertOutputer : public TConvertOutputer {
 public:
+  TLogConvertOutputer();
+  ~TLogConvertOutputer() override;
+
+  // The run that a stop signal (SIGINT, SIGTERM) stops at its next row; none: signals are not
+  // looked at.
+  TSessionExecutor* StopOnSignal = nullptr;
+  // Progress of an item: on a terminal one line on standard error, overwritten at least every
+  // two seconds; otherwise, with ProgressInLog, a line in the log at most every ten seconds.
+  bool ProgressOnTerminal = false;
+  bool ProgressInLog = false;
+
+  void WriteMessage(const std::string& Msg) override;
   void OnStatusError() override;
   void OnStatusMessage() override;
-  void OnStatusStart() override {}
-  void OnStatusProgress() override {}
+  void OnStatusStart() override;
+  void OnStatusProgress() override;
   void OnStatusFinish() override;
+
+private:
+  void CheckStopSignal();
+  void ClearProgressLine();
+  std::unique_ptr<TGUIProgressMonitor> Monitor; // the texts of the window's progress display
+  double LastProgressTick = 0;
+  bool ProgressLineShown = false;
+  bool StopAsked = false;
 };
 
 // The per-item receiver of a multi-item run (the output page of N-item conversions).

@@ -57,6 +57,7 @@ bool TConvertSessionExecutor::Execute() {
   FailedItems.clear();
   SucceededItems.clear();
   ErrorRows = 0;
+  ItemsRan = 0;
   EndedNormally = false;
   try {
     if (!ConvertSession) throw Exception("TConvertSessionExecutor.Execute: no convert session");
@@ -103,7 +104,18 @@ void TConvertSessionExecutor::Convert() {
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const std::exception& E) {
+      // A set's source names its item (the file of a folder) before the item is opened, so
+      // the item that could not be opened is named rather than numbered.
+      try {
+        ItemName = ConvertSession->SourceSetOptions->SourceOptions->GetSourceDesc();
+      } catch (const std::bad_alloc&) {
+        throw;
+      } catch (const std::exception&) {
+        ItemName.clear();
+      }
       HandleConvertException(E, "ConvertSession.ConfigOne(" + std::to_string(Index) + ")");
+      if (!ItemName.empty() && std::string(E.what()).find(ItemName) == std::string::npos)
+        Outputer->WriteMessage("Failed item: " + ItemName);
       if (ItemName.empty()) ItemName = "Item on index: " + std::to_string(Index);
       FailedItems.push_back(ItemName);
       continue;
@@ -114,6 +126,8 @@ void TConvertSessionExecutor::Convert() {
       } catch (const std::bad_alloc&) {
         throw;
       } catch (const std::exception& E) {
+        // An item that failed after some of its rows did run.
+        if (Converter.Status.ConvertedCount > 0 || Converter.Status.ErrorCount > 0) ++ItemsRan;
         std::string Reason = Converter.Step.empty() ? std::string(E.what()) : Converter.Step;
         char Buf[64];
         std::snprintf(Buf, sizeof Buf, ", DataIndex: %d. ", Converter.Count);
@@ -123,6 +137,7 @@ void TConvertSessionExecutor::Convert() {
         continue;
       }
     }
+    ++ItemsRan;
     try {
       ConvertSession->AfterConvertOne(Index);
     } catch (const std::bad_alloc&) {

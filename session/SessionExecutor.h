@@ -31,6 +31,9 @@ public:
   void SetCommandLineMode(bool Flag) { CommandLineMode = Flag; }
   // True when the last run lost rows or items (or did not end normally).
   virtual bool HadFailures() const = 0;
+  // True when the last run had items and none of them got as far as its rows (a source that
+  // cannot be opened, a table that is not there): nothing could run.
+  virtual bool NothingRan() const { return false; }
 };
 
 class TConvertSessionExecutor : public TSessionExecutor {
@@ -49,11 +52,13 @@ public:
   std::vector<std::string> SucceededItems;
   bool EndedNormally = false;
   int ErrorRows = 0;
+  int ItemsRan = 0; // items that reached their rows
 
   void SetSession(TTaskSession* ASession) override;
   bool Execute() override;
   void Stop() override;
   bool HadFailures() const override { return !EndedNormally || !FailedItems.empty() || ErrorRows > 0; }
+  bool NothingRan() const override { return ItemCount > 0 && ItemsRan == 0; }
   virtual void Convert();
   void SetBatchOutputer(TBatchOutputer* Outputer) { BatchOutputer = Outputer; }
   // To the outputer and the global log (debug).

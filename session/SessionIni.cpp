@@ -1,38 +1,88 @@
 #include "session/SessionIni.h"
 
+#include "core/Log.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/rtl/StrUtils.h"
+
+#include <cstdint>
+
+namespace {
+TSessionKeyRecorder* ActiveRecorder = nullptr;
+
+bool WritesSuppressed() {
+  return ActiveRecorder && ActiveRecorder->NoWrites;
+}
+} // namespace
 
 struct TSessionIni::TImpl {
-  explicit TImpl(const std::string& FileName) : Ini(FileName) { Ini.CacheUpdates = true; }
+  // Without a file name the INI object neither reads nor writes anything.
+  explicit TImpl(const std::string& FileName) : Ini(WritesSuppressed() ? std::string() : FileName) {
+    Ini.CacheUpdates = true;
+  }
   platform::rtl::IniFile Ini;
 };
 
 TSessionIni::TSessionIni(const std::string& FileName) : Impl(std::make_unique<TImpl>(FileName)) {}
 TSessionIni::~TSessionIni() = default;
 
+TSessionKeyRecorder::TSessionKeyRecorder() : Outer(ActiveRecorder) {
+  ActiveRecorder = this;
+}
+
+TSessionKeyRecorder::~TSessionKeyRecorder() {
+  ActiveRecorder = Outer;
+}
+
+TSessionKeyRecorder* TSessionKeyRecorder::Active() {
+  return ActiveRecorder;
+}
+
+void TSessionKeyRecorder::Note(const std::string& Key) {
+  if (ActiveRecorder) ActiveRecorder->Keys.insert(platform::rtl::LowerCase(Key));
+}
+
 std::string TSessionIni::ReadString(const std::string& Section, const std::string& Key,
                                     const std::string& Default) {
+  TSessionKeyRecorder::Note(Key);
   std::string Value = Impl->Ini.ReadString(Section, Key, Default);
   return Value.empty() ? Default : Value;
 }
 
 int TSessionIni::ReadInteger(const std::string& Section, const std::string& Key, int Default) {
+  TSessionKeyRecorder::Note(Key);
   return Impl->Ini.ReadInteger(Section, Key, Default);
 }
 
 bool TSessionIni::ReadBool(const std::string& Section, const std::string& Key, bool Default) {
-  return Impl->Ini.ReadBool(Section, Key, Default);
+  TSessionKeyRecorder::Note(Key);
+  using platform::rtl::SameText;
+  const std::string Value = platform::rtl::Trim(Impl->Ini.ReadString(Section, Key, ""));
+  if (Value.empty()) return Default;
+  for (const char* Yes : {"yes", "true", "on"})
+    if (SameText(Value, Yes)) return true;
+  for (const char* No : {"no", "false", "off"})
+    if (SameText(Value, No)) return false;
+  std::int64_t Number = 0;
+  if (platform::rtl::TryStrToInt64(Value, Number)) return Number != 0;
+  if (Value[0] == '1') return true;
+  LogRunWarning("Session key " + Key + "=" + Value +
+                " is not a yes/no value (1/0, yes/no, true/false); taken as " + (Default ? "yes" : "no") +
+                ".");
+  return Default;
 }
 
 void TSessionIni::WriteString(const std::string& Section, const std::string& Key, const std::string& Value) {
+  TSessionKeyRecorder::Note(Key);
   Impl->Ini.WriteString(Section, Key, Value);
 }
 
 void TSessionIni::WriteInteger(const std::string& Section, const std::string& Key, int Value) {
+  TSessionKeyRecorder::Note(Key);
   Impl->Ini.WriteInteger(Section, Key, Value);
 }
 
 void TSessionIni::WriteBool(const std::string& Section, const std::string& Key, bool Value) {
+  TSessionKeyRecorder::Note(Key);
   Impl->Ini.WriteBool(Section, Key, Value);
 }
 

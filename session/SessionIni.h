@@ -1,9 +1,12 @@
 #pragma once
 // The session file as the option objects read and write it: one INI object per save or load,
 // texts verbatim, integers in decimal (a text that is not a number reads as the default),
-// Booleans written as 1 and 0 and read as true when the value begins with 1. A missing or empty
-// value gives the default.
+// Booleans written as 1 and 0; read, in any letter case, "1"/"0", "yes"/"no", "true"/"false"
+// (and "on"/"off"), and as true any other value that begins with 1. A missing or empty value
+// gives the default; a value that is none of these gives the default with a warning in the run's
+// log.
 #include <memory>
+#include <set>
 #include <string>
 
 class TSessionIni {
@@ -27,4 +30,25 @@ public:
 private:
   struct TImpl;
   std::unique_ptr<TImpl> Impl;
+};
+
+// While one lives, every key that an option object reads or writes through a TSessionIni is noted
+// (in lower case); the command-line run compares them with the keys a session file holds, so
+// that a misspelt key is named instead of silently changing the run. With NoWrites, UpdateFile
+// writes nothing: the objects only say which keys they know.
+class TSessionKeyRecorder {
+public:
+  TSessionKeyRecorder();
+  ~TSessionKeyRecorder();
+  TSessionKeyRecorder(const TSessionKeyRecorder&) = delete;
+  TSessionKeyRecorder& operator=(const TSessionKeyRecorder&) = delete;
+
+  std::set<std::string> Keys;
+  bool NoWrites = false;
+
+  static TSessionKeyRecorder* Active();
+  static void Note(const std::string& Key);
+
+private:
+  TSessionKeyRecorder* Outer;
 };

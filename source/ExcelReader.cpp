@@ -61,7 +61,11 @@ void TExcelReader::SelectSheet(const std::string& Name) {
         SelectEmptySheet(ExcelObject->AllSheetNames[static_cast<size_t>(Any)]);
         return;
       }
-      throw Exception("No Sheet \"" + Name + "\" in " + FileName);
+      // The names it does have tell a typing slip from a wrong workbook.
+      std::string Names;
+      for (const auto& Sheet : ExcelObject->AllSheetNames)
+        Names += (Names.empty() ? "\"" : ", \"") + Sheet + "\"";
+      throw Exception("No Sheet \"" + Name + "\" in " + FileName + "; its sheets are " + Names);
     }
   }
   SetSheetIndex(Index);

@@ -33,7 +33,7 @@ void TExcelSourceOptions::LoadFromFile(const std::string& FileName, const std::s
     Sheet = Value.substr(1, Value.size() - 2);
   else
     Sheet = DequoteStr(Value, '\'');
-  Header = platform::rtl::StrToBoolDef(Ini.ReadString(Section, "Header"), false);
+  Header = Ini.ReadBool(Section, "Header", false);
 }
 
 bool TExcelSourceOptions::IsEqual(const TDataConvertModel& Other) const {

@@ -128,6 +128,8 @@ void TFolderChoiceOptions::Scan() {
   Scanner.SetFileMask(Filter);
   Scanner.SetRecursive(Recursive);
   Scanner.Scan();
+  for (const auto& Lock : Scanner.SkippedLockFiles)
+    TLog::GetLogger("cmdline")->Info("Skipped the Office lock file " + Lock);
 }
 
 void TFolderChoiceOptions::BuildItems() {
@@ -239,6 +241,7 @@ void TFolderChoiceOptions::MoveConvertedFiles(const std::vector<std::string>& Fi
       break;
     }
     TLog::GetGlobalLogger()->Debug("Move file " + Source + " to " + Target);
+    if (Moved) TLog::GetLogger("cmdline")->Info("Moved " + Source + " to " + Target);
     if (!Moved)
       LogMoveWarning("Move file " + Source + " to " + Target +
                      " failed: " + (Failure.empty() ? std::string("no free name") : Failure));

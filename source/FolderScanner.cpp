@@ -47,6 +47,7 @@ bool TFolderScanner::MatchesMask(const std::string& Name, const std::string& Mas
 void TFolderScanner::Reset() {
   FileCount = 0;
   FirstFile.clear();
+  SkippedLockFiles.clear();
   Files.clear();
 }
 
@@ -85,6 +86,12 @@ void TFolderScanner::ScanFolder(const std::string& Dir, std::unordered_set<std::
     // The extension must be the mask's exactly: "*.xls" takes neither book.xlsx nor book.XLS.
     if (Ext != ".*" && platform::rtl::ExtractFileExt(Name) != Ext) continue;
     std::string Path = Dir + Name;
+    // "~$book.xlsx" is the lock file that Office keeps beside a workbook while it is open: never
+    // a workbook, and no failure of the run either.
+    if (Name.rfind("~$", 0) == 0) {
+      SkippedLockFiles.push_back(Path);
+      continue;
+    }
     ++FileCount;
     Files.push_back(Path);
     if (FirstFile.empty()) {

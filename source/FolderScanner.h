@@ -12,8 +12,9 @@ public:
   std::string FileMask = "*.*"; // one pattern with '*' and '?'
   bool Recursive = false;
   int FileCount = 0;
-  std::string FirstFile;          // full path of the first non-empty file found
-  std::vector<std::string> Files; // full paths, in scan order
+  std::string FirstFile;                     // full path of the first non-empty file found
+  std::vector<std::string> Files;            // full paths, in scan order
+  std::vector<std::string> SkippedLockFiles; // Office lock files ("~$name.xlsx") left out
 
   void SetFolder(const std::string& Value) { Folder = Value; }
   void SetFileMask(const std::string& Value) { FileMask = Value; }

@@ -1,5 +1,6 @@
 #include "ui/QueryRowModel.h"
 
+#include "core/DBNaming.h"
 #include "platform/db/Query.h"
 
 #include <QBrush>
@@ -109,34 +110,11 @@ void TQueryRowModel::SetCell(int row, int column, TCell value) {
 }
 
 bool TQueryRowModel::IsNumeric(const TField& field) {
-  switch (field.DataType) {
-  case ftSmallint:
-  case ftInteger:
-  case ftWord:
-  case ftFloat:
-  case ftCurrency:
-  case ftBCD:
-  case ftFMTBcd:
-  case ftAutoInc:
-  case ftLargeint:
-    return true;
-  default:
-    return false;
-  }
+  return IsNumericFieldType(field.DataType) || field.DataType == ftFMTBcd;
 }
 
 bool TQueryRowModel::IsBinary(const TField& field) {
-  switch (field.DataType) {
-  case ftBytes:
-  case ftVarBytes:
-  case ftBlob:
-  case ftGraphic:
-  case ftTypedBinary:
-  case ftOraBlob:
-    return true;
-  default:
-    return false;
-  }
+  return IsBlobFieldType(field.DataType) || field.DataType == ftBytes || field.DataType == ftTypedBinary;
 }
 
 QString TQueryRowModel::DisplayText(const TField& field, const TCell& value) {

@@ -1,5 +1,6 @@
 #include "ui/ResultEditBack.h"
 
+#include "core/DBNaming.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DBError.h"
 #include "platform/db/Query.h"
@@ -36,7 +37,7 @@ bool CombinesSelects(const std::string& sql) {
 }
 
 bool IsBinaryType(TFieldType t) {
-  return t == ftBytes || t == ftVarBytes || t == ftBlob || t == ftGraphic || t == ftTypedBinary;
+  return IsBlobFieldType(t) || t == ftBytes || t == ftTypedBinary;
 }
 
 } // namespace

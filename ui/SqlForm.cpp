@@ -1,6 +1,7 @@
 #include "ui/SqlForm.h"
 
 #include "core/AppSettings.h"
+#include "core/DBNaming.h"
 #include "core/Log.h"
 #include "core/MRUListFileStore.h"
 #include "core/Prompter.h"
@@ -52,24 +53,15 @@ constexpr int kMaxColumnWidth = 200;
 constexpr int kMinColumnWidth = 64;
 
 bool IsLongText(const TField& f) {
-  return f.DataType == ftMemo || f.DataType == ftWideMemo || f.DataType == ftFmtMemo;
+  return IsClobFieldType(f.DataType);
 }
 
 bool IsStringOrNumber(const TField& f) {
-  switch (f.DataType) {
-  case ftString:
-  case ftFixedChar:
-  case ftWideString:
-  case ftFixedWideChar:
-  case ftGuid:
-    return true;
-  default:
-    return TQueryRowModel::IsNumeric(f) || IsLongText(f);
-  }
+  return IsNumericFieldType(f.DataType) || IsStringFieldType(f.DataType) || IsLongText(f);
 }
 
 bool IsDateOrTime(const TField& f) {
-  return f.DataType == ftDate || f.DataType == ftTime || f.DataType == ftDateTime;
+  return IsDateOrTimeFieldType(f.DataType);
 }
 
 // Long texts and bytes open in their own windows; the grid does not edit them in place.
@@ -725,27 +717,27 @@ bool TSqlForm::WriteBack(int row, int column, const TQueryRowModel::TCell& value
   }
 }
 
-void TSqlForm::tbLoadClick() {
+// The open and save dialogs of SQL files; false when cancelled.
+static bool ChooseSqlFile(TFileDialogKind kind, std::string& file) {
   TFileDialogRequest request;
-  request.Kind = TFileDialogKind::Open;
+  request.Kind = kind;
   request.Filter = "Sql file (*.sql)";
   request.DefaultExt = "sql";
   request.InitialPath = GetLastOpenFolder();
+  return Prompter().ChoosePath(request, file);
+}
+
+void TSqlForm::tbLoadClick() {
   std::string file;
-  if (!Prompter().ChoosePath(request, file)) return;
+  if (!ChooseSqlFile(TFileDialogKind::Open, file)) return;
   LoadSqlFile(file);
   SqlMruList->Add(file);
 }
 
 void TSqlForm::tbSaveClick() {
   if (edtSql->toPlainText().isEmpty()) return;
-  TFileDialogRequest request;
-  request.Kind = TFileDialogKind::Save;
-  request.Filter = "Sql file (*.sql)";
-  request.DefaultExt = "sql";
-  request.InitialPath = GetLastOpenFolder();
   std::string file;
-  if (!Prompter().ChoosePath(request, file)) return;
+  if (!ChooseSqlFile(TFileDialogKind::Save, file)) return;
   QString text = edtSql->toPlainText();
   if (FFileUsesCrLf) text.replace("\n", "\r\n");
   std::string bytes = text.toStdString();
@@ -830,6 +822,11 @@ void TSqlForm::PasteCell() {
   QString text = QApplication::clipboard()->text();
   if (text.endsWith('\n')) text.chop(1);
   dsQuery->setData(index, text);
+}
+
+void TSqlForm::showEvent(QShowEvent* event) {
+  TSqlFormBase::showEvent(event);
+  if (edtSql->isEnabled()) edtSql->setFocus();
 }
 
 void TSqlForm::closeEvent(QCloseEvent* event) {

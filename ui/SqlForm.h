@@ -130,6 +130,7 @@ public:
   TUniConnection* Connection() const { return FConnection.get(); }
 
 protected:
+  void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -42,7 +42,8 @@ TSimpleSummaryDlg::TSimpleSummaryDlg(QWidget* parent) : TWizardDlg(parent) {
   memSummary = new QPlainTextEdit(pnlClient);
   memSummary->setObjectName("memSummary");
   memSummary->setReadOnly(true);
-  memSummary->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // The description names files and a connection: long lines, to read without scrolling.
+  memSummary->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   lblSummary->setBuddy(memSummary);
   auto* lblConvertRows = new QLabel(tr("Convert Rows"), pnlClient);
   cbbConvertRows = new QComboBox(pnlClient);
@@ -70,7 +71,7 @@ TSimpleSummaryDlg::TSimpleSummaryDlg(QWidget* parent) : TWizardDlg(parent) {
   ClientLayout->addWidget(lblSummary);
   ClientLayout->addWidget(memSummary, 1);
   PreviewPlace = new QVBoxLayout;
-  ClientLayout->addLayout(PreviewPlace, 1);
+  ClientLayout->addLayout(PreviewPlace, 2);
   auto* grid = new QGridLayout;
   grid->addWidget(lblConvertRows, 0, 0);
   auto* rows = new QHBoxLayout;

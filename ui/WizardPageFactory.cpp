@@ -13,6 +13,7 @@
 #include "ui/SetTableDlg.h"
 #include "ui/SummaryDlg.h"
 #include "ui/TextViewerForm.h"
+#include "ui/ViewDataForm.h"
 #include "ui/WizardDlg.h"
 
 namespace {
@@ -92,5 +93,5 @@ void RegisterWizardPages() {
   m.ItemMapDlg = [] { return new TItemMapDlg; };
   m.OutputAllDlg = [] { return new TOutputAllDlg; };
   // What the run page's View shows: the SQL script, or the table's rows.
-  TTableDestDataViewer::SetViewers(ShowTextFileViewer, nullptr);
+  TTableDestDataViewer::SetViewers(ShowTextFileViewer, TViewDataForm::ShowTable);
 }

@@ -2,25 +2,26 @@
 // without a usable home folder, the conventions of the command line, exit codes, stopping by
 // signal, progress and the messages of a run. Expected rows come from LibreOffice's export of the
 // fixture workbook (tests/data/source/expected-Orders.csv).
+#include "core/AppSettings.h"
+#include "core/ProductInfo.h"
 #include "platform/rtl/FileUtils.h"
 #include "tests/app/support/ProgramRun.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
 using namespace program_run;
-
-const char* const OrdersColumns =
-    "order_id INT PRIMARY KEY, customer VARCHAR(50), order_date DATE, amount DOUBLE";
-const char* const OrdersFields =
-    "order_id*int(11)**|customer*varchar(50)**|order_date*date*auto detect*|amount*double**";
 
 bool Has(const std::string& Text, const std::string& Part) {
   return Text.find(Part) != std::string::npos;
@@ -52,13 +53,34 @@ protected:
                   "select order_id, customer, order_date, amount from `" + Table + "` order by order_id");
   }
 
-  // A session of the Orders sheet of book.xlsx into the table, with more lines at its end.
+  // A session of the Orders sheet of book.xlsx into the table; each "Key=value" line of More
+  // replaces the line of that key, or is added at the end.
   std::string Session(const std::string& More = "", const std::string& Name = "run.xlf") {
+    std::vector<std::string> Lines = {"[Load]",
+                                      "ConvertType=ExcelToTable",
+                                      "SourceType=Excel",
+                                      "DestType=Table",
+                                      "SourceFile=" + DataFile("book.xlsx"),
+                                      "Sheet=Orders",
+                                      "Header=1",
+                                      "DestTable=" + Table,
+                                      "LoadType=0",
+                                      std::string("DestFields=") + OrdersFields,
+                                      "ErrorsToAllow=0"};
+    std::istringstream In(More);
+    for (std::string Line; std::getline(In, Line);) {
+      const std::string Key = Line.substr(0, Line.find('=') + 1);
+      auto It = std::find_if(Lines.begin(), Lines.end(),
+                             [&](const std::string& L) { return L.rfind(Key, 0) == 0; });
+      if (It == Lines.end())
+        Lines.push_back(Line);
+      else
+        *It = Line;
+    }
     const std::string File = Dir + Name;
-    std::ofstream(File) << "[Load]\nConvertType=ExcelToTable\nSourceType=Excel\nDestType=Table\nSourceFile="
-                        << DataFile("book.xlsx") << "\nSheet=Orders\nHeader=1\nDestTable=" << Table
-                        << "\nLoadType=0\nDestFields=" << OrdersFields << "\nErrorsToAllow=0\n"
-                        << More;
+    std::ofstream Out(File);
+    for (const auto& L : Lines)
+      Out << L << "\n";
     return File;
   }
   std::string Log() const {
@@ -109,5 +131,363 @@ TEST_F(CmdLineRun, ScheduledRunWithoutAUsableHomeStillImports) {
     for (const auto& F : fs::directory_iterator(Tmp))
       BadRowKept = BadRowKept || Has(platform::rtl::ReadFileText(F.path().string()), "Bob");
     EXPECT_TRUE(BadRowKept);
+  }
+}
+
+// --help and -h print the usage, --version the name and version of the about box, both on
+// standard output with exit code 0, before anything else (no log, no logon).
+TEST_F(CmdLineRun, HelpAndVersionAnswerOnStandardOutput) {
+  const std::string Version =
+      std::string("Tabulon (") + GetPlatformName() + ") Version " + ProductShortVersion;
+  struct TCase {
+    const char* Arg;
+    std::string Expected;
+  } Cases[] = {
+      {"--help", "usage: tabulon session="}, {"-h", "usage: tabulon session="}, {"--version", Version}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Arg);
+    TProgramResult R = RunProgram("env XDG_CONFIG_HOME=" + Quote(Dir + "config"),
+                                  std::string(C.Arg) + " logfile=" + Quote(LogFile), Dir);
+    EXPECT_EQ(R.Code, 0);
+    EXPECT_EQ(R.Out.rfind(C.Expected, 0), 0u) << R.Out;
+    EXPECT_EQ(R.Err, "");
+    EXPECT_FALSE(platform::rtl::FileExists(LogFile));
+  }
+}
+
+// A misspelt parameter and a misspelt key are named in the log (a parameter by its name only, as
+// its value may be a password); the run goes on with the rest.
+TEST_F(CmdLineRun, UnknownParametersAndSessionKeysAreNamed) {
+  Create();
+  TProgramResult R = Run(Session("LoadTyp=3\n"), "", " logfle=x mysql_pasword=secret stray");
+  EXPECT_EQ(R.Code, 0) << Log();
+  const std::string L = Log();
+  EXPECT_TRUE(Has(L, "[warn]\tUnknown parameter ignored: logfle")) << L;
+  EXPECT_TRUE(Has(L, "[warn]\tUnknown parameter ignored: mysql_pasword")) << L;
+  EXPECT_TRUE(Has(L, "[warn]\tParameter ignored, it is not name=value: stray")) << L;
+  EXPECT_TRUE(Has(L, "[warn]\tUnknown key in session file " + Dir + "run.xlf ignored: LoadTyp")) << L;
+  EXPECT_FALSE(Has(L, "secret"));
+  // Every key the session holds besides it is known: no other warning.
+  size_t Warnings = 0;
+  for (size_t P = L.find("[warn]"); P != std::string::npos; P = L.find("[warn]", P + 1))
+    ++Warnings;
+  EXPECT_EQ(Warnings, 4u) << L;
+  EXPECT_EQ(Content(), ExpectedOrders());
+}
+
+// Boolean keys read 1/0, yes/no, true/false in any letter case: Header says whether the first row
+// holds the names. A value that is none of these is named in the log.
+TEST_F(CmdLineRun, BooleanKeysReadInAnySpelling) {
+  struct TCase {
+    const char* Header;
+    bool First;
+  } Cases[] = {{"1", true},  {"yes", true}, {"Yes", true}, {"TRUE", true},  {"true", true},
+               {"0", false}, {"no", false}, {"NO", false}, {"False", false}};
+  const std::string Columns =
+      "order_id VARCHAR(20), customer VARCHAR(50), order_date VARCHAR(20), amount VARCHAR(20)";
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Header);
+    Create(Columns);
+    std::string S = Session(std::string("Header=") + C.Header + "\nDestFields=\n");
+    fs::remove(LogFile);
+    EXPECT_EQ(Run(S).Code, 0) << Log();
+    Rows Got = Select(*Conn, "select order_id from `" + Table + "` order by order_id");
+    EXPECT_EQ(Got.size(), C.First ? 4u : 5u);
+    EXPECT_EQ(std::count(Got.begin(), Got.end(), "Order ID"), C.First ? 0 : 1);
+  }
+  Create(Columns);
+  std::string S = Session("MapColumns=maybe\n");
+  Run(S);
+  EXPECT_TRUE(Has(Log(), "[warn]\tSession key MapColumns=maybe is not a yes/no value")) << Log();
+}
+
+// Exit codes by what the run could do: 0 it all ran, 1 rows failed, 2 nothing could run (the
+// source, the table, the workbook or the key of the session cannot be used, or the log cannot be
+// written: then nothing is imported).
+TEST_F(CmdLineRun, ExitCodesSayWhetherAnythingCouldRun) {
+  std::ofstream(Dir + "corrupt.xlsx") << "PK\x03\x04 this is no zip archive";
+  struct TCase {
+    const char* Name;
+    std::string More;
+    std::string Columns;
+    int Code;
+    std::string Says;
+  } Cases[] = {
+      {"runs", "", OrdersColumns, 0, "4 records"},
+      {"a row fails", "", "order_id INT, customer VARCHAR(3), order_date DATE, amount DOUBLE", 1,
+       "1 rows can not convert"},
+      {"missing source file", "SourceFile=" + Dir + "missing.xlsx\n", OrdersColumns, 2, Dir + "missing.xlsx"},
+      {"corrupt workbook", "SourceFile=" + Dir + "corrupt.xlsx\n", OrdersColumns, 2, "corrupt.xlsx"},
+      {"missing table", "DestTable=no_such_table\n", OrdersColumns, 2, "no_such_table"},
+      {"bad update key", "LoadType=2\nUpdateKey=no_such_column\n", OrdersColumns, 2, "no_such_column"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Create(C.Columns);
+    fs::remove(LogFile);
+    TProgramResult R = Run(Session(C.More));
+    EXPECT_EQ(R.Code, C.Code) << Log();
+    EXPECT_TRUE(Has(Log(), C.Says)) << Log();
+  }
+
+  Create();
+  LogFile = Dir + "no/such/folder/run.log";
+  TProgramResult R = Run(Session());
+  EXPECT_EQ(R.Code, 2);
+  EXPECT_TRUE(Has(R.Err, "cannot open the log file " + LogFile)) << R.Err;
+  EXPECT_EQ(Content(), Rows{});
+}
+
+namespace {
+
+// A run of the program in the background: its pid (from the shell that execs it) and, once it
+// has ended, its exit code.
+struct TBackgroundRun {
+  std::string Dir;
+  int Pid = 0;
+
+  // Cmd is what the program is started with, already quoted; Wrap, when not empty, runs the
+  // whole as "Wrap <quoted command>" (a pseudo-terminal).
+  TBackgroundRun(const std::string& ADir, const std::string& Cmd, const std::string& Wrap = "") : Dir(ADir) {
+    std::remove((Dir + "pid").c_str());
+    std::remove((Dir + "code").c_str());
+    std::string Inner = "echo $$ > " + Quote(Dir + "pid") + "; exec " + Cmd;
+    // A wrapper takes the command and then /dev/null (script's record of the session).
+    std::string Shell =
+        Wrap.empty() ? "sh -c " + Quote(Inner) : Wrap + " " + Quote("sh -c " + Quote(Inner)) + " /dev/null";
+    std::system(("(" + Shell + " </dev/null >" + Quote(Dir + "bg-out") + " 2>&1; echo $? > " +
+                 Quote(Dir + "code") + ") &")
+                    .c_str());
+    for (int I = 0; I < 600 && Pid == 0; ++I) {
+      std::ifstream In(Dir + "pid");
+      if (!(In >> Pid)) {
+        Pid = 0;
+        ::usleep(10000);
+      }
+    }
+  }
+  int Wait() {
+    for (int I = 0; I < 12000; ++I) {
+      std::ifstream In(Dir + "code");
+      int Code;
+      if (In >> Code) return Code;
+      ::usleep(10000);
+    }
+    return -1;
+  }
+  std::string Output() const { return platform::rtl::ReadFileText(Dir + "bg-out"); }
+};
+
+} // namespace
+
+// SIGCONT to a process and the two above it (read before any of them goes on).
+void ContinueWithParents(int Pid) {
+  std::vector<int> Chain;
+  for (int Level = 0; Level < 3 && Pid > 1 && Pid != ::getpid(); ++Level) {
+    Chain.push_back(Pid);
+    std::ifstream Stat("/proc/" + std::to_string(Pid) + "/stat");
+    std::string Line;
+    std::getline(Stat, Line);
+    const size_t Close = Line.rfind(')');
+    if (Close == std::string::npos) break;
+    std::istringstream Fields(Line.substr(Close + 2));
+    std::string State;
+    Fields >> State >> Pid;
+  }
+  for (int P : Chain)
+    ::kill(P, SIGCONT);
+}
+
+// A long import of a generated CSV (one row per id, ";" separated), and a table for it.
+class LongRun : public CmdLineRun {
+protected:
+  static constexpr int RowCount = 200000;
+  void SetUp() override {
+    CmdLineRun::SetUp();
+    if (!Conn) return;
+    std::ofstream Out(Dir + "long.csv");
+    Out << "id;name\n";
+    for (int I = 1; I <= RowCount; ++I)
+      Out << I << ";name " << I << "\n";
+    Out.close();
+    Create("id INT PRIMARY KEY, name VARCHAR(30)");
+    std::ofstream(Dir + "long.xlf") << "[Load]\nConvertType=ExcelToTable\nSourceFile=" << Dir
+                                    << "long.csv\nHeader=1\nDestTable=" << Table << "\nLoadType=0\n";
+  }
+  std::string Command() const {
+    return "env XDG_CONFIG_HOME=" + Quote(Dir + "config") + " " + Quote(TABULON_EXE) +
+           " session=" + Quote(Dir + "long.xlf") + " logfile=" + Quote(LogFile) + LogonArgs();
+  }
+  int Count() { return std::stoi(Select(*Conn, "select count(*) from `" + Table + "`").front()); }
+  // Holds the run still once its first rows are in the table.
+  void PauseOnceRowsArrive(int Pid) {
+    for (int I = 0; I < 3000 && Count() == 0; ++I)
+      ::usleep(10000);
+    ::kill(Pid, SIGSTOP);
+  }
+};
+
+// SIGINT and SIGTERM stop the run at its next row through the Stop path: the rows so far stay
+// in the table, the log says "Stopped" and how far the run came, and the exit code is 128 + the
+// signal.
+TEST_F(LongRun, SignalsStopAtTheNextRow) {
+  struct TCase {
+    int Signal;
+    const char* Name;
+    int Code;
+  } Cases[] = {{SIGINT, "SIGINT", 130}, {SIGTERM, "SIGTERM", 143}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Conn->ExecSQL("DELETE FROM `" + Table + "`");
+    fs::remove(LogFile);
+    TBackgroundRun R(Dir, Command());
+    ASSERT_GT(R.Pid, 0);
+    PauseOnceRowsArrive(R.Pid);
+    ::kill(R.Pid, C.Signal);
+    ::kill(R.Pid, SIGCONT);
+    EXPECT_EQ(R.Wait(), C.Code) << Log();
+    const std::string L = Log();
+    const int Rows = Count();
+    EXPECT_GT(Rows, 0);
+    EXPECT_LT(Rows, RowCount);
+    EXPECT_TRUE(Has(L, "] Stopped\n")) << L;
+    EXPECT_TRUE(Has(L, std::string("Stopped by ") + C.Name + " after " + std::to_string(Rows) + " records"))
+        << L;
+    EXPECT_TRUE(Has(L, std::to_string(Rows) + " records    Elapsed")) << L;
+  }
+}
+
+// Not on a terminal, a long run writes its progress to the log, at most every ten seconds: a run
+// held for eleven seconds writes one line with its rows done, the total and the time.
+TEST_F(LongRun, ProgressGoesToTheLogWhenNotOnATerminal) {
+  TBackgroundRun R(Dir, Command());
+  ASSERT_GT(R.Pid, 0);
+  PauseOnceRowsArrive(R.Pid);
+  ::sleep(11);
+  ::kill(R.Pid, SIGCONT);
+  EXPECT_EQ(R.Wait(), 0) << Log();
+  const std::string L = Log();
+  const std::string Total = " records / " + std::to_string(RowCount) + " records    Elapsed: 00:00:1";
+  size_t Lines = 0;
+  for (size_t P = L.find(Total); P != std::string::npos; P = L.find(Total, P + 1))
+    ++Lines;
+  EXPECT_EQ(Lines, 1u) << L;
+  EXPECT_EQ(Count(), RowCount);
+}
+
+// On a terminal, standard error shows the progress on one line that is overwritten (carriage
+// return, the text, erase to the end of the line), and the line is cleared at the end.
+TEST_F(LongRun, ProgressIsOneOverwrittenLineOnATerminal) {
+  TBackgroundRun R(Dir, Command(), "script -qec");
+  ASSERT_GT(R.Pid, 0);
+  PauseOnceRowsArrive(R.Pid);
+  ::sleep(2);
+  // script stops itself when its child stops; it goes on when told so.
+  ContinueWithParents(R.Pid);
+  EXPECT_EQ(R.Wait(), 0) << Log();
+  const std::string Out = R.Output();
+  const std::string Line = " records / " + std::to_string(RowCount) + " records    Elapsed: 00:00:0";
+  EXPECT_TRUE(Has(Out, "\r")) << Out;
+  EXPECT_TRUE(Has(Out, Line)) << Out;
+  EXPECT_TRUE(Has(Out, "\033[K")) << Out;
+  EXPECT_EQ(Out.substr(Out.size() - 4), "\r\033[K") << Out;
+  EXPECT_FALSE(Has(Log(), Line)) << "the log keeps only the summary";
+  EXPECT_EQ(Count(), RowCount);
+}
+
+// Messages for people: a wrong sheet lists the sheets there are; in a folder run a corrupt
+// workbook is named, an Office lock file is skipped with a line (not a failed file), and the
+// files moved away are logged with their new names.
+TEST_F(CmdLineRun, MessagesNameWhatTheUserMustFind) {
+  Create();
+  Run(Session("Sheet=Oders\n"));
+  EXPECT_TRUE(Has(Log(), "No Sheet \"Oders\" in " + DataFile("book.xlsx") + "; its sheets are \"Orders\""))
+      << Log();
+
+  const std::string Data = Dir + "data/", Moved = Dir + "moved/";
+  fs::create_directories(Data);
+  fs::create_directories(Moved);
+  fs::copy_file(DataFile("book.xlsx"), Data + "a.xlsx");
+  fs::copy_file(DataFile("book.xlsx"), Moved + "a.xlsx"); // the name is taken there
+  std::ofstream(Data + "b.xlsx") << "PK\x03\x04 no zip archive";
+  std::ofstream(Data + "~$a.xlsx") << "lock";
+  Create();
+  const std::string Folder = Dir + "folder.xln";
+  std::ofstream(Folder) << "[Load]\nConvertType=ExcelSetToTable\nDataFolder=" << Data
+                        << "\nFilter=*.xlsx\nMoveFiles=1\nMoveToFolder=" << Moved
+                        << "\nSheet=Orders\nHeader=1\nMapColumns=0\nDestTable=" << Table
+                        << "\nLoadType=0\nDestFields=" << OrdersFields << "\n";
+  fs::remove(LogFile);
+  TProgramResult R = Run(Folder);
+  const std::string L = Log();
+  EXPECT_EQ(R.Code, 1) << L;
+  EXPECT_TRUE(Has(L, "Skipped the Office lock file " + Data + "~$a.xlsx")) << L;
+  EXPECT_TRUE(Has(L, "Failed item: " + Data + "b.xlsx")) << L;
+  EXPECT_TRUE(Has(L, "Total 2 files")) << L;
+  EXPECT_TRUE(Has(L, "Failed (partly) 1 files")) << L;
+  EXPECT_FALSE(Has(L, "Item on index")) << L;
+  EXPECT_TRUE(Has(L, "Moved " + Data + "a.xlsx to " + Moved + "a (1).xlsx")) << L;
+  EXPECT_TRUE(fs::exists(Moved + "a (1).xlsx"));
+  EXPECT_EQ(Content(), ExpectedOrders());
+}
+
+namespace {
+
+// The text of the first fenced block of this language after Marker in the README.
+std::string ReadmeBlock(const std::string& Readme, const std::string& Marker, const std::string& Language) {
+  size_t At = Readme.find(Marker);
+  if (At == std::string::npos) return "";
+  At = Readme.find("```" + Language + "\n", At);
+  if (At == std::string::npos) return "";
+  At += 4 + Language.size();
+  return Readme.substr(At, Readme.find("```", At) - At);
+}
+
+} // namespace
+
+// The README's session, copied as printed, imports into the README's table, with its dates as
+// openpyxl reads them from samples/sample.xlsx; the exit codes it lists are those of the program's
+// usage.
+TEST_F(CmdLineRun, TheReadmeExampleRunsAsPrinted) {
+  const std::string Root = std::string(TABULON_TEST_DATA_DIR) + "/../../";
+  const std::string Readme = platform::rtl::ReadFileText(Root + "README.md");
+  const std::string Ini = ReadmeBlock(Readme, "### Writing a session file by hand", "ini");
+  const std::string Sql = ReadmeBlock(Readme, "### Writing a session file by hand", "sql");
+  ASSERT_NE(Ini.find("[Load]"), std::string::npos) << Readme;
+  ASSERT_NE(Sql.find("CREATE TABLE orders"), std::string::npos) << Readme;
+  testdb::DropTable DropOrders(*Conn, "orders");
+  Conn->ExecSQL("DROP TABLE IF EXISTS orders");
+  Conn->ExecSQL(Sql.substr(0, Sql.rfind(';')));
+  std::ofstream(Dir + "orders.xlf") << Ini;
+  // As the README says: run from the repository's folder.
+  TProgramResult R =
+      RunProgram("cd " + Quote(Root) + " && env XDG_CONFIG_HOME=" + Quote(Dir + "config"),
+                 "session=" + Quote(Dir + "orders.xlf") + " logfile=" + Quote(LogFile) + LogonArgs(), Dir);
+  EXPECT_EQ(R.Code, 0) << Log() << R.Err;
+  EXPECT_FALSE(Has(Log(), "[warn]")) << Log();
+  // openpyxl: OrderId 1001 to 1020, OrderDate 2026-01-04 and every third day after it, the
+  // customers in a cycle of five, UnitPrice 11.24 rising by 1.25.
+  const char* const Customers[] = {"Grace Hopper", "Alan Turing", "Edsger Dijkstra", "Barbara Liskov",
+                                   "Ada Lovelace"};
+  const char* const Dates[] = {"2026-01-04", "2026-01-07", "2026-01-10", "2026-01-13", "2026-01-16",
+                               "2026-01-19", "2026-01-22", "2026-01-25", "2026-01-28", "2026-01-31",
+                               "2026-02-03", "2026-02-06", "2026-02-09", "2026-02-12", "2026-02-15",
+                               "2026-02-18", "2026-02-21", "2026-02-24", "2026-02-27", "2026-03-02"};
+  Rows Expected;
+  for (int I = 0; I < 20; ++I) {
+    char Price[16];
+    std::snprintf(Price, sizeof Price, "%.2f", 11.24 + 1.25 * I);
+    Expected.push_back(std::to_string(1001 + I) + "|" + Customers[I % 5] + "|" + Dates[I] + "|" +
+                       std::to_string(2 * (I + 1)) + "|" + Price);
+  }
+  EXPECT_EQ(
+      Select(*Conn, "select OrderId, Customer, OrderDate, Quantity, UnitPrice from orders order by OrderId"),
+      Expected);
+
+  // Every exit code of the program's usage is in the README's table, and no other.
+  TProgramResult Help = RunProgram("env", "--help", Dir);
+  for (const char* Code : {"0", "1", "2", "3", "130", "143"}) {
+    EXPECT_TRUE(Has(Readme, std::string("\n| ") + Code + " | ")) << Code;
+    EXPECT_TRUE(Has(Help.Out, std::string(Code) + " ")) << Code;
   }
 }

@@ -54,7 +54,7 @@ TEST(TableCreator, GoldenScripts) {
     info.Defaults.SetValue("stamp", "whatever");
     info.Defaults.SetValue("flag", "1");
     info.Defaults.SetValue("b", "yes");
-    info.NotNullFlags.SetValue("note", "-1"); // not a key column: does not reach the script
+    info.NotNullFlags.SetValue("note", "-1"); // the user's own mark on a column that is no key
     info.IndexColumns.Add("u code", "code");
     info.IndexTypes.SetValue("u code", "UNIQUE");
     info.IndexColumns.Add("u.pair", "code,flag");
@@ -66,7 +66,7 @@ TEST(TableCreator, GoldenScripts) {
                             "`created` datetime DEFAULT NOW() ,\r\n"
                             "`stamp` timestamp DEFAULT CURRENT_TIMESTAMP ,\r\n"
                             "`flag` bit DEFAULT 1 ,\r\n"
-                            "`note` text,\r\n"
+                            "`note` text not null ,\r\n"
                             "`b` boolean DEFAULT 'yes' \r\n"
                             ") default charset utf8mb4 COLLATE utf8mb4_general_ci;\r\n"
                             "create unique index `ucode` on `my table-1` (`code`);\r\n"
@@ -93,7 +93,7 @@ TEST(TableCreator, KeyNamesAndIndexesOnKeyColumns) {
   EXPECT_EQ(creator.IndexSqls[0], "create index `ix_name` on `shop`.`order lines-2024` (`name`)");
 }
 
-TEST(TableCreator, NotNullComesFromKeysAndSingleColumnUniqueIndexesOnly) {
+TEST(TableCreator, NotNullComesFromTheMarksKeysAndSingleColumnUniqueIndexes) {
   TTableInfo info;
   info.TableName = "t";
   info.Columns = {"a", "b", "c", "d"};
@@ -108,7 +108,7 @@ TEST(TableCreator, NotNullComesFromKeysAndSingleColumnUniqueIndexesOnly) {
   EXPECT_TRUE(info.IsNotNull("a"));
   EXPECT_TRUE(info.IsNotNull("b"));
   EXPECT_FALSE(info.IsNotNull("c"));
-  EXPECT_FALSE(info.IsNotNull("d"));
+  EXPECT_TRUE(info.IsNotNull("d"));
 }
 
 TEST(TableCreator, UniqueColumnNames) {

@@ -188,6 +188,22 @@ TEST_F(SessionFileTest, KindComesFromTheExtensionWhenTheFileLacksIt) {
   EXPECT_EQ(Session->GetItemCount(), 3);
 }
 
+// A hand-written file with its kind but without its two sides takes them from the kind: the
+// destination type decides, among other things, whether dates are detected.
+TEST_F(SessionFileTest, SidesComeFromTheKindWhenTheFileLacksThem) {
+  std::string Text = ReadAll(Golden("golden.xln"));
+  for (const char* Key : {"SourceType", "DestType"}) {
+    auto Pos = Text.find(std::string(Key) + "=");
+    Text.erase(Pos, Text.find('\n', Pos) + 1 - Pos);
+  }
+  std::string Path = Dir + "nosides.xln";
+  WriteAll(Path, Text);
+  auto Session = Factory->NewConvertSession(Path);
+  EXPECT_EQ(Session->ConvertTypeOptions->SourceType, "MemorySet");
+  EXPECT_EQ(Session->ConvertTypeOptions->DestType, "MemTable");
+  EXPECT_EQ(Session->GetItemCount(), 3);
+}
+
 TEST_F(SessionFileTest, SetSessionsCompareTheirChoiceAndKeepDefaultsOfOldFiles) {
   // An N-to-1 file written before the column settings existed keeps the defaults.
   std::string Text = ReadAll(Golden("golden.xln"));

@@ -295,7 +295,8 @@ TEST_F(CmdLineRunTest, ARunThatCannotRunSaysWhyOnStandardError) {
     std::vector<std::string> args;
     std::string expected;
   } cases[] = {
-      {{"--help"}, "usage: tabulon session="},
+      {{"help"}, "usage: tabulon session="},
+      {{"session=" + Dir + "x.xlf", "logfile=" + Dir + "no/such/folder.log"}, "cannot open the log file"},
       {{"logfile=" + Log}, "mysql_server"},
       {{"session=" + Dir + "missing.xlf", "logfile=" + Log}, "missing.xlf"},
   };

@@ -272,13 +272,13 @@ TEST_F(ConverterLoopTest, NToOneOpensAndFinishesTheTargetOnce) {
         "Failed (partly) 0 files"}},
       {{"jan", "missing", "feb"},
        {"1", "2", "3"},
-       {"Failed (partly) 1 files", "Failed (partly) files:", "Item on index: 1"}},
+       {"Failed (partly) 1 files", "Failed (partly) files:", "From Memory: missing"}},
       {{"missing", "jan", "feb"},
        {"1", "2", "3"},
-       {"Failed (partly) 1 files", "Failed (partly) files:", "Item on index: 0"}},
+       {"Failed (partly) 1 files", "Failed (partly) files:", "From Memory: missing"}},
       {{"jan", "feb", "missing"},
        {"1", "2", "3"},
-       {"Failed (partly) 1 files", "Failed (partly) files:", "Item on index: 2"}},
+       {"Failed (partly) 1 files", "Failed (partly) files:", "From Memory: missing"}},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Items.back());

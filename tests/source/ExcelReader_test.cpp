@@ -275,7 +275,9 @@ TEST(ExcelReader, SheetChoiceIgnoresCaseAndRetriesWithDollar) {
     B.Reader.Open();
     FAIL();
   } catch (const std::exception& E) {
-    EXPECT_EQ(std::string(E.what()), "No Sheet \"Sheet9\" in " + B.File);
+    // The sheets the workbook has are listed, so that a slip is seen at once.
+    EXPECT_EQ(std::string(E.what()),
+              "No Sheet \"Sheet9\" in " + B.File + "; its sheets are \"data\", \"Sales$\"");
   }
   EXPECT_TRUE(B.Reader.HasSheet("SALES$"));
   EXPECT_FALSE(B.Reader.HasSheet("Sales"));

@@ -208,7 +208,8 @@ TEST_F(LogonFormTest, TheDatabaseListComesFromTheServerAndAnEmptyChoiceGetsAUser
   EXPECT_EQ(generationAfterSecondDrop, generationAfterList);
   for (const std::string& chosen : {picked, afterConnect}) {
     EXPECT_FALSE(chosen.empty());
-    EXPECT_TRUE(chosen != "information_schema" && chosen != "mysql" && chosen != "performance_schema")
+    EXPECT_TRUE(chosen != "information_schema" && chosen != "mysql" && chosen != "performance_schema" &&
+                chosen != "sys")
         << chosen;
   }
   ASSERT_TRUE(logon.IsConnected());

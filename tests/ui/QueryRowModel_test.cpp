@@ -17,9 +17,7 @@ protected:
   void SetUp() override {
     QtTest::SetUp();
     if (!ui_test::MysqlConfigured()) return;
-    conn_.SetProviderName("MySQL");
-    ui_test::TTestLogonForm().InitControls(conn_);
-    conn_.Connect();
+    ui_test::ConnectTestServer(conn_);
     table_ = "rows_" + std::to_string(::getpid());
     conn_.ExecSQL("drop table if exists " + table_);
   }

@@ -12,9 +12,7 @@ class ResultEditBackDb : public ::testing::Test {
 protected:
   void SetUp() override {
     if (!ui_test::MysqlConfigured()) return;
-    conn_.SetProviderName("MySQL");
-    ui_test::TTestLogonForm().InitControls(conn_);
-    conn_.Connect();
+    ui_test::ConnectTestServer(conn_);
     db_ = conn_.Database();
     const std::string n = std::to_string(::getpid());
     keyed_ = "eb_keyed_" + n;

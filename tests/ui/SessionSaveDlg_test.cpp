@@ -2,6 +2,7 @@
 
 #include "core/AppSettings.h"
 #include "core/Prompter.h"
+#include "database/MysqlDBLogonOption.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/IniFile.h"
 #include "session/BatchFileCreator.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <cstdlib>
 #include <filesystem>
 #include <sys/wait.h>
@@ -159,6 +161,41 @@ TEST_F(SessionDialogs, BatchDialogRefusesMissingNamesAndWritesNothing) {
   ASSERT_EQ(prompter.Asked.size(), 1u);
   EXPECT_EQ(prompter.Asked[0].Text, "Please enter log file name.");
   EXPECT_FALSE(platform::rtl::FileExists(Path("load.sh")));
+}
+
+TEST_F(SessionDialogs, BatchDialogPicksAnExistingSessionAndWarnsOfAPasswordThatWasNotSaved) {
+  TScriptedPrompter prompter;
+  TPrompterScope scope(prompter);
+  const std::string session = Path("load.xlf");
+  platform::rtl::WriteFileAtomic(session, "[Load]\nConvertType=MemoryToMemTable\n");
+  TMysqlDBLogonOption logon;
+  logon.Server = "db.example";
+  logon.Port = "3306";
+  logon.Username = "loader";
+  logon.Password = "secret";
+  logon.SavePassword = false;
+  TLogonBatchFileCreator creator([] { return nullptr; }, [&] { return &logon; });
+  prompter.Paths = {{true, session}};
+  prompter.Answers = {TPromptButton::Ok};
+  OnModal<TSimpleBatchFileCreateDlg>([&](TSimpleBatchFileCreateDlg* b) {
+    // The session is one that exists: an open dialog, which asks nothing about replacing it.
+    b->edtSessionFile->Button->click();
+    OnModal<TLogViewerForm>([](TLogViewerForm* v) { v->reject(); });
+    b->BtnOK->click();
+  });
+  EXPECT_TRUE(creator.ShowDialog());
+  ASSERT_EQ(prompter.PathRequests.size(), 1u);
+  EXPECT_EQ(prompter.PathRequests[0].Kind, TFileDialogKind::Open);
+  ASSERT_EQ(prompter.Asked.size(), 1u);
+  EXPECT_EQ(prompter.Asked[0].Kind, TPromptKind::Warning);
+  EXPECT_EQ(prompter.Asked[0].Text.rfind("File " + Path("load.sh") +
+                                             " Created.\n\nThe password of the logon was "
+                                             "not saved",
+                                         0),
+            0u)
+      << prompter.Asked[0].Text;
+  const std::string stored = platform::rtl::ReadFileText(session);
+  EXPECT_EQ(stored.find("secret"), std::string::npos) << "an unsaved password stays out of the file";
 }
 
 } // namespace

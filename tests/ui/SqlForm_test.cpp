@@ -86,9 +86,7 @@ protected:
   TUniConnection& Admin() {
     if (!admin_) {
       admin_ = std::make_unique<TUniConnection>();
-      admin_->SetProviderName("MySQL");
-      ui_test::TTestLogonForm().InitControls(*admin_);
-      admin_->Connect();
+      ui_test::ConnectTestServer(*admin_);
     }
     return *admin_;
   }
@@ -361,6 +359,29 @@ TEST_F(SqlFormDb, TheFieldEditorsWriteOneRowBack) {
   f.mniEditCell->trigger();
   EXPECT_EQ(Scalar("select born from " + keyed_ + " where id = 3"), "NULL");
   EXPECT_EQ(Cell(f, 2, 2), "NULL");
+}
+
+TEST_F(SqlFormDb, TheTextEditorSavesToAFileAndReplaceNeedsAnEditableRow) {
+  NEED_MYSQL_UI();
+  TSqlForm& f = Form();
+  Run(f, "select * from " + keyless_);
+  f.SqlGrid->setCurrentIndex(f.SqlGrid->model()->index(0, 1));
+  const std::string file = Path("value.txt");
+  OnModal<TCommonFieldEditForm>([&](TCommonFieldEditForm* d) {
+    answers_.Paths.push_back({true, file});
+    answers_.Answers.push_back(TPromptButton::Ok);
+    d->acSave->trigger();
+    // Replacing would change a read-only row.
+    answers_.Answers.push_back(TPromptButton::Ok);
+    d->actReplace->trigger();
+    d->reject();
+  });
+  f.mniEditCell->trigger();
+  EXPECT_EQ(platform::rtl::ReadFileText(file), "one");
+  ASSERT_EQ(answers_.Asked.size(), 2u);
+  EXPECT_EQ(answers_.Asked[0].Text, "File " + file + " saved.");
+  EXPECT_EQ(answers_.Asked[1].Text, "Dataset is read-only.");
+  EXPECT_EQ(answers_.PathRequests.back().Filter, "Text file (*.txt);;All (*.*)");
 }
 
 TEST_F(SqlFormDb, LongTextAndBytesOpenInTheirOwnWindows) {

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPixmap>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -57,6 +58,15 @@ TEST_F(StartTaskDlg, EachChoiceGivesItsTaskWordAndCloseGivesNone) {
     EXPECT_FALSE(dialog.cbbFileSessions->isEnabled()) << "no recent session of this kind";
     c.Click(dialog);
     EXPECT_EQ(dialog.Task, c.Task);
+  }
+}
+
+TEST_F(StartTaskDlg, TheFourPicturesAreDrawnAtOneSize) {
+  const std::vector<std::string> none;
+  TStartTaskDlg dialog(nullptr, &none);
+  for (QToolButton* b : {dialog.Image1, dialog.Image2, dialog.Image3, dialog.Image6}) {
+    const QPixmap picture = b->icon().pixmap(b->iconSize());
+    EXPECT_EQ(picture.size() / picture.devicePixelRatio(), QSize(48, 48)) << b->objectName().toStdString();
   }
 }
 

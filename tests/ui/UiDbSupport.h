@@ -35,6 +35,13 @@ public:
   }
 };
 
+// A connection of the test's own to the test server (to make and check tables).
+inline void ConnectTestServer(TUniConnection& c) {
+  c.SetProviderName("MySQL");
+  TTestLogonForm().InitControls(c);
+  c.Connect();
+}
+
 inline bool MysqlConfigured() {
   const test_env::MysqlServer m = test_env::ReadMysqlServer();
   return test_env::ServerConfigured(!m.Host.empty() || !m.Socket.empty(), "TABULON_TEST_MYSQL_*");

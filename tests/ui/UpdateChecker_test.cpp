@@ -218,6 +218,34 @@ TEST_F(UpdateCheckTest, TheDailyRuleTheOptOutAndTheFirstRun) {
   }
 }
 
+TEST_F(UpdateCheckTest, TheNoticeWaitsUntilTheLogonDialogHasClosed) {
+  Configure();
+  SetAnswer("4.6");
+  QMainWindow window;
+  window.show();
+  // The logon dialog of the start-up stands in front when the answer arrives.
+  QDialog logon(&window);
+  logon.setModal(true);
+  logon.show();
+  auto notice = [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (qobject_cast<TNotifyUpdateDlg*>(w) && w->isVisible()) return static_cast<TNotifyUpdateDlg*>(w);
+    return static_cast<TNotifyUpdateDlg*>(nullptr);
+  };
+  TNotifyUpdateDlg::AutoCheck(&window);
+  ASSERT_TRUE(WaitFor([] { return !TUpdateChecker::GetInstance().IsCheckRunning(); }));
+  WaitFor([] { return false; }, 300);
+  EXPECT_EQ(notice(), nullptr) << "two modal dialogs over each other";
+  std::string header;
+  OnNextModal([&](QWidget* w) {
+    if (auto* l = w->findChild<QLabel*>("lblHeader")) header = l->text().toStdString();
+    if (auto* b = w->findChild<QPushButton*>("btnClose")) b->click();
+  });
+  logon.accept();
+  ASSERT_TRUE(WaitFor([&] { return !header.empty(); }));
+  EXPECT_EQ(header, "Updates are available for Tabulon, version 4.6");
+}
+
 TEST_F(UpdateCheckTest, TheAutomaticCheckNeverHoldsUpTheWindowAndOffersTheNewVersion) {
   Configure();
   SetAnswer("4.6");

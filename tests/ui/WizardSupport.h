@@ -26,6 +26,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
