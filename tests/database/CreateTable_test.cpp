@@ -4,7 +4,6 @@
 #include "database/CreateTableCommand.h"
 #include "database/CreateTableForm.h"
 #include "database/DataStructUtil.h"
-#include "database/MysqlDBHelper.h"
 #include "database/StructDateFormatParser.h"
 #include "database/TableCreateHelper.h"
 #include "database/TableCreator.h"
@@ -293,19 +292,6 @@ std::string Fixture() {
   return std::string(TABULON_TEST_DATA_DIR) + "/database/new_table.xlsx";
 }
 
-struct TDropTables {
-  TUniConnection& C;
-  std::vector<std::string> Tables;
-  ~TDropTables() {
-    TMysqlDBHelper h;
-    for (const auto& t : Tables)
-      try {
-        C.ExecSQL("drop table if exists " + h.QuoteName(t));
-      } catch (...) {
-      }
-  }
-};
-
 bool TableExists(TUniConnection& c, const std::string& table) {
   TUniQuery q(&c);
   q.SetSQL(
@@ -381,7 +367,7 @@ TEST_F(CreateTable, TheScriptMakesTheTableTheDialogDescribes) {
   TUniConnection& c = side.Conn();
   // Names typed in the grids reach the server as names, whatever they hold.
   const std::string table = testdb::UniqueName("made`by");
-  TDropTables drop{c, {table}};
+  testdb::DropTables drop{c, {table}};
   std::vector<TCreateTableColumn> rows = {
       Column("id", "bigint", "", "1", "1", "1"),
       Column("name", "varchar(40)", "", "1"),
@@ -456,7 +442,7 @@ TEST_F(CreateTable, AnEditedScriptRunsAsWrittenAndStopsAtItsFirstError) {
     GTEST_SKIP() << "no test MariaDB: set TABULON_TEST_MYSQL_* (tools/mariadb-test-server.sh)";
   TUniConnection& c = side.Conn();
   const std::string first = testdb::UniqueName("first"), after = testdb::UniqueName("after");
-  TDropTables drop{c, {first, after}};
+  testdb::DropTables drop{c, {first, after}};
   TMysqlTableCreator creator;
   creator.SetSqlExecutor(side.Factory.GetSqlExecutor());
   TTableCreateExecution run;

@@ -2,7 +2,6 @@
 
 #include "database/DBObjectFactory.h"
 #include "database/MysqlDBDictionary.h"
-#include "database/MysqlDBHelper.h"
 #include "database/UniSqlExecutor.h"
 #include "platform/db/Query.h"
 #include "tests/platform/db/TestDb.h"
@@ -226,19 +225,6 @@ TEST(TableCreator, ConstructionAndFactory) {
 // ------------------------------------------------------------------ on the test server
 
 namespace {
-struct Dropper {
-  TUniConnection& c;
-  std::vector<std::string> tables;
-  ~Dropper() {
-    TMysqlDBHelper h;
-    for (const auto& t : tables)
-      try {
-        c.ExecSQL("drop table if exists " + h.QuoteName(t));
-      } catch (...) {
-      }
-  }
-};
-
 int64_t Scalar(TUniConnection& c, const std::string& sql) {
   TUniQuery q(&c);
   q.SetSQL(sql);
@@ -250,7 +236,7 @@ int64_t Scalar(TUniConnection& c, const std::string& sql) {
 TEST(TableCreator, ScriptsRunOnTheServerAndCreateTheNamedColumns) {
   TABULON_MYSQL_OR_SKIP(c);
   const std::string table = testdb::UniqueName("created");
-  Dropper drop{*c, {table}};
+  testdb::DropTables drop{*c, {table}};
   TTableInfo info;
   info.TableName = table;
   info.Columns = {"id", "amount", "amount", "Název", "商品名", "made", "stamp", "flag", "note"};
@@ -311,7 +297,7 @@ TEST(TableCreator, HostileNamesAndDefaultsStayData) {
   const std::string stem = testdb::UniqueName("hostile");
   const std::string table = stem + "`x'; drop";
   const std::string victim = stem + "_victim";
-  Dropper drop{*c, {table, victim}};
+  testdb::DropTables drop{*c, {table, victim}};
   c->ExecSQL("create table `" + victim + "` (a int)");
   TTableInfo info;
   info.TableName = table;
