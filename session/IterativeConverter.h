@@ -93,6 +93,8 @@ private:
   int64_t UnmatchedBefore = 0;
   int64_t Written = 0;                                   // rows handed to the writer since it numbered from 0
   std::vector<int> SourceRows = std::vector<int>(16384); // their source rows, by writer row
+  // The source's messages into the run's log.
+  void ReportSourceMessages();
 };
 
 // From "config.ini", section "DBExport", key NotCreateEmptyExportFile; read on first use.
