@@ -117,7 +117,7 @@ for round in $(seq 1 "$rounds"); do
   ratios+=("$r")
   read -r bt bc bb <<<"$b"
   read -r nt nc nb <<<"$n"
-  echo "round $round: base ${bt} s (cpu ${bc} s, peak ${bb} B/cell)   new ${nt} s (cpu ${nc} s, peak ${nb} B/cell)   base / new ${r}   load ${l0} -> $(load)"
+  echo "round $round: base ${bt} s (cpu ${bc} s, peak ${bb} B/cell)   new ${nt} s (cpu ${nc} s, peak ${nb} B/cell)   base / new ${r} (cpu $(echo "scale=3; $bc / $nc" | bc))   load ${l0} -> $(load)"
 done
 median=$(printf '%s\n' "${ratios[@]}" | sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}')
 echo "$goal: speed new / base (median of $rounds rounds) = $median"

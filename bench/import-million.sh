@@ -3,7 +3,7 @@
 # private MariaDB through session files on the command line, by Append and by Upsert, and in the
 # same run the same rows loaded from CSV by LOAD DATA LOCAL INFILE. Reports each time, the ratios
 # to LOAD DATA, the peak memory of each import and of reading the workbook alone, the time from
-# the start of the Append run to its first row read, and checks that every imported table equals
+# the start of each run to "Converting..." in its log, and checks that every imported table equals
 # the LOAD DATA table (row count and a checksum over all columns).
 #
 #   bench/import-million.sh <release build dir> <work dir> [rows] [orders|mixed]
@@ -110,6 +110,16 @@ DestFields=$fields
 ErrorsToAllow=0
 INI
 }
+# Seconds from T0 (the start of the run) to the first log line that matches $first_row_line,
+# by the log's own millisecond stamps; "?" when there is none. The run logs no line per row:
+# "Converting..." comes once the session is loaded and its source opened for the first rows.
+first_row_line="Converting\\.\\.\\."
+since_start() { # t0 log
+  local stamp
+  stamp=$(grep -m1 -E "$first_row_line" "$2" 2>/dev/null | sed -E 's/^\[([0-9-]+) ([0-9]+)\.([0-9]+)\.([0-9]+)\.([0-9]+)\].*/\1 \2:\3:\4.\5/')
+  if [ -z "$stamp" ]; then echo "?"; return; fi
+  echo "scale=3; ($(date -d "$stamp" +%s.%N) - $1) / 1" | bc
+}
 run_session() { # name
   local prefix=()
   if [ "${PERF:-0}" = 1 ] && [ "$1" = append ]; then prefix=(perf record -F 499 -g -o "$work/append.perf"); fi
@@ -124,6 +134,7 @@ run_session() { # name
   rc=$?
   set -e
   eval "t_$1=$(elapsed "$t0" "$(now)")"
+  eval "first_$1=$(since_start "$t0" "$work/$1.log")"
   eval "peak_$1=$(peak_mb "$work/$1.time")"
   if [ $rc -ne 0 ]; then
     echo "session $1 failed (exit code $rc); its log:" >&2
@@ -160,6 +171,7 @@ LOAD DATA LOCAL INFILE (csv)       : ${t_load} s
 workbook read alone                : ${t_read} s    peak ${peak_read} MB    ($read_line)
 session Append                     : ${t_append} s    peak ${peak_append} MB    ratio to LOAD DATA $(echo "scale=2; $t_append / $t_load" | bc)    peak / read alone $(echo "scale=2; $peak_append / $peak_read" | bc)
 session Upsert                     : ${t_upsert} s    peak ${peak_upsert} MB    ratio to LOAD DATA $(echo "scale=2; $t_upsert / $t_load" | bc)
+start-up of Append to "Converting...": ${first_append} s    of Upsert: ${first_upsert} s
 tables equal to LOAD DATA (count, checksum $ref): $([ $status = 0 ] && echo yes || echo NO)
 REPORT
 exit $status

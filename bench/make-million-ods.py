@@ -42,17 +42,22 @@ def date(value, shown):
             '<text:p>%s</text:p></table:table-cell>' % (value, shown))
 
 
+def start_package(z):
+    """The entries an OpenDocument spreadsheet begins with, before its content.xml."""
+    z.writestr(zipfile.ZipInfo("mimetype"), "application/vnd.oasis.opendocument.spreadsheet",
+               compress_type=zipfile.ZIP_STORED)
+    z.writestr("META-INF/manifest.xml",
+               '<?xml version="1.0" encoding="UTF-8"?><manifest:manifest xmlns:manifest="urn:oasis:names:tc:'
+               'opendocument:xmlns:manifest:1.0" manifest:version="1.3"><manifest:file-entry manifest:full-path="/" '
+               'manifest:media-type="application/vnd.oasis.opendocument.spreadsheet"/><manifest:file-entry '
+               'manifest:full-path="content.xml" manifest:media-type="text/xml"/></manifest:manifest>')
+
+
 def main():
     out = sys.argv[1]
     n = int(sys.argv[2]) if len(sys.argv) > 2 else 1000000
     with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED, compresslevel=6) as z:
-        z.writestr(zipfile.ZipInfo("mimetype"), "application/vnd.oasis.opendocument.spreadsheet",
-                   compress_type=zipfile.ZIP_STORED)
-        z.writestr("META-INF/manifest.xml",
-                   '<?xml version="1.0" encoding="UTF-8"?><manifest:manifest xmlns:manifest="urn:oasis:names:tc:'
-                   'opendocument:xmlns:manifest:1.0" manifest:version="1.3"><manifest:file-entry manifest:full-path="/" '
-                   'manifest:media-type="application/vnd.oasis.opendocument.spreadsheet"/><manifest:file-entry '
-                   'manifest:full-path="content.xml" manifest:media-type="text/xml"/></manifest:manifest>')
+        start_package(z)
         with z.open("content.xml", "w", force_zip64=True) as f:
             f.write(('<?xml version="1.0" encoding="UTF-8"?><office:document-content %s><office:body>'
                      '<office:spreadsheet><table:table table:name="Orders">' % NS).encode())

@@ -33,9 +33,8 @@ def col(c):
     return chr(ord("A") + c)
 
 
-def main():
-    xlsx, csv = sys.argv[1], sys.argv[2]
-    n = int(sys.argv[3]) if len(sys.argv) > 3 else 1000000
+def string_table():
+    """The shared strings in order of first use, and the function that gives a text's index."""
     strings, index = [], {}
 
     def sst(text):
@@ -45,9 +44,13 @@ def main():
             strings.append(text)
         return i
 
-    def esc(s):
-        return s.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+    return strings, sst
 
+
+def main():
+    xlsx, csv = sys.argv[1], sys.argv[2]
+    n = int(sys.argv[3]) if len(sys.argv) > 3 else 1000000
+    strings, sst = string_table()
     sheet = ['<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
              '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
              '<dimension ref="A1:J%d"/><sheetData>' % (n + 1)]
@@ -70,6 +73,15 @@ def main():
                          amount, status, note))
     sheet.append("</sheetData></worksheet>")
 
+    write_package(xlsx, sheet, strings, "yyyy\\-mm\\-dd\\ hh:mm", (), n * 4 + 10)
+
+
+def write_package(path, sheet, strings, stamp_format, more_xf_formats, total):
+    """Writes the package of one sheet "Orders": SHEET (the worksheet part's pieces) and the
+    shared STRINGS, TOTAL of them used; cell styles 1 and 2 show a date and STAMP_FORMAT (format
+    164), further ones the built-in formats in MORE_XF_FORMATS."""
+    esc = lambda s: s.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+    xfs = [0, 14, 164] + list(more_xf_formats)
     ns = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
     rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
     parts = {
@@ -97,20 +109,20 @@ def main():
             'Id="rId3" Type="%s/sharedStrings" Target="sharedStrings.xml"/></Relationships>' % (rel, rel, rel),
         "xl/styles.xml":
             '<?xml version="1.0" encoding="UTF-8"?><styleSheet %s><numFmts count="1"><numFmt numFmtId="164" '
-            'formatCode="yyyy\\-mm\\-dd\\ hh:mm"/></numFmts><fonts count="1"><font><sz val="11"/><name '
+            'formatCode="%s"/></numFmts><fonts count="1"><font><sz val="11"/><name '
             'val="Calibri"/></font></fonts><fills count="1"><fill><patternFill patternType="none"/></fill>'
-            '</fills><borders count="1"><border/></borders><cellXfs count="3"><xf numFmtId="0" fontId="0" '
-            'fillId="0" borderId="0"/><xf numFmtId="14" fontId="0" fillId="0" borderId="0" '
-            'applyNumberFormat="1"/><xf numFmtId="164" fontId="0" fillId="0" borderId="0" '
-            'applyNumberFormat="1"/></cellXfs></styleSheet>' % ns,
+            '</fills><borders count="1"><border/></borders><cellXfs count="%d">%s</cellXfs></styleSheet>'
+            % (ns, stamp_format, len(xfs),
+               "".join('<xf numFmtId="%d" fontId="0" fillId="0" borderId="0"%s/>'
+                       % (f, ' applyNumberFormat="1"' if f else "") for f in xfs)),
     }
     sst_xml = ['<?xml version="1.0" encoding="UTF-8"?><sst %s count="%d" uniqueCount="%d">'
-               % (ns, n * 4 + 10, len(strings))]
+               % (ns, total, len(strings))]
     sst_xml += ["<si><t>%s</t></si>" % esc(s) for s in strings]
     sst_xml.append("</sst>")
     parts["xl/sharedStrings.xml"] = "".join(sst_xml)
     parts["xl/worksheets/sheet1.xml"] = "".join(sheet)
-    with zipfile.ZipFile(xlsx, "w", zipfile.ZIP_DEFLATED, compresslevel=6) as z:
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=6) as z:
         for name, text in parts.items():
             z.writestr(name, text.encode("utf-8"))
 

@@ -16,8 +16,17 @@ five.
 The rows are a pure function of the row number, so the files agree with each other.
 """
 import datetime
+import importlib.util
+import os
 import sys
 import zipfile
+
+_spec = importlib.util.spec_from_file_location("million", os.path.join(os.path.dirname(__file__), "make-million.py"))
+million = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(million)
+_spec = importlib.util.spec_from_file_location("ods", os.path.join(os.path.dirname(__file__), "make-million-ods.py"))
+ods = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(ods)
 
 HEADER = ["id", "label", "amount", "order_date", "stamp", "note", "qty", "ratio", "flag", "tag"]
 EPOCH = datetime.date(1899, 12, 30)
@@ -67,20 +76,12 @@ def write_csv(path, n):
 
 
 def write_xlsx(path, n):
-    strings, index = [], {}
-
-    def sst(text):
-        i = index.get(text)
-        if i is None:
-            i = index[text] = len(strings)
-            strings.append(text)
-        return i
+    strings, sst = million.string_table()
 
     def ref(c, r):
         return "%s%d" % (chr(ord("A") + c), r)
 
     ns = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
-    rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
     sheet = ['<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<worksheet %s>'
              '<dimension ref="A1:J%d"/><sheetData>' % (ns, n + 1)]
     sheet.append('<row r="1">' + "".join('<c r="%s" t="s"><v>%d</v></c>' % (ref(c, 1), sst(h))
@@ -101,48 +102,8 @@ def write_xlsx(path, n):
             cells.append('<c r="J%d" t="s"><v>%d</v></c>' % (x, sst(tag)))
         sheet.append('<row r="%d">%s</row>' % (x, "".join(cells)))
     sheet.append("</sheetData></worksheet>")
-    parts = {
-        "[Content_Types].xml":
-            '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/'
-            'content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.'
-            'relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override '
-            'PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.'
-            'spreadsheetml.sheet.main+xml"/><Override PartName="/xl/worksheets/sheet1.xml" ContentType='
-            '"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/><Override PartName='
-            '"/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.'
-            'styles+xml"/><Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.'
-            'openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/></Types>',
-        "_rels/.rels":
-            '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/'
-            'package/2006/relationships"><Relationship Id="rId1" Type="%s/officeDocument" '
-            'Target="xl/workbook.xml"/></Relationships>' % rel,
-        "xl/workbook.xml":
-            '<?xml version="1.0" encoding="UTF-8"?><workbook %s xmlns:r="%s"><sheets><sheet name="Orders" '
-            'sheetId="1" r:id="rId1"/></sheets></workbook>' % (ns, rel),
-        "xl/_rels/workbook.xml.rels":
-            '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/'
-            'package/2006/relationships"><Relationship Id="rId1" Type="%s/worksheet" Target="worksheets/'
-            'sheet1.xml"/><Relationship Id="rId2" Type="%s/styles" Target="styles.xml"/><Relationship '
-            'Id="rId3" Type="%s/sharedStrings" Target="sharedStrings.xml"/></Relationships>' % (rel, rel, rel),
-        "xl/styles.xml":
-            '<?xml version="1.0" encoding="UTF-8"?><styleSheet %s><numFmts count="1"><numFmt numFmtId="164" '
-            'formatCode="yyyy\\-mm\\-dd\\ hh:mm:ss"/></numFmts><fonts count="1"><font><sz val="11"/><name '
-            'val="Calibri"/></font></fonts><fills count="1"><fill><patternFill patternType="none"/></fill>'
-            '</fills><borders count="1"><border/></borders><cellXfs count="4"><xf numFmtId="0" fontId="0" '
-            'fillId="0" borderId="0"/><xf numFmtId="14" fontId="0" fillId="0" borderId="0" '
-            'applyNumberFormat="1"/><xf numFmtId="164" fontId="0" fillId="0" borderId="0" '
-            'applyNumberFormat="1"/><xf numFmtId="2" fontId="0" fillId="0" borderId="0" '
-            'applyNumberFormat="1"/></cellXfs></styleSheet>' % ns,
-    }
-    sst_xml = ['<?xml version="1.0" encoding="UTF-8"?><sst %s count="%d" uniqueCount="%d">'
-               % (ns, n * 4, len(strings))]
-    sst_xml += ["<si><t>%s</t></si>" % esc(s) for s in strings]
-    sst_xml.append("</sst>")
-    parts["xl/sharedStrings.xml"] = "".join(sst_xml)
-    parts["xl/worksheets/sheet1.xml"] = "".join(sheet)
-    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=6) as z:
-        for name, text in parts.items():
-            z.writestr(name, text.encode("utf-8"))
+    # Cell style 3 shows two decimals (built-in format 2).
+    million.write_package(path, sheet, strings, "yyyy\\-mm\\-dd\\ hh:mm:ss", (2,), n * 4)
 
 
 ODS_NS = ('xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
@@ -193,13 +154,7 @@ def write_ods(path, n):
         return t[:-2] if t.endswith(".0") else t
 
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=6) as z:
-        z.writestr(zipfile.ZipInfo("mimetype"), "application/vnd.oasis.opendocument.spreadsheet",
-                   compress_type=zipfile.ZIP_STORED)
-        z.writestr("META-INF/manifest.xml",
-                   '<?xml version="1.0" encoding="UTF-8"?><manifest:manifest xmlns:manifest="urn:oasis:names:tc:'
-                   'opendocument:xmlns:manifest:1.0" manifest:version="1.3"><manifest:file-entry manifest:full-path='
-                   '"/" manifest:media-type="application/vnd.oasis.opendocument.spreadsheet"/><manifest:file-entry '
-                   'manifest:full-path="content.xml" manifest:media-type="text/xml"/></manifest:manifest>')
+        ods.start_package(z)
         with z.open("content.xml", "w", force_zip64=True) as f:
             f.write(('<?xml version="1.0" encoding="UTF-8"?><office:document-content %s>%s<office:body>'
                      '<office:spreadsheet><table:table table:name="Orders"><table:table-column table:style-name='

@@ -26,7 +26,9 @@ const Row kRows[] = {
     {"time", {"time", "datetime", "date", "time", "time", "time", "time", "datetime"}},
     {"timestamp",
      {"timestamp", "datetime", "timestamp", "timestamp", "timestamp", "timestamp", "timestamp", "datetime"}},
-    {"float", {"number", "float", "number", "float", "double", "numeric", "double", "numeric(15,4)"}},
+    // MySQL's float keeps about 7 digits: 1234567.89 would be stored as 1234570. A double keeps
+    // the 15 significant digits a sheet shows.
+    {"float", {"number", "float", "number", "double", "double", "numeric", "double", "numeric(15,4)"}},
     {"blob", {"longbinary", "varbinary(MAX)", "blob", "longblob", "blob", "bytea", "blob", "blob"}},
     {"widestring",
      {"text(255)", "nvarchar(255)", "nvarchar2(255)", "varchar(255)", "vargraphic(255)", "varchar(255)",

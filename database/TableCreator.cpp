@@ -72,8 +72,9 @@ void TTableCreator::AddAutoIncrementClause(const std::string& column, std::strin
   text = column + clause;
 }
 
+// Key columns and the column of a one-column unique index are NOT NULL besides the columns the
+// description marks itself: a "Not Null" the user checked is kept.
 void TTableCreator::MarkNotNull(TTableInfo& info) {
-  info.NotNullFlags.Clear();
   for (size_t i = 0; i < info.PrimaryKeyFlags.Count(); ++i)
     if (TextToBool(info.PrimaryKeyFlags.ValueFromIndex(i)))
       info.NotNullFlags.SetValue(info.PrimaryKeyFlags.Names(i), BoolToText(true));

@@ -55,6 +55,7 @@ void TTableStruct::Clear() {
   AllFieldNames.clear();
   ColumnTypes.Clear();
   FieldTypes.clear();
+  PositionFieldTypes.clear();
   FieldNames.clear();
 }
 
@@ -131,6 +132,7 @@ void TTableStruct::ReadSourceSampleForToFile(const TSampleRows& SampleRows) {
 
 void TTableStruct::ReadSourceSampleForFieldTypes(const TSampleRows& SampleRows) {
   FieldTypes.clear();
+  PositionFieldTypes.assign(FieldNames.size(), ftString);
   for (const auto& N : FieldNames)
     FieldTypes[N] = ftString;
   if (SampleRows.empty()) return;
@@ -140,15 +142,17 @@ void TTableStruct::ReadSourceSampleForFieldTypes(const TSampleRows& SampleRows) 
     int J = static_cast<int>(Pos);
     if (J > C - 1) throw Exception(ColumnCountText(C, "ReadSourceSampleForFieldTypes", N, J));
     std::string Format;
+    TFieldType& T = PositionFieldTypes[Pos];
     if (SampleColumnHasLongText(SampleRows, J))
-      FieldTypes[N] = ftMemo;
+      T = ftMemo;
     else if (DetectDateColumn(SampleRows, J, Format))
-      FieldTypes[N] = Format.find("ff") != std::string::npos ? ftTimeStamp : ftDateTime;
+      T = Format.find("ff") != std::string::npos ? ftTimeStamp : ftDateTime;
     else if (SampleColumnIsInteger(SampleRows, J))
-      FieldTypes[N] = ftInteger;
+      T = ftInteger;
     else if (SampleColumnIsInt64(SampleRows, J))
-      FieldTypes[N] = ftLargeint;
+      T = ftLargeint;
     else if (SampleColumnIsFloat(SampleRows, J))
-      FieldTypes[N] = ftFloat;
+      T = ftFloat;
+    FieldTypes[N] = T;
   }
 }

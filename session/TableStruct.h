@@ -27,6 +27,10 @@ public:
   std::vector<std::string> AllFieldNames; // kept for the database target
   TNameValueList ColumnTypes;             // name=database column type, kept for the database target
   std::map<std::string, TFieldType> FieldTypes;
+  // The field type of every field by its position, parallel to FieldNames after
+  // ReadSourceSampleForFieldTypes: a header that repeats a name has one entry in FieldTypes but
+  // two columns, each with its own type.
+  std::vector<TFieldType> PositionFieldTypes;
   std::vector<std::string> FieldNames;
   std::unique_ptr<IDateFormatParser> DateFormatParser;
   std::string SchemaName;

@@ -1,14 +1,15 @@
 #include "ui/DBObjectView.h"
 
 #include "core/Prompter.h"
+#include "database/CreateTableCommand.h"
 #include "database/DBDictionary.h"
 #include "database/DBLogon.h"
 #include "database/DBObjectFactory.h"
 #include "database/TableInfo.h"
 #include "database/UniSqlExecutor.h"
 #include "platform/db/Connection.h"
+#include "ui/CreateTableDlg.h"
 #include "ui/FormHelpers.h"
-#include "ui/TableStructViewDlg.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QTreeWidget>
 #include <exception>
 #include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -40,21 +42,13 @@ QIcon NodeIcon(int image) {
 
 } // namespace
 
-std::function<void(TDBObjectFactory&, QWidget*)>& TDBObjectView::CreateTableHook() {
-  static std::function<void(TDBObjectFactory&, QWidget*)> hook;
-  return hook;
-}
-
-std::function<void(TDBObjectFactory&, const std::string&, const std::string&, QWidget*)>&
-TDBObjectView::ViewStructHook() {
-  static std::function<void(TDBObjectFactory&, const std::string&, const std::string&, QWidget*)> hook;
-  return hook;
-}
-
 TDBObjectView::TDBObjectView(QTreeWidget* tree, QLabel* schemaLabel, QComboBox* schemaBox, QMenu* popupMenu,
                              QObject* owner)
     : QObject(owner), Tree(tree), SchemaLabel(schemaLabel), SchemaBox(schemaBox), PopupMenu(popupMenu),
       SqlExecutor(std::make_unique<TUniSqlExecutor>()) {
+  // Without a parent: it lives exactly as long as this object.
+  StructDialog = std::make_unique<TCreateTableDlg>();
+  StructDialog->SetViewOnly();
   Tree->setHeaderHidden(true);
   Tree->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(Tree, &QWidget::customContextMenuRequested, this,
@@ -131,7 +125,7 @@ void TDBObjectView::Bind(TDBObjectFactory* factory) {
   for (QAction* a : {RefreshItem, CreateTableItem, DropTableItem, ViewStructItem, ViewDataItem})
     a->setEnabled(true);
   const bool odbc = Dictionary->GetProviderName() == "ODBC";
-  CreateTableItem->setVisible(!odbc && CreateTableHook() != nullptr);
+  CreateTableItem->setVisible(!odbc);
   DropTableItem->setVisible(!odbc);
   ViewStructItem->setVisible(!odbc);
   SelectionChange();
@@ -217,7 +211,15 @@ void TDBObjectView::RefreshItemClick() {
 
 void TDBObjectView::CreateTableItemClick() {
   if (!Factory) return;
-  if (CreateTableHook()) CreateTableHook()(*Factory, Owner());
+  try {
+    TNewTableCreator creator;
+    creator.Factory = Factory;
+    creator.Execute();
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& e) {
+    ShowMessage(e.what(), TPromptKind::Error);
+  }
   RefreshTree();
 }
 
@@ -251,15 +253,25 @@ void TDBObjectView::ViewStructItemClick() {
     ShowMessage("Please select a table.");
     return;
   }
-  if (ViewStructHook()) {
-    ViewStructHook()(*Factory, SelectedSchema(), name, Owner());
-    return;
-  }
   std::unique_ptr<TTableInfo> info;
-  {
+  std::unique_ptr<TTableCreator> creator;
+  try {
     TBusyCursor busy;
     info = Dictionary->GetTableInfo(SelectedSchema(), name);
+    creator = TDBObjectFactory::NewTableCreator(Factory->GetDBType());
+    if (!creator)
+      throw std::runtime_error("Table structures are not shown for " + Factory->GetDBType() + ".");
+    StructDialog->SetTableCreator(creator.get());
+    StructDialog->LoadSchemas(*Dictionary);
+    StructDialog->LoadTableInfo(*info);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& e) {
+    ShowMessage(e.what(), TPromptKind::Error);
+    return;
   }
-  TTableStructViewDlg dialog(*info, Owner());
-  dialog.exec();
+  StructDialog->move(Owner()->frameGeometry().center() - StructDialog->rect().center());
+  StructDialog->ShowModal();
+  StructDialog->ResetView();
+  StructDialog->TableCreator = nullptr;
 }

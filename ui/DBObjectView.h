@@ -14,6 +14,7 @@ class QLabel;
 class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TCreateTableDlg;
 class TDBDictionary;
 class TDBObjectFactory;
 class TUniSqlExecutor;
@@ -33,6 +34,8 @@ public:
   TDBObjectFactory* Factory = nullptr;
   TDBDictionary* Dictionary = nullptr;
   std::unique_ptr<TUniSqlExecutor> SqlExecutor;
+  // "View Table Struct": the create-table dialog in its view-only form, made once.
+  std::unique_ptr<TCreateTableDlg> StructDialog;
   QAction* RefreshItem = nullptr;
   QAction* CreateTableItem = nullptr;
   QAction* DropTableItem = nullptr;
@@ -54,14 +57,6 @@ public:
   void CreateTableItemClick();
   void DropTableItemClick();
   void ViewStructItemClick();
-
-  // The create-table dialog and the table-structure view plug in here. Without a structure view
-  // a read-only list of the columns and indexes is shown; without a create-table dialog the item
-  // is hidden.
-  static std::function<void(TDBObjectFactory& factory, QWidget* owner)>& CreateTableHook();
-  static std::function<void(TDBObjectFactory& factory, const std::string& schema, const std::string& table,
-                            QWidget* owner)>&
-  ViewStructHook();
 
   // The schema box's choice: renames the root, switches the connection's database, reloads.
   void SchemaChange(int index);

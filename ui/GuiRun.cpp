@@ -1,6 +1,7 @@
 #include "ui/GuiRun.h"
 
 #include "session/MessagePump.h"
+#include "ui/CreateTableDlg.h"
 #include "ui/DBConvertFormManager.h"
 #include "ui/DialogFactory.h"
 #include "ui/MainForm.h"
@@ -8,6 +9,7 @@
 #include "ui/NotifyUpdateDlg.h"
 #include "ui/QtPrompter.h"
 #include "ui/SessionSaveDlg.h"
+#include "ui/SetTableDlg.h"
 #include "ui/SimpleBatchFileCreateDlg.h"
 #include "ui/SqlForm.h"
 
@@ -77,11 +79,14 @@ public:
   TDialogMakersScope() {
     TSimpleBatchFileCreateDlg::Register();
     TSessionSaveDlg::Register();
+    TCreateTableDlg::Register();
     TSqlForm::Register();
   }
   ~TDialogMakersScope() {
     SetBatchFileDialogMaker(nullptr);
     SetSessionSaveDialogMaker(nullptr);
+    TCreateTableForm::SetMaker(nullptr);
+    TSetTableDlg::CreateTableHook() = nullptr;
     TDBConvertFormManager::SqlFormMaker() = nullptr;
   }
   TDialogMakersScope(const TDialogMakersScope&) = delete;

@@ -36,6 +36,8 @@ TMapFieldsDlg::TMapFieldsDlg(QWidget* parent) : QDialog(parent) {
                           {K::Check, K::ReadOnly, K::PickList, K::PickList, K::Text, K::Check});
   grdFieldMap->setColumnHidden(colNullIf, true);
   grdFieldMap->setColumnHidden(colIsNumeric, true);
+  // The two name columns share the width; the date formats keep theirs, without a scroll bar.
+  grdFieldMap->horizontalHeader()->setStretchLastSection(false);
   grdFieldMap->horizontalHeader()->setSectionResizeMode(colSourceField, QHeaderView::Stretch);
   grdFieldMap->horizontalHeader()->setSectionResizeMode(colDestField, QHeaderView::Stretch);
   grdFieldMap->setColumnWidth(colInclude, fontMetrics().horizontalAdvance("Include") + 24);

@@ -13,7 +13,9 @@
 
 TOutputAllDlg::TOutputAllDlg(QWidget* parent) : TOutputDlg(parent) {
   setObjectName("OutputAllDlg");
-  auto* group = new QGroupBox(tr("All Items"), pnlClient);
+  const std::string sourceType = CurrentConvertTypeOptions ? CurrentConvertTypeOptions->SourceType : "";
+  const std::string itemKind = GetSetItemKind(sourceType);
+  auto* group = new QGroupBox(QString::fromStdString("All " + itemKind), pnlClient);
   group->setObjectName("grpBatch");
   pbBatch = new QProgressBar(group);
   pbBatch->setObjectName("pbBatch");
@@ -38,9 +40,7 @@ TOutputAllDlg::TOutputAllDlg(QWidget* parent) : TOutputDlg(parent) {
   ClientLayout->insertWidget(ClientLayout->indexOf(lblMessage) + 1, group);
 
   BatchOutputer = std::make_unique<TProgressBatchOutputer>();
-  const std::string sourceType = CurrentConvertTypeOptions ? CurrentConvertTypeOptions->SourceType : "";
-  SetOutputerControls(*BatchOutputer, pbBatch, lblBatchMessage, lblBatchNotify, lblBatchPercent,
-                      GetSetItemKind(sourceType));
+  SetOutputerControls(*BatchOutputer, pbBatch, lblBatchMessage, lblBatchNotify, lblBatchPercent, itemKind);
   Executor->SetBatchOutputer(BatchOutputer.get());
 }
 

@@ -162,10 +162,12 @@ void TsSpreadBIFF8Reader::ReadSST(TBIFFRecord& rec) {
     uint32_t count = rec.U16();
     SharedString s;
     s.Text = ReadWideString(rec, count, true, &s.Runs);
+    // Kept in step string by string: a damaged SST can stop the loop by an exception that the
+    // record loop skips, and the strings read before it are still looked up.
     SharedStrings.push_back(std::move(s));
+    SharedTextIds.push_back(0);
     --unique;
   }
-  SharedTextIds.assign(SharedStrings.size(), 0);
 }
 
 void TsSpreadBIFF8Reader::ReadLabelSST(TBIFFRecord& rec) {

@@ -23,11 +23,6 @@ namespace {
 
 using namespace program_run;
 
-const char* const OrdersColumns =
-    "order_id INT PRIMARY KEY, customer VARCHAR(50), order_date DATE, amount DOUBLE";
-const char* const OrdersFields =
-    "order_id*int(11)**|customer*varchar(50)**|order_date*date*auto detect*|amount*double**";
-
 bool Has(const std::string& Text, const std::string& Part) {
   return Text.find(Part) != std::string::npos;
 }

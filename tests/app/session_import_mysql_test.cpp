@@ -14,11 +14,6 @@ namespace {
 
 using namespace program_run;
 
-const char* const OrdersColumns =
-    "order_id INT PRIMARY KEY, customer VARCHAR(50), order_date DATE, amount DOUBLE";
-const char* const OrdersFields =
-    "order_id*int(11)**|customer*varchar(50)**|order_date*date*auto detect*|amount*double**";
-
 struct TSessionText {
   std::string File, Sheet = "Orders", Table, LoadType = "1", Key, SaveTo, SqlFile;
   std::string Fields = OrdersFields;

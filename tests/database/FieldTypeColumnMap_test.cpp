@@ -21,7 +21,7 @@ datetime   | datetime   | datetime         | date           | datetime     | dat
 date       | date       | datetime         | date           | date         | date            | date         | date            | date
 time       | time       | datetime         | date           | time         | time            | time         | time            | datetime
 timestamp  | timestamp  | datetime         | timestamp      | timestamp    | timestamp       | timestamp    | timestamp       | datetime
-float      | number     | float            | number         | float        | double          | numeric      | double          | numeric(15,4)
+float      | number     | float            | number         | double       | double          | numeric      | double          | numeric(15,4)
 blob       | longbinary | varbinary(MAX)   | blob           | longblob     | blob            | bytea        | blob            | blob
 widestring | text(255)  | nvarchar(255)    | nvarchar2(255) | varchar(255) | vargraphic(255) | varchar(255) | vargraphic(255) | varchar(254)
 memo       | memo       | varchar(MAX)     | clob           | longtext     | blob            | text         | text            | memo

@@ -2,7 +2,6 @@
 
 #include "database/DBObjectFactory.h"
 #include "database/MysqlDBDictionary.h"
-#include "database/MysqlDBHelper.h"
 #include "database/UniSqlExecutor.h"
 #include "platform/db/Query.h"
 #include "tests/platform/db/TestDb.h"
@@ -54,7 +53,7 @@ TEST(TableCreator, GoldenScripts) {
     info.Defaults.SetValue("stamp", "whatever");
     info.Defaults.SetValue("flag", "1");
     info.Defaults.SetValue("b", "yes");
-    info.NotNullFlags.SetValue("note", "-1"); // not a key column: does not reach the script
+    info.NotNullFlags.SetValue("note", "-1"); // the user's own mark on a column that is no key
     info.IndexColumns.Add("u code", "code");
     info.IndexTypes.SetValue("u code", "UNIQUE");
     info.IndexColumns.Add("u.pair", "code,flag");
@@ -66,7 +65,7 @@ TEST(TableCreator, GoldenScripts) {
                             "`created` datetime DEFAULT NOW() ,\r\n"
                             "`stamp` timestamp DEFAULT CURRENT_TIMESTAMP ,\r\n"
                             "`flag` bit DEFAULT 1 ,\r\n"
-                            "`note` text,\r\n"
+                            "`note` text not null ,\r\n"
                             "`b` boolean DEFAULT 'yes' \r\n"
                             ") default charset utf8mb4 COLLATE utf8mb4_general_ci;\r\n"
                             "create unique index `ucode` on `my table-1` (`code`);\r\n"
@@ -93,7 +92,7 @@ TEST(TableCreator, KeyNamesAndIndexesOnKeyColumns) {
   EXPECT_EQ(creator.IndexSqls[0], "create index `ix_name` on `shop`.`order lines-2024` (`name`)");
 }
 
-TEST(TableCreator, NotNullComesFromKeysAndSingleColumnUniqueIndexesOnly) {
+TEST(TableCreator, NotNullComesFromTheMarksKeysAndSingleColumnUniqueIndexes) {
   TTableInfo info;
   info.TableName = "t";
   info.Columns = {"a", "b", "c", "d"};
@@ -108,7 +107,7 @@ TEST(TableCreator, NotNullComesFromKeysAndSingleColumnUniqueIndexesOnly) {
   EXPECT_TRUE(info.IsNotNull("a"));
   EXPECT_TRUE(info.IsNotNull("b"));
   EXPECT_FALSE(info.IsNotNull("c"));
-  EXPECT_FALSE(info.IsNotNull("d"));
+  EXPECT_TRUE(info.IsNotNull("d"));
 }
 
 TEST(TableCreator, UniqueColumnNames) {
@@ -226,19 +225,6 @@ TEST(TableCreator, ConstructionAndFactory) {
 // ------------------------------------------------------------------ on the test server
 
 namespace {
-struct Dropper {
-  TUniConnection& c;
-  std::vector<std::string> tables;
-  ~Dropper() {
-    TMysqlDBHelper h;
-    for (const auto& t : tables)
-      try {
-        c.ExecSQL("drop table if exists " + h.QuoteName(t));
-      } catch (...) {
-      }
-  }
-};
-
 int64_t Scalar(TUniConnection& c, const std::string& sql) {
   TUniQuery q(&c);
   q.SetSQL(sql);
@@ -250,7 +236,7 @@ int64_t Scalar(TUniConnection& c, const std::string& sql) {
 TEST(TableCreator, ScriptsRunOnTheServerAndCreateTheNamedColumns) {
   TABULON_MYSQL_OR_SKIP(c);
   const std::string table = testdb::UniqueName("created");
-  Dropper drop{*c, {table}};
+  testdb::DropTables drop{*c, {table}};
   TTableInfo info;
   info.TableName = table;
   info.Columns = {"id", "amount", "amount", "Název", "商品名", "made", "stamp", "flag", "note"};
@@ -311,7 +297,7 @@ TEST(TableCreator, HostileNamesAndDefaultsStayData) {
   const std::string stem = testdb::UniqueName("hostile");
   const std::string table = stem + "`x'; drop";
   const std::string victim = stem + "_victim";
-  Dropper drop{*c, {table, victim}};
+  testdb::DropTables drop{*c, {table, victim}};
   c->ExecSQL("create table `" + victim + "` (a int)");
   TTableInfo info;
   info.TableName = table;

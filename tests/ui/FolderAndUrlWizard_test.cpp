@@ -58,7 +58,7 @@ protected:
   // The table of the sample folder session under another name.
   void CreateMonthly(const std::string& table) {
     std::string sql = platform::rtl::ReadFileText(Samples() + "/monthly_sales.sql");
-    for (size_t at; (at = sql.find("monthly_sales")) != std::string::npos;)
+    for (size_t at = 0; (at = sql.find("monthly_sales", at)) != std::string::npos; at += table.size())
       sql.replace(at, 13, table);
     const std::string file = (root_ / (table + ".sql")).string();
     std::ofstream(file) << sql;
@@ -281,10 +281,15 @@ TEST_F(ScreenshotsSetWizard, FolderAndUrlPages) {
   Choose(config->cbbSheet, "Sales");
   Save(config, "wizard-config-source-folder");
   QTest::mouseClick(config->btnNext, Qt::LeftButton);
-  QTest::mouseClick(Page<TSetTableDlg>(2)->btnNext, Qt::LeftButton);
+  auto* target = Page<TSetTableDlg>(2);
+  Choose(target->cbbDestTable, "monthly_sales");
+  ui_test::Pick(*target->grdFieldMap, 5, TSetTableDlg::colField, "SourceFile");
+  target->grdFieldMap->item(5, TSetTableDlg::colInclude)->setCheckState(Qt::Checked);
+  QTest::mouseClick(target->btnNext, Qt::LeftButton);
   auto* run = RunFrom<TOutputAllDlg>(Page<TPreviewSummaryDlg>(3));
   ASSERT_NE(run, nullptr);
   Save(run, "wizard-run-all");
+  Prompter.Answers.push_back(TPromptButton::No);
   QTest::mouseClick(run->btnClose, Qt::LeftButton);
   Wizard.reset();
 

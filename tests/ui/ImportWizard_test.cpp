@@ -1,9 +1,11 @@
 // The 1-to-1 import wizard against the test MariaDB, driven through its pages as a user does:
 // the sample workbook into a table by Append and by Upsert, into an SQL script that the
 // `mariadb` client runs, the saved session reopened in the wizard and run by the command line.
+#include "core/StrHelpers.h"
 #include "platform/rtl/FileUtils.h"
 #include "session/ConvertSession.h"
 #include "tests/ui/WizardSupport.h"
+#include "ui/CreateTableDlg.h"
 #include "ui/FieldsMapper.h"
 #include "ui/FileNameEdit.h"
 #include "ui/OpenExcelDlg.h"
@@ -309,6 +311,73 @@ TEST_F(ImportWizard, WhileARunGoesOnTheRunPageCannotBeLeftButStopWorks) {
   Output()->Running = false;
   QTest::keyClick(Output(), Qt::Key_Escape);
   EXPECT_TRUE(Wizard->Finished());
+}
+
+TEST_F(ImportWizard, CreateNewTableProposesTheSheetsColumnsAndTheRunFillsIt) {
+  NEED_MYSQL_UI();
+  TCreateTableDlg::Register();
+  struct TForget {
+    ~TForget() {
+      TCreateTableForm::SetMaker(nullptr);
+      TSetTableDlg::CreateTableHook() = nullptr;
+    }
+  } forget;
+  StartWizard();
+  PickSample();
+  QTest::mouseClick(Source()->btnNext, Qt::LeftButton);
+  ASSERT_EQ(VisiblePage(), Target());
+  EXPECT_EQ(Target()->cbbDestTable->count(), 0) << "a fresh database without tables";
+  ASSERT_TRUE(Target()->btnNewTable->isVisible());
+
+  QStringList names, types;
+  std::string schema, table;
+  OnModal<TCreateTableDlg>([&](TCreateTableDlg* d) {
+    schema = d->cbbSchema->currentText().toStdString();
+    table = d->edtTableName->text().toStdString();
+    for (int r = 0; r < d->grdColumns->rowCount(); ++r) {
+      names << d->grdColumns->item(r, 0)->text();
+      types << d->grdColumns->item(r, 1)->text();
+    }
+    OnModal<TTableCreateExecuteForm>(
+        [](TTableCreateExecuteForm* e) { QTest::mouseClick(e->BitBtn1, Qt::LeftButton); });
+    QTest::mouseClick(d->OKBtn, Qt::LeftButton);
+  });
+  QTest::mouseClick(Target()->btnNewTable, Qt::LeftButton);
+  EXPECT_EQ(schema, Schema);
+  EXPECT_EQ(table, "orders") << "named after the sheet";
+  EXPECT_EQ(names, (QStringList{"orderid", "customer", "orderdate", "quantity", "unitprice", "paid"}));
+  // Whole numbers, texts, dates, decimals; TRUE and FALSE are texts of the sheet.
+  EXPECT_EQ(types, (QStringList{"bigint", "varchar(255)", "datetime", "bigint", "double", "varchar(255)"}));
+  EXPECT_EQ(Prompter.Messages, std::vector<std::string>{"Table orders created."});
+
+  // The new table is chosen and every column maps to its field.
+  EXPECT_EQ(Target()->cbbDestTable->currentText(), "orders");
+  ASSERT_EQ(Target()->grdFieldMap->rowCount(), 6);
+  for (int r = 0; r < 6; ++r) {
+    EXPECT_EQ(Target()->grdFieldMap->Cell(r, TSetTableDlg::colInclude), "1");
+    EXPECT_EQ(Target()->grdFieldMap->Cell(r, TSetTableDlg::colField), names[r].toStdString());
+  }
+  QTest::mouseClick(Target()->btnNext, Qt::LeftButton);
+  ASSERT_EQ(VisiblePage(), Summary());
+  RunToTheEnd();
+  EXPECT_NE(Memo().find("Total Convert Records: 20"), std::string::npos) << Memo();
+
+  // The sheet's values: dates as dates at midnight, amounts with their decimals (the expected
+  // rows come from another reader of the workbook), Booleans as the sheet shows them.
+  std::string expected;
+  for (const std::string& line : SplitText(ExpectedOrders(), "\n"))
+    if (!line.empty()) expected += line.substr(0, line.rfind('\t')) + "\n";
+  EXPECT_EQ(
+      ClientRows(
+          "select orderid, customer, date(orderdate), quantity, unitprice from orders order by orderid"),
+      expected);
+  EXPECT_EQ(ClientRows("select count(*) from orders where time(orderdate) <> '00:00:00'"), "0\n");
+  EXPECT_EQ(ClientRows("select paid from orders where orderid in (1001, 1003) order by orderid"),
+            "TRUE\nFALSE\n");
+  EXPECT_EQ(
+      ClientRows("select data_type from information_schema.columns where table_schema = database() and "
+                 "table_name = 'orders' and column_name in ('orderdate', 'unitprice') order by column_name"),
+      "datetime\ndouble\n");
 }
 
 } // namespace

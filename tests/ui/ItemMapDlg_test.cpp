@@ -3,9 +3,12 @@
 // program makes such a session, so the test supplies the two sides of the map (tables as
 // targets, maps kept per source item) and drives the page and the dialog through their widgets.
 #include "core/Prompter.h"
+#include "database/StructDateFormatParser.h"
 #include "database/TableDestOptions.h"
 #include "platform/db/Query.h"
 #include "session/DestSetChoiceOptions.h"
+#include "session/IDateFormatParser.h"
+#include "source/MysqlDateFormatParser.h"
 #include "tests/database/dest_side.h"
 #include "tests/ui/PageTestSupport.h"
 #include "tests/ui/UiTestSupport.h"
@@ -128,6 +131,10 @@ protected:
     for (const std::string& name : {TableA, TableB, std::string("fresh")})
       fs::copy_file(book, root_ / "items" / (name + ".xlsx"));
 
+    // The destination's date formats, as the application installs them.
+    SetDateFormatParserCreator([](const std::string&) -> std::unique_ptr<IDateFormatParser> {
+      return std::make_unique<TStructDateFormatParser>(new TMysqlDateFormatParser());
+    });
     Factory = NewSessionObjectFactory<TSetToSetFactory>();
     Session = Factory->NewSessionByType(TConvertTypeOptions::CreateFromConvertType("ExcelSetToTableSet"));
     auto& set = dynamic_cast<TNItemSourceSetOptions&>(*Session->SourceSetOptions);
@@ -145,6 +152,7 @@ protected:
   void TearDown() override {
     Page.reset();
     Session.reset();
+    SetDateFormatParserCreator(nullptr);
     DropA.reset();
     DropB.reset();
     WindowTest::TearDown();

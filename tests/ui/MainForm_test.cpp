@@ -7,6 +7,7 @@
 #include "platform/rtl/FileUtils.h"
 #include "tests/ui/UiDbSupport.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/CreateTableDlg.h"
 #include "ui/DBConvertFormManager.h"
 #include "ui/DBInfoDlg.h"
 #include "ui/DBObjectView.h"
@@ -14,7 +15,6 @@
 #include "ui/RunningWork.h"
 #include "ui/SqlFormBase.h"
 #include "ui/StartTaskDlg.h"
-#include "ui/TableStructViewDlg.h"
 
 #include <QAction>
 #include <QApplication>
@@ -205,7 +205,7 @@ TEST_F(MainFormDb, TreeListsTablesAndViewsAndItsCommandsWork) {
   Select(tree, "Tables", table);
   EXPECT_TRUE(form.DBObjectView->DropTableItem->isEnabled());
   QStringList columns, types;
-  OnModal<TTableStructViewDlg>([&](TTableStructViewDlg* d) {
+  OnModal<TCreateTableDlg>([&](TCreateTableDlg* d) {
     for (int r = 0; r < d->grdColumns->rowCount(); ++r) {
       columns << d->grdColumns->item(r, 0)->text();
       types << d->grdColumns->item(r, 1)->text();

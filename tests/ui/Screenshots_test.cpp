@@ -2,10 +2,12 @@
 // folder (tools/screenshots.sh, under xvfb-run against the private MariaDB), never in CI.
 #include "core/Prompter.h"
 #include "database/DBDictionary.h"
+#include "database/TableCreator.h"
 #include "session/BatchOptions.h"
 #include "tests/ui/UiDbSupport.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/AboutBoxDialog.h"
+#include "ui/CreateTableDlg.h"
 #include "ui/DBConvertFormManager.h"
 #include "ui/DBInfoDlg.h"
 #include "ui/DBObjectView.h"
@@ -21,11 +23,12 @@
 #include "ui/SqlForm.h"
 #include "ui/StartTaskDlg.h"
 #include "ui/TabRenameDlg.h"
-#include "ui/TableStructViewDlg.h"
 
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -60,7 +63,32 @@ TEST_F(Screenshots, EveryWindow) {
   Shot<TTabRenameDlg>("rename-tab", [&] { form.FormManager->Pager()->RenameTab(0); });
   Shot<TLogViewerForm>("log", [&] { form.actShowLogExecute(); });
   if (!form.DBObjectView->SelectedTableName().empty())
-    Shot<TTableStructViewDlg>("table-struct", [&] { form.DBObjectView->ViewStructItemClick(); });
+    Shot<TCreateTableDlg>("table-struct", [&] { form.DBObjectView->ViewStructItemClick(); });
+  {
+    // The columns of the sample sheet as the Set Target page proposes them, with an index.
+    TMysqlTableCreator creator;
+    TCreateTableDlg create(&form);
+    create.SetTableCreator(&creator);
+    create.LoadSchemas(*form.DBObjectView->Dictionary);
+    create.SetTableName("Orders");
+    create.SetSourceFields(TNameValueList{"OrderId=bigint", "Customer=varchar(255)", "OrderDate=datetime",
+                                          "Quantity=bigint", "UnitPrice=double", "Paid=varchar(255)"});
+    create.FillColumnsFromSource();
+    create.Columns[0].NotNull = create.Columns[0].PrimaryKey = "1";
+    create.Indexes = {{"ix_customer", "customer,orderdate", "NON_UNIQUE"}};
+    create.ShowContents();
+    create.show();
+    Save(&create, "create-table-columns");
+    create.pcTable->setCurrentWidget(create.tsIndexes);
+    Save(&create, "create-table-indexes");
+    create.ChangeView(true);
+    Save(&create, "create-table-sql");
+    create.ExecuteForm->edtSql->setPlainText(create.synSql->toPlainText());
+    create.ExecuteForm->show();
+    Save(create.ExecuteForm, "execute-sql");
+    create.ExecuteForm->hide();
+    create.hide();
+  }
   Shot<QMessageBox>("question", [&] {
     TPromptRequest r;
     r.Kind = TPromptKind::Confirmation;

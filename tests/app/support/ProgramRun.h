@@ -28,6 +28,12 @@ inline std::string Quote(const std::string& S) {
   return Out + "'";
 }
 
+// A table for the Orders sheet of the fixture workbooks, and the session's mapping onto it.
+inline constexpr const char* OrdersColumns =
+    "order_id INT PRIMARY KEY, customer VARCHAR(50), order_date DATE, amount DOUBLE";
+inline constexpr const char* OrdersFields =
+    "order_id*int(11)**|customer*varchar(50)**|order_date*date*auto detect*|amount*double**";
+
 // The rows of LibreOffice's export of the Orders sheet as "a|b|c|d". An empty cell is NULL in the
 // number and date columns; the text column keeps it as the empty text, as the writers store an
 // empty text value.

@@ -53,6 +53,23 @@ inline std::vector<std::string> SelectRows(TUniConnection& c, const std::string&
   return out;
 }
 
+// Drops the tables when the test ends, whatever their names hold.
+struct DropTables {
+  TUniConnection& C;
+  std::vector<std::string> Tables;
+  ~DropTables() {
+    for (const auto& t : Tables) {
+      std::string quoted = "`";
+      for (char ch : t)
+        quoted += ch == '`' ? std::string("``") : std::string(1, ch);
+      try {
+        C.ExecSQL("drop table if exists " + quoted + "`");
+      } catch (...) {
+      }
+    }
+  }
+};
+
 // A table name that no other test process uses at the same time.
 inline std::string UniqueName(const std::string& stem) {
   static int counter = 0;

@@ -1,0 +1,19 @@
+#include "database/TableCreateHelper.h"
+
+#include "core/Log.h"
+#include "database/DBObjectFactory.h"
+
+void TTableCreateHelper::LoadFromSourceFields(const TNameValueList& fieldTypes,
+                                              const std::string& destDBType) {
+  TypeMap.SetDBType(destDBType);
+  TLogger* log = TLog::GetGlobalLogger();
+  log->Debug("Source DB Type: Query");
+  log->Debug(fieldTypes.Text());
+  ColumnTypes.Clear();
+  for (size_t i = 0; i < fieldTypes.Count(); ++i)
+    ColumnTypes.Add(fieldTypes.Names(i), TypeMap.GetColumnType(fieldTypes.ValueFromIndex(i)));
+  if (std::unique_ptr<TDBHelper> helper = TDBObjectFactory::NewDBHelper(destDBType))
+    helper->AdjustNewColumnTypes(ColumnTypes);
+  log->Debug("Dest DB Type: " + destDBType);
+  log->Debug(ColumnTypes.Text());
+}
