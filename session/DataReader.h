@@ -2,6 +2,7 @@
 // The row reader that every conversion reads from. A concrete reader hides where the rows come
 // from; the converter, the convert item and the source options use only these operations.
 #include <string>
+#include <vector>
 
 class TDataReader {
 public:
@@ -40,6 +41,9 @@ public:
   virtual std::string GetSourceDesc() = 0;
   // Full name of the file that receives this source's failed rows.
   virtual std::string GetBadFileName() = 0;
+  // What the reading of the source found that the run's log must show (skipped or damaged
+  // parts, replaced characters, choices the reader made), each message handed over once.
+  virtual std::vector<std::string> TakeMessages() { return {}; }
 
   void SetHasHeader(bool Value) { HasHeader = Value; }
 };

@@ -180,6 +180,7 @@ void TGridDataConverter::Init() {
   TLog::GetGlobalLogger()->Debug("TGridDataConverter.SetupNeedDebugOnRecordLevel: -1");
   TLog::GetGlobalLogger()->Debug("TGridDataConverter.Init DataReader.Open");
   DataReader->Open();
+  ReportSourceMessages();
   TLog::GetGlobalLogger()->Debug("TGridDataConverter.Init ConvertItem.DoAfterDataReaderOpen");
   ConvertItem->DoAfterDataReaderOpen();
   TLog::GetGlobalLogger()->Debug("TGridDataConverter.Init BadFileCreator.StartCreate");
@@ -216,7 +217,16 @@ void TGridDataConverter::FinishConvertLoop() {
   }
 }
 
+void TGridDataConverter::ReportSourceMessages() {
+  for (const std::string& Text : DataReader->TakeMessages()) {
+    Status.Message = Text;
+    Status.Fire(Status.OnMessage);
+  }
+}
+
 void TGridDataConverter::EndConvert() {
+  // A source read while its rows were imported knows the rest of what it found only now.
+  ReportSourceMessages();
   // A source that only estimated its rows at the start knows them once it has been read.
   if (Status.TotalRowsUnknown && !DataReader->IsRowCountUnknown()) {
     Status.TotalRows = DataReader->GetRowCount();

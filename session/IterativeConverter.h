@@ -85,6 +85,8 @@ public:
 
 private:
   bool IsNTo1() const;
+  // The source's messages into the run's log.
+  void ReportSourceMessages();
 };
 
 // From "config.ini", section "DBExport", key NotCreateEmptyExportFile; read on first use.

@@ -152,6 +152,7 @@ void TWorkbookExcelObject::OpenFile() {
   StopReading();
   LoadedFrom.reset();
   Extents.clear();
+  MessagesTaken = false;
   ReadName = FileName;
   Reading = std::make_unique<TWorkbookReadThread>([this](TsReadObserver& Observer) {
     // A subclass may put another workbook in place; only the one followed is told to stop.
@@ -405,6 +406,38 @@ void TWorkbookExcelObject::CopyRowsLocked(TWorkbookReadThread::TSheetState& S, u
   StreamKnownEnd = static_cast<int>(std::min<int64_t>(S.LastValueRow + 1, 0x7FFFFFFF));
   StreamFirst = static_cast<int>(First) + 1;
   StreamCount = static_cast<int>(End - First);
+}
+
+std::vector<std::string> TWorkbookExcelObject::TakeReadMessages() {
+  std::vector<std::string> Out;
+  if (Reading || StreamTarget || MessagesTaken || !Workbook) return Out;
+  MessagesTaken = true;
+  for (const std::string& Note : Workbook->NoteLog)
+    Out.push_back(Note + " (" + FileName + ")");
+  // Messages that differ only in their numbers (positions, counts) are one kind.
+  struct TKind {
+    std::string First;
+    int Count = 0;
+  };
+  std::vector<TKind> Kinds;
+  std::unordered_map<std::string, size_t> ByShape;
+  for (const std::string& Text : Workbook->ErrorLog) {
+    std::string Shape;
+    for (char C : Text)
+      if (C < '0' || C > '9')
+        Shape += C;
+      else if (Shape.empty() || Shape.back() != '#')
+        Shape += '#';
+    auto [It, Added] = ByShape.emplace(Shape, Kinds.size());
+    if (Added) Kinds.push_back({Text, 0});
+    ++Kinds[It->second].Count;
+  }
+  for (const TKind& K : Kinds) {
+    std::string Line = "Warning: " + K.First + " (" + FileName + ")";
+    if (K.Count > 1) Line += " (" + std::to_string(K.Count) + " times, the first shown)";
+    Out.push_back(Line);
+  }
+  return Out;
 }
 
 std::optional<TWorkbookExcelObject::TFileStamp> TWorkbookExcelObject::StampOf(const std::string& Name) {

@@ -98,6 +98,10 @@ public:
   bool WaitRow(int Row);
   // Ends a read in progress (its model is dropped) and waits for its thread.
   void StopReading();
+  // Once the workbook has been read whole: the warnings and notes of the read for the run's
+  // log, naming the file, once per kind with a count where one repeats; each read's messages
+  // are handed over once. Empty while the read goes on.
+  std::vector<std::string> TakeReadMessages();
 
   void OpenFile() override;
   void LoadSheetNames() override;
@@ -161,6 +165,7 @@ private:
   };
   static std::optional<TFileStamp> StampOf(const std::string& Name);
   std::optional<TFileStamp> LoadedFrom;
+  bool MessagesTaken = false; // the loaded read's messages went to the log
 
   std::vector<int> WorkbookIndexes;         // parallel to SheetNames
   std::unordered_map<int, TExtent> Extents; // by workbook index, filled once per Open

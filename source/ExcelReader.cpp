@@ -209,6 +209,10 @@ std::string TExcelReader::GetPositionText() {
   return " Sheet " + Name + " Row " + std::to_string(GetSheetRow());
 }
 
+std::vector<std::string> TExcelReader::TakeMessages() {
+  return ExcelObject->TakeReadMessages();
+}
+
 std::string TExcelReader::GetSourceDesc() {
   return "From File: " + FileName + " Sheet " + SheetName;
 }

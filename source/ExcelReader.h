@@ -51,6 +51,7 @@ public:
   bool NeedLogFileText() override { return false; }
   bool NeedLineCount() override { return false; }
   std::string GetFileValue(int I) override;
+  std::vector<std::string> TakeMessages() override;
 
   // 1-based row of the current row inside its sheet, the header row counted.
   int GetSheetRow() const { return GetAbsoluteRow() - RowOffset; }

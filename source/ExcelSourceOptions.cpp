@@ -1,6 +1,7 @@
 #include "source/ExcelSourceOptions.h"
 
 #include "core/StrHelpers.h"
+#include "platform/http/HttpClient.h"
 #include "platform/rtl/StrUtils.h"
 #include "session/RowvaneSessionObjectFactory.h"
 #include "session/SessionIni.h"
@@ -64,7 +65,7 @@ void TExcelSourceOptions::InitDataReader() {
 }
 
 std::string TExcelSourceOptions::GetSourceDesc() {
-  if (!SourceUrl.empty()) return SourceUrl;
+  if (!SourceUrl.empty()) return platform::http::UrlForDisplay(SourceUrl);
   return Sheet.empty() ? SourceFile : SourceFile + " sheet: " + Sheet;
 }
 

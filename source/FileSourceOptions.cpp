@@ -1,6 +1,7 @@
 #include "source/FileSourceOptions.h"
 
 #include "core/Log.h"
+#include "platform/http/HttpClient.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/StrUtils.h"
@@ -63,7 +64,7 @@ void TFileSourceOptions::RefreshTableStruct() {
 }
 
 std::string TFileSourceOptions::GetSourceDesc() {
-  return SourceUrl.empty() ? SourceFile : SourceUrl;
+  return SourceUrl.empty() ? SourceFile : platform::http::UrlForDisplay(SourceUrl);
 }
 
 std::string TFileSourceOptions::GetSourceName() {
@@ -89,7 +90,7 @@ std::string TFileSourceOptions::GetSourceProperty(const std::string& Name) {
 void TFileSourceOptions::DownloadSourceUrl() {
   TLogger* Log = TLog::GetLogger("cmdline");
   Log->Info("Start download");
-  Log->Info("From " + SourceUrl);
+  Log->Info("From " + platform::http::UrlForDisplay(SourceUrl));
   Log->Info("To " + SourceFile);
   std::string Failure;
   try {

@@ -382,6 +382,11 @@ void FormatDecRun(std::string& digits, const TsNumFormatElements& els, Run run) 
 // value's 15 leading digits, rounded half away from zero at the requested decimals.
 constexpr int kShownDigits = 15;
 
+// The value's 15 leading digits (what a spreadsheet takes the number to be) rounded half away
+// from zero at the requested decimals: "0.00" of 2.675 is 2.68, though the binary value lies
+// just below 2.675.
+std::string ShownFixed(double v, int decimals, char decimalSep);
+
 std::string LimitSignificant(const std::string& text, double v, int decimals, char decimalSep) {
   int significant = 0;
   bool started = false;
@@ -391,6 +396,10 @@ std::string LimitSignificant(const std::string& text, double v, int decimals, ch
     if (started) ++significant;
   }
   if (significant <= kShownDigits || !std::isfinite(v) || v == 0) return text;
+  return ShownFixed(v, decimals, decimalSep);
+}
+
+std::string ShownFixed(double v, int decimals, char decimalSep) {
   char buf[64];
   auto r =
       std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, kShownDigits - 1);
@@ -485,12 +494,15 @@ std::string SepTexts(const TsNumFormatElements& els, Run r) {
 
 std::string RenderFixed(double v, const Step& st, const TsNumFormatElements& els, const TFormatSettings& fs) {
   if (!st.hasDecimalSep) {
+    // Whole-number formats round the value itself, as LibreOffice does ("0" of the double just
+    // below 0.5 is 0).
     std::string digits = WholeText(std::round(v));
     FormatIntRun(digits, els, st.intRun, st.thousands, fs);
     return digits;
   }
-  std::string text = FloatToStrFixed(v, st.n, fs);
-  text = LimitSignificant(text, v, std::clamp(st.n, 0, 18), fs.DecimalSeparator);
+  const bool shown = std::isfinite(v) && v != 0;
+  std::string text =
+      shown ? ShownFixed(v, std::clamp(st.n, 0, 18), fs.DecimalSeparator) : FloatToStrFixed(v, st.n, fs);
   size_t p = text.find(fs.DecimalSeparator);
   std::string ip = p == std::string::npos ? text : text.substr(0, p);
   FormatIntRun(ip, els, st.intRun, st.thousands, fs);
@@ -636,6 +648,13 @@ const TsCompiledNumFormat& TsNumFormatParams::Compiled() const {
 
 std::string FormatGeneral(double value, const TFormatSettings& fs) {
   if (!std::isfinite(value)) return {};
+  // A whole number that the double holds exactly (below 2^53) keeps every digit: identifiers
+  // of 16 digits must not lose their last ones.
+  if (value == std::trunc(value) && std::fabs(value) < 9007199254740992.0 && std::fabs(value) >= 1e15) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(value));
+    return std::string(buf, r.ptr);
+  }
   std::string text = FloatToStrGeneral(value, fs, 15);
   // Exponents carry their sign, as spreadsheets write them ("3E+15").
   size_t e = text.find('E');

@@ -44,6 +44,7 @@ struct TsSpreadReaderClassInfo {
   bool (*CheckFileFormat)(TStream& stream);
   std::unique_ptr<TsCustomSpreadReader> (*Create)(TsBasicWorkbook* workbook);
   bool TextContent;
+  bool ReadsTextByName = false; // see TsCustomSpreadReader::kReadsTextByName
 };
 using TsSpreadReaderClass = const TsSpreadReaderClassInfo*;
 
@@ -59,7 +60,7 @@ template <class T> TsSpreadReaderClass SpreadReaderClass(const char* className) 
         reader->AddBuiltinNumFormats();
         return reader;
       },
-      &T::CheckFileFormat == &T::TsCustomSpreadReader::CheckFileFormat};
+      &T::CheckFileFormat == &T::TsCustomSpreadReader::CheckFileFormat, T::kReadsTextByName};
   return &info;
 }
 

@@ -67,6 +67,9 @@ public:
 
   // Class operation of detection: true unless the stream starts with the zip signature.
   static bool CheckFileFormat(TStream& stream);
+  // A reader with a content check of its own that still reads text files which fail it (an
+  // HTML page that starts otherwise): the file's extension claims a text file for it.
+  static constexpr bool kReadsTextByName = false;
   // Class operation of container formats: whether the container holds this format's content.
   static bool CheckContainerContent(TStream& stream);
 

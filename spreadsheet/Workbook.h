@@ -43,6 +43,8 @@ public:
   bool IsProtected() const { return Protection != 0; }
 
   std::vector<std::string> ErrorLog;
+  // What a read decided on its own that the user should know (the CSV delimiter found).
+  std::vector<std::string> NoteLog;
   std::string FileName;
   int32_t FormatID = -1;
   TsWorkbookOptions Options = 0;

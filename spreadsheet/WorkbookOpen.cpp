@@ -38,7 +38,7 @@ void DropTextReaders(TsSpreadFormatIDArray& list) {
   list.erase(std::remove_if(list.begin(), list.end(),
                             [](TsSpreadFormatID id) {
                               TsSpreadReaderClass c = GetSpreadReaderClass(id);
-                              return c && c->TextContent;
+                              return c && (c->TextContent || c->ReadsTextByName);
                             }),
              list.end());
 }
@@ -114,7 +114,8 @@ void TsWorkbook::ReadFromFile(const std::string& fileName, const std::string& pa
   if (claimed.empty()) {
     for (TsSpreadFormatID id : GetSpreadFormatsFromFileName(faRead, fileName)) {
       TsSpreadReaderClass c = GetSpreadReaderClass(id);
-      if (c && c->TextContent == text) claimed.push_back(id);
+      const bool readsText = c && (c->TextContent || c->ReadsTextByName);
+      if (c && readsText == text) claimed.push_back(id);
     }
   }
   if (!claimed.empty()) candidates = claimed;
@@ -225,4 +226,5 @@ void TsWorkbook::ResetContents() {
   RemoveAllEmbeddedObj();
   CryptoInfo = TsCryptoInfo{};
   ErrorLog.clear();
+  NoteLog.clear();
 }

@@ -70,6 +70,8 @@ void TsSpreadBIFF2Reader::ReadBIFF2Stream(std::string_view stream) {
       ReadSheetRecord(rec);
     } catch (const EBIFFShortRecord& e) {
       RecordDamaged(rec, e.what());
+    } catch (const EBIFFIndexError& e) {
+      RaiseRecordError(rec, false, e);
     }
   }
   FixCols(FWorksheet);
@@ -103,6 +105,8 @@ void TsSpreadBIFF2Reader::ReadSheetRecord(TBIFFRecord& rec) {
   case biff2::ROW:
     ReadRowInfo(rec);
     break;
+  case biff::FILEPASS:
+    throw EBIFFReader("encrypted workbook is not supported");
   case biff::PROTECT:
     ReadProtect2(rec);
     break;

@@ -6,3 +6,10 @@ class EBIFFReader : public ESpreadsheetReader {
 public:
   using ESpreadsheetReader::ESpreadsheetReader;
 };
+
+// An XF, FONT or FORMAT index past the end of its table; the record loop adds which record of
+// which sheet named it.
+class EBIFFIndexError : public EBIFFReader {
+public:
+  using EBIFFReader::EBIFFReader;
+};

@@ -22,8 +22,9 @@ std::string Hex4(uint16_t v) {
   return buf;
 }
 
-[[noreturn]] void IndexError(uint64_t index) {
-  throw EBIFFReader("List index (" + std::to_string(index) + ") out of bounds");
+[[noreturn]] void IndexError(const char* table, uint64_t index, uint64_t count) {
+  throw EBIFFIndexError(std::string(table) + " index " + std::to_string(index) + " is past the end of the " +
+                        table + " table (" + std::to_string(count) + " entries)");
 }
 
 } // namespace
@@ -97,8 +98,24 @@ std::string TsSpreadBIFFReader::CodePageName(uint16_t value) {
     return "ucs2le";
   case 32769:
     return "cp1252";
+  case 367:
+    return "ASCII";
+  case 1361:
+    return "JOHAB";
+  case 10000:
+  case 32768:
+    return "MACINTOSH";
+  case 10007:
+    return "MACCYRILLIC";
+  case 10029:
+    return "MAC-CENTRALEUROPE";
+  case 10079:
+    return "MACIS";
   default:
     if (value >= 1250 && value <= 1258) return "cp" + std::to_string(value);
+    // Every other page by iconv's own name for it, double-byte pages included.
+    if (platform::encoding::CodePageDecoder("CP" + std::to_string(value)).Known())
+      return "CP" + std::to_string(value);
     return "";
   }
 }
@@ -168,6 +185,7 @@ void TsSpreadBIFFReader::RecordDamaged(const TBIFFRecord& rec, const std::string
   ++FDamagedRecords;
   if (FDamagedRecords <= kMaxDamageMessages)
     Book->AddErrorMsg("Record 0x" + Hex4(rec.Id) + " at position " + std::to_string(rec.Offset) +
+                      (FWorksheet ? " of sheet \"" + FWorksheet->Name + "\"" : std::string()) +
                       " is damaged (" + reason + "); it was skipped.");
   else if (FDamagedRecords == kMaxDamageMessages + 1)
     Book->AddErrorMsg("More damaged records were skipped.");
@@ -178,6 +196,14 @@ void TsSpreadBIFFReader::ReadSubstream(bool globals) {
   int depth = 0;
   while (NextRecord(rec)) {
     if (rec.Id == biff::BOF) {
+      if (globals && depth == 1) {
+        // The globals hold no substream: a BOF here is the first sheet's, and the globals lack
+        // their EOF. The sheets are read from it on.
+        Book->AddErrorMsg("The workbook globals end without their EOF record at position " +
+                          std::to_string(rec.Offset) + "; the sheets are read from there.");
+        StreamPos = rec.Offset;
+        return;
+      }
       ++depth;
       continue;
     }
@@ -194,8 +220,17 @@ void TsSpreadBIFFReader::ReadSubstream(bool globals) {
         ReadSheetRecord(rec);
     } catch (const EBIFFShortRecord& e) {
       RecordDamaged(rec, e.what());
+    } catch (const EBIFFIndexError& e) {
+      RaiseRecordError(rec, globals, e);
     }
   }
+}
+
+void TsSpreadBIFFReader::RaiseRecordError(const TBIFFRecord& rec, bool globals, const std::exception& e) {
+  throw EBIFFReader("Record 0x" + Hex4(rec.Id) + " at position " + std::to_string(rec.Offset) +
+                    (globals || !FWorksheet ? std::string(" of the workbook globals")
+                                            : " of sheet \"" + FWorksheet->Name + "\"") +
+                    ": " + e.what() + ".");
 }
 
 void TsSpreadBIFFReader::InternalReadFromStream(std::string_view stream) {
@@ -341,8 +376,12 @@ void TsSpreadBIFFReader::ReadDateMode(TBIFFRecord& rec) {
 }
 
 void TsSpreadBIFFReader::ReadCodePage(TBIFFRecord& rec) {
-  std::string name = CodePageName(rec.U16());
-  if (!name.empty()) CodePage = name;
+  const uint16_t value = rec.U16();
+  std::string name = CodePageName(value);
+  if (!name.empty())
+    CodePage = name;
+  else
+    Book->AddErrorMsg("Unknown code page " + std::to_string(value) + "; the texts are read as cp1252.");
 }
 
 void TsSpreadBIFFReader::ReadPalette(TBIFFRecord& rec) {
@@ -364,7 +403,7 @@ void TsSpreadBIFFReader::AddReaderFont(std::unique_ptr<TsFont> font) {
 
 int TsSpreadBIFFReader::WorkbookFontOf(uint32_t biffFontIndex) {
   if (FontList.empty()) return 0;
-  if (biffFontIndex >= FontList.size()) IndexError(biffFontIndex);
+  if (biffFontIndex >= FontList.size()) IndexError("FONT", biffFontIndex, FontList.size());
   const TsFont* f = FontList[biffFontIndex].get();
   if (!f) return -1;
   if (FFontToWorkbook.size() < FontList.size()) FFontToWorkbook.resize(FontList.size(), -1);
@@ -374,7 +413,8 @@ int TsSpreadBIFFReader::WorkbookFontOf(uint32_t biffFontIndex) {
 }
 
 void TsSpreadBIFFReader::SetNumberFormat(TsCellFormat& fmt, uint32_t formatIndex) {
-  if (formatIndex >= static_cast<uint32_t>(NumFormatList.Count())) IndexError(formatIndex);
+  if (formatIndex >= static_cast<uint32_t>(NumFormatList.Count()))
+    IndexError("FORMAT", formatIndex, static_cast<uint64_t>(NumFormatList.Count()));
   if (formatIndex == 0) return;
   const std::string text = NumFormatList.Get(static_cast<int>(formatIndex));
   if (text.empty() || strcasecmp(text.c_str(), "General") == 0) return;
@@ -425,7 +465,8 @@ const TsSpreadBIFFReader::XfCache& TsSpreadBIFFReader::XfInfo(uint32_t xfIndex) 
     static const XfCache kDefault{0, 0};
     return kDefault;
   }
-  if (xfIndex >= static_cast<uint32_t>(CellFormatList->Count())) IndexError(xfIndex);
+  if (xfIndex >= static_cast<uint32_t>(CellFormatList->Count()))
+    IndexError("XF", xfIndex, static_cast<uint64_t>(CellFormatList->Count()));
   if (FXfCache.size() < static_cast<size_t>(CellFormatList->Count()))
     FXfCache.resize(static_cast<size_t>(CellFormatList->Count()));
   XfCache& cache = FXfCache[xfIndex];
@@ -460,7 +501,7 @@ void TsSpreadBIFFReader::ExtractNumberFormat(uint32_t xfIndex, TsNumberFormat& k
 
 bool TsSpreadBIFFReader::IsDateTime(double value, TsNumberFormat kind, const std::string& formatString,
                                     double& dateTime) {
-  if (!IsExcelDateSerial(value)) return false;
+  if (!IsExcelDateSerial(value, kind == nfTimeInterval ? 0 : DateMode)) return false;
   if (kind == nfTimeInterval) {
     dateTime = value;
     return true;
@@ -478,7 +519,7 @@ void TsSpreadBIFFReader::WriteNumberCell(TCell* cell, uint32_t xfIndex, double v
   const XfCache& xf = XfInfo(xfIndex);
   switch (xf.Kind) {
   case 1:
-    if (IsExcelDateSerial(value))
+    if (IsExcelDateSerial(value, DateMode))
       FWorksheet->WriteDateTime(cell, ConvertExcelDateTimeToDateTime(value, DateMode));
     else
       FWorksheet->WriteNumber(cell, value);
@@ -603,7 +644,7 @@ void TsSpreadBIFFReader::ReadFormula(TBIFFRecord& rec) {
     number.Body = result;
     double value = number.F64();
     const XfCache& info = XfInfo(xf);
-    if ((info.Kind == 1 || info.Kind == 2) && IsExcelDateSerial(value))
+    if ((info.Kind == 1 || info.Kind == 2) && IsExcelDateSerial(value, info.Kind == 1 ? DateMode : 0))
       FWorksheet->WriteDateTime(cell,
                                 info.Kind == 1 ? ConvertExcelDateTimeToDateTime(value, DateMode) : value);
     else
@@ -659,12 +700,18 @@ std::string TsSpreadBIFFReader::CodePageText(std::string_view bytes) {
   // Without a CODEPAGE record the texts are those of Western Windows systems. An 8-bit text
   // cannot be UTF-16: such a code page is read as cp1252 too.
   std::string name = CodePage.empty() || CodePage == "ucs2le" ? "cp1252" : CodePage;
-  if (!FConverter || FConverterName != name) {
-    FConverter = std::make_unique<platform::encoding::TextConverter>(name);
+  if (FConverterName != name || (!FConverter && !FDecoder)) {
+    FConverter.reset();
+    FDecoder.reset();
+    // The single-byte pages go through their byte tables; the others through iconv.
+    if (!platform::encoding::EncodingCanonicalName(name).empty())
+      FConverter = std::make_unique<platform::encoding::TextConverter>(name);
+    else
+      FDecoder = std::make_unique<platform::encoding::CodePageDecoder>(name);
     FConverterName = name;
   }
   bool replaced = false;
-  std::string out = FConverter->ToUtf8(bytes, &replaced);
+  std::string out = FConverter ? FConverter->ToUtf8(bytes, &replaced) : FDecoder->ToUtf8(bytes, &replaced);
   if (replaced) NoteReplacedText();
   return out;
 }

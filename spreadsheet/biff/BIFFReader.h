@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/encoding/CodePageText.h"
 #include "platform/encoding/TextConverter.h"
 #include "spreadsheet/SpreadReader.h"
 #include "spreadsheet/biff/BIFFError.h"
@@ -215,6 +216,8 @@ protected:
   virtual void ReadGlobalsRecord(TBIFFRecord& rec);
   virtual void ReadSheetRecord(TBIFFRecord& rec);
   void RecordDamaged(const TBIFFRecord& rec, const std::string& reason);
+  // Raises the reader error for an index error of a record, naming the record and its sheet.
+  [[noreturn]] void RaiseRecordError(const TBIFFRecord& rec, bool globals, const std::exception& e);
   // The records of sheet settings, layout and notes that the versions share; false when rec is
   // none of them.
   bool ReadSheetSettingsRecord(TBIFFRecord& rec);
@@ -355,5 +358,6 @@ private:
   int FDamagedRecords = 0;
   bool FReplacedText = false;
   std::unique_ptr<platform::encoding::TextConverter> FConverter;
+  std::unique_ptr<platform::encoding::CodePageDecoder> FDecoder;
   std::string FConverterName;
 };

@@ -10,6 +10,8 @@ double ConvertExcelDateTimeToDateTime(double serial, int32_t dateMode) {
     throw ESpreadsheet("[ConvertExcelDateTimeToDateTime] Unknown datemode " + std::to_string(dateMode) +
                        ". Please correct spreadsheet source code. ");
   if (serial >= 0 && serial < 1) return serial;
+  // The 1904 system counts from 1 January 1904, also backwards (xlwt and LibreOffice write
+  // dates before 1904 as negative serials).
   if (dateMode == 1) return serial + 1462;
   // Excel counts a 29 February 1900 that never was as serial 60, so its serials 1 to 59 lie
   // one day before our day count of the same number; from 61 on both agree. Serial 60 stays

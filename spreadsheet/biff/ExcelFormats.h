@@ -19,8 +19,10 @@ void AddBuiltinBiffFormats(platform::rtl::StringList& list, const TFormatSetting
 // take the first style whose code equals the file's pattern.
 extern const uint8_t ExcelFillPatternCodes[19];
 
-// Whether a serial number can be shown as a date: 0 <= serial < 2958466 (1 January 10000).
-// NaN, infinities and larger values stay numbers.
-inline bool IsExcelDateSerial(double serial) {
+// Whether a serial number can be shown as a date: from the first day of the date system's
+// range (serial 0 of the 1900 system; 1 January 1900 in the 1904 system, whose serials go
+// below 0 there) to 1 January 10000. NaN, infinities and values beyond stay numbers.
+inline bool IsExcelDateSerial(double serial, int32_t dateMode = 0) {
+  if (dateMode == 1) return serial >= -1462.0 && serial < 2958466.0 - 1462.0;
   return serial >= 0 && serial < 2958466.0;
 }

@@ -23,6 +23,13 @@ void TCSVParser::SetSource(TStream* stream) {
   Refill();
 }
 
+void TCSVParser::SkipLeading(std::string_view bytes) {
+  if (FEOF || static_cast<size_t>(FEnd - FPos) < bytes.size()) return;
+  if (std::string_view(FPos, bytes.size()) != bytes) return;
+  FPos += bytes.size();
+  if (FPos == FEnd) Refill();
+}
+
 // A field can grow no larger than the bytes left in the file, so a huge field gets a buffer of
 // that size instead of one that doubles past it (and holds up to twice the field).
 void TCSVParser::AppendToCell(const char* from, const char* to) {

@@ -4,6 +4,7 @@
 // cell costs one append per run of plain bytes rather than one call per byte.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TStream;
@@ -26,6 +27,9 @@ public:
   TCSVParser();
   // Does not take ownership; rewinds the stream to position 0 and reads the first byte.
   void SetSource(TStream* stream);
+  // Right after SetSource: steps over these bytes when the source starts with them (a
+  // byte-order mark), so that the first field is read as any other.
+  void SkipLeading(std::string_view bytes);
   // The next cell; false when the stream is exhausted.
   bool ParseNextCell();
   const std::string& CurrentCellText() const { return FCellBuffer; }

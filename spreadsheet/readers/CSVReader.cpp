@@ -48,8 +48,8 @@ enum class TPlainField { Unknown, Number, Text };
 // with the field: a third of the read. A field in plain notation ("-12", "0.25", "007", "1.50")
 // is none of those, so its fate follows from the text alone: it is the number it spells, and it
 // stays one only when the general format shows that number as the same text (no leading or
-// trailing zeros, up to 15 significant digits, fixed notation from 0.00001 up to 15 integer
-// digits, the workbook's decimal separator). Other shapes ("+1", " 1", ".5", "1e5", "1,000")
+// trailing zeros, up to 15 significant digits or a whole number below 2^53, fixed notation from
+// 0.00001 on, the workbook's decimal separator). Other shapes ("+1", " 1", ".5", "1e5", "1,000")
 // are left to the general recognisers (Unknown).
 TPlainField ClassifyPlainNumber(const std::string& text, char decimal, char shown, double& value) {
   const size_t n = text.size();
@@ -61,11 +61,13 @@ TPlainField ClassifyPlainNumber(const std::string& text, char decimal, char show
   if (intLen == 0) return TPlainField::Unknown;
   const bool leadingZero = intLen > 1 && text[intStart] == '0';
   if (i == n) {
-    // A whole number: "-0" shows as "0"; from 16 digits on it shows with an exponent.
-    if (leadingZero || intLen > 15 || (intStart == 1 && text == "-0")) return TPlainField::Text;
+    // A whole number: "-0" shows as "0"; General shows every digit below 2^53, and an exponent
+    // from there on.
+    if (leadingZero || intLen > 16 || (intStart == 1 && text == "-0")) return TPlainField::Text;
     int64_t whole = 0;
     for (size_t k = intStart; k < n; ++k)
       whole = whole * 10 + (text[k] - '0');
+    if (whole >= (int64_t(1) << 53)) return TPlainField::Text;
     value = intStart ? -static_cast<double>(whole) : static_cast<double>(whole); // exact below 2^53
     return TPlainField::Number;
   }
@@ -165,6 +167,47 @@ private:
   int64_t FPosition = 0;
 };
 
+// The delimiter among "," TAB "|" that splits every sampled line into the same number (more
+// than one) of fields; 0 when a line holds a ";" outside quotes, or when no candidate does.
+// The last line of a sample cut short is left out.
+char SampleDelimiter(const std::string& sample, bool cut, char quote) {
+  std::vector<std::string> lines;
+  std::string line;
+  bool quoted = false;
+  for (char c : sample) {
+    if (c == quote) quoted = !quoted;
+    if (!quoted && (c == '\r' || c == '\n')) {
+      if (!line.empty()) lines.push_back(line);
+      line.clear();
+      continue;
+    }
+    line += c;
+  }
+  if (!cut && !line.empty()) lines.push_back(line);
+  if (lines.empty() && !line.empty()) lines.push_back(line);
+  if (lines.size() > 10) lines.resize(10);
+  auto fields = [&](const std::string& l, char d) {
+    size_t n = 1;
+    bool q = false;
+    for (char c : l) {
+      if (c == quote)
+        q = !q;
+      else if (!q && c == d)
+        ++n;
+    }
+    return n;
+  };
+  for (const auto& l : lines)
+    if (fields(l, ';') > 1) return 0;
+  for (char d : {',', '\t', '|'}) {
+    const size_t n = lines.empty() ? 1 : fields(lines.front(), d);
+    if (n < 2) continue;
+    if (std::all_of(lines.begin(), lines.end(), [&](const std::string& l) { return fields(l, d) == n; }))
+      return d;
+  }
+  return 0;
+}
+
 } // namespace
 
 TsCSVParams& CSVParams() {
@@ -234,9 +277,22 @@ void TsCSVReader::ReadFromStream(TStream& stream, const std::string&, TsStreamPa
 
   TCSVParser parser;
   parser.Delimiter = settings.Delimiter;
+  if (parser.Delimiter == ';') {
+    // A file without a ";" in its first lines takes its delimiter from them.
+    const char found = SampleDelimiter(converter.ToUtf8(sample), size > static_cast<int64_t>(sample.size()),
+                                       settings.QuoteChar);
+    if (found) {
+      parser.Delimiter = found;
+      book->NoteLog.push_back(std::string("The CSV delimiter of this file is ") +
+                              (found == '\t' ? "TAB" : std::string("\"") + found + "\"") + ".");
+      TLog::GetGlobalLogger()->Info(book->NoteLog.back());
+    }
+  }
   // A line break inside a quoted field arrives as the file holds it (LineEnding stays empty).
   parser.QuoteChar = settings.QuoteChar;
   parser.SetSource(decoded ? static_cast<TStream*>(decoded.get()) : &stream);
+  // The byte-order mark is no part of the first field (a quoted field stays quoted).
+  if (!decoded) parser.SkipLeading("\xEF\xBB\xBF");
   bool replaced = false;
   std::string text;
   auto warn = [&] {

@@ -7,6 +7,7 @@
 
 #include "platform/encoding/TextConverter.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/Stream.h"
 #include "platform/rtl/StringList.h"
 #include "spreadsheet/CellReference.h"
 #include "spreadsheet/HTMLAnalyzer.h"
@@ -101,6 +102,29 @@ protected:
 private:
   TsHTMLReader* FReader;
 };
+
+bool TsHTMLReader::CheckFileFormat(TStream& stream) {
+  char head[512];
+  stream.SetPosition(0);
+  const int64_t n = stream.Read(head, sizeof head);
+  stream.SetPosition(0);
+  if (n <= 0) return false;
+  std::string_view s(head, static_cast<size_t>(n));
+  if (s.substr(0, 3) == "\xEF\xBB\xBF") s.remove_prefix(3);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
+    s.remove_prefix(1);
+  for (std::string_view start : {"<!doctype html", "<html", "<table", "<meta"}) {
+    if (s.size() < start.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < start.size() && same; ++i) {
+      char c = s[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      same = c == start[i];
+    }
+    if (same) return true;
+  }
+  return false;
+}
 
 TsHTMLReader::TsHTMLReader(TsBasicWorkbook* workbook) : TsCustomSpreadReader(workbook) {
   FFormatSettings = HTMLParams().FormatSettings;

@@ -43,6 +43,12 @@ public:
   void ReadFromStream(TStream& stream, const std::string& password, TsStreamParams params) override;
   void ReadFromStrings(const platform::rtl::StringList& lines, TsStreamParams params) override;
 
+  // Web pages are common under workbook names (.xls, .xlsx): text that starts, after a
+  // byte-order mark and blanks, with "<!DOCTYPE html", "<html", "<table" or "<meta" (in any
+  // case) is a page, whatever the file is called.
+  static bool CheckFileFormat(TStream& stream);
+  static constexpr bool kReadsTextByName = true;
+
 private:
   friend class THTMLTableParser;
   void TagFound(const std::string& upperTag, const std::string& actualTag);

@@ -449,6 +449,11 @@ void TsSpreadOpenDocReader::ReadRow(const Node* row, bool bodyRow) {
     for (TCell* cell : FRowCells)
       if (!(cell->Flags & cfMerged) && cell->ContentType != cctEmpty) source.push_back(cell);
     uint64_t copies = std::min<uint64_t>(m - 1, RowLimit() - r);
+    // Copies of values past the last row are cut, and the log says so as it does for columns.
+    if (!source.empty() && copies < m - 1 && !FLoggedOutside) {
+      book->AddErrorMsg("Cells beyond the format's row or column limit were skipped.");
+      FLoggedOutside = true;
+    }
     if (!source.empty() && !book->TakeCellBudget(copies * source.size())) {
       book->AddErrorMsg("Repeated cells beyond the cell budget were skipped.");
       copies = 0;

@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <sstream>
 
 namespace {
 
@@ -57,6 +59,7 @@ protected:
     const std::string File = Dir + Name + ".xlf";
     std::ofstream(File) << S.Text();
     LogFile = Dir + Name + ".log";
+    platform::rtl::DeleteFile(LogFile); // the log of this run only
     return RunSession(File, LogFile, Dir + "config");
   }
   std::string Log() const {
@@ -73,6 +76,21 @@ protected:
   std::unique_ptr<testdb::DropTable> Drop;
   std::string Dir, Table, LogFile;
 };
+
+// The rows of a two-column CSV export of LibreOffice (after its header) as "a|b"; a quoted
+// second field loses its quotes.
+Rows ExpectedPairs(const std::string& File) {
+  std::ifstream In(DataFile(File));
+  std::string Line;
+  std::getline(In, Line);
+  Rows E;
+  while (std::getline(In, Line)) {
+    std::string Id = Line.substr(0, Line.find(',')), Value = Line.substr(Line.find(',') + 1);
+    if (Value.size() > 1 && Value.front() == '"') Value = Value.substr(1, Value.size() - 2);
+    E.push_back(Id + "|" + Value);
+  }
+  return E;
+}
 
 } // namespace
 
@@ -132,4 +150,178 @@ TEST_F(SourceTruth, AnEmptySheetImportsNoRowsAndSucceeds) {
   S.Sheet = "Missing";
   EXPECT_NE(Run(S, "missing"), 0) << Log();
   EXPECT_TRUE(Logged("\"Missing\"")) << Log();
+}
+
+// A web page saved under a workbook's name (LibreOffice's HTML export of book.xlsx named .xls and
+// .xlsx) is read as the page it is; bytes that no reader recognises fail naming the file.
+TEST_F(SourceTruth, AWebPageUnderAWorkbookNameIsReadAndUnknownContentFails) {
+  for (const char* File : {"web-lo.xls", "web-lo.xlsx"}) {
+    SCOPED_TRACE(File);
+    Create(OrdersColumns);
+    EXPECT_EQ(Run(Session(DataFile(File), OrdersFields)), 0) << Log();
+    EXPECT_EQ(Query("select * from `" + Table + "` order by order_id"), ExpectedOrders()) << Log();
+  }
+  // Claimed by its name, the file fails with the xlsx reader's own error, never as an empty import.
+  Create(OrdersColumns);
+  EXPECT_NE(Run(Session(DataFile("not-a-book.xlsx"), OrdersFields)), 0) << Log();
+  EXPECT_TRUE(Logged("[error]")) << Log();
+  EXPECT_FALSE(Logged("0 records")) << Log();
+  EXPECT_EQ(One("select count(*) from `" + Table + "`"), "0");
+}
+
+// LibreOffice's CSV export of the Orders sheet with ",", TAB and "|": each delimiter is found from
+// the first lines and logged; the rows equal LibreOffice's own export.
+TEST_F(SourceTruth, ACsvFileWithoutSemicolonsFindsItsDelimiter) {
+  struct TCase {
+    const char* File;
+    const char* Said;
+  } Cases[] = {{"orders-comma.csv", "delimiter of this file is \",\""},
+               {"orders-tab.csv", "delimiter of this file is TAB"},
+               {"orders-pipe.csv", "delimiter of this file is \"|\""}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.File);
+    Create(OrdersColumns);
+    EXPECT_EQ(Run(Session(DataFile(C.File), OrdersFields)), 0) << Log();
+    EXPECT_TRUE(Logged(C.Said)) << Log();
+    EXPECT_EQ(Query("select * from `" + Table + "` order by order_id"), ExpectedOrders()) << Log();
+  }
+  // A semicolon file reads as before, with nothing said about its delimiter.
+  Create(OrdersColumns);
+  EXPECT_EQ(Run(Session(DataFile("orders.csv"), OrdersFields)), 0) << Log();
+  EXPECT_FALSE(Logged("delimiter of this file")) << Log();
+  EXPECT_EQ(Query("select * from `" + Table + "` order by order_id"), ExpectedOrders()) << Log();
+}
+
+// A byte-order mark before a quoted first field (Python's utf-8-sig CSV of the Orders rows) is no
+// part of the field: the header names and the rows arrive as LibreOffice exports them.
+TEST_F(SourceTruth, AByteOrderMarkIsNoPartOfTheFirstField) {
+  Create(OrdersColumns);
+  EXPECT_EQ(Run(Session(DataFile("orders-bom.csv"), OrdersFields)), 0) << Log();
+  EXPECT_EQ(Query("select * from `" + Table + "` order by order_id"), ExpectedOrders()) << Log();
+}
+
+// The project's own bad-row file (a byte-order mark, a quoted header) reads back through the CSV
+// reader to exactly the rows that failed.
+TEST_F(SourceTruth, TheBadRowFileReadsBackToTheFailedRows) {
+  // 1000 does not fit DECIMAL(5,2): that row fails and goes to the file.
+  Create("order_id INT, customer VARCHAR(50), order_date DATE, amount DECIMAL(5,2)");
+  TSourceSession S = Session(DataFile("book.xlsx"), OrdersFields, "Orders");
+  S.Extra = "ErrorsToAllow=10\n";
+  EXPECT_EQ(Run(S), 1) << Log();
+  const std::string Text = Log();
+  const std::string Mark = "Please see the Bad File: ";
+  size_t At = Text.find(Mark);
+  ASSERT_NE(At, std::string::npos) << Text;
+  std::string BadFile = Text.substr(At + Mark.size());
+  BadFile = BadFile.substr(0, BadFile.find(".\n"));
+  ASSERT_TRUE(platform::rtl::FileExists(BadFile)) << BadFile;
+  EXPECT_EQ(platform::rtl::ReadFileText(BadFile).substr(0, 4), "\xEF\xBB\xBF\"");
+
+  Create("order_id INT, customer VARCHAR(50), order_date DATE, amount VARCHAR(20)");
+  EXPECT_EQ(Run(Session(BadFile, OrdersFields), "again"), 0) << Log();
+  EXPECT_EQ(Query("select order_id, customer, order_date, amount from `" + Table + "`"),
+            Rows{ExpectedOrders()[2]})
+      << Log();
+}
+
+// What the reader skipped reaches the run's log: a damaged record of an .xls (LibreOffice's
+// book.xls with the record of Orders!B2 made too short) is skipped with a warning naming the
+// record and the file; the other cells arrive as LibreOffice shows them.
+TEST_F(SourceTruth, AReaderWarningReachesTheRunsLog) {
+  Create(OrdersColumns);
+  EXPECT_EQ(Run(Session(DataFile("damaged-record.xls"), OrdersFields, "Orders")), 0) << Log();
+  EXPECT_TRUE(Logged("Warning: Record 0x0203 at position")) << Log();
+  EXPECT_TRUE(Logged("of sheet \"Orders\" is damaged")) << Log();
+  EXPECT_TRUE(Logged("damaged-record.xls")) << Log();
+  // LibreOffice shows the damaged cell as 0; it is left empty here, and said so.
+  Rows E = ExpectedOrders();
+  E[0] = "1||2021-03-04|12.5";
+  EXPECT_EQ(Query("select * from `" + Table + "` order by order_id"), E) << Log();
+}
+
+// A URL source is logged without its user, password, query and fragment.
+TEST_F(SourceTruth, AUrlIsLoggedWithoutItsSecrets) {
+  Create(OrdersColumns);
+  TSourceSession S = Session(Dir + "download.xlsx", OrdersFields);
+  // Nothing listens on port 9 of the loopback: the download fails after the URL was logged.
+  S.Extra = "SourceUrl=http://someone:pa55word@127.0.0.1:9/book.xlsx?token=t0ken#part\n";
+  EXPECT_NE(Run(S), 0) << Log();
+  EXPECT_TRUE(Logged("http://127.0.0.1:9/book.xlsx")) << Log();
+  for (const char* Secret : {"someone", "pa55word", "t0ken", "part"})
+    EXPECT_FALSE(Logged(Secret)) << Secret << "\n" << Log();
+}
+
+// Dates before the epoch of a 1904 workbook (LibreOffice's .xls writes 1900-03-01 as -1401)
+// arrive as LibreOffice shows them. (Into a text column: a DATE column takes 1900-01-01 for the
+// empty date.)
+TEST_F(SourceTruth, DatesOfA1904WorkbookBeforeItsEpoch) {
+  Create("id INT, day VARCHAR(20)");
+  EXPECT_EQ(Run(Session(DataFile("date1904.xls"), "id*int(11)**|day*varchar(20)**")), 0) << Log();
+  EXPECT_EQ(Query("select id, day from `" + Table + "` order by id"), ExpectedPairs("expected-date1904.csv"))
+      << Log();
+}
+
+// BIFF5 workbooks in double-byte and Macintosh code pages (Gnumeric's) arrive as LibreOffice
+// reads them, sheet names included; an unknown code page reads as cp1252 and says so.
+TEST_F(SourceTruth, CodePagesOfBiff5Workbooks) {
+  std::map<std::string, std::pair<std::string, Rows>> Want; // file: sheet, rows
+  std::ifstream In(DataFile("expected-codepages.csv"));
+  std::string Line;
+  while (std::getline(In, Line)) {
+    std::vector<std::string> F;
+    std::stringstream Parts(Line);
+    for (std::string P; std::getline(Parts, P, '|');)
+      F.push_back(P);
+    ASSERT_EQ(F.size(), 4u) << Line;
+    Want[F[0]].first = F[1];
+    Want[F[0]].second.push_back(F[2] + "|" + F[3]);
+  }
+  ASSERT_EQ(Want.size(), 6u);
+  for (const auto& [File, Expected] : Want) {
+    SCOPED_TRACE(File);
+    Create("id INT, name VARCHAR(50)");
+    EXPECT_EQ(Run(Session(DataFile(File), "id*int(11)**|name*varchar(50)**", Expected.first)), 0) << Log();
+    EXPECT_EQ(Query("select id, name from `" + Table + "` order by id"), Expected.second) << Log();
+    EXPECT_EQ(Logged("Unknown code page 3"), File == "cp-unknown.xls") << Log();
+  }
+}
+
+// Damaged or protected .xls files never read silently: globals without their EOF read their
+// sheets and say so; a protected BIFF2 file and an XF index past its table fail, naming what is
+// wrong.
+TEST_F(SourceTruth, DamagedOrProtectedXlsFilesSayWhatIsWrong) {
+  Create(OrdersColumns);
+  EXPECT_EQ(Run(Session(DataFile("no-globals-eof.xls"), OrdersFields, "Orders")), 0) << Log();
+  EXPECT_TRUE(Logged("Warning: The workbook globals end without their EOF record")) << Log();
+  EXPECT_EQ(Query("select * from `" + Table + "` order by order_id"), ExpectedOrders()) << Log();
+
+  Create("a VARCHAR(20)");
+  EXPECT_NE(Run(Session(DataFile("biff2-filepass.xls"), "a*varchar(20)**"), "biff2"), 0) << Log();
+  EXPECT_TRUE(Logged("encrypted workbook is not supported")) << Log();
+  EXPECT_EQ(One("select count(*) from `" + Table + "`"), "0");
+
+  Create(OrdersColumns);
+  EXPECT_NE(Run(Session(DataFile("bad-xf.xls"), OrdersFields, "Orders"), "xf"), 0) << Log();
+  EXPECT_TRUE(Logged("of sheet \"Orders\": XF index 4095 is past the end of the XF table")) << Log();
+  EXPECT_EQ(One("select count(*) from `" + Table + "`"), "0");
+}
+
+// Numbers arrive as the sheet shows them (openpyxl's workbook, LibreOffice's export "as shown"):
+// fixed decimals round the 15-digit decimal, whole numbers below 2^53 keep every digit.
+TEST_F(SourceTruth, NumbersArriveAsASpreadsheetShowsThem) {
+  Create("id INT, value VARCHAR(40)");
+  EXPECT_EQ(Run(Session(DataFile("shown.xlsx"), "id*int(11)**|value*varchar(40)**")), 0) << Log();
+  EXPECT_EQ(Query("select id, value from `" + Table + "` order by id"), ExpectedPairs("expected-shown.csv"))
+      << Log();
+}
+
+// A row of an OpenDocument sheet repeated past the format's last row (odfpy's file) is cut
+// there, and the log says so.
+TEST_F(SourceTruth, ARowRepeatPastTheLastRowIsCutAndLogged) {
+  Create("id INT");
+  TSourceSession S = Session(DataFile("row-repeat.ods"), "id*int(11)**", "Data");
+  S.Extra = "LoadRowsType=Part\nLoadRows=5\nSkipRows=0\n";
+  EXPECT_EQ(Run(S), 0) << Log();
+  EXPECT_TRUE(Logged("Warning: Cells beyond the format's row or column limit were skipped.")) << Log();
+  EXPECT_EQ(Query("select id from `" + Table + "`"), (Rows{"1", "2", "3", "7", "7"})) << Log();
 }

@@ -98,15 +98,19 @@ TEST(BIFF8Reader, DateSystem1904AndOnlyRealSerialsBecomeDates) {
   const double inf = std::numeric_limits<double>::infinity();
   std::string cells = NumberRec(0, 0, 1, 43831) + NumberRec(0, 1, 4, 1.5) + NumberRec(1, 0, 1, std::nan("")) +
                       NumberRec(1, 1, 1, inf) + NumberRec(1, 2, 1, 2958466) + NumberRec(1, 3, 1, -1) +
-                      NumberRec(1, 4, 1, 2958465.5) + NumberRec(1, 5, 4, 1e300);
+                      NumberRec(1, 4, 1, 2958465.5) + NumberRec(1, 5, 4, 1e300) +
+                      NumberRec(1, 6, 1, 2957003.5);
   auto book = Read8(BiffWorkbook(true, {{"S", cells}}, Record(0x0022, Body().U16(1))));
   TsWorksheet* ws = Sheet(*book);
   EXPECT_DOUBLE_EQ(ws->FindCell(0, 0)->DateTimeValue, EncodeDate(2024, 1, 2));
   EXPECT_DOUBLE_EQ(ws->FindCell(0, 1)->DateTimeValue, 1.5);
-  for (uint32_t col : {0u, 1u, 2u, 3u})
+  // The 1904 system reaches from 1 January 1900 (serial -1460) to 31 December 9999 (2957003).
+  for (uint32_t col : {0u, 1u, 2u, 4u, 5u})
     EXPECT_EQ(ws->FindCell(1, col)->ContentType, cctNumber) << col;
-  EXPECT_EQ(ws->FindCell(1, 5)->ContentType, cctNumber);
-  EXPECT_EQ(ws->FindCell(1, 4)->ContentType, cctDateTime);
+  EXPECT_EQ(ws->FindCell(1, 3)->ContentType, cctDateTime);
+  EXPECT_DOUBLE_EQ(ws->FindCell(1, 3)->DateTimeValue, EncodeDate(1903, 12, 31));
+  EXPECT_EQ(ws->FindCell(1, 6)->ContentType, cctDateTime);
+  EXPECT_DOUBLE_EQ(ws->FindCell(1, 6)->DateTimeValue, EncodeDate(9999, 12, 31) + 0.5);
 
   EXPECT_EQ(ErrorOf(BiffWorkbook(true, {{"S", ""}}, Record(0x0022, Body().U16(2)))),
             "Error reading file. Got unknown date mode number 2.");
@@ -209,16 +213,21 @@ TEST(BIFF8Reader, EncryptedWorkbookIsRefused) {
             "encrypted workbook is not supported");
 }
 
-TEST(BIFF8Reader, BadIndexesRaiseTheReaderError) {
-  EXPECT_EQ(ErrorOf(BiffWorkbook(true, {{"S", NumberRec(0, 0, 99, 1)}})), "List index (99) out of bounds");
+TEST(BIFF8Reader, BadIndexesRaiseTheReaderErrorNamingTheRecord) {
+  EXPECT_EQ(ErrorOf(BiffWorkbook(true, {{"S", NumberRec(0, 0, 99, 1)}})),
+            "Record 0x0203 at position 357 of sheet \"S\": XF index 99 is past the end of the XF table (6 "
+            "entries).");
   Body badFont;
   badFont.U16(40).U16(0).U16(1).U8(0).U8(0).U8(0).U8(0).U32(0).U32(0).U16(0);
-  EXPECT_EQ(ErrorOf(BiffWorkbook(true, {{"S", ""}}, Record(0x00E0, badFont))),
-            "List index (40) out of bounds");
+  EXPECT_EQ(
+      ErrorOf(BiffWorkbook(true, {{"S", ""}}, Record(0x00E0, badFont))),
+      "Record 0x00E0 at position 320 of the workbook globals: FONT index 40 is past the end of the FONT "
+      "table (6 entries).");
   Body badFormat;
   badFormat.U16(0).U16(300).U16(1).U8(0).U8(0).U8(0).U8(0).U32(0).U32(0).U16(0);
   EXPECT_EQ(ErrorOf(BiffWorkbook(true, {{"S", ""}}, Record(0x00E0, badFormat))),
-            "List index (300) out of bounds");
+            "Record 0x00E0 at position 320 of the workbook globals: FORMAT index 300 is past the end of the "
+            "FORMAT table (165 entries).");
 }
 
 TEST(BIFF8Reader, CellsBeyondTheLimitsAreDroppedAndMergesCreateNoCells) {

@@ -440,13 +440,13 @@ TEST(OOXMLReaderCells, InlineStringsOfRuns) {
 
 // Number texts as LibreOffice shows them: at most 15 significant digits then zeros, the closest
 // fraction within the denominator's places, the blank place of a zero integer part. For General,
-// LibreOffice writes three-digit exponents and 16-digit integers; we show what Excel shows.
+// LibreOffice writes three-digit exponents; we show what Excel shows. Whole numbers below 2^53
+// keep every digit in both.
 TEST(OOXMLReaderFormats, NumberTextsAsSpreadsheetsShowThem) {
   auto book = Open("number-texts.xlsx");
   TsWorksheet* sheet = book->GetWorksheetByIndex(0);
   std::ifstream in(DataPath("number-texts-shown.csv"));
-  const std::map<uint32_t, std::string> excelGeneral = {
-      {3, "3E+15"}, {4, "1.23456789012346E+16"}, {5, "1.5E-20"}};
+  const std::map<uint32_t, std::string> excelGeneral = {{4, "1.23456789012346E+16"}, {5, "1.5E-20"}};
   std::string line;
   uint32_t row = 0;
   for (; std::getline(in, line); ++row) {
