@@ -157,26 +157,19 @@ void T1To1Wizard::CreatePages() {
   AddPage(OutputPage);
 }
 
-namespace {
-bool FileSourceOf(const TConvertTypeOptions& o) {
-  return TConvertSessionObjectFactory::IsFileSourceType(RemoveSetSuffix(o.SourceType));
-}
-} // namespace
-
-TNTo1Wizard::TNTo1Wizard(std::unique_ptr<TConvertTypeOptions> options) : TConvertWizard(std::move(options)) {
-  Init();
-}
-
-void TNTo1Wizard::FillStepNames() {
-  IsFileSource = FileSourceOf(*ConvertTypeOptions);
+void TNItemWizard::FillStepNames() {
+  IsFileSource =
+      TConvertSessionObjectFactory::IsFileSourceType(RemoveSetSuffix(ConvertTypeOptions->SourceType));
   StepNames.push_back("Open Source Set");
   if (IsFileSource) StepNames.push_back("Config Source");
-  StepNames.insert(StepNames.end(), {"Set Target", "Summary", "Convert Data"});
+  for (const std::string& step : TargetStepNames())
+    StepNames.push_back(step);
+  StepNames.insert(StepNames.end(), {"Summary", "Convert Data"});
 }
 
-void TNTo1Wizard::CreatePages() {
+void TNItemWizard::CreatePages() {
   const TConvertTypeOptions& o = *ConvertTypeOptions;
-  IsFileSource = FileSourceOf(o);
+  IsFileSource = TConvertSessionObjectFactory::IsFileSourceType(RemoveSetSuffix(o.SourceType));
   OpenSourceSetPage = TWizardPageFactory::NewSourceSetDlg(o);
   AddPage(OpenSourceSetPage);
   // The first page of a set wizard has no way back.
@@ -185,43 +178,31 @@ void TNTo1Wizard::CreatePages() {
     OpenSourcePage = TWizardPageFactory::NewOpenSourceDlg(o);
     AddPage(OpenSourcePage);
   }
-  SetTargetPage = TWizardPageFactory::NewSetTargetDlg(o);
-  AddPage(SetTargetPage);
+  CreateTargetPages();
   SummaryPage = TWizardPageFactory::NewSummaryDlg(o);
   AddPage(SummaryPage);
   OutputPage = TWizardPageFactory::NewOutputDlg(o);
   AddPage(OutputPage);
 }
 
-TNToNWizard::TNToNWizard(std::unique_ptr<TConvertTypeOptions> options) : TConvertWizard(std::move(options)) {
+TNTo1Wizard::TNTo1Wizard(std::unique_ptr<TConvertTypeOptions> options) : TNItemWizard(std::move(options)) {
   Init();
 }
 
-void TNToNWizard::FillStepNames() {
-  IsFileSource = FileSourceOf(*ConvertTypeOptions);
-  StepNames.push_back("Open Source Set");
-  if (IsFileSource) StepNames.push_back("Config Source");
-  StepNames.insert(StepNames.end(), {"Set Target Set", "Map Items", "Summary", "Convert Data"});
+void TNTo1Wizard::CreateTargetPages() {
+  SetTargetPage = TWizardPageFactory::NewSetTargetDlg(*ConvertTypeOptions);
+  AddPage(SetTargetPage);
 }
 
-void TNToNWizard::CreatePages() {
-  const TConvertTypeOptions& o = *ConvertTypeOptions;
-  IsFileSource = FileSourceOf(o);
-  OpenSourceSetPage = TWizardPageFactory::NewSourceSetDlg(o);
-  AddPage(OpenSourceSetPage);
-  OpenSourceSetPage->btnBack->hide();
-  if (IsFileSource) {
-    OpenSourcePage = TWizardPageFactory::NewOpenSourceDlg(o);
-    AddPage(OpenSourcePage);
-  }
-  SetTargetSetPage = TWizardPageFactory::NewSetTargetSetDlg(o);
+TNToNWizard::TNToNWizard(std::unique_ptr<TConvertTypeOptions> options) : TNItemWizard(std::move(options)) {
+  Init();
+}
+
+void TNToNWizard::CreateTargetPages() {
+  SetTargetSetPage = TWizardPageFactory::NewSetTargetSetDlg(*ConvertTypeOptions);
   AddPage(SetTargetSetPage);
-  ItemMapPage = TWizardPageFactory::NewItemMapDlg(o);
+  ItemMapPage = TWizardPageFactory::NewItemMapDlg(*ConvertTypeOptions);
   AddPage(ItemMapPage);
-  SummaryPage = TWizardPageFactory::NewSummaryDlg(o);
-  AddPage(SummaryPage);
-  OutputPage = TWizardPageFactory::NewOutputDlg(o);
-  AddPage(OutputPage);
 }
 
 std::unique_ptr<TConvertWizard>

@@ -76,35 +76,44 @@ protected:
   bool IsUrl() const;
 };
 
-class TNTo1Wizard : public TConvertWizard {
+// What the two wizards of a set of sources share: the set page first (no way back from it), then
+// the source-configuration page when the items are files, and the summary and run pages last.
+class TNItemWizard : public TConvertWizard {
 public:
-  explicit TNTo1Wizard(std::unique_ptr<TConvertTypeOptions> options);
   bool IsFileSource = false;
   TWizardDlg* OpenSourceSetPage = nullptr;
   TWizardDlg* OpenSourcePage = nullptr; // only for a file source
-  TWizardDlg* SetTargetPage = nullptr;
   TWizardDlg* SummaryPage = nullptr;
   TWizardDlg* OutputPage = nullptr;
 
 protected:
+  using TConvertWizard::TConvertWizard;
+  // The step names and pages between the source pages and the summary.
+  virtual std::vector<std::string> TargetStepNames() const = 0;
+  virtual void CreateTargetPages() = 0;
   void FillStepNames() override;
   void CreatePages() override;
 };
 
-class TNToNWizard : public TConvertWizard {
+class TNTo1Wizard : public TNItemWizard {
 public:
-  explicit TNToNWizard(std::unique_ptr<TConvertTypeOptions> options);
-  bool IsFileSource = false;
-  TWizardDlg* OpenSourceSetPage = nullptr;
-  TWizardDlg* OpenSourcePage = nullptr; // only for a file source
-  TWizardDlg* SetTargetSetPage = nullptr;
-  TWizardDlg* ItemMapPage = nullptr;
-  TWizardDlg* SummaryPage = nullptr;
-  TWizardDlg* OutputPage = nullptr;
+  explicit TNTo1Wizard(std::unique_ptr<TConvertTypeOptions> options);
+  TWizardDlg* SetTargetPage = nullptr;
 
 protected:
-  void FillStepNames() override;
-  void CreatePages() override;
+  std::vector<std::string> TargetStepNames() const override { return {"Set Target"}; }
+  void CreateTargetPages() override;
+};
+
+class TNToNWizard : public TNItemWizard {
+public:
+  explicit TNToNWizard(std::unique_ptr<TConvertTypeOptions> options);
+  TWizardDlg* SetTargetSetPage = nullptr;
+  TWizardDlg* ItemMapPage = nullptr;
+
+protected:
+  std::vector<std::string> TargetStepNames() const override { return {"Set Target Set", "Map Items"}; }
+  void CreateTargetPages() override;
 };
 
 // How the main window starts every wizard.

@@ -37,22 +37,7 @@ namespace {
 
 using ui_test::OnModal;
 
-class Screenshots : public ui_test::QtTest {
-protected:
-  std::string Dir = test_env::Env("TABULON_SCREENSHOT_DIR");
-  void Save(QWidget* w, const char* name) {
-    QApplication::processEvents();
-    const std::string file = Dir + "/" + name + ".png";
-    EXPECT_TRUE(w->grab().save(QString::fromStdString(file))) << file;
-  }
-  template <class T> void Shot(const char* name, std::function<void()> open) {
-    OnModal<T>([this, name](T* d) {
-      Save(d, name);
-      d->close();
-    });
-    open();
-  }
-};
+class Screenshots : public ui_test::QtTest, protected ui_test::TPictures {};
 
 TEST_F(Screenshots, EveryWindow) {
   if (Dir.empty()) GTEST_SKIP() << "set TABULON_SCREENSHOT_DIR (tools/screenshots.sh)";

@@ -125,6 +125,26 @@ template <class T> void OnModal(std::function<void(T*)> act, int timeoutMs = 100
   timer->start();
 }
 
+// Pictures of windows for a person to look at (tools/screenshots.sh): each saved as a PNG into
+// the folder that TABULON_SCREENSHOT_DIR names; empty when the run takes no pictures.
+class TPictures {
+protected:
+  std::string Dir = test_env::Env("TABULON_SCREENSHOT_DIR");
+  void Save(QWidget* w, const char* name) {
+    QApplication::processEvents();
+    const std::string file = Dir + "/" + name + ".png";
+    EXPECT_TRUE(w->grab().save(QString::fromStdString(file))) << file;
+  }
+  // The picture of the next modal dialog of class T that Open shows; the dialog is closed then.
+  template <class T> void Shot(const char* name, std::function<void()> open) {
+    OnModal<T>([this, name](T* d) {
+      Save(d, name);
+      d->close();
+    });
+    open();
+  }
+};
+
 // Runs the event loop until Done holds or TimeoutMs passed; returns Done.
 inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000) {
   for (int waited = 0; !done(); waited += 5) {

@@ -25,22 +25,7 @@ namespace {
 using ui_test::OnModal;
 using ui_test::WaitFor;
 
-class ScreenshotsWizard : public ui_test::WizardDbTest {
-protected:
-  std::string Dir = test_env::Env("TABULON_SCREENSHOT_DIR");
-  void Save(QWidget* w, const char* name) {
-    QApplication::processEvents();
-    const std::string file = Dir + "/" + name + ".png";
-    EXPECT_TRUE(w->grab().save(QString::fromStdString(file))) << file;
-  }
-  template <class T> void Shot(const char* name, std::function<void()> open) {
-    OnModal<T>([this, name](T* d) {
-      Save(d, name);
-      d->close();
-    });
-    open();
-  }
-};
+class ScreenshotsWizard : public ui_test::WizardDbTest, protected ui_test::TPictures {};
 
 TEST_F(ScreenshotsWizard, EveryPageAndTheDialogsAroundIt) {
   if (Dir.empty()) GTEST_SKIP() << "set TABULON_SCREENSHOT_DIR (tools/screenshots.sh)";
