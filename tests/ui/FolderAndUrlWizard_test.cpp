@@ -64,21 +64,8 @@ protected:
     std::ofstream(file) << sql;
     ASSERT_EQ(ClientScript(file), 0);
   }
-  // Runs the program on a session file into this test's database; the exit status.
   int RunCommandLine(const std::string& session, const std::string& log) {
-    const test_env::MysqlServer m = test_env::ReadMysqlServer();
-    std::string command = "env XDG_CONFIG_HOME=" + ui_test::ShellQuote((root_ / "cli").string()) + " " +
-                          ui_test::ShellQuote(TABULON_EXE) + " session=" + ui_test::ShellQuote(session) +
-                          " logfile=" + ui_test::ShellQuote(log) +
-                          " mysql_username=" + ui_test::ShellQuote(m.User) +
-                          " mysql_password=" + ui_test::ShellQuote(m.Password) +
-                          " mysql_database=" + ui_test::ShellQuote(Schema);
-    command += m.Host.empty()
-                   ? " mysql_server=localhost"
-                   : " mysql_server=" + ui_test::ShellQuote(m.Host) + " mysql_port=" + std::to_string(m.Port);
-    int status = -1;
-    ui_test::RunCommand(command + " >/dev/null 2>&1", &status);
-    return status;
+    return WizardDbTest::RunCommandLine(session, log, (root_ / "cli").string());
   }
   std::string MonthlyRows(const std::string& table) {
     return ClientRows("select Region, Product, SaleDate, Units, Amount, SourceFile from `" + table +

@@ -113,18 +113,7 @@ TEST_F(ImportWizard, AppendsTheSampleIntoAnEmptyTableSavesTheSessionAndTheComman
 
   // The command line runs the saved file to the same table.
   Exec("delete from orders");
-  const test_env::MysqlServer m = test_env::ReadMysqlServer();
-  std::string command = "env XDG_CONFIG_HOME=" + ui_test::ShellQuote((root_ / "cli").string()) + " " +
-                        ui_test::ShellQuote(TABULON_EXE) + " session=" + ui_test::ShellQuote(saved) +
-                        " logfile=" + ui_test::ShellQuote((root_ / "cli.log").string()) +
-                        " mysql_username=" + ui_test::ShellQuote(m.User) +
-                        " mysql_password=" + ui_test::ShellQuote(m.Password) +
-                        " mysql_database=" + ui_test::ShellQuote(Schema);
-  command += m.Host.empty()
-                 ? " mysql_server=localhost"
-                 : " mysql_server=" + ui_test::ShellQuote(m.Host) + " mysql_port=" + std::to_string(m.Port);
-  int status = -1;
-  ui_test::RunCommand(command + " >/dev/null 2>&1", &status);
+  const int status = RunCommandLine(saved, (root_ / "cli.log").string(), (root_ / "cli").string());
   EXPECT_EQ(status, 0) << platform::rtl::ReadFileText((root_ / "cli.log").string());
   EXPECT_EQ(ClientRows("select * from orders order by OrderId"), ExpectedOrders());
 

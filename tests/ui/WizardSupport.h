@@ -145,6 +145,23 @@ protected:
     return status;
   }
 
+  // Runs the program on a session file into this test's database, with its settings under
+  // configHome; the exit status. The run's messages go to the log file.
+  int RunCommandLine(const std::string& session, const std::string& log, const std::string& configHome) {
+    const test_env::MysqlServer m = test_env::ReadMysqlServer();
+    std::string command = "env XDG_CONFIG_HOME=" + ShellQuote(configHome) + " " + ShellQuote(TABULON_EXE) +
+                          " session=" + ShellQuote(session) + " logfile=" + ShellQuote(log) +
+                          " mysql_username=" + ShellQuote(m.User) +
+                          " mysql_password=" + ShellQuote(m.Password) +
+                          " mysql_database=" + ShellQuote(Schema);
+    command += m.Host.empty()
+                   ? " mysql_server=localhost"
+                   : " mysql_server=" + ShellQuote(m.Host) + " mysql_port=" + std::to_string(m.Port);
+    int status = -1;
+    RunCommand(command + " >/dev/null 2>&1", &status);
+    return status;
+  }
+
   static std::string SamplePath() {
     return std::string(TABULON_TEST_DATA_DIR) + "/../../samples/sample.xlsx";
   }
