@@ -223,7 +223,8 @@ TEST_F(ImportWizard, WritesAnSqlScriptThatTheClientRunsAndViewShowsIt) {
   });
   QTest::mouseClick(Output()->btnView, Qt::LeftButton);
   EXPECT_EQ(caption, script);
-  EXPECT_EQ(shown.rfind("insert into", 0), 0u) << shown;
+  EXPECT_EQ(shown.rfind("set names utf8mb4;", 0), 0u) << shown;
+  EXPECT_NE(shown.find("insert into `" + Schema + "`.`orders`"), std::string::npos) << shown;
 }
 
 TEST_F(ImportWizard, PagesRefuseWhatCannotRunWithTheirOwnMessages) {
