@@ -33,6 +33,12 @@ bool HoldsValue(const TCell& Cell) {
   return Cell.ContentType != cctEmpty || (Cell.Flags & cfHyperlink) != 0;
 }
 
+// A row let go once imported is never read as empty: going back to it is an error.
+[[noreturn]] void RaiseDropped(const TsWorksheet& Sheet, uint32_t Row) {
+  throw Exception("Row " + std::to_string(Row + 1) + " of sheet \"" + Sheet.Name +
+                  "\" was imported already and is no longer held.");
+}
+
 } // namespace
 
 // ---- TExcelObject ----
@@ -153,20 +159,25 @@ void TWorkbookExcelObject::OpenFile() {
   LoadedFrom.reset();
   Extents.clear();
   Scanned.reset();
+  DroppedSheet = nullptr;
+  DroppedEnd = 1;
+  Dropped = TExtent();
   MessagesTaken = false;
   ReadName = FileName;
-  Reading = std::make_unique<TWorkbookReadThread>([this](TsReadObserver& Observer) {
-    // A subclass may put another workbook in place; only the one followed is told to stop.
-    TsWorkbook* Book = Workbook.get();
-    Book->ReadObserver = &Observer;
-    try {
-      ReadWorkbook();
-    } catch (...) {
-      if (Workbook.get() == Book) Book->ReadObserver = nullptr;
-      throw;
-    }
-    if (Workbook.get() == Book) Book->ReadObserver = nullptr;
-  });
+  Reading = std::make_unique<TWorkbookReadThread>(
+      [this](TsReadObserver& Observer) {
+        // A subclass may put another workbook in place; only the one followed is told to stop.
+        TsWorkbook* Book = Workbook.get();
+        Book->ReadObserver = &Observer;
+        try {
+          ReadWorkbook();
+        } catch (...) {
+          if (Workbook.get() == Book) Book->ReadObserver = nullptr;
+          throw;
+        }
+        if (Workbook.get() == Book) Book->ReadObserver = nullptr;
+      },
+      ReadAhead);
   LoadedFrom = Stamp;
 }
 
@@ -403,6 +414,9 @@ void TWorkbookExcelObject::CopyStreamedRows(int Row) {
 }
 
 void TWorkbookExcelObject::CopyRowsLocked(TWorkbookReadThread::TSheetState& S, uint32_t First) {
+  if (DroppedSheet == StreamTarget && First < DroppedEnd && First > 0) RaiseDropped(*StreamTarget, First);
+  // The rows before this run were copied and taken: the model lets them go.
+  if (std::min(First, S.Taken) > DroppedEnd) DropTakenRows(std::min(First, S.Taken));
   // A run of final rows per lock, so that the reading thread rarely waits for this one.
   uint32_t End = std::min(S.Final, First + RowBatch);
   StreamTexts.assign(static_cast<size_t>(End - First) * StreamWidth, std::string());
@@ -412,9 +426,26 @@ void TWorkbookExcelObject::CopyRowsLocked(TWorkbookReadThread::TSheetState& S, u
       Texts[Cell->Col] = StreamTarget->ReadAsText(Cell);
   }
   S.Taken = std::max(S.Taken, End);
+  Reading->Changed.notify_all(); // a reading thread held back may go on
   StreamKnownEnd = static_cast<int>(std::min<int64_t>(S.LastValueRow + 1, 0x7FFFFFFF));
   StreamFirst = static_cast<int>(First) + 1;
   StreamCount = static_cast<int>(End - First);
+}
+
+void TWorkbookExcelObject::DropTakenRows(uint32_t End) {
+  // Their extent still counts for the sheet's row count and width once the read ends.
+  for (const TCell* Cell :
+       TsCellEnumerator(&StreamTarget->Cells, DroppedEnd, 0, End - 1, 0xFFFFFFFFu, false)) {
+    if (!HoldsValue(*Cell)) continue;
+    Dropped.Rows = std::max(Dropped.Rows, static_cast<int>(std::min<uint32_t>(Cell->Row, 0x7FFFFFFE)) + 1);
+    Dropped.Columns =
+        std::max(Dropped.Columns, static_cast<int>(std::min<uint32_t>(Cell->Col, 0x7FFFFFFE)) + 1);
+  }
+  StreamTarget->DropRows(DroppedEnd, End - 1);
+  DroppedSheet = StreamTarget;
+  DroppedEnd = End;
+  // The model no longer holds the whole sheet: the next Open reads the file again.
+  LoadedFrom.reset();
 }
 
 std::vector<std::string> TWorkbookExcelObject::TakeReadMessages() {
@@ -506,6 +537,10 @@ TWorkbookExcelObject::TExtent TWorkbookExcelObject::ExtentOfSheet(int WorkbookIn
     }
     Extent.Rows = static_cast<int>(std::min<long long>(LastRow + 1, 0x7FFFFFFF));
     Extent.Columns = static_cast<int>(std::min<long long>(LastCol + 1, 0x7FFFFFFF));
+    if (Sheet == DroppedSheet) {
+      Extent.Rows = std::max(Extent.Rows, Dropped.Rows);
+      Extent.Columns = std::max(Extent.Columns, Dropped.Columns);
+    }
   }
   Extents[WorkbookIndex] = Extent;
   return Extent;
@@ -535,6 +570,8 @@ void TWorkbookExcelObject::SetCurrentSheet(int Index) {
 
 void TWorkbookExcelObject::LoadRow(int Row) {
   RowSheet = SheetAt(CurrentSheet);
+  if (RowSheet && RowSheet == DroppedSheet && Row > 1 && static_cast<uint32_t>(Row - 1) < DroppedEnd)
+    RaiseDropped(*RowSheet, static_cast<uint32_t>(Row - 1));
   CachedRow = Row;
   std::fill(RowCells.begin(), RowCells.end(), nullptr);
   if (!RowSheet) return;

@@ -90,6 +90,11 @@ public:
   std::unique_ptr<TsWorkbook> Workbook;
   // The sheet the caller will read row by row ('' for none); set before Open.
   std::string StreamSheet;
+  // Streamed rows are copied RowBatch at a time, and read at most ReadAhead rows ahead of the
+  // rows copied: with the rows copied and passed dropped from the model, a streamed import
+  // holds about ReadAhead + RowBatch rows whatever the size of the sheet. Set before Open.
+  uint32_t RowBatch = 4096;
+  uint32_t ReadAhead = 1u << 16;
 
   // True while the current sheet's rows are still being read; its row count is then the
   // declared one.
@@ -143,6 +148,8 @@ private:
   void FinishStreaming();
   void CopyStreamedRows(int Row);
   void CopyRowsLocked(TWorkbookReadThread::TSheetState& State, uint32_t First);
+  // Drops the streamed sheet's rows from DroppedEnd up to End from the model (under the lock).
+  void DropTakenRows(uint32_t End);
 
   std::unique_ptr<TWorkbookReadThread> Reading;
   std::string ReadName;                // the file the reading thread reads
@@ -151,10 +158,14 @@ private:
   int StreamFirst = 0; // 1-based row of the first copied row
   int StreamCount = 0;
   int StreamKnownEnd = 0; // rows (0-based) below exist: the last value seen when rows were copied
-  static constexpr uint32_t RowBatch = 4096;
   size_t StreamWidth = 0;
   std::vector<std::string> StreamTexts;
   std::exception_ptr StreamFailure; // what ended the streaming, raised again by WaitRow
+  // Rows of the streamed sheet that the import took and went past are dropped from the model,
+  // so that a streamed import holds only the rows it has not imported yet: rows 1 to
+  // DroppedEnd - 1 (the header row stays), whose values reached Dropped.
+  TsWorksheet* DroppedSheet = nullptr;
+  uint32_t DroppedEnd = 1;
 
   // What the loaded Workbook was read from: a session opens its source several times (to show
   // the first rows, to prepare, to convert), and the same unchanged file is read only once.
@@ -173,6 +184,7 @@ private:
 
   std::vector<int> WorkbookIndexes;         // parallel to SheetNames
   std::unordered_map<int, TExtent> Extents; // by workbook index, filled once per Open
+  TExtent Dropped;
   // The cells of the row last read, by column, so that a row's values cost one walk of the
   // cell tree instead of a search per value.
   TsWorksheet* RowSheet = nullptr;

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-TWorkbookReadThread::TWorkbookReadThread(std::function<void(TsReadObserver&)> ARead)
-    : Read(std::move(ARead)), ReaderLock(Mutex, std::defer_lock) {
+TWorkbookReadThread::TWorkbookReadThread(std::function<void(TsReadObserver&)> ARead, uint32_t AReadAhead)
+    : ReadAhead(AReadAhead), Read(std::move(ARead)), ReaderLock(Mutex, std::defer_lock) {
   Thread = std::thread([this] { Run(); });
 }
 
@@ -32,6 +32,11 @@ void TWorkbookReadThread::Run() {
 }
 
 std::exception_ptr TWorkbookReadThread::Join() {
+  {
+    std::lock_guard<std::mutex> Lock(Mutex);
+    WholeWanted = true;
+    Changed.notify_all();
+  }
   if (Thread.joinable()) Thread.join();
   return Error;
 }
@@ -126,6 +131,14 @@ void TWorkbookReadThread::RowRead(TsWorksheet& Sheet, uint32_t First, uint32_t L
     }
   }
   if (Waiters > 0 && (State->Final >= WakeAt || State->Frozen || !Broken.empty())) Changed.notify_all();
+  // Far enough ahead of the import: wait until it takes rows, waits for more, or wants it all.
+  auto Behind = [&] {
+    return StopAsked || WholeWanted || Waiters > 0 || State->Frozen || First < State->Taken + ReadAhead;
+  };
+  if (!Behind()) {
+    Changed.wait(ReaderLock, Behind);
+    if (StopAsked) throw TsReadAbandoned();
+  }
 }
 
 void TWorkbookReadThread::RowsChanging(TsWorksheet& Sheet, uint32_t First, uint32_t) {

@@ -38,7 +38,7 @@ public:
   };
 
   // Starts the thread; Read fills the model, reporting to the observer it is given.
-  explicit TWorkbookReadThread(std::function<void(TsReadObserver&)> Read);
+  explicit TWorkbookReadThread(std::function<void(TsReadObserver&)> Read, uint32_t ReadAhead = 1u << 16);
   ~TWorkbookReadThread() override;
   TWorkbookReadThread(const TWorkbookReadThread&) = delete;
   TWorkbookReadThread& operator=(const TWorkbookReadThread&) = delete;
@@ -59,11 +59,16 @@ public:
   bool Abandoned = false;           // the read ended early (Stop, Broken)
   std::string Broken;               // why the import cannot go on, '' while it can
   uint32_t WakeAt = 0;              // a waiter wants rows up to here: no wake-up for fewer
+  // Rows a streaming sheet is read ahead of what the importing thread took; beyond them the
+  // reading thread waits, so that the model holds a bounded run of rows. It never waits while
+  // someone waits for it, nor once someone waits for the whole read (Join, Stop).
+  const uint32_t ReadAhead;
   // The state of a sheet whose rows began streaming, none otherwise.
   TSheetState* StateOf(const TsWorksheet* Sheet);
   // Waits until Ready() holds, the read is done, restarted or broken.
   template <class TReady> void WaitUntil(std::unique_lock<std::mutex>& Lock, TReady Ready) {
     ++Waiters;
+    Changed.notify_all(); // a reading thread held back goes on
     Changed.wait(Lock, [&] { return Done || Restarted || !Broken.empty() || Ready(); });
     --Waiters;
   }
@@ -74,6 +79,7 @@ public:
   void WaitForRows(std::unique_lock<std::mutex>& Lock, uint32_t Wanted, TReady Ready) {
     ++Waiters;
     WakeAt = Wanted;
+    Changed.notify_all(); // a reading thread held back goes on
     while (!(Done || Restarted || !Broken.empty() || Ready()))
       Changed.wait_for(Lock, std::chrono::milliseconds(20));
     WakeAt = 0;
@@ -101,6 +107,7 @@ private:
   TSheetState* Current = nullptr; // the sheet whose rows stream
   int Attempts = 0;
   int Waiters = 0;
+  bool WholeWanted = false; // someone waits for the end of the read: no holding back
   std::atomic<bool> StopAsked{false};
   std::exception_ptr Error;
   std::thread Thread;

@@ -293,6 +293,21 @@ void TsWorksheet::ChangedCol(uint32_t col) {
     OnChangeCol(this, col);
 }
 
+void TsWorksheet::DropRows(uint32_t first, uint32_t last) {
+  if (first > last) return;
+  std::vector<TCell*> gone;
+  for (TCell* cell : TsCellEnumerator(&Cells, first, 0, last, 0xFFFFFFFFu, false))
+    gone.push_back(cell);
+  // From the last one: the tree's leaves then lose their last entries, with nothing to shift.
+  for (auto it = gone.rbegin(); it != gone.rend(); ++it) {
+    TCell* cell = *it;
+    if (cell->HasRuns) Runs.erase(cell);
+    if (cell->Flags & cfHasFormula) Formulas.DeleteFormula(cell);
+    Cells.DeleteNode(cell);
+  }
+  FirstRow.Valid = FirstCol.Valid = LastRow.Valid = LastCol.Valid = false;
+}
+
 // ---- text storage ------------------------------------------------------------------------------
 
 void TsWorksheet::SetText(TCell* cell, std::string_view text) {

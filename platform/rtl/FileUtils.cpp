@@ -53,17 +53,27 @@ std::string ReadFileText(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw EInOutError("Unable to open file \"" + path + "\": " + ErrText(errno));
   std::string data;
+  // A regular file is read straight into a string of its size: a large workbook then costs its
+  // size once, not the doubling of a growing string with a copy at each step.
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+    data.reserve(static_cast<std::size_t>(info.st_size));
   char buf[65536];
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    const std::size_t at = data.size();
+    const bool direct = data.capacity() - at >= sizeof buf;
+    if (direct) data.resize(data.capacity());
+    char* to = direct ? data.data() + at : buf;
+    ssize_t n = ::read(fd, to, direct ? data.size() - at : sizeof buf);
+    const int e = errno;
+    if (direct) data.resize(at + static_cast<std::size_t>(n > 0 ? n : 0));
     if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
+      if (e == EINTR) continue;
       ::close(fd);
       throw EInOutError("Unable to read file \"" + path + "\": " + ErrText(e));
     }
     if (n == 0) break;
-    data.append(buf, static_cast<std::size_t>(n));
+    if (!direct) data.append(buf, static_cast<std::size_t>(n));
   }
   ::close(fd);
   return data;

@@ -737,3 +737,40 @@ TEST(ExcelReaderStreaming, ReadErrorsAndStopsReachTheImport) {
   EXPECT_EQ(Q.Take(-1).size(), 39u);
   Q.Reader.Close();
 }
+
+// A streamed import lets go of the rows it has imported and reads only a few rows ahead of them,
+// so that it holds a bounded part of a sheet of any size; its rows, its row count and the sheets
+// it finds are still those of a whole read, a row let go is never read as empty, and the next
+// import reads the file again.
+TEST(ExcelReaderStreaming, RowsImportedAreLetGoWithTheRowsOfAWholeRead) {
+  TPaced P(DataDir + "stream-rows.xlsx", 10);
+  P.Object->RowBatch = 4;
+  P.Object->ReadAhead = 8;
+  // A session's first rows, then its import, from the same read.
+  P.Reader.OpenFirst(3);
+  P.Reader.GotoIndex(0);
+  EXPECT_EQ(P.Take(3).size(), 3u);
+  P.Reader.Close();
+  P.Reader.Open();
+  EXPECT_TRUE(P.Reader.IsRowCountUnknown());
+  P.Reader.GotoIndex(0);
+  Rows Got = P.Take(9);
+  P.Object->Pace.Release();
+  for (auto& Row : P.Take(-1))
+    Got.push_back(Row);
+  ASSERT_EQ(Got.size(), 39u);
+  for (int Id = 1; Id <= 39; ++Id)
+    EXPECT_EQ(Got[static_cast<size_t>(Id - 1)], StreamRow(Id)) << Id;
+  EXPECT_FALSE(P.Reader.IsRowCountUnknown());
+  EXPECT_EQ(P.Reader.GetRowCount(), 39);
+  EXPECT_EQ(P.Reader.GetSheetNames(), (std::vector<std::string>{"Data", "After"}));
+  P.Reader.GotoIndex(0);
+  P.Reader.Next();
+  EXPECT_EQ(ErrorOf([&] { P.Row(); }), "Row 2 of sheet \"Data\" was imported already and is no longer held.");
+  P.Reader.Close();
+
+  P.Reader.Open();
+  P.Reader.GotoIndex(0);
+  EXPECT_EQ(P.Take(-1), Got);
+  P.Reader.Close();
+}

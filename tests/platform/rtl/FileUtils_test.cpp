@@ -3,8 +3,10 @@
 #include "TestDir.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace platform::rtl;
 
@@ -51,4 +53,26 @@ TEST(FileUtils, ConfigFolderFollowsXdgAndIsPrivate) {
     ::unsetenv("XDG_CONFIG_HOME");
   ::setenv("HOME", savedHome.c_str(), 1);
   SetApplicationName("tabulon");
+}
+
+// A file is read whole, byte for byte, whatever its size against the pieces it is read in: empty,
+// small, exactly a piece, larger than a piece and not a multiple of it; and something that is no
+// regular file (its size unknown beforehand) too.
+TEST(FileUtils, ReadFileTextReadsEveryByte) {
+  TestDir Dir;
+  for (size_t Size : {size_t(0), size_t(5), size_t(65536), size_t(65537), size_t(300001)}) {
+    SCOPED_TRACE(Size);
+    std::string Bytes(Size, '\0');
+    for (size_t I = 0; I < Size; ++I)
+      Bytes[I] = static_cast<char>((I * 7 + I / 251) & 0xFF);
+    const std::string Name = Dir.File("f" + std::to_string(Size));
+    WriteFileAtomic(Name, Bytes);
+    EXPECT_EQ(ReadFileText(Name), Bytes);
+  }
+  const std::string Fifo = Dir.File("fifo");
+  ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
+  std::string Bytes(100000, 'x');
+  std::thread Writer([&] { std::ofstream(Fifo, std::ios::binary) << Bytes; });
+  EXPECT_EQ(ReadFileText(Fifo), Bytes);
+  Writer.join();
 }
