@@ -225,49 +225,69 @@ void TWorkbookExcelObject::LoadSheetInfo() {
   TExcelObject::LoadSheetInfo();
 }
 
+int TWorkbookExcelObject::ChooseStreamSheet(const std::vector<std::string>& Names) const {
+  // The sheet that SelectSheet will choose: its name ignoring letter case, else the name with
+  // its '$' removed or added. Anything less plain waits for the whole workbook.
+  auto Find = [&](const std::string& Name) {
+    for (size_t I = 0; I < Names.size(); ++I)
+      if (SameIgnoringAsciiCase(Names[I], Name)) return static_cast<int>(I);
+    return -1;
+  };
+  int Target = Find(StreamSheet);
+  if (Target >= 0) return Target;
+  size_t Dollar = StreamSheet.find('$');
+  return Find(Dollar == std::string::npos ? StreamSheet + "$" : std::string(StreamSheet).erase(Dollar, 1));
+}
+
+void TWorkbookExcelObject::ScanPart(const std::string& Part) {
+  // A session opens its source several times while one read goes on: the unchanged part is
+  // looked over once.
+  if (Scanned && ScannedPart == Part) return;
+  TsOOXMLRowScan Scan;
+  try {
+    Scan = ScanOOXMLSheetRows(FileName, Part);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& E) {
+    // The read itself reports what is wrong with the file.
+    Scan.Why = E.what();
+  }
+  Scanned = std::move(Scan);
+  ScannedPart = Part;
+}
+
 bool TWorkbookExcelObject::LoadStreamingInfo() {
   TWorkbookReadThread& R = *Reading;
+  // The look over the whole part of the chosen sheet, while the reading thread goes on, tells
+  // whether every row will be final once read and how wide the sheet is (what the part declares
+  // of its used range is not relied on). It begins as soon as the part is known, while the
+  // shared strings are still being read.
+  {
+    std::vector<std::string> Names, Parts;
+    for (auto& Told : R.WaitSheetParts()) {
+      Names.push_back(std::move(Told.Sheet));
+      Parts.push_back(std::move(Told.Part));
+    }
+    const int Told = ChooseStreamSheet(Names);
+    if (Told >= 0) ScanPart(Parts[static_cast<size_t>(Told)]);
+  }
   std::unique_lock<std::mutex> Lock(R.Mutex);
   auto Over = [&] { return R.Done || R.Restarted || !R.Broken.empty(); };
   R.WaitUntil(Lock, [&] { return R.Listed; });
   if (Over()) return false;
-  // The sheet that SelectSheet will choose: its name ignoring letter case, else the name with
-  // its '$' removed or added. Anything less plain waits for the whole workbook.
-  auto Find = [&](const std::string& Name) {
-    for (int I = 0; I < Workbook->GetWorksheetCount(); ++I)
-      if (SameIgnoringAsciiCase(Workbook->GetWorksheetByIndex(I)->Name, Name)) return I;
-    return -1;
-  };
-  int Target = Find(StreamSheet);
-  if (Target < 0) {
-    size_t Dollar = StreamSheet.find('$');
-    Target =
-        Find(Dollar == std::string::npos ? StreamSheet + "$" : std::string(StreamSheet).erase(Dollar, 1));
-  }
+  std::vector<std::string> Names;
+  for (int I = 0; I < Workbook->GetWorksheetCount(); ++I)
+    Names.push_back(Workbook->GetWorksheetByIndex(I)->Name);
+  const int Target = ChooseStreamSheet(Names);
   if (Target < 0) return false;
   TsWorksheet* Sheet = Workbook->GetWorksheetByIndex(Target);
-  // The rows of the sheet begin: a look over the whole part, while the reading thread goes on,
-  // tells whether every row will be final once read and how wide the sheet is. What the part
-  // declares of its used range is not relied on.
   R.WaitUntil(Lock, [&] { return R.StateOf(Sheet) != nullptr; });
   if (Over() || R.StateOf(Sheet)->Frozen || R.StateOf(Sheet)->Part.empty()) return false;
   const std::string Part = R.StateOf(Sheet)->Part;
-  // A session opens its source several times while one read goes on: the unchanged part is
-  // looked over once.
   if (!Scanned || ScannedPart != Part) {
-    TsOOXMLRowScan Scan;
     Lock.unlock();
-    try {
-      Scan = ScanOOXMLSheetRows(FileName, Part);
-    } catch (const std::bad_alloc&) {
-      throw;
-    } catch (const std::exception& E) {
-      // The read itself reports what is wrong with the file.
-      Scan.Why = E.what();
-    }
+    ScanPart(Part);
     Lock.lock();
-    Scanned = std::move(Scan);
-    ScannedPart = Part;
   }
   const TsOOXMLRowScan& Scan = *Scanned;
   if (!Scan.InOrder || Scan.LastCol < 0 || Scan.LastCol >= 16384) {

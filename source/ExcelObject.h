@@ -136,6 +136,10 @@ private:
   void LoadRow(int Row);
   // Sheet information for a sheet whose rows stream; false when it must wait for the whole read.
   bool LoadStreamingInfo();
+  // Index in Names of the sheet StreamSheet names, -1 for none.
+  int ChooseStreamSheet(const std::vector<std::string>& Names) const;
+  // Looks over the rows of a part of the file (once per read), into Scanned.
+  void ScanPart(const std::string& Part);
   // Waits for the end of the read and raises its error; the model is then this thread's alone.
   void FinishReading();
   // Waits for the reading thread and drops it; true when the read was abandoned. A read that

@@ -25,6 +25,7 @@ void TWorkbookReadThread::Run() {
   } catch (...) {
     Error = std::current_exception();
   }
+  EndSheetParts();
   Current = nullptr;
   Done = true;
   Changed.notify_all();
@@ -59,6 +60,7 @@ void TWorkbookReadThread::ReadStarting(TsWorkbook&) {
   if (StopAsked) throw TsReadAbandoned();
   // A second attempt empties the model: whatever the first one showed is gone.
   if (Attempts++ > 0) {
+    EndSheetParts();
     Restarted = true;
     for (const auto& Entry : Sheets)
       if (Entry.second.Taken > 0) RestartedAfterTaken = true;
@@ -69,6 +71,29 @@ void TWorkbookReadThread::ReadStarting(TsWorkbook&) {
   }
 }
 
+std::vector<TWorkbookReadThread::TSheetPart> TWorkbookReadThread::WaitSheetParts() {
+  std::unique_lock<std::mutex> Lock(PartsMutex);
+  PartsChanged.wait(Lock, [&] { return PartsOver; });
+  return Parts;
+}
+
+void TWorkbookReadThread::EndSheetParts() {
+  std::lock_guard<std::mutex> Lock(PartsMutex);
+  PartsOver = true;
+  PartsChanged.notify_all();
+}
+
+void TWorkbookReadThread::SheetParts(TsWorkbook& Book, const std::vector<std::string>& SheetParts) {
+  {
+    std::lock_guard<std::mutex> Lock(PartsMutex);
+    if (PartsOver) return;
+    for (size_t I = 0; I < SheetParts.size(); ++I)
+      if (TsWorksheet* Sheet = Book.GetWorksheetByIndex(static_cast<int>(I)))
+        Parts.push_back({Sheet->Name, SheetParts[I]});
+  }
+  EndSheetParts();
+}
+
 void TWorkbookReadThread::SheetsListed(TsWorkbook&) {
   Listed = true;
   Notify();
@@ -76,6 +101,7 @@ void TWorkbookReadThread::SheetsListed(TsWorkbook&) {
 
 void TWorkbookReadThread::RowsBegin(TsWorksheet& Sheet, int64_t LastRow, int64_t LastCol,
                                     const std::string& Part) {
+  EndSheetParts();
   TSheetState& State = Sheets[&Sheet];
   State = TSheetState();
   State.LastRow = LastRow;

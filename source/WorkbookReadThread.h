@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 class TWorkbookReadThread : public TsReadObserver {
 public:
@@ -48,6 +49,15 @@ public:
   std::exception_ptr Join();
   // Ends the read early (the thread stops at its next row) and waits for the thread.
   void Stop();
+
+  // The sheets' names and the parts of their rows, in workbook order, as soon as the read
+  // tells them; empty when it never does (another format, or the rows began without them).
+  // Waits without the model lock, which the reading thread holds until rows stream: the look
+  // over a part can then go on while the shared strings are read.
+  struct TSheetPart {
+    std::string Sheet, Part;
+  };
+  std::vector<TSheetPart> WaitSheetParts();
 
   // ---- with Mutex held ----
   std::mutex Mutex;
@@ -89,6 +99,7 @@ public:
   // ---- called by the reading thread ----
   void ReadStarting(TsWorkbook& Book) override;
   void SheetsListed(TsWorkbook& Book) override;
+  void SheetParts(TsWorkbook& Book, const std::vector<std::string>& Parts) override;
   void RowsBegin(TsWorksheet& Sheet, int64_t LastRow, int64_t LastCol, const std::string& Part) override;
   void ReleaseModel() override;
   void AcquireModel() override;
@@ -101,7 +112,14 @@ private:
   // Rows from First on change: the watermark stops there, and a row already taken breaks.
   void Invalidate(TsWorksheet& Sheet, TSheetState& State, uint32_t First, const char* Why);
 
+  // Ends WaitSheetParts with what is known (none after a first attempt).
+  void EndSheetParts();
+
   std::function<void(TsReadObserver&)> Read;
+  std::mutex PartsMutex; // taken after Mutex, never before it
+  std::condition_variable PartsChanged;
+  bool PartsOver = false;
+  std::vector<TSheetPart> Parts;
   std::unique_lock<std::mutex> ReaderLock; // the reading thread's hold on Mutex
   std::unordered_map<const TsWorksheet*, TSheetState> Sheets;
   TSheetState* Current = nullptr; // the sheet whose rows stream

@@ -6,6 +6,7 @@
 // ReadStarting, so their callers see the workbook when the whole read has returned.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class TsWorkbook;
 class TsWorksheet;
@@ -22,6 +23,9 @@ public:
   virtual void ReadStarting(TsWorkbook& /*Book*/) {}
   // Every sheet of the workbook exists (named, in order, still without cells).
   virtual void SheetsListed(TsWorkbook& /*Book*/) {}
+  // The parts that will hold the rows of the sheets, in workbook order, told before the shared
+  // strings are read: a caller may look a part over meanwhile. Called at most once per attempt.
+  virtual void SheetParts(TsWorkbook& /*Book*/, const std::vector<std::string>& /*Parts*/) {}
   // The rows of a sheet begin; LastRow and LastCol are the 0-based end of the used range the
   // file declares before its rows, -1 when it declares none (a hint that may be wrong either
   // way). Part names the package entry that holds the rows.

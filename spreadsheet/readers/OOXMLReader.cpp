@@ -131,6 +131,12 @@ void TsSpreadOOXMLReader::ReadFromPackage(std::string_view package) {
   }
   if (book->ReadObserver) book->ReadObserver->SheetsListed(*book);
   ReadWorkbookRels();
+  if (book->ReadObserver) {
+    std::vector<std::string> parts;
+    for (int i = 0; i < static_cast<int>(FSheetList.size()); ++i)
+      parts.push_back(SheetPartName(i));
+    book->ReadObserver->SheetParts(*book, parts);
+  }
   {
     platform::xml::Document doc;
     if (ReadPart("xl/styles.xml", doc)) {

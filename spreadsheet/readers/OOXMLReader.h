@@ -133,6 +133,8 @@ private:
   void ReadSharedStringsPart();
   void ReadSharedString(const platform::xml::Node* si);
   void ReadSheet(int index);
+  // The part that holds the rows of sheet index: its relationship's target, else the usual name.
+  std::string SheetPartName(int index) const;
 
   // styles
   bool ReadBorderStyle(const platform::xml::Node* node, TsCellBorderStyle& style);

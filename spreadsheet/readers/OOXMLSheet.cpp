@@ -398,14 +398,17 @@ private:
   RowEvents rows_{reader_};
 };
 
+std::string TsSpreadOOXMLReader::SheetPartName(int index) const {
+  const TSheetData& data = FSheetList[static_cast<size_t>(index)];
+  auto target = FSheetTargets.find(data.RelId);
+  if (target != FSheetTargets.end() && FArchive->Find(target->second)) return target->second;
+  return "xl/worksheets/sheet" + std::to_string(index + 1) + ".xml";
+}
+
 void TsSpreadOOXMLReader::ReadSheet(int index) {
   TsWorkbook* book = Book();
   TsWorksheet* sheet = FWorksheet;
-  std::string partName;
-  const TSheetData& data = FSheetList[static_cast<size_t>(index)];
-  auto target = FSheetTargets.find(data.RelId);
-  if (target != FSheetTargets.end() && FArchive->Find(target->second)) partName = target->second;
-  if (partName.empty()) partName = "xl/worksheets/sheet" + std::to_string(index + 1) + ".xml";
+  const std::string partName = SheetPartName(index);
 
   FLastRow = FLastCol = 2147483647;
   size_t errorCount = book->ErrorLog.size();

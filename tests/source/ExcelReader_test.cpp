@@ -528,6 +528,9 @@ public:
 
   void ReadStarting(TsWorkbook& B) override { Inner->ReadStarting(B); }
   void SheetsListed(TsWorkbook& B) override { Inner->SheetsListed(B); }
+  void SheetParts(TsWorkbook& B, const std::vector<std::string>& Parts) override {
+    Inner->SheetParts(B, Parts);
+  }
   void RowsBegin(TsWorksheet& S, int64_t R, int64_t C, const std::string& Part) override {
     Inner->RowsBegin(S, R, C, Part);
   }
