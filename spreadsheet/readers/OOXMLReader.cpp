@@ -57,20 +57,8 @@ void TsSpreadOOXMLReader::ReadFromFile(const std::string& fileName, const std::s
     TsSpreadXMLReader::ReadFromFile(fileName, password, params);
     return;
   }
-  // The package is read whole into a block that is neither cleared first nor grown: for a
-  // large package, clearing and faulting in its pages one by one cost as much as inflating
-  // a good part of it.
-  TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
-  const int64_t size = file.GetSize();
-  if (size <= 0) {
-    ReadFromPackage({});
-    return;
-  }
-  const auto bytes = static_cast<size_t>(size);
-  std::unique_ptr<char, platform::rtl::BlockDeleter> package(
-      static_cast<char*>(platform::rtl::AllocateBlock(bytes)), platform::rtl::BlockDeleter{bytes});
-  file.ReadBuffer(package.get(), size);
-  ReadFromPackage({package.get(), bytes});
+  const ooxml::PackageFile package(fileName);
+  ReadFromPackage(package.Bytes());
 }
 
 void TsSpreadOOXMLReader::ReadFromStream(TStream& stream, const std::string&, TsStreamParams) {

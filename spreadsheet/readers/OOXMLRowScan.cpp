@@ -1,9 +1,8 @@
 #include "spreadsheet/readers/OOXMLRowScan.h"
 
-#include "platform/rtl/FileUtils.h"
+#include "spreadsheet/readers/OOXMLCommon.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string_view>
 
 namespace {
@@ -24,9 +23,12 @@ public:
     while (P < End && !Finished) {
       switch (State) {
       case EState::Text: {
-        const char* Lt = static_cast<const char*>(std::memchr(P, '<', static_cast<size_t>(End - P)));
-        if (!Lt) return true;
-        P = Lt + 1;
+        // The texts between tags are mostly a few characters (cell values): a plain loop finds
+        // the next tag sooner than a library search set up for long runs.
+        while (P < End && *P != '<')
+          ++P;
+        if (P == End) return true;
+        ++P;
         State = EState::Tag;
         Tag.clear();
         Quote = 0;
@@ -111,21 +113,15 @@ private:
 
   // Moves P to the '>' that ends the tag, outside quotes, or to End (the quote state carries on).
   bool FindTagEnd(const char*& P, const char* End) {
-    while (P < End) {
-      if (Quote) {
-        const char* Q = static_cast<const char*>(std::memchr(P, Quote, static_cast<size_t>(End - P)));
-        if (!Q) {
-          P = End;
-          return false;
-        }
-        Quote = 0;
-        P = Q + 1;
-        continue;
-      }
+    for (; P < End; ++P) {
       const char C = *P;
-      if (C == '>') return true;
-      if (C == '"' || C == '\'') Quote = C;
-      ++P;
+      if (Quote) {
+        if (C == Quote) Quote = 0;
+      } else if (C == '>') {
+        return true;
+      } else if (C == '"' || C == '\'') {
+        Quote = C;
+      }
     }
     return false;
   }
@@ -136,30 +132,46 @@ private:
     Finished = true;
   }
 
-  // The value of attribute Name in the tag, false when absent.
+  static bool Space(char C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n'; }
+
+  // The value of attribute Name in the tag, false when absent. One pass over the tag: this runs
+  // for every row and cell of the part.
   bool Attribute(std::string_view Name, std::string_view& Value) const {
-    std::string_view T(TagText);
-    size_t I = T.find_first_of(" \t\r\n");
-    while (I != std::string_view::npos && I < T.size()) {
-      while (I < T.size() && (T[I] == ' ' || T[I] == '\t' || T[I] == '\r' || T[I] == '\n'))
-        ++I;
-      size_t Eq = T.find('=', I);
-      if (Eq == std::string_view::npos) return false;
-      std::string_view Key = T.substr(I, Eq - I);
-      while (!Key.empty() &&
-             (Key.back() == ' ' || Key.back() == '\t' || Key.back() == '\r' || Key.back() == '\n'))
-        Key.remove_suffix(1);
-      size_t Q = T.find_first_of("\"'", Eq);
-      if (Q == std::string_view::npos) return false;
-      size_t E = T.find(T[Q], Q + 1);
-      if (E == std::string_view::npos) return false;
-      if (Key == Name) {
-        Value = T.substr(Q + 1, E - Q - 1);
+    const char* P = TagText.data();
+    const char* const E = P + TagText.size();
+    while (P < E && !Space(*P))
+      ++P;
+    for (;;) {
+      while (P < E && Space(*P))
+        ++P;
+      const char* Key = P;
+      while (P < E && *P != '=')
+        ++P;
+      if (P == E) return false;
+      const char* KeyEnd = P;
+      while (KeyEnd > Key && Space(KeyEnd[-1]))
+        --KeyEnd;
+      while (P < E && *P != '"' && *P != '\'')
+        ++P;
+      if (P == E) return false;
+      const char Quote = *P++;
+      const char* Text = P;
+      while (P < E && *P != Quote)
+        ++P;
+      if (P == E) return false;
+      if (std::string_view(Key, static_cast<size_t>(KeyEnd - Key)) == Name) {
+        Value = std::string_view(Text, static_cast<size_t>(P - Text));
         return true;
       }
-      I = E + 1;
+      ++P;
     }
-    return false;
+  }
+
+  static std::string_view NameOf(std::string_view Tag) {
+    size_t N = 0;
+    while (N < Tag.size() && !Space(Tag[N]) && Tag[N] != '/')
+      ++N;
+    return Tag.substr(0, N);
   }
 
   static bool Digits(std::string_view S, uint64_t& V) {
@@ -198,16 +210,18 @@ private:
     if (Tag[0] == '!') return Stop("the part declares a document type");
     const bool EndTag = Tag[0] == '/';
     const bool Empty = !EndTag && Tag.back() == '/';
-    std::string_view Name(Tag);
-    if (EndTag) Name.remove_prefix(1);
-    Name = Name.substr(0, Name.find_first_of(" \t\r\n/"));
+    // Inside the rows only the row and cell elements and the end of the rows matter: the
+    // names of the rest (values, most end tags) are not even looked at.
     if (EndTag) {
       --Depth;
-      if (Place == EPlace::Rows && Depth == 1 && IsName(Name, "sheetData")) Place = EPlace::After;
+      if (Place == EPlace::Rows && Depth == 1 && IsName(NameOf(Tag.substr(1)), "sheetData"))
+        Place = EPlace::After;
       return;
     }
     const int At = Depth;
     if (!Empty) ++Depth;
+    if (Place == EPlace::Rows && At > 3) return;
+    const std::string_view Name = NameOf(Tag);
     switch (Place) {
     case EPlace::Before:
       if (IsName(Name, "sheetData")) {
@@ -221,8 +235,10 @@ private:
         if (!IsName(Name, "row")) break;
         std::string_view R;
         uint64_t Row = NextRow;
-        if (Attribute("r", R) && (!Digits(R, Row) || Row == 0)) return Stop("a row number is unusual");
-        if (Attribute("r", R)) Row -= 1;
+        if (Attribute("r", R)) {
+          if (!Digits(R, Row) || Row == 0) return Stop("a row number is unusual");
+          Row -= 1;
+        }
         if (static_cast<int64_t>(Row) <= Result.LastRow) return Stop("the rows are not in ascending order");
         Result.LastRow = static_cast<int64_t>(Row);
         NextRow = Row + 1;
@@ -274,8 +290,8 @@ TsOOXMLRowScan ScanOOXMLSheetText(std::string_view Text, size_t Piece) {
 
 TsOOXMLRowScan ScanOOXMLSheetRows(const std::string& FileName, const std::string& PartName,
                                   const platform::zip::ZipLimits& Limits) {
-  const std::string Package = platform::rtl::ReadFileText(FileName);
-  platform::zip::Archive Archive(std::string_view(Package), Limits);
+  const ooxml::PackageFile Package(FileName);
+  platform::zip::Archive Archive(Package.Bytes(), Limits);
   TScanner Scanner;
   auto Entry = Archive.Open(PartName, platform::zip::EntryUse::Streamed);
   if (!Entry) {

@@ -1,0 +1,58 @@
+// The look over a sheet part that a streamed xlsx import makes before its first row, next to the
+// inflate of the same part alone (the floor of any whole-part look), on the file named by
+// TABULON_BENCH_FILE (the part: TABULON_BENCH_PART, default "xl/worksheets/sheet1.xml"). The two
+// run in the same process, so their ratio holds on a loaded machine; compare CPU times.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/zip/Archive.h"
+#include "spreadsheet/readers/OOXMLCommon.h"
+#include "spreadsheet/readers/OOXMLRowScan.h"
+
+namespace {
+
+bool Named(benchmark::State& state, std::string& file, std::string& part) {
+  const char* f = std::getenv("TABULON_BENCH_FILE");
+  const char* p = std::getenv("TABULON_BENCH_PART");
+  if (!f || !*f) {
+    state.SkipWithError("TABULON_BENCH_FILE names no file");
+    return false;
+  }
+  file = f;
+  part = p && *p ? p : "xl/worksheets/sheet1.xml";
+  return true;
+}
+
+void BM_LookOverSheetPart(benchmark::State& state) {
+  std::string file, part;
+  if (!Named(state, file, part)) return;
+  for (auto _ : state) {
+    TsOOXMLRowScan scan = ScanOOXMLSheetRows(file, part);
+    if (!scan.InOrder) state.SkipWithError(("the part is not in order: " + scan.Why).c_str());
+    state.counters["rows"] = double(scan.LastRow + 1);
+  }
+}
+
+void BM_InflateSheetPartAlone(benchmark::State& state) {
+  std::string file, part;
+  if (!Named(state, file, part)) return;
+  for (auto _ : state) {
+    const ooxml::PackageFile package(file);
+    platform::zip::Archive archive(package.Bytes());
+    auto entry = archive.Open(part, platform::zip::EntryUse::Streamed);
+    std::string buffer(1 << 20, '\0');
+    size_t bytes = 0;
+    while (size_t n = entry->Read(buffer.data(), buffer.size()))
+      bytes += n;
+    state.counters["MB"] = double(bytes) / 1e6;
+  }
+}
+
+BENCHMARK(BM_InflateSheetPartAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LookOverSheetPart)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();
