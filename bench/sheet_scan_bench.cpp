@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/rtl/Stream.h"
 #include "platform/zip/Archive.h"
-#include "spreadsheet/readers/OOXMLCommon.h"
 #include "spreadsheet/readers/OOXMLRowScan.h"
 
 namespace {
@@ -39,8 +39,9 @@ void BM_InflateSheetPartAlone(benchmark::State& state) {
   std::string file, part;
   if (!Named(state, file, part)) return;
   for (auto _ : state) {
-    const ooxml::PackageFile package(file);
-    platform::zip::Archive archive(package.Bytes());
+    TFileStream stream(file, fmOpenRead | fmShareDenyNone);
+    platform::zip::Archive archive(
+        platform::zip::Archive::File{file, static_cast<uint64_t>(stream.GetSize())});
     auto entry = archive.Open(part, platform::zip::EntryUse::Streamed);
     std::string buffer(1 << 20, '\0');
     size_t bytes = 0;

@@ -94,7 +94,7 @@ public:
   // rows copied: with the rows copied and passed dropped from the model, a streamed import
   // holds about ReadAhead + RowBatch rows whatever the size of the sheet. Set before Open.
   uint32_t RowBatch = 4096;
-  uint32_t ReadAhead = 1u << 16;
+  uint32_t ReadAhead = 1u << 14;
 
   // True while the current sheet's rows are still being read; its row count is then the
   // declared one.

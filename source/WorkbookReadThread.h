@@ -39,7 +39,7 @@ public:
   };
 
   // Starts the thread; Read fills the model, reporting to the observer it is given.
-  explicit TWorkbookReadThread(std::function<void(TsReadObserver&)> Read, uint32_t ReadAhead = 1u << 16);
+  explicit TWorkbookReadThread(std::function<void(TsReadObserver&)> Read, uint32_t ReadAhead = 1u << 14);
   ~TWorkbookReadThread() override;
   TWorkbookReadThread(const TWorkbookReadThread&) = delete;
   TWorkbookReadThread& operator=(const TWorkbookReadThread&) = delete;

@@ -5,20 +5,8 @@
 #include "platform/format/FloatText.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
-#include "platform/rtl/Stream.h"
 
 namespace ooxml {
-
-PackageFile::PackageFile(const std::string& fileName) {
-  TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
-  const int64_t size = file.GetSize();
-  if (size <= 0) return;
-  const auto bytes = static_cast<std::size_t>(size);
-  bytes_ = std::unique_ptr<char, platform::rtl::BlockDeleter>(
-      static_cast<char*>(platform::rtl::AllocateBlock(bytes)), platform::rtl::BlockDeleter{bytes});
-  file.ReadBuffer(bytes_.get(), size);
-  size_ = bytes;
-}
 
 bool Is(const platform::xml::Node* node, std::string_view name) {
   if (!node) return false;

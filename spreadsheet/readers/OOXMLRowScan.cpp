@@ -1,6 +1,6 @@
 #include "spreadsheet/readers/OOXMLRowScan.h"
 
-#include "spreadsheet/readers/OOXMLCommon.h"
+#include "platform/rtl/Stream.h"
 
 #include <algorithm>
 #include <string_view>
@@ -290,8 +290,12 @@ TsOOXMLRowScan ScanOOXMLSheetText(std::string_view Text, size_t Piece) {
 
 TsOOXMLRowScan ScanOOXMLSheetRows(const std::string& FileName, const std::string& PartName,
                                   const platform::zip::ZipLimits& Limits) {
-  const ooxml::PackageFile Package(FileName);
-  platform::zip::Archive Archive(Package.Bytes(), Limits);
+  // Read from the file as the part is inflated, like the reader does: the package is never
+  // held whole.
+  TFileStream File(FileName, fmOpenRead | fmShareDenyNone);
+  platform::zip::Archive Archive(
+      platform::zip::Archive::File{FileName, static_cast<uint64_t>(std::max<int64_t>(File.GetSize(), 0))},
+      Limits);
   TScanner Scanner;
   auto Entry = Archive.Open(PartName, platform::zip::EntryUse::Streamed);
   if (!Entry) {
