@@ -203,7 +203,7 @@ public:
       if (*p != '<') {
         p = ScanText(p, end);
         item_.Clear();
-        Node* n = item_.NewNode(NodeType::Text, "#text", item_.Store(text_));
+        Node* n = item_.NewNode(NodeType::Text, "#text", Keep(item_, text_, textResolved_));
         n->parent_ = top;
         handler_.OnItem(*top, *n, index_++);
         continue;
@@ -279,7 +279,7 @@ private:
         Node* n;
         if (*q != '<') {
           q = ScanText(q, end);
-          n = item_.NewNode(NodeType::Text, "#text", item_.Store(text_));
+          n = item_.NewNode(NodeType::Text, "#text", Keep(item_, text_, textResolved_));
         } else {
           if (end - q < 2) throw NeedMore{};
           if (q[1] == '/') {
@@ -339,6 +339,7 @@ private:
     if (q >= end) throw NeedMore{};
     const std::size_t length = static_cast<std::size_t>(q - start);
     if (length > options_.maxTextLength) Refuse("text bound");
+    textResolved_ = !plain;
     if (plain) {
       text_ = std::string_view(start, length);
     } else {
@@ -461,16 +462,28 @@ private:
     return q + 1;
   }
 
+  // Names and texts of an item point into the scanned bytes, which stay as they are until the
+  // item has been handed over, instead of into copies; they count as held all the same, as the
+  // Parser's copies do. What persists beyond (row groups) or was resolved is copied.
+  std::string_view Keep(Document& d, std::string_view text, bool copy) {
+    if (copy) return d.Store(text);
+    if (text.empty()) return {};
+    d.held_ += text.size();
+    return text;
+  }
+
   // The element of the last start tag, built in d as the Parser builds it.
   Node* MakeElement(Document& d) {
+    const bool copy = &d != &item_;
     heldBefore_ = d.HeldBytes();
-    Node* el = d.NewNode(NodeType::Element, d.Store(tagName_), {});
+    Node* el = d.NewNode(NodeType::Element, Keep(d, tagName_, copy), {});
     if (!attrs_.empty()) {
       Attribute* a = d.NewAttributes(attrs_.size());
       for (std::size_t i = 0; i < attrs_.size(); ++i) {
         const PendingAttribute& p = attrs_[i];
-        a[i].name = d.Store(p.name);
-        a[i].value = d.Store(p.decoded ? std::string_view(values_).substr(p.offset, p.length) : p.value);
+        a[i].name = Keep(d, p.name, copy);
+        a[i].value = p.decoded ? d.Store(std::string_view(values_).substr(p.offset, p.length))
+                               : Keep(d, p.value, copy);
       }
       el->attributes_ = a;
       el->attributeCount_ = static_cast<std::uint32_t>(attrs_.size());
@@ -498,6 +511,7 @@ private:
   std::string values_;
   bool empty_ = false;
   std::string_view text_;
+  bool textResolved_ = false; // text_ lies in scratch_
   std::string scratch_;
 };
 
