@@ -160,7 +160,7 @@ void TWorkbookExcelObject::OpenFile() {
   Extents.clear();
   Scanned.reset();
   DroppedSheet = nullptr;
-  DroppedEnd = 1;
+  DroppedFrom = DroppedEnd = 0;
   Dropped = TExtent();
   MessagesTaken = false;
   ReadName = FileName;
@@ -434,9 +434,13 @@ void TWorkbookExcelObject::CopyStreamedRows(int Row) {
 }
 
 void TWorkbookExcelObject::CopyRowsLocked(TWorkbookReadThread::TSheetState& S, uint32_t First) {
-  if (DroppedSheet == StreamTarget && First < DroppedEnd && First > 0) RaiseDropped(*StreamTarget, First);
+  if (DroppedSheet == StreamTarget && First >= DroppedFrom && First < DroppedEnd)
+    RaiseDropped(*StreamTarget, First);
   // The rows before this run were copied and taken: the model lets them go.
-  if (std::min(First, S.Taken) > DroppedEnd) DropTakenRows(std::min(First, S.Taken));
+  // The first run of rows stays, so that the first rows a session shows and its import read
+  // from the same read; the rows after it that were copied and passed are let go.
+  const uint32_t From = DroppedSheet ? DroppedEnd : RowBatch + 1;
+  if (std::min(First, S.Taken) > From) DropTakenRows(From, std::min(First, S.Taken));
   // A run of final rows per lock, so that the reading thread rarely waits for this one.
   uint32_t End = std::min(S.Final, First + RowBatch);
   StreamTexts.assign(static_cast<size_t>(End - First) * StreamWidth, std::string());
@@ -452,16 +456,16 @@ void TWorkbookExcelObject::CopyRowsLocked(TWorkbookReadThread::TSheetState& S, u
   StreamCount = static_cast<int>(End - First);
 }
 
-void TWorkbookExcelObject::DropTakenRows(uint32_t End) {
+void TWorkbookExcelObject::DropTakenRows(uint32_t From, uint32_t End) {
   // Their extent still counts for the sheet's row count and width once the read ends.
-  for (const TCell* Cell :
-       TsCellEnumerator(&StreamTarget->Cells, DroppedEnd, 0, End - 1, 0xFFFFFFFFu, false)) {
+  for (const TCell* Cell : TsCellEnumerator(&StreamTarget->Cells, From, 0, End - 1, 0xFFFFFFFFu, false)) {
     if (!HoldsValue(*Cell)) continue;
     Dropped.Rows = std::max(Dropped.Rows, static_cast<int>(std::min<uint32_t>(Cell->Row, 0x7FFFFFFE)) + 1);
     Dropped.Columns =
         std::max(Dropped.Columns, static_cast<int>(std::min<uint32_t>(Cell->Col, 0x7FFFFFFE)) + 1);
   }
-  StreamTarget->DropRows(DroppedEnd, End - 1);
+  StreamTarget->DropRows(From, End - 1);
+  if (!DroppedSheet) DroppedFrom = From;
   DroppedSheet = StreamTarget;
   DroppedEnd = End;
   // The model no longer holds the whole sheet: the next Open reads the file again.
@@ -590,7 +594,8 @@ void TWorkbookExcelObject::SetCurrentSheet(int Index) {
 
 void TWorkbookExcelObject::LoadRow(int Row) {
   RowSheet = SheetAt(CurrentSheet);
-  if (RowSheet && RowSheet == DroppedSheet && Row > 1 && static_cast<uint32_t>(Row - 1) < DroppedEnd)
+  if (RowSheet && RowSheet == DroppedSheet && static_cast<uint32_t>(Row - 1) >= DroppedFrom &&
+      static_cast<uint32_t>(Row - 1) < DroppedEnd)
     RaiseDropped(*RowSheet, static_cast<uint32_t>(Row - 1));
   CachedRow = Row;
   std::fill(RowCells.begin(), RowCells.end(), nullptr);

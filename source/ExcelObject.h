@@ -152,8 +152,8 @@ private:
   void FinishStreaming();
   void CopyStreamedRows(int Row);
   void CopyRowsLocked(TWorkbookReadThread::TSheetState& State, uint32_t First);
-  // Drops the streamed sheet's rows from DroppedEnd up to End from the model (under the lock).
-  void DropTakenRows(uint32_t End);
+  // Drops the streamed sheet's rows From to End - 1 from the model (under the lock).
+  void DropTakenRows(uint32_t From, uint32_t End);
 
   std::unique_ptr<TWorkbookReadThread> Reading;
   std::string ReadName;                // the file the reading thread reads
@@ -166,10 +166,10 @@ private:
   std::vector<std::string> StreamTexts;
   std::exception_ptr StreamFailure; // what ended the streaming, raised again by WaitRow
   // Rows of the streamed sheet that the import took and went past are dropped from the model,
-  // so that a streamed import holds only the rows it has not imported yet: rows 1 to
-  // DroppedEnd - 1 (the header row stays), whose values reached Dropped.
+  // so that a streamed import holds only the rows it has not imported yet: rows DroppedFrom to
+  // DroppedEnd - 1 (the header row and the first run of rows stay), whose values reached Dropped.
   TsWorksheet* DroppedSheet = nullptr;
-  uint32_t DroppedEnd = 1;
+  uint32_t DroppedFrom = 0, DroppedEnd = 0;
 
   // What the loaded Workbook was read from: a session opens its source several times (to show
   // the first rows, to prepare, to convert), and the same unchanged file is read only once.

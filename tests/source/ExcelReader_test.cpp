@@ -767,9 +767,14 @@ TEST(ExcelReaderStreaming, RowsImportedAreLetGoWithTheRowsOfAWholeRead) {
   EXPECT_FALSE(P.Reader.IsRowCountUnknown());
   EXPECT_EQ(P.Reader.GetRowCount(), 39);
   EXPECT_EQ(P.Reader.GetSheetNames(), (std::vector<std::string>{"Data", "After"}));
+  // The first run of rows stays for the next look at the first rows; later ones are gone.
   P.Reader.GotoIndex(0);
   P.Reader.Next();
-  EXPECT_EQ(ErrorOf([&] { P.Row(); }), "Row 2 of sheet \"Data\" was imported already and is no longer held.");
+  EXPECT_EQ(P.Row(), StreamRow(1));
+  P.Reader.GotoIndex(9);
+  P.Reader.Next();
+  EXPECT_EQ(ErrorOf([&] { P.Row(); }),
+            "Row 11 of sheet \"Data\" was imported already and is no longer held.");
   P.Reader.Close();
 
   P.Reader.Open();
