@@ -637,32 +637,44 @@ TCell* TsWorksheet::WriteFormulaAt(uint32_t row, uint32_t col, const std::string
 // ---- reading as text ---------------------------------------------------------------------------
 
 std::string TsWorksheet::ReadAsText(const TCell* cell) const {
-  if (!cell || !Workbook) return {};
-  return ReadAsTextWithSettings(cell, Workbook->FormatSettings);
+  std::string result;
+  if (cell && Workbook) ReadAsTextChecked(cell, Workbook->FormatSettings, result);
+  return result;
+}
+
+void TsWorksheet::ReadAsTextInto(const TCell* cell, std::string& out) const {
+  out.clear();
+  if (cell && Workbook) ReadAsTextChecked(cell, Workbook->FormatSettings, out);
 }
 
 std::string TsWorksheet::ReadAsTextWithSettings(const TCell* cell, const TFormatSettings& fs) const {
-  if (!cell || !Workbook) return {};
+  std::string result;
+  if (cell && Workbook) ReadAsTextChecked(cell, fs, result);
+  return result;
+}
+
+void TsWorksheet::ReadAsTextChecked(const TCell* cell, const TFormatSettings& fs, std::string& result) const {
   try {
-    return ReadAsTextUnchecked(cell, fs);
+    ReadAsTextUnchecked(cell, fs, result);
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception&) {
     // A value that its format cannot show (a fraction beyond range) reads as its general text.
     double v = cell->ContentType == cctDateTime ? cell->DateTimeValue : cell->NumberValue;
-    return std::isnan(v) ? std::string() : FormatGeneral(v, fs);
+    result = std::isnan(v) ? std::string() : FormatGeneral(v, fs);
   }
 }
 
-std::string TsWorksheet::ReadAsTextUnchecked(const TCell* cell, const TFormatSettings& fs) const {
-  std::string result;
+// Result comes in empty.
+void TsWorksheet::ReadAsTextUnchecked(const TCell* cell, const TFormatSettings& fs,
+                                      std::string& result) const {
   switch (cell->ContentType) {
   case cctText:
-    result = cell->TextValue();
+    result.assign(cell->TextValue());
     break;
   case cctNumber: {
     const TsCellFormat* fmt = Workbook->GetPointerToCellFormat(cell->FormatIndex);
-    result = ConvertFloatToStr(cell->NumberValue, Workbook->GetNumberFormat(fmt->NumberFormatIndex), fs);
+    ConvertFloatToStrInto(cell->NumberValue, Workbook->GetNumberFormat(fmt->NumberFormatIndex), fs, result);
     break;
   }
   case cctDateTime: {
@@ -670,7 +682,7 @@ std::string TsWorksheet::ReadAsTextUnchecked(const TCell* cell, const TFormatSet
     const TsNumFormatParams* p = Workbook->GetNumberFormat(fmt->NumberFormatIndex);
     double v = cell->DateTimeValue;
     if (p) {
-      result = ConvertFloatToStr(v, p, fs);
+      ConvertFloatToStrInto(v, p, fs, result);
     } else if (!std::isnan(v)) {
       TsNumberFormat kind = nfShortDateTime;
       if (v - std::trunc(v) == 0)
@@ -693,7 +705,6 @@ std::string TsWorksheet::ReadAsTextUnchecked(const TCell* cell, const TFormatSet
   }
   if (result.empty() && HasHyperlink(cell))
     if (const TsHyperlink* h = FindHyperlink(cell)) result = h->Target;
-  return result;
 }
 
 // ---- copying -----------------------------------------------------------------------------------
