@@ -306,6 +306,8 @@ const TDateFormatParser::TFormatPlan& TDateFormatParser::PlanOf(const std::strin
     plan.PlainKept = !Contains(g, "TZR") && !IsSpecialFormat(g) && g != "Excel DateTime" &&
                      g != "Excel Date" && g != "Excel Time" && KeepsPlainValues(g);
   }
+  // A load has a few formats, one per date column; a caller that passes many keeps few plans.
+  if (FPlans.size() >= 256) FPlans.clear();
   return FPlans.emplace(format, std::move(plan)).first->second;
 }
 
