@@ -91,6 +91,7 @@ bool TryStrToCurrency(const std::string& text, double& value, std::string& symbo
   value = 0;
   symbol.clear();
   for (const auto& s : List()) {
+    if (s.empty() || text.find(s) == std::string::npos) continue; // most texts: without a copy
     std::string copy = text;
     if (!RemoveCurrencySymbol(s, copy)) continue;
     bool negative = IsNegativeCurrencyText(copy);

@@ -48,7 +48,7 @@ struct TsSpelling {
   bool Mixed = false; // a fraction with a whole part
   int Digits = 0;     // of a fraction's denominator
 };
-TsSpelledValue SpellValue(const std::string& text, const TFormatSettings& fs, TsSpelling& out);
+TsSpelledValue SpellValue(std::string_view text, const TFormatSettings& fs, TsSpelling& out);
 
 class TsWorksheet : public TsBasicWorksheet {
 public:
