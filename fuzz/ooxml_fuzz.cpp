@@ -1,8 +1,9 @@
 // Office Open XML reading from a stream. An input whose first byte is even is taken as the
 // package itself; otherwise the rest is split at "\x00\x01" into the workbook, sheet,
 // shared-strings, styles and sheet-relationship parts of a stored (uncompressed) package built
-// here, so that mutations reach the XML instead of dying at the zip checksum. Every failure must
-// be an Exception; nothing may crash, leak or run away.
+// here, so that mutations reach the XML instead of dying at the zip checksum; the sheet part is
+// also looked over as a streamed import does. Every failure must be an Exception; nothing may
+// crash, leak or run away.
 #include <zlib.h>
 
 #include <cstddef>
@@ -16,6 +17,7 @@
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
 #include "spreadsheet/readers/OOXMLReader.h"
+#include "spreadsheet/readers/OOXMLRowScan.h"
 #include "tests/support/StoredZip.h"
 
 namespace {} // namespace
@@ -37,6 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       entries.emplace_back(names[i], std::string(input.substr(start, end - start)));
       if (sep == std::string_view::npos) break;
       start = sep + 2;
+    }
+    if (entries.size() > 1) {
+      // The look over a sheet part before its rows stream: the same answer however the part is
+      // cut into pieces.
+      const TsOOXMLRowScan whole = ScanOOXMLSheetText(entries[1].second);
+      const TsOOXMLRowScan cut = ScanOOXMLSheetText(entries[1].second, 5);
+      if (whole.InOrder != cut.InOrder || whole.Why != cut.Why || whole.LastCol != cut.LastCol ||
+          whole.LastRow != cut.LastRow || whole.LastValueRow != cut.LastValueRow)
+        __builtin_trap();
     }
     package = testsupport::StoredZip(entries);
   }

@@ -152,6 +152,7 @@ void TWorkbookExcelObject::OpenFile() {
   StopReading();
   LoadedFrom.reset();
   Extents.clear();
+  Scanned.reset();
   MessagesTaken = false;
   ReadName = FileName;
   Reading = std::make_unique<TWorkbookReadThread>([this](TsReadObserver& Observer) {
@@ -183,6 +184,7 @@ bool TWorkbookExcelObject::JoinReading(std::exception_ptr& Error) {
   if (Error || Abandoned) {
     LoadedFrom.reset();
     Extents.clear();
+    Scanned.reset();
     StreamTarget = nullptr;
   }
   return Abandoned;
@@ -239,17 +241,24 @@ bool TWorkbookExcelObject::LoadStreamingInfo() {
   R.WaitUntil(Lock, [&] { return R.StateOf(Sheet) != nullptr; });
   if (Over() || R.StateOf(Sheet)->Frozen || R.StateOf(Sheet)->Part.empty()) return false;
   const std::string Part = R.StateOf(Sheet)->Part;
-  TsOOXMLRowScan Scan;
-  Lock.unlock();
-  try {
-    Scan = ScanOOXMLSheetRows(FileName, Part);
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception& E) {
-    // The read itself reports what is wrong with the file.
-    Scan.Why = E.what();
+  // A session opens its source several times while one read goes on: the unchanged part is
+  // looked over once.
+  if (!Scanned || ScannedPart != Part) {
+    TsOOXMLRowScan Scan;
+    Lock.unlock();
+    try {
+      Scan = ScanOOXMLSheetRows(FileName, Part);
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception& E) {
+      // The read itself reports what is wrong with the file.
+      Scan.Why = E.what();
+    }
+    Lock.lock();
+    Scanned = std::move(Scan);
+    ScannedPart = Part;
   }
-  Lock.lock();
+  const TsOOXMLRowScan& Scan = *Scanned;
   if (!Scan.InOrder || Scan.LastCol < 0 || Scan.LastCol >= 16384) {
     TLog::GetGlobalLogger()->Debug("Sheet \"" + StreamSheet + "\" is read whole: " + Scan.Why);
     return false;

@@ -7,6 +7,7 @@
 // cells) has no rows and is left out of SheetNames, and the row count and the row width end at
 // the last cell with a value, so the padding that writers add after the data reads as nothing.
 #include "source/WorkbookReadThread.h"
+#include "spreadsheet/readers/OOXMLRowScan.h"
 
 #include <cstdint>
 #include <exception>
@@ -165,6 +166,9 @@ private:
   };
   static std::optional<TFileStamp> StampOf(const std::string& Name);
   std::optional<TFileStamp> LoadedFrom;
+  // The look over the streamed sheet's part in the loaded file, by part name.
+  std::optional<TsOOXMLRowScan> Scanned;
+  std::string ScannedPart;
   bool MessagesTaken = false; // the loaded read's messages went to the log
 
   std::vector<int> WorkbookIndexes;         // parallel to SheetNames

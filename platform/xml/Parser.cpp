@@ -1,11 +1,13 @@
 #include "platform/xml/Parser.h"
 
 #include "platform/encoding/TextConverter.h"
+#include "platform/xml/ContentReader.h"
 #include "platform/xml/XmlError.h"
 
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstring>
 #include <exception>
 // The system expat is built with DTD support; this exposes its entity-amplification limits.
 #ifndef XML_DTD
@@ -33,11 +35,19 @@ public:
     XML_SetExternalEntityRefHandler(parser_, &ExternalEntityRef);
     XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
     XML_SetUnknownEncodingHandler(parser_, &UnknownEncoding, nullptr);
+    XML_SetXmlDeclHandler(parser_, &XmlDecl);
+    XML_SetStartDoctypeDeclHandler(parser_, &StartDoctype);
     XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser_, options_.maxAmplification);
     XML_SetBillionLaughsAttackProtectionActivationThreshold(parser_, options_.amplificationThreshold);
     options_.maxTextLength = std::min<std::size_t>(options_.maxTextLength, 0xffffffffu);
     current_ = doc_.root_;
     lastChildren_.push_back(nullptr);
+    // The own reader takes over only where a container may be read as events.
+    if (handler_) {
+      mode_ = Mode::Scanning;
+      for (const std::string& name : options_.streamContainers)
+        longestName_ = std::max(longestName_, name.size());
+    }
   }
 
   ~ParserCore() { XML_ParserFree(parser_); }
@@ -49,22 +59,25 @@ public:
 
   void Feed(const char* data, std::size_t size, bool final) {
     CheckUsable();
-    // XML_Parse takes an int length.
-    constexpr std::size_t kPiece = std::size_t(1) << 30;
-    do {
-      std::size_t n = std::min(size, kPiece);
-      bool last = final && n == size;
-      if (XML_Parse(parser_, data, static_cast<int>(n), last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK)
-        RaiseParseError();
+    while (mode_ != Mode::Direct && size > 0) {
+      const std::size_t n = std::min<std::size_t>(size, kInputPiece);
+      std::memcpy(Room(n), data, n);
+      Pump(n, false);
       data += n;
       size -= n;
-    } while (size > 0);
+    }
+    if (mode_ != Mode::Direct) {
+      if (final) Pump(0, true);
+    } else {
+      ParseWithExpat(data, size, final);
+    }
     if (final) finished_ = true;
   }
 
   char* Buffer(std::size_t size) {
     CheckUsable();
     if (size > std::size_t(INT_MAX)) size = INT_MAX;
+    if (mode_ != Mode::Direct) return Room(size);
     void* buffer = XML_GetBuffer(parser_, static_cast<int>(size));
     if (!buffer) {
       if (XML_GetErrorCode(parser_) == XML_ERROR_NO_MEMORY) throw std::bad_alloc();
@@ -75,9 +88,13 @@ public:
 
   void FeedBuffer(std::size_t n) {
     CheckUsable();
-    if (XML_ParseBuffer(parser_, static_cast<int>(std::min<std::size_t>(n, INT_MAX)), XML_FALSE) !=
-        XML_STATUS_OK)
-      RaiseParseError();
+    n = std::min<std::size_t>(n, INT_MAX);
+    if (mode_ != Mode::Direct) {
+      Pump(n, false);
+      return;
+    }
+    if (XML_ParseBuffer(parser_, static_cast<int>(n), XML_FALSE) != XML_STATUS_OK) RaiseParseError();
+    fed_ += n;
   }
 
   Document doc_;
@@ -88,16 +105,54 @@ private:
     if (!error_) {
       XML_Error code = XML_GetErrorCode(parser_);
       const XML_LChar* text = XML_ErrorString(code);
-      error_ = std::make_exception_ptr(EXmlError(text ? text : "unknown parse error",
-                                                 XML_GetCurrentLineNumber(parser_),
-                                                 XML_GetCurrentColumnNumber(parser_) + 1));
+      const Position at = Where();
+      error_ = std::make_exception_ptr(EXmlError(text ? text : "unknown parse error", at.line, at.column));
     }
     std::rethrow_exception(error_);
   }
 
   [[noreturn]] void Raise(const std::string& reason) {
-    throw EXmlError(reason, XML_GetCurrentLineNumber(parser_), XML_GetCurrentColumnNumber(parser_) + 1);
+    const Position at = Where();
+    throw EXmlError(reason, at.line, at.column);
   }
+
+  struct Position {
+    std::uint64_t line, column; // 1-based
+  };
+  // Expat's position, counting the text that the own reader read in its place.
+  Position Where() const {
+    std::uint64_t line = XML_GetCurrentLineNumber(parser_), column = XML_GetCurrentColumnNumber(parser_);
+    if (shifted_) {
+      if (line == resumeLine_)
+        column = skipped_.lines ? column - resumeColumn_ + skipped_.column : column + skipped_.column;
+      line += skipped_.lines;
+    }
+    return {line, column + 1};
+  }
+
+  // Lines and characters of a text, to carry a position over it.
+  struct Span {
+    std::uint64_t lines = 0;
+    std::uint64_t column = 0; // characters after the last line feed (or in all, without one)
+    void Over(const char* p, std::size_t n) {
+      const char* end = p + n;
+      const char* last = nullptr;
+      for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '\n', std::size_t(end - q))));
+           ++q) {
+        ++lines;
+        last = q;
+      }
+      if (last) {
+        column = 0;
+        p = last + 1;
+      }
+      // Expat counts characters, not bytes: continuation bytes do not count.
+      std::uint64_t chars = 0;
+      for (const char* q = p; q < end; ++q)
+        chars += (static_cast<unsigned char>(*q) & 0xC0) != 0x80;
+      column += chars;
+    }
+  };
 
   template <class F> static void Guard(void* userData, F&& f) {
     auto* self = static_cast<ParserCore*>(userData);
@@ -122,6 +177,17 @@ private:
     handler_->OnContainerStart(*el);
     events_ = handler_->EventsFor(*el);
     eventDepth_ = 0;
+    containerSeen_ = true;
+    if (events_ && mode_ == Mode::Scanning) {
+      // Where the start tag ends: the own reader takes over there if expat stops there.
+      tagEnd_ = static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser_)) +
+                static_cast<std::uint64_t>(XML_GetCurrentByteCount(parser_));
+      tagLine_ = XML_GetCurrentLineNumber(parser_);
+      tagColumn_ = XML_GetCurrentColumnNumber(parser_);
+      containerName_ = el->Name();
+      containerDepth_ = depth_;
+      containerEvents_ = events_;
+    }
   }
 
   Node* NewElement(Document& d, const XML_Char* name, const XML_Char** atts) {
@@ -314,6 +380,201 @@ private:
     return XML_STATUS_ERROR; // external entities are never loaded
   }
 
+  // ---- the own reader ------------------------------------------------------------------------
+  // While a container read as events may still come (Scanning), the text passes through a
+  // buffer of ours on its way to expat, and expat gets it only up to the end of a start tag
+  // that could be such a container's. When expat reports that container there, its content
+  // is read here (Taken) until the container's end tag, which with the rest of the text goes
+  // to expat again (Direct). Whatever the own reader does not read goes to expat from the item
+  // where it stopped, so expat reads the same text as without it, only with fewer events.
+  enum class Mode { Direct, Scanning, Taken };
+  static constexpr std::size_t kInputPiece = std::size_t(1) << 16;
+  // A start tag this long is not looked for further; an item this long is left to expat.
+  static constexpr std::size_t kLongestTag = std::size_t(1) << 20;
+  static constexpr std::size_t kLongestItem = std::size_t(16) << 20;
+
+  char* Room(std::size_t size) {
+    if (inBegin_ > 0 && (inBegin_ == inEnd_ || inCapacity_ - inEnd_ < size)) {
+      std::memmove(in_.get(), in_.get() + inBegin_, inEnd_ - inBegin_);
+      inEnd_ -= inBegin_;
+      inBegin_ = 0;
+    }
+    if (inCapacity_ - inEnd_ < size) {
+      std::size_t capacity = std::max({inCapacity_ * 2, inEnd_ + size, kInputPiece});
+      std::unique_ptr<char[]> grown(new char[capacity]); // not cleared: it is written before it is read
+      if (inEnd_) std::memcpy(grown.get(), in_.get(), inEnd_);
+      in_ = std::move(grown);
+      inCapacity_ = capacity;
+    }
+    return in_.get() + inEnd_;
+  }
+
+  void ParseWithExpat(const char* data, std::size_t size, bool final) {
+    // XML_Parse takes an int length.
+    constexpr std::size_t kPiece = std::size_t(1) << 30;
+    do {
+      std::size_t n = std::min(size, kPiece);
+      bool last = final && n == size;
+      if (XML_Parse(parser_, data, static_cast<int>(n), last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK)
+        RaiseParseError();
+      fed_ += n;
+      data += n;
+      size -= n;
+    } while (size > 0);
+  }
+
+  // Gives expat the buffered text up to at.
+  void ToExpat(std::size_t at, bool final) {
+    const std::size_t from = inBegin_;
+    inBegin_ = at;
+    ParseWithExpat(in_.get() + from, at - from, final);
+  }
+
+  // Everything buffered goes to expat, and so does all text from now on.
+  void EndOwnReading(bool final) {
+    mode_ = Mode::Direct;
+    ToExpat(inEnd_, final);
+    in_.reset();
+    inBegin_ = inEnd_ = inCapacity_ = 0;
+  }
+
+  // Whether the text may be read by the own reader at all: UTF-8, and no document type
+  // declaration (whose entities and default attributes only expat knows).
+  bool OwnReadingAllowed() const {
+    if (doctype_ || error_) return false;
+    if (encoding_.empty()) return true;
+    std::string e;
+    for (char c : encoding_)
+      e += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return e == "utf-8" || e == "utf8";
+  }
+
+  // The start of a tag named like a streamed container in [from, inEnd_), or npos.
+  std::size_t FindContainerTag(std::size_t from) const {
+    const char* base = in_.get();
+    for (std::size_t at = from; at < inEnd_;) {
+      const void* lt = std::memchr(base + at, '<', inEnd_ - at);
+      if (!lt) return std::string::npos;
+      at = std::size_t(static_cast<const char*>(lt) - base);
+      const std::size_t left = inEnd_ - at - 1;
+      for (const std::string& name : options_.streamContainers) {
+        // A name cut off by the end of the text may still be one.
+        if (left <= name.size()) {
+          if (std::memcmp(base + at + 1, name.data(), left) == 0) return at;
+          continue;
+        }
+        const char after = base[at + 1 + name.size()];
+        if (std::memcmp(base + at + 1, name.data(), name.size()) == 0 &&
+            (after == '>' || after == '/' || after == ' ' || after == '\t' || after == '\n' || after == '\r'))
+          return at;
+      }
+      ++at;
+    }
+    return std::string::npos;
+  }
+
+  // The '>' that ends the tag starting at at (outside quoted values), or npos.
+  std::size_t TagEnd(std::size_t at) const {
+    const char* base = in_.get();
+    char quote = 0;
+    for (std::size_t i = at + 1; i < inEnd_; ++i) {
+      const char c = base[i];
+      if (quote) {
+        if (c == quote) quote = 0;
+      } else if (c == '"' || c == '\'') {
+        quote = c;
+      } else if (c == '>') {
+        return i;
+      }
+    }
+    return std::string::npos;
+  }
+
+  // Takes in n more bytes written at Room() and reads as far as they allow.
+  void Pump(std::size_t n, bool final) {
+    inEnd_ += n;
+    try {
+      if (mode_ == Mode::Scanning) Scan(final);
+      if (mode_ == Mode::Taken) ReadOwn(final);
+    } catch (...) {
+      if (!error_) error_ = std::current_exception();
+      throw;
+    }
+  }
+
+  void Scan(bool final) {
+    while (mode_ == Mode::Scanning) {
+      if (!OwnReadingAllowed() || containerSeen_) {
+        EndOwnReading(final);
+        return;
+      }
+      const std::size_t tag = FindContainerTag(inBegin_);
+      if (tag == std::string::npos) {
+        // Keep back only what could begin a container's tag.
+        std::size_t keep = std::min(inEnd_ - inBegin_, longestName_ + 1);
+        if (final) keep = 0;
+        ToExpat(inEnd_ - keep, final);
+        return;
+      }
+      const std::size_t close = TagEnd(tag);
+      if (close == std::string::npos) {
+        ToExpat(tag, false);
+        if (final || inEnd_ - inBegin_ > kLongestTag) EndOwnReading(final);
+        return;
+      }
+      ToExpat(close + 1, false);
+      if (!containerEvents_ || events_ != containerEvents_ || eventDepth_ != 0 || tagEnd_ != fed_) continue;
+      // Expat stopped right after the container's start tag: from here on the text is ours,
+      // unless what expat read with it (a declaration) rules that out.
+      const char* t = in_.get() + tag;
+      const std::size_t size = close + 1 - tag;
+      if (!OwnReadingAllowed() || std::memchr(t, '\r', size)) {
+        EndOwnReading(final);
+        return;
+      }
+      Span tagSpan;
+      tagSpan.Over(t, size);
+      resumeLine_ = tagLine_ + tagSpan.lines;
+      resumeColumn_ = tagSpan.lines ? tagSpan.column : tagColumn_ + tagSpan.column;
+      mode_ = Mode::Taken;
+    }
+  }
+
+  void ReadOwn(bool final) {
+    const char* base = in_.get();
+    const char* end = base + inEnd_;
+    const unsigned depthLeft = options_.maxDepth > containerDepth_ ? options_.maxDepth - containerDepth_ : 0;
+    std::size_t at = inBegin_;
+    bool handBack = false;
+    while (at < inEnd_) {
+      const char* next = nullptr;
+      const ContentReader::Result r =
+          reader_.Read(base + at, end, containerName_, depthLeft, options_.maxTextLength, &next);
+      if (r == ContentReader::Result::Item) {
+        reader_.Dispatch(*containerEvents_);
+        at = std::size_t(next - base);
+        continue;
+      }
+      if (r == ContentReader::Result::More && !final && inEnd_ - at <= kLongestItem) break;
+      handBack = true; // the container's end, or what expat must read
+      break;
+    }
+    skipped_.Over(base + inBegin_, at - inBegin_);
+    inBegin_ = at;
+    if (handBack || final) {
+      shifted_ = true;
+      EndOwnReading(final);
+    }
+  }
+
+  static void XMLCALL XmlDecl(void* ud, const XML_Char*, const XML_Char* encoding, int) {
+    auto* self = static_cast<ParserCore*>(ud);
+    self->encoding_ = encoding ? encoding : "";
+  }
+  static void XMLCALL StartDoctype(void* ud, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+    static_cast<ParserCore*>(ud)->doctype_ = true;
+  }
+
   ParseOptions options_;
   StreamHandler* handler_;
   EventHandler* events_ = nullptr; // set while inside a container read as events
@@ -331,6 +592,25 @@ private:
   std::string text_;
   bool hasText_ = false;
   bool textIsCdata_ = false;
+
+  // the own reader (see Mode)
+  Mode mode_ = Mode::Direct;
+  std::unique_ptr<char[]> in_; // text not yet read: [inBegin_, inEnd_)
+  std::size_t inBegin_ = 0, inEnd_ = 0, inCapacity_ = 0;
+  std::uint64_t fed_ = 0; // bytes given to expat
+  std::size_t longestName_ = 0;
+  std::string encoding_;
+  bool doctype_ = false;
+  bool containerSeen_ = false;
+  EventHandler* containerEvents_ = nullptr;
+  std::string containerName_;
+  unsigned containerDepth_ = 0;
+  std::uint64_t tagEnd_ = 0, tagLine_ = 0, tagColumn_ = 0;
+  ContentReader reader_;
+  Span skipped_;                 // what the own reader read
+  bool shifted_ = false;         // expat's positions lack skipped_ ...
+  std::uint64_t resumeLine_ = 0; // ... from this position on
+  std::uint64_t resumeColumn_ = 0;
 };
 
 Parser::Parser(const ParseOptions& options, StreamHandler* handler)

@@ -41,6 +41,27 @@ Archive::Archive(std::string_view package, const ZipLimits& limits)
     zip_error_fini(&error);
     throw EZipError("Cannot read zip archive: " + text);
   }
+  zip_error_fini(&error);
+  OpenSource(source);
+}
+
+Archive::Archive(File file, const ZipLimits& limits) : limits_(limits), packageSize_(file.size) {
+  if (file.size == 0) throw EZipError("Corrupt zip archive: no data");
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_file_create(file.path.c_str(), 0, -1, &error);
+  if (!source) {
+    std::string text = ErrorText(&error);
+    zip_error_fini(&error);
+    throw EZipError("Cannot read zip archive: " + text);
+  }
+  zip_error_fini(&error);
+  OpenSource(source);
+}
+
+void Archive::OpenSource(zip_source_t* source) {
+  zip_error_t error;
+  zip_error_init(&error);
   archive_ = zip_open_from_source(source, ZIP_RDONLY, &error);
   if (!archive_) {
     zip_source_free(source);

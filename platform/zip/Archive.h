@@ -1,9 +1,11 @@
 #pragma once
-// Read-only access to a zip package held in the caller's memory (libzip underneath).
+// Read-only access to a zip package held in the caller's memory or read from a file (libzip
+// underneath).
 //
-// The archive never owns the package bytes: they must stay valid and unchanged while the
-// Archive and its EntryReaders live. Entry names are found without regard to ASCII letter
-// case, the first entry in directory order winning. Sizes declared in the archive are
+// An archive over memory never owns the package bytes: they must stay valid and unchanged while
+// the Archive and its EntryReaders live. An archive over a file reads the compressed bytes from
+// the file as entries are inflated, so a large package is never held whole. Entry names are found without
+// regard to ASCII letter case, the first entry in directory order winning. Sizes declared in the archive are
 // never trusted: every entry is inflated in pieces and reading stops with EZipError as soon
 // as the bytes really produced pass a budget (per entry, per archive, and a ratio to the
 // compressed size), so a zip bomb costs a bounded amount of time and memory.
@@ -22,6 +24,7 @@
 
 struct zip;
 struct zip_file;
+struct zip_source;
 struct z_stream_s;
 
 namespace platform::zip {
@@ -99,6 +102,13 @@ public:
   explicit Archive(std::string_view package, const ZipLimits& limits = {});
   // The bytes must outlive the archive: a temporary string would not.
   explicit Archive(std::string&& package, const ZipLimits& limits = {}) = delete;
+  // Reads the package from the file at path, whose size is size bytes (an empty file is no
+  // package, as for memory); raises EZipError as for memory.
+  struct File {
+    const std::string& path;
+    std::uint64_t size;
+  };
+  explicit Archive(File file, const ZipLimits& limits = {});
   ~Archive();
   Archive(const Archive&) = delete;
   Archive& operator=(const Archive&) = delete;
@@ -124,6 +134,7 @@ public:
 private:
   friend class EntryReader;
   [[noreturn]] void RaiseArchiveError(const std::string& what);
+  void OpenSource(zip_source* source);
 
   struct zip* archive_ = nullptr;
   ZipLimits limits_;

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "platform/rtl/BigBlock.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/Stream.h"
 #include "platform/xml/Parser.h"
@@ -57,20 +56,18 @@ void TsSpreadOOXMLReader::ReadFromFile(const std::string& fileName, const std::s
     TsSpreadXMLReader::ReadFromFile(fileName, password, params);
     return;
   }
-  // The package is read whole into a block that is neither cleared first nor grown: for a
-  // large package, clearing and faulting in its pages one by one cost as much as inflating
-  // a good part of it.
+  // The package is read from the file as its entries are inflated, never held whole: for a
+  // large package, holding it cost as much memory as a tenth of its cells, and filling that
+  // memory as much time as inflating a good part of it.
   TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
   const int64_t size = file.GetSize();
   if (size <= 0) {
     ReadFromPackage({});
     return;
   }
-  const auto bytes = static_cast<size_t>(size);
-  std::unique_ptr<char, platform::rtl::BlockDeleter> package(
-      static_cast<char*>(platform::rtl::AllocateBlock(bytes)), platform::rtl::BlockDeleter{bytes});
-  file.ReadBuffer(package.get(), size);
-  ReadFromPackage({package.get(), bytes});
+  platform::zip::Archive archive(platform::zip::Archive::File{fileName, static_cast<uint64_t>(size)},
+                                 PackageLimits);
+  ReadFromArchive(archive);
 }
 
 void TsSpreadOOXMLReader::ReadFromStream(TStream& stream, const std::string&, TsStreamParams) {
@@ -107,6 +104,10 @@ const Node* TsSpreadOOXMLReader::FindRootChild(const platform::xml::Document& do
 
 void TsSpreadOOXMLReader::ReadFromPackage(std::string_view package) {
   platform::zip::Archive archive(package, PackageLimits);
+  ReadFromArchive(archive);
+}
+
+void TsSpreadOOXMLReader::ReadFromArchive(platform::zip::Archive& archive) {
   FArchive = &archive;
   struct Reset {
     TsSpreadOOXMLReader* r;

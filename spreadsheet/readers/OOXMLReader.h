@@ -71,6 +71,7 @@ public:
 
   // Reading from a package held in memory (ReadFromStream loads the stream and calls this).
   void ReadFromPackage(std::string_view package);
+  void ReadFromArchive(platform::zip::Archive& archive);
 
   // The pieces below are public so that tests can drive them on hand-made elements.
   TsColor ReadColor(const platform::xml::Node* node);

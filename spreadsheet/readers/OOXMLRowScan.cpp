@@ -33,6 +33,21 @@ public:
         break;
       }
       case EState::Tag:
+        // Most tags end inside the buffer: they are looked at where they lie, without a copy.
+        // Those that begin like a comment, character data or an instruction, or run on into
+        // the next buffer, take the careful way below.
+        if (Tag.empty() && *P != '!' && *P != '?') {
+          const char* Start = P;
+          if (FindTagEnd(P, End)) {
+            TagText = std::string_view(Start, static_cast<size_t>(P - Start));
+            ++P;
+            State = EState::Text;
+            OnTag();
+            break;
+          }
+          Tag.assign(Start, P);
+          break;
+        }
         for (; P < End; ++P) {
           char C = *P;
           if (Quote) {
@@ -42,6 +57,7 @@ public:
           } else if (C == '>') {
             ++P;
             State = EState::Text;
+            TagText = Tag;
             OnTag();
             break;
           }
@@ -93,6 +109,27 @@ private:
   enum class EState { Text, Tag, Skip };
   enum class EPlace { Before, Rows, After };
 
+  // Moves P to the '>' that ends the tag, outside quotes, or to End (the quote state carries on).
+  bool FindTagEnd(const char*& P, const char* End) {
+    while (P < End) {
+      if (Quote) {
+        const char* Q = static_cast<const char*>(std::memchr(P, Quote, static_cast<size_t>(End - P)));
+        if (!Q) {
+          P = End;
+          return false;
+        }
+        Quote = 0;
+        P = Q + 1;
+        continue;
+      }
+      const char C = *P;
+      if (C == '>') return true;
+      if (C == '"' || C == '\'') Quote = C;
+      ++P;
+    }
+    return false;
+  }
+
   void Stop(const char* Why) {
     Result.InOrder = false;
     Result.Why = Why;
@@ -101,7 +138,7 @@ private:
 
   // The value of attribute Name in the tag, false when absent.
   bool Attribute(std::string_view Name, std::string_view& Value) const {
-    std::string_view T(Tag);
+    std::string_view T(TagText);
     size_t I = T.find_first_of(" \t\r\n");
     while (I != std::string_view::npos && I < T.size()) {
       while (I < T.size() && (T[I] == ' ' || T[I] == '\t' || T[I] == '\r' || T[I] == '\n'))
@@ -156,6 +193,7 @@ private:
   }
 
   void OnTag() {
+    const std::string_view Tag = TagText;
     if (Tag.empty()) return;
     if (Tag[0] == '!') return Stop("the part declares a document type");
     const bool EndTag = Tag[0] == '/';
@@ -213,7 +251,8 @@ private:
 
   EState State = EState::Text;
   EPlace Place = EPlace::Before;
-  std::string Tag;
+  std::string Tag;          // a tag that runs on from one buffer into the next
+  std::string_view TagText; // the tag being looked at, without '<' and '>'
   char Quote = 0;
   std::string_view Closing;
   size_t Matched = 0;
@@ -223,6 +262,15 @@ private:
 };
 
 } // namespace
+
+TsOOXMLRowScan ScanOOXMLSheetText(std::string_view Text, size_t Piece) {
+  TScanner Scanner;
+  Piece = std::max<size_t>(Piece, 1);
+  for (size_t At = 0; At < Text.size(); At += Piece)
+    if (!Scanner.Feed(Text.data() + At, std::min(Piece, Text.size() - At))) return Scanner.Result;
+  Scanner.End();
+  return Scanner.Result;
+}
 
 TsOOXMLRowScan ScanOOXMLSheetRows(const std::string& FileName, const std::string& PartName,
                                   const platform::zip::ZipLimits& Limits) {

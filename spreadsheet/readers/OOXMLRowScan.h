@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 struct TsOOXMLRowScan {
   bool InOrder = false;      // rows come once each, ascending, their cells in their own row, and
@@ -20,3 +21,7 @@ struct TsOOXMLRowScan {
 // damaged package.
 TsOOXMLRowScan ScanOOXMLSheetRows(const std::string& FileName, const std::string& PartName,
                                   const platform::zip::ZipLimits& Limits = {});
+
+// The same over the part's text, taken in pieces of Piece bytes as they would come from the
+// inflater.
+TsOOXMLRowScan ScanOOXMLSheetText(std::string_view Text, size_t Piece = size_t(1) << 20);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -307,6 +308,118 @@ TEST(XmlStreaming, WhatIsHeldStaysWithinTheTreeBound) {
       ADD_FAILURE() << "no error for " << c.error;
     } catch (const EXmlError& e) {
       EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(XmlStreaming, ContentReadAsEventsIsWhatExpatReads) {
+  // The content of a container read as events is read by the parser's own reader where it
+  // can: what a handler gets, and every error with its position, must be what expat gives
+  // for the same text however it is cut into pieces, before, inside and after the
+  // container, down to text the own reader leaves to expat.
+  const std::string head =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<w a=\"1\">\n <dim ref=\"A1\"/>\n <sheetData\n  x=\"y>\">";
+  const std::string tail = "</sheetData>\n <after n=\"1\"><m/></after>\n</w>\n";
+  struct Case {
+    const char* name;
+    std::string content; // of the container
+    bool wellFormed;
+    std::string head = ""; // when not the usual one
+  } cases[] = {
+      {"plain rows", "\n  <row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\"><v>1.5</v></c></row>\n",
+       true},
+      {"references",
+       "<row><c><is><t>&lt;a&gt; &amp; &quot;b&quot; &apos;c&apos; "
+       "&#65;&#x42;&#xe9;&#x1F600;&#13;</t></is></c></row>",
+       true},
+      {"attribute values",
+       "<row a='x\"y' b=\"p'q\" c=\"t\tn\nm\" d=\"&#10;&#9;&amp;&lt;\" e = \"sp\" f=\"]]>\"/>", true},
+      {"white space in tags", "<row\n  r=\"2\"\t><c\nr=\"A2\"  ><v >3</v\n></c ></row >", true},
+      {"cdata, comments, mixed text",
+       "<!-- top --><row><c><is><t>a<![CDATA[<b>&amp;]]>c<!--x-->d<![CDATA[]]></t></is></c></row>  text  "
+       "<!---->",
+       true},
+      {"prefixes and names",
+       "<x:row xmlns:x=\"u\" x:r=\"1\"><x:c _a.b-c=\"1\" :z=\"2\"><x:v>1</x:v></x:c></x:row><a:b:c/>", true},
+      {"non-ASCII text", "<row><c><v>\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80 \xef\xbf\xbd</v></c></row>", true},
+      {"empty and nested", "<row/><row><c/><c><v/></c><d><e><f><g>deep</g></f></e></d></row>", true},
+      {"left to expat: instruction",
+       "<row><c><v>1</v></c></row><row><?pi data?><c><v>2</v></c></row><row><c><v>3</v></c></row>", true},
+      {"left to expat: carriage return", "<row>\r\n<c><v>1\r2</v></c></row>\r\n<row/>", true},
+      {"left to expat: C1 control and name", "<row><c><v>\xc2\x85</v></c></row><r\xc3\xa9w/><row/>", true},
+      {"left to expat: many attributes",
+       "<row a1=\"1\" a2=\"2\" a3=\"3\" a4=\"4\" a5=\"5\" a6=\"6\" a7=\"7\" a8=\"8\" a9=\"9\" a10=\"1\" "
+       "a11=\"1\" a12=\"1\" a13=\"1\" a14=\"1\" a15=\"1\" a16=\"1\" a17=\"1\" a18=\"1\" a19=\"1\" a20=\"1\" "
+       "a21=\"1\" a22=\"1\" a23=\"1\" a24=\"1\" a25=\"1\" a26=\"1\" a27=\"1\" a28=\"1\" a29=\"1\" a30=\"1\" "
+       "a31=\"1\" a32=\"1\" a33=\"1\"/>",
+       true},
+      {"mismatched end tag", "<row><c></row></c>", false},
+      {"unknown entity", "<row>\n<c>&nbsp;</c></row>", false},
+      {"bad character references", "<row><c>&#0;</c><c>&#xD800;</c></row>", false},
+      {"cdata end in text", "<row><c>a]]>b</c></row>", false},
+      {"double hyphen in comment", "<row><!-- a -- b --></row>", false},
+      {"comment ending in a hyphen", "<row><!-- a ---></row>", false},
+      {"duplicate attribute", "<row><c r=\"1\" r=\"2\"/></row>", false},
+      {"attributes not set apart", "<row><c r=\"1\"t=\"2\"/></row>", false},
+      {"less-than in a value", "<row><c r=\"<\"/></row>", false},
+      {"malformed UTF-8", "<row><c>\xc3\x28</c></row>", false},
+      {"overlong UTF-8", "<row><c>\xc0\xaf</c></row>", false},
+      {"surrogate in UTF-8", "<row><c>\xed\xa0\x80</c></row>", false},
+      {"non-character", "<row><c>\xef\xbf\xbe</c></row>", false},
+      {"control character", "<row><c>a\x01</c></row>", false},
+      {"error after many lines", "<row/>\n<row/>\n\n  <row>\xc3\xa9\xc3\xa9<c><v>1</v></c><c><<</c></row>",
+       false},
+      {"unclosed at the container's end", "<row><c>", false},
+      {"single-byte encoding", "<row><c a=\"\xc3\xa9\"><v>\xc3\xa9</v></c></row><row><v>\x80\xe9</v></row>",
+       true, "<?xml version=\"1.0\" encoding=\"windows-1252\"?><w><sheetData>"},
+      {"declared entity and default", "<row><c/></row><row><c><v>&e;</v></c></row>", true,
+       "<!DOCTYPE w [<!ENTITY e \"ent\"><!ATTLIST c d CDATA \"default\">]><w><sheetData>"},
+  };
+  ParseOptions options;
+  options.streamContainers = {"sheetData"};
+  for (const Case& c : cases) {
+    const std::string& start = c.head.empty() ? head : c.head;
+    const std::string variants[] = {
+        start + c.content + tail,
+        // The rest of the document broken after the container (positions carried over it).
+        start + c.content + "</sheetData>\n <after\xc3\xa9><</after></w>",
+        // The document ending inside the container.
+        start + c.content,
+    };
+    for (const std::string& xml : variants) {
+      std::string expectedError;
+      std::vector<std::string> expected;
+      try {
+        Document whole = Parse(xml);
+        Expected(whole.DocumentElement(), options.streamContainers, expected, "");
+      } catch (const EXmlError& e) {
+        expectedError = e.what();
+      }
+      if (&xml == &variants[0])
+        EXPECT_EQ(expectedError.empty(), c.wellFormed) << c.name << ": " << expectedError;
+      if (&xml != &variants[0]) EXPECT_FALSE(expectedError.empty()) << c.name;
+      for (std::size_t step : {xml.size(), std::size_t(1), std::size_t(5), std::size_t(64)}) {
+        EventRecorder events;
+        std::string error;
+        try {
+          Parser p(options, &events);
+          for (std::size_t i = 0; i < xml.size(); i += step) {
+            // Half the pieces through the parser's own buffer, as a sheet reader feeds it.
+            const std::string_view piece = std::string_view(xml).substr(i, step);
+            if ((i / step) % 2) {
+              std::memcpy(p.Buffer(piece.size()), piece.data(), piece.size());
+              p.FeedBuffer(piece.size());
+            } else {
+              p.Feed(piece);
+            }
+          }
+          p.Finish();
+        } catch (const EXmlError& e) {
+          error = e.what();
+        }
+        EXPECT_EQ(error, expectedError) << c.name << ", chunk " << step;
+        if (expectedError.empty()) EXPECT_EQ(events.events, expected) << c.name << ", chunk " << step;
+      }
     }
   }
 }

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 
 using namespace platform::zip;
@@ -219,4 +223,73 @@ TEST(ZipArchive, StreamedEntriesAreBoundedByTheRatioOnly) {
   auto bomb = a.Open("bomb.xml", EntryUse::Streamed);
   EXPECT_NE(ErrorOf([&] { drain(*bomb); }).find("times its compressed size"), std::string::npos);
   EXPECT_LE(bomb->Position(), std::uint64_t(16) << 20);
+}
+
+TEST(ZipArchive, APackageReadFromItsFileReadsAsFromMemory) {
+  // Sound and damaged packages: from the file every entry, every error text and every budget
+  // is what the same bytes give from memory.
+  const std::string good = Build({Stored("a.xml", "<a>hello</a>"), Deflated("b.xml", Text(300000))});
+  std::string badCrc = good;
+  badCrc[good.find("hello")] = 'j';
+  std::string badDirectory = good;
+  badDirectory[good.find("PK\x01\x02")] = 'X';
+  RawEntry cut = Deflated("b.xml", Text(300000));
+  cut.stored.resize(cut.stored.size() / 2);
+  const std::string packages[] = {good,
+                                  badCrc,
+                                  badDirectory,
+                                  good.substr(0, good.size() - 10),
+                                  Build({cut}),
+                                  Build({ZeroBomb("b.xml", 64)}),
+                                  std::string(100, 'x')};
+  ZipLimits limits;
+  limits.maxEntryBytes = 200000; // b.xml read whole passes it
+  const std::string path = ::testing::TempDir() + "archive-from-file.zip";
+  auto outcome = [&](const std::function<std::unique_ptr<Archive>()>& open) {
+    std::string result;
+    try {
+      auto archive = open();
+      for (const char* name : {"a.xml", "b.xml"}) {
+        for (EntryUse use : {EntryUse::Whole, EntryUse::Streamed}) {
+          result += std::string("|") + name + ":";
+          try {
+            auto reader = archive->Open(name, use);
+            if (!reader) {
+              result += "absent";
+              continue;
+            }
+            std::string piece(4093, '\0');
+            while (std::size_t n = reader->Read(piece.data(), piece.size()))
+              result.append(piece.data(), n);
+          } catch (const EZipError& e) {
+            result += std::string("error ") + e.what();
+          }
+        }
+      }
+    } catch (const EZipError& e) {
+      result += std::string("open error ") + e.what();
+    }
+    return result;
+  };
+  for (const std::string& package : packages) {
+    {
+      std::ofstream file(path, std::ios::binary | std::ios::trunc);
+      file.write(package.data(), static_cast<std::streamsize>(package.size()));
+    }
+    const std::string fromMemory =
+        outcome([&] { return std::make_unique<Archive>(std::string_view(package), limits); });
+    const std::string fromFile = outcome([&] {
+      return std::make_unique<Archive>(Archive::File{path, std::uint64_t(package.size())}, limits);
+    });
+    EXPECT_EQ(fromFile, fromMemory) << package.size();
+    // The sound package streams its large entry whole and stops it read whole at the budget.
+    if (&package == &packages[0]) {
+      EXPECT_NE(fromFile.find("|b.xml:" + Text(300000)), std::string::npos);
+      EXPECT_NE(fromFile.find("inflates to more than 200000 bytes"), std::string::npos);
+    } else {
+      EXPECT_NE(fromFile.find("error"), std::string::npos) << package.size();
+    }
+  }
+  EXPECT_EQ(ErrorOf([&] { Archive(Archive::File{path, 0}); }), "Corrupt zip archive: no data");
+  std::remove(path.c_str());
 }
