@@ -1,5 +1,6 @@
 #include "platform/xml/QuickScan.h"
 
+#include "platform/encoding/TextConverter.h"
 #include "platform/xml/XmlError.h"
 
 #include <algorithm>
@@ -87,22 +88,11 @@ int Utf8Length(const char* q, const char* end) {
   return n;
 }
 
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+// The byte after the character at q, which must be one of the UTF-8 sequences above.
+const char* SkipUtf8(const char* q, const char* end) {
+  const int n = Utf8Length(q, end);
+  if (!n) Refuse("encoding");
+  return q + n;
 }
 
 // Decodes the reference at q ('&') into out; returns the byte after its ';'.
@@ -144,7 +134,7 @@ const char* DecodeReference(const char* q, const char* end, std::string& out) {
     const bool allowed = cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
                          (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
     if (!allowed) Refuse("reference");
-    AppendUtf8(out, cp);
+    platform::encoding::AppendCodePoint(cp, out);
   } else {
     Refuse("reference"); // only a document type declaration defines other entities
   }
@@ -203,7 +193,7 @@ public:
       if (*p != '<') {
         p = ScanText(p, end);
         item_.Clear();
-        Node* n = item_.NewNode(NodeType::Text, "#text", item_.Store(text_));
+        Node* n = item_.NewNode(NodeType::Text, "#text", Keep(item_, text_, textResolved_));
         n->parent_ = top;
         handler_.OnItem(*top, *n, index_++);
         continue;
@@ -212,11 +202,7 @@ public:
       if (p[1] == '/') {
         const char* after = ScanEndTag(p, end, top->Name());
         if (containers_.size() == 1) return p;
-        containers_.pop_back();
-        index_ = indexes_.back();
-        indexes_.pop_back();
-        handler_.OnContainerEnd(*top);
-        if (containers_.size() == 1) groups_.Clear();
+        EndGroup();
         p = after;
         continue;
       }
@@ -236,13 +222,7 @@ public:
         index_ = 0;
         handler_.OnContainerStart(*group);
         if (handler_.EventsFor(*group)) Refuse("events");
-        if (empty_) {
-          containers_.pop_back();
-          index_ = indexes_.back();
-          indexes_.pop_back();
-          handler_.OnContainerEnd(*group);
-          if (containers_.size() == 1) groups_.Clear();
-        }
+        if (empty_) EndGroup();
         p = after;
         continue;
       }
@@ -255,6 +235,16 @@ public:
   std::size_t groupBytes_ = 0;
 
 private:
+  void EndGroup() {
+    Node* group = containers_.back();
+    containers_.pop_back();
+    index_ = indexes_.back();
+    indexes_.pop_back();
+    handler_.OnContainerEnd(*group);
+    // The groups' nodes are needed no longer once none is open.
+    if (containers_.size() == 1) groups_.Clear();
+  }
+
   // Elements nest `below` levels under the table (the table's depth is baseDepth_).
   void CheckDepth(std::size_t below) {
     if (baseDepth_ + below > options_.maxDepth) Refuse("depth");
@@ -279,7 +269,7 @@ private:
         Node* n;
         if (*q != '<') {
           q = ScanText(q, end);
-          n = item_.NewNode(NodeType::Text, "#text", item_.Store(text_));
+          n = item_.NewNode(NodeType::Text, "#text", Keep(item_, text_, textResolved_));
         } else {
           if (end - q < 2) throw NeedMore{};
           if (q[1] == '/') {
@@ -329,9 +319,7 @@ private:
         if (q[1] == ']' && q[2] == '>') Refuse("]]> in text");
         ++q;
       } else if (static_cast<unsigned char>(c) >= 0x80) {
-        const int n = Utf8Length(q, end);
-        if (!n) Refuse("encoding");
-        q += n;
+        q = SkipUtf8(q, end);
       } else {
         Refuse("character"); // line ends the parser would normalise, control characters
       }
@@ -339,6 +327,7 @@ private:
     if (q >= end) throw NeedMore{};
     const std::size_t length = static_cast<std::size_t>(q - start);
     if (length > options_.maxTextLength) Refuse("text bound");
+    textResolved_ = !plain;
     if (plain) {
       text_ = std::string_view(start, length);
     } else {
@@ -418,9 +407,7 @@ private:
           plain = false; // becomes a space
           ++q;
         } else if (static_cast<unsigned char>(c) >= 0x80) {
-          const int n = Utf8Length(q, end);
-          if (!n) Refuse("encoding");
-          q += n;
+          q = SkipUtf8(q, end);
         } else {
           Refuse("character"); // '<', carriage returns, control characters
         }
@@ -461,16 +448,28 @@ private:
     return q + 1;
   }
 
+  // Names and texts of an item point into the scanned bytes, which stay as they are until the
+  // item has been handed over, instead of into copies; they count as held all the same, as the
+  // Parser's copies do. What persists beyond (row groups) or was resolved is copied.
+  std::string_view Keep(Document& d, std::string_view text, bool copy) {
+    if (copy) return d.Store(text);
+    if (text.empty()) return {};
+    d.held_ += text.size();
+    return text;
+  }
+
   // The element of the last start tag, built in d as the Parser builds it.
   Node* MakeElement(Document& d) {
+    const bool copy = &d != &item_;
     heldBefore_ = d.HeldBytes();
-    Node* el = d.NewNode(NodeType::Element, d.Store(tagName_), {});
+    Node* el = d.NewNode(NodeType::Element, Keep(d, tagName_, copy), {});
     if (!attrs_.empty()) {
       Attribute* a = d.NewAttributes(attrs_.size());
       for (std::size_t i = 0; i < attrs_.size(); ++i) {
         const PendingAttribute& p = attrs_[i];
-        a[i].name = d.Store(p.name);
-        a[i].value = d.Store(p.decoded ? std::string_view(values_).substr(p.offset, p.length) : p.value);
+        a[i].name = Keep(d, p.name, copy);
+        a[i].value = p.decoded ? d.Store(std::string_view(values_).substr(p.offset, p.length))
+                               : Keep(d, p.value, copy);
       }
       el->attributes_ = a;
       el->attributeCount_ = static_cast<std::uint32_t>(attrs_.size());
@@ -498,6 +497,7 @@ private:
   std::string values_;
   bool empty_ = false;
   std::string_view text_;
+  bool textResolved_ = false; // text_ lies in scratch_
   std::string scratch_;
 };
 
