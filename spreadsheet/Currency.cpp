@@ -58,6 +58,12 @@ bool CurrencySymbolExists(const std::string& symbol) {
   return false;
 }
 
+bool HoldsCurrencySymbol(std::string_view text) {
+  for (const auto& s : List())
+    if (!s.empty() && text.find(s) != std::string_view::npos) return true;
+  return false;
+}
+
 std::vector<std::string> CurrencySymbols() {
   return List();
 }

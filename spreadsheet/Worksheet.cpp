@@ -1423,7 +1423,7 @@ bool IsAsciiDigit(char c) {
 // Which of the recognisers after the currency one can take s, judged from its first bytes, so
 // that the texts of a sheet are mostly ruled out without a parse. Each answer is only a
 // necessary condition of the recogniser it stands for:
-// - a fraction holds digits, spaces and one slash from its first byte on;
+// - a fraction holds digits, spaces and a slash, nothing else;
 // - a number starts, after blanks, with a sign, a digit or the decimal separator, and its first
 //   digits are followed by the separator, an exponent or the end (blanks may trail);
 // - a date or a time starts, after blanks, with a digit.
@@ -1437,7 +1437,9 @@ TsSpellCandidates SpellCandidates(std::string_view s, char decimal) {
     ++i;
   const char first = i < s.size() ? s[i] : '\0';
   TsSpellCandidates may{};
-  may.Fraction = !s.empty() && (IsAsciiDigit(s[0]) || s[0] == ' ');
+  may.Fraction =
+      !s.empty() && s.find('/') != std::string_view::npos &&
+      std::all_of(s.begin(), s.end(), [](char c) { return IsAsciiDigit(c) || c == ' ' || c == '/'; });
   may.DateTime = IsAsciiDigit(first);
   if (first == '+' || first == '-') ++i;
   while (i < s.size() && IsAsciiDigit(s[i]))
@@ -1449,6 +1451,14 @@ TsSpellCandidates SpellCandidates(std::string_view s, char decimal) {
 }
 
 } // namespace
+
+bool MaySpellValue(std::string_view text, const TFormatSettings& fs) {
+  const size_t pc = text.find('%');
+  if (pc != std::string_view::npos && pc == text.size() - 1) text.remove_suffix(1);
+  if (HoldsCurrencySymbol(text)) return true;
+  const TsSpellCandidates may = SpellCandidates(text, fs.DecimalSeparator);
+  return may.Fraction || may.Number || may.DateTime;
+}
 
 TsSpelledValue SpellValue(std::string_view text, const TFormatSettings& fs, TsSpelling& out) {
   out.Text.assign(text);

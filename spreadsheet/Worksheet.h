@@ -49,6 +49,9 @@ struct TsSpelling {
   int Digits = 0;     // of a fraction's denominator
 };
 TsSpelledValue SpellValue(std::string_view text, const TFormatSettings& fs, TsSpelling& out);
+// False only where SpellValue answers None, without its copies: most texts of a sheet are ruled
+// out from their first bytes.
+bool MaySpellValue(std::string_view text, const TFormatSettings& fs);
 
 class TsWorksheet : public TsBasicWorksheet {
 public:

@@ -446,7 +446,9 @@ void TsCSVReader::ReadCellValue(int64_t row, int64_t col, std::string_view text)
       // result the text would replace; one that a recogniser takes is written from its reading.
       if (IsPlain(text)) {
         TsSpelling spelling;
-        const TsSpelledValue kind = SpellValue(text, FFormatSettings, spelling);
+        const TsSpelledValue kind = MaySpellValue(text, FFormatSettings)
+                                        ? SpellValue(text, FFormatSettings, spelling)
+                                        : TsSpelledValue::None;
         if (kind == TsSpelledValue::None) {
           FWorksheet->WriteText(cell, text);
           ++FShortcutCount;

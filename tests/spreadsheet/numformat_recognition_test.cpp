@@ -135,6 +135,7 @@ TEST(NumRecognition, SpellValueAnswersAsTheFirstRecogniserThatTakesTheText) {
       TsSpelling got;
       const std::string what = std::string(text) + " with decimal '" + fs->DecimalSeparator + "'";
       ASSERT_EQ(SpellValue(text, *fs, got), kind) << what;
+      EXPECT_TRUE(MaySpellValue(text, *fs) || kind == TsSpelledValue::None) << what;
       EXPECT_EQ(got.Text, expected.Text) << what;
       EXPECT_EQ(got.Percent, expected.Percent) << what;
       if (kind == TsSpelledValue::None) continue;
