@@ -426,7 +426,8 @@ void TsSpreadOOXMLReader::ReadSheet(int index) {
       // Inflated straight into the parser's own buffer: the text of a large sheet is not copied
       // once more on its way in.
       TsModelReleased released(book->ReadObserver);
-      constexpr std::size_t kPiece = 65536;
+      // Inflate keeps its 32 KiB window by copying it once per call: larger pieces copy less.
+      constexpr std::size_t kPiece = 262144;
       for (;;) {
         char* room = parser.Buffer(kPiece);
         const std::size_t n = entry->Read(room, kPiece);
