@@ -191,12 +191,23 @@ TCell* TsWorksheet::AddCell(uint32_t row, uint32_t col) {
   if (!created) return cell;
   int fi = GetRowFormatIndex(row);
   if (fi == 0) fi = GetColFormatIndex(col);
-  cell->FormatIndex = fi;
-  Extend(FirstCol, col, true, &TsWorksheet::GetFirstColIndex);
-  Extend(FirstRow, row, true, &TsWorksheet::GetFirstRowIndex);
-  Extend(LastCol, col, false, &TsWorksheet::GetLastColIndex);
-  Extend(LastRow, row, false, &TsWorksheet::GetLastRowIndex);
+  CellCreated(cell, fi);
   return cell;
+}
+
+TCell* TsWorksheet::AddCell(uint32_t row, uint32_t col, int formatIndex) {
+  bool created = false;
+  TCell* cell = Cells.AddCell(row, col, &created);
+  if (created) CellCreated(cell, formatIndex);
+  return cell;
+}
+
+void TsWorksheet::CellCreated(TCell* cell, int formatIndex) {
+  cell->FormatIndex = formatIndex;
+  Extend(FirstCol, cell->Col, true, &TsWorksheet::GetFirstColIndex);
+  Extend(FirstRow, cell->Row, true, &TsWorksheet::GetFirstRowIndex);
+  Extend(LastCol, cell->Col, false, &TsWorksheet::GetLastColIndex);
+  Extend(LastRow, cell->Row, false, &TsWorksheet::GetLastRowIndex);
 }
 
 TCell* TsWorksheet::FindNextCellInRow(uint32_t row, uint32_t col) const {

@@ -70,6 +70,9 @@ public:
   // The cell at the position, created when missing; a second call for the same position gives
   // the same cell.
   TCell* AddCell(uint32_t row, uint32_t col);
+  // The same for a reader that gives each cell its own format: a new cell takes formatIndex
+  // instead of its row's or column's format, which spares two look-ups per cell.
+  TCell* AddCell(uint32_t row, uint32_t col, int formatIndex);
   TCell* FindNextCellInRow(uint32_t row, uint32_t col) const;
   TCell* FindNextCellInCol(uint32_t row, uint32_t col) const;
   uint32_t GetFirstRowIndex(bool force = false);
@@ -272,6 +275,7 @@ private:
     bool Valid = false;
   };
   void Extend(ExtentCache& c, uint32_t index, bool first, uint32_t (TsWorksheet::*compute)(bool));
+  void CellCreated(TCell* cell, int formatIndex);
   void SetText(TCell* cell, std::string_view text);
   void SetRuns(TCell* cell, const TsRichTextParams& runs);
   std::string HyperlinkDisplayText(const std::string& target) const;

@@ -69,6 +69,7 @@ public:
 
 private:
   friend class ParserCore;
+  friend class QuickScanner;
 
   Node* NewNode(NodeType type, std::string_view name, std::string_view value);
   std::string_view Store(std::string_view text);

@@ -49,6 +49,7 @@ public:
 private:
   friend class Document;
   friend class ParserCore;
+  friend class QuickScanner;
 
   void AppendTextContent(std::string& out) const;
 

@@ -209,7 +209,7 @@ void TsSpreadBIFF2Reader::ReadFormula(TBIFFRecord& rec) {
   ReadRowColXF(rec, row, col, xf);
   std::string_view result = rec.Take(8);
   rec.U8(); // recalculation flag; the tokens follow and are not read
-  TCell* cell = NewCell(row, col, true);
+  TCell* cell = NewCell(row, col);
   if (!cell) return;
   if (!WriteFormulaNonNumber(cell, result)) {
     TBIFFRecord number;

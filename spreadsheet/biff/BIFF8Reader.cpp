@@ -107,25 +107,24 @@ std::string TsSpreadBIFF8Reader::ReadWideString(TBIFFRecord& rec, uint32_t count
   uint32_t runCount = 0, extSize = 0;
   if (full && (options & 0x08)) runCount = rec.U16();
   if (full && (options & 0x04)) extSize = rec.U32();
-  std::u16string text;
+  std::string text;
   text.reserve(count);
+  TUtf16ToUtf8 utf8(text);
   // The characters go on in CONTINUE records, each starting with a new option byte: a text may
   // change between 8-bit and 16-bit characters at a record boundary.
-  for (;;) {
-    size_t want = count - text.size();
+  for (size_t got = 0;;) {
+    size_t want = count - got;
+    size_t n;
     if (options & 0x01) {
-      size_t n = std::min(want, rec.Left() / 2);
+      n = std::min(want, rec.Left() / 2);
       for (size_t i = 0; i < n; ++i)
-        text += static_cast<char16_t>(rec.U16());
+        utf8.Unit(static_cast<char16_t>(rec.U16()));
     } else {
-      size_t n = std::min(want, rec.Left());
-      std::string_view bytes = rec.Take(n);
-      const size_t at = text.size();
-      text.resize(at + bytes.size());
-      for (size_t i = 0; i < bytes.size(); ++i)
-        text[at + i] = static_cast<char16_t>(static_cast<uint8_t>(bytes[i]));
+      n = std::min(want, rec.Left());
+      utf8.Bytes(rec.Take(n));
     }
-    if (text.size() >= count) break;
+    got += n;
+    if (got >= count) break;
     if (!rec.Continue())
       throw EBIFFShortRecord("[TsSpreadBIFF8Reader.ReadWideString] CONTINUE record expected, but not found.");
     options = rec.U8();
@@ -147,7 +146,8 @@ std::string TsSpreadBIFF8Reader::ReadWideString(TBIFFRecord& rec, uint32_t count
     rec.Skip(n);
     extSize -= static_cast<uint32_t>(n);
   }
-  return Utf16Text(text);
+  if (utf8.Finish()) NoteReplacedText();
+  return text;
 }
 
 void TsSpreadBIFF8Reader::ReadSST(TBIFFRecord& rec) {

@@ -259,12 +259,49 @@ void TsSpreadBIFFReader::ReadWorksheet() {
   IncompleteNote = PendingNote();
   ActivePane = 0;
   FSkippedCells = 0;
-  ReadSubstream(false);
+  FPlainRows.clear();
+  try {
+    ReadSubstream(false);
+  } catch (...) {
+    WritePlainRows(); // the sheet read so far keeps its rows
+    throw;
+  }
   if (FSkippedCells > 0)
     Book->AddErrorMsg(std::to_string(FSkippedCells) + " cells of sheet \"" + FWorksheet->Name +
                       "\" lie beyond the format's limits and were skipped.");
   FixCols(FWorksheet);
+  SettleRows();
+}
+
+void TsSpreadBIFFReader::WritePlainRows(size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i) {
+    TRow r;
+    r.Row = FPlainRows[i].Row;
+    r.Height = FPlainRows[i].Height;
+    r.RowHeightType = FPlainRows[i].HeightType;
+    FWorksheet->WriteRowInfo(r.Row, r);
+  }
+  if (from == 0 && to == FPlainRows.size()) FPlainRows.clear();
+}
+
+void TsSpreadBIFFReader::SettleRows() {
+  const size_t n = FPlainRows.size();
+  bool oneHeight = n >= 3;
+  for (size_t i = 1; oneHeight && i < n; ++i)
+    oneHeight = FPlainRows[i].Height == FPlainRows[0].Height;
+  if (!oneHeight) {
+    WritePlainRows();
+    FixRows(FWorksheet);
+    return;
+  }
+  // The first and the last held row stand for all of them in FixRows: they give the rows'
+  // extent, and the others have their height. When FixRows keeps them, it keeps every row,
+  // and the others are written after it; when it drops them, it would have dropped them all.
+  WritePlainRows(0, 1);
+  WritePlainRows(n - 1, n);
   FixRows(FWorksheet);
+  if (FWorksheet->FindRow(FPlainRows[0].Row)) WritePlainRows(1, n - 1);
+  FPlainRows.clear();
 }
 
 void TsSpreadBIFFReader::ReadGlobalsRecord(TBIFFRecord& rec) {
@@ -452,12 +489,14 @@ void TsSpreadBIFFReader::ReadRowColXF(TBIFFRecord& rec, uint32_t& row, uint32_t&
   xf = rec.U16();
 }
 
-TCell* TsSpreadBIFFReader::NewCell(uint32_t row, uint32_t col, bool findExisting) {
+TCell* TsSpreadBIFFReader::NewCell(uint32_t row, uint32_t col) {
   if (row >= MaxRows || col >= kMaxCols) {
     ++FSkippedCells;
     return nullptr;
   }
-  return findExisting ? FWorksheet->GetCell(row, col) : FWorksheet->AddCell(row, col);
+  // Every cell record formats its cell from its XF once the value is written, so a new cell
+  // needs no format of its row or column. A cell that exists already is given back as it is.
+  return FWorksheet->AddCell(row, col, 0);
 }
 
 const TsSpreadBIFFReader::XfCache& TsSpreadBIFFReader::XfInfo(uint32_t xfIndex) {
@@ -632,7 +671,7 @@ void TsSpreadBIFFReader::ReadFormula(TBIFFRecord& rec) {
   std::string_view result = rec.Take(8);
   rec.U16(); // options
   rec.Skip(4);
-  TCell* cell = NewCell(row, col, true);
+  TCell* cell = NewCell(row, col);
   if (!cell) return;
   Book->LockFormulas();
   struct Unlock {
@@ -719,24 +758,56 @@ std::string TsSpreadBIFFReader::CodePageText(std::string_view bytes) {
 std::string TsSpreadBIFFReader::Utf16Text(const std::u16string& text) {
   std::string out;
   out.reserve(text.size());
-  bool replaced = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    uint32_t c = text[i];
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      continue;
-    }
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-      replaced = true;
-    }
-    platform::encoding::AppendCodePoint(c, out);
-  }
-  if (replaced) NoteReplacedText();
+  TUtf16ToUtf8 utf8(out);
+  for (char16_t c : text)
+    utf8.Unit(c);
+  if (utf8.Finish()) NoteReplacedText();
   return out;
+}
+
+void TUtf16ToUtf8::Wide(char16_t c) {
+  if (High != 0) {
+    const char16_t high = High;
+    High = 0;
+    if (c >= 0xDC00 && c <= 0xDFFF) {
+      platform::encoding::AppendCodePoint(0x10000 + ((high - 0xD800u) << 10) + (c - 0xDC00u), Out);
+      return;
+    }
+    platform::encoding::AppendCodePoint(0xFFFD, Out);
+    Replaced = true;
+  }
+  if (c >= 0xD800 && c <= 0xDBFF) {
+    High = c;
+  } else if (c >= 0xDC00 && c <= 0xDFFF) {
+    platform::encoding::AppendCodePoint(0xFFFD, Out);
+    Replaced = true;
+  } else {
+    platform::encoding::AppendCodePoint(c, Out);
+  }
+}
+
+void TUtf16ToUtf8::Bytes(std::string_view bytes) {
+  size_t i = 0;
+  while (i < bytes.size()) {
+    // Runs of ASCII are copied whole.
+    size_t j = i;
+    if (High == 0)
+      while (j < bytes.size() && static_cast<uint8_t>(bytes[j]) < 0x80)
+        ++j;
+    Out.append(bytes.data() + i, j - i);
+    if (j == bytes.size()) break;
+    Wide(static_cast<uint8_t>(bytes[j]));
+    i = j + 1;
+  }
+}
+
+bool TUtf16ToUtf8::Finish() {
+  if (High != 0) {
+    High = 0;
+    platform::encoding::AppendCodePoint(0xFFFD, Out);
+    Replaced = true;
+  }
+  return Replaced;
 }
 
 void TsSpreadBIFFReader::ApplyXFFill(TsCellFormat& fmt, uint32_t pattern, uint32_t colors) {
@@ -905,6 +976,7 @@ void TsSpreadBIFFReader::ReadHeaderFooter(TBIFFRecord& rec, bool isHeader) {
 }
 
 void TsSpreadBIFFReader::ReadPageBreaks(TBIFFRecord& rec, bool rows) {
+  if (rows) WritePlainRows();
   const size_t entry = PageBreakEntrySize();
   size_t count = std::min<size_t>(rec.U16(), rec.Left() / entry);
   for (size_t i = 0; i < count; ++i) {
@@ -1017,6 +1089,13 @@ void TsSpreadBIFFReader::ReadRowInfo(TBIFFRecord& rec) {
     uint32_t xf = (options >> 16) & 0x0FFF;
     if (xf != 15) formatIndex = ColRowFormatIndex(xf);
   }
+  const TsRowHeightType heightType = (options & 0x40) ? rhtCustom : rhtAuto;
+  if (formatIndex == 0 && !(options & 0x20) && (FPlainRows.empty() || row > FPlainRows.back().Row) &&
+      !FWorksheet->FindRow(row)) {
+    if (std::fabs(h - FWorksheet->DefaultRowHeight) >= 0.01) FPlainRows.push_back({row, h, heightType});
+    return;
+  }
+  WritePlainRows();
   TsColRowOptions rowOptions = 0;
   if (const TRow* old = FWorksheet->FindRow(row)) rowOptions = old->Options & croPageBreak;
   if (options & 0x20) rowOptions |= croHidden;
@@ -1024,7 +1103,7 @@ void TsSpreadBIFFReader::ReadRowInfo(TBIFFRecord& rec) {
   TRow r;
   r.Row = row;
   r.Height = h;
-  r.RowHeightType = (options & 0x40) ? rhtCustom : rhtAuto;
+  r.RowHeightType = heightType;
   r.FormatIndex = formatIndex;
   r.Options = rowOptions;
   FWorksheet->WriteRowInfo(row, r);

@@ -168,6 +168,32 @@ public:
   }
 };
 
+// UTF-16 code units to UTF-8 as a record yields them: the characters of a BIFF8 text come in
+// pieces (8-bit or 16-bit, split over CONTINUE records, where a surrogate pair may be cut in
+// two), and decoding them straight into the UTF-8 text spares a UTF-16 copy of every string.
+// An unpaired surrogate becomes U+FFFD.
+class TUtf16ToUtf8 {
+public:
+  explicit TUtf16ToUtf8(std::string& out) : Out(out) {}
+  void Unit(char16_t c) {
+    if (High == 0 && c < 0x80) {
+      Out.push_back(static_cast<char>(c));
+      return;
+    }
+    Wide(c);
+  }
+  // 8-bit characters: the code units 0-255.
+  void Bytes(std::string_view bytes);
+  // Ends the text; true when a surrogate was replaced.
+  bool Finish();
+
+private:
+  void Wide(char16_t c);
+  std::string& Out;
+  char16_t High = 0; // a high surrogate waiting for its low half
+  bool Replaced = false;
+};
+
 class TsSpreadBIFFReader : public TsCustomSpreadReader {
 public:
   explicit TsSpreadBIFFReader(TsBasicWorkbook* workbook);
@@ -289,7 +315,8 @@ protected:
 
   // ---- cells and formats ----
   // The cell at (row, col), or nullptr (counted for the sheet's log line) beyond the limits.
-  TCell* NewCell(uint32_t row, uint32_t col, bool findExisting = false);
+  // A new cell has format 0 until its record gives it the format of its XF.
+  TCell* NewCell(uint32_t row, uint32_t col);
   void ApplyCellFormatting(TCell* cell, uint32_t xfIndex);
   // The number road of NUMBER, RK and MULRK: date, text or number by the XF's number format.
   void WriteNumberCell(TCell* cell, uint32_t xfIndex, double value);
@@ -351,6 +378,22 @@ private:
     int Kind = 0;         // 0 number, 1 date/time, 2 time interval, 3 text
   };
   const XfCache& XfInfo(uint32_t xfIndex);
+
+  // Rows that carry only a height (no format, not hidden, no page break), held back in row
+  // order while the sheet is read. Writers give every row of a sheet such a record, usually all
+  // of one height, which FixRows then turns into the sheet's default height and drops: held
+  // back, they are never created. Anything else that touches rows writes them first, so the
+  // sheet sees its rows in file order.
+  struct PlainRow {
+    uint32_t Row;
+    float Height;
+    TsRowHeightType HeightType;
+  };
+  std::vector<PlainRow> FPlainRows;
+  void WritePlainRows(size_t from, size_t to);
+  void WritePlainRows() { WritePlainRows(0, FPlainRows.size()); }
+  // FixRows over the rows written and the rows held.
+  void SettleRows();
 
   std::vector<XfCache> FXfCache;
   std::vector<int> FFontToWorkbook;

@@ -10,6 +10,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/Stream.h"
 #include "platform/xml/Parser.h"
+#include "platform/xml/QuickScan.h"
 #include "platform/zip/Archive.h"
 #include "spreadsheet/SpreadFormatRegistry.h"
 #include "spreadsheet/SpreadRecords.h"
@@ -900,6 +901,29 @@ void TsSpreadOpenDocReader::ReadFromStream(TStream& stream, const std::string&, 
     }
     package = copy;
   }
+  // The tables are scanned quickly where the file allows it; a file outside what the quick scan
+  // takes (or a damaged one) is read again from the start with the parser alone, which gives
+  // exactly its values and messages. Cells handed on one by one cannot be taken back: virtual
+  // mode always takes the parser.
+  if (FIsVirtualMode || !QuickScan) {
+    ReadPackage(package, false);
+    return;
+  }
+  const uint64_t budget = Book()->CellBudgetLeft();
+  try {
+    ReadPackage(package, true);
+    return;
+  } catch (const platform::xml::QuickScanRefused&) {
+  }
+  Book()->PrepareBeforeReading();
+  Book()->SetCellBudget(budget);
+  TsSpreadOpenDocReader again(FWorkbook);
+  again.PackageLimits = PackageLimits;
+  again.AddBuiltinNumFormats();
+  again.ReadPackage(package, false);
+}
+
+void TsSpreadOpenDocReader::ReadPackage(std::string_view package, bool quick) {
   // One archive serves every part, so its inflation budget bounds the package as a whole.
   platform::zip::Archive archive{package, PackageLimits};
   ReadPictures(archive);
@@ -929,10 +953,16 @@ void TsSpreadOpenDocReader::ReadFromStream(TStream& stream, const std::string&, 
     options.streamContainers = {"table:table"};
     options.nestedStreamContainers = {"table:table-header-rows", "table:table-row-group", "table:table-rows"};
     options.maxTreeBytes = PackageLimits.maxEntryBytes;
-    platform::xml::Parser parser(options, &handler);
-    FeedXML(parser, *entry, size_t(1) << 18); // larger pieces measured faster for this part
+    platform::xml::Document doc;
+    if (quick) {
+      doc = platform::xml::ParseQuick(options, handler,
+                                      [&](char* to, size_t size) { return entry->Read(to, size); });
+    } else {
+      platform::xml::Parser parser(options, &handler);
+      FeedXML(parser, *entry, size_t(1) << 18); // larger pieces measured faster for this part
+      doc = parser.Finish();
+    }
     entry.reset();
-    platform::xml::Document doc = parser.Finish();
     const Node* root = doc.DocumentElement();
     const Node* body = root ? root->FindChild("office:body") : nullptr;
     if (!body)

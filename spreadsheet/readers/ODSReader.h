@@ -96,6 +96,10 @@ public:
   using TsSpreadXMLReader::ReadLabel;
   using TsSpreadXMLReader::ReadNumber;
 
+  // content.xml's tables through the quick scan of platform/xml (the parser alone when false,
+  // or when the file lies outside what the scan takes); both give the same workbook.
+  bool QuickScan = true;
+
   // The last row and column index that is read: today's writers' limits, 1,048,576 rows and
   // 16,384 columns.
   uint32_t RowLimit() const { return FLimitations.MaxRowCount - 1; }
@@ -115,6 +119,8 @@ private:
   friend class OdsTableHandler;
   friend class TsSpreadOpenDocHeaderFooterParser;
   TsWorkbook* Book() const;
+  // Reads every part of the package; quick: content.xml through the quick scan (see ReadFromStream).
+  void ReadPackage(std::string_view package, bool quick);
 
   // ---- package order, tables, rows and cells (ODSReader.cpp) ----
   // content.xml is streamed: ReadDocumentStart runs at the first table's start tag (or at the

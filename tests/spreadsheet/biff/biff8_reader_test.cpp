@@ -187,6 +187,42 @@ TEST(BIFF8Reader, SharedStringsAcrossContinueRecords) {
   EXPECT_EQ(ErrorOf(BiffWorkbook(true, {{"S", lsst(0, 0)}})), "Index 0 in SST out of range (0--1).");
 }
 
+TEST(BIFF8Reader, SharedStringCharactersCutByContinueRecords) {
+  // Each string begins in the SST record and ends in a CONTINUE (option byte 1: 16-bit
+  // characters, 0: 8-bit characters), where a surrogate pair may be cut in two.
+  struct Case {
+    const char* Name;
+    Body Head; // the characters in the SST record (after the length)
+    Body Tail; // the CONTINUE record
+    const char* Text;
+  } cases[] = {
+      {"a pair cut in two", Body().U16(3).U8(1).U16('a').U16(0xD83D), Body().U8(1).U16(0xDE00),
+       "a\xF0\x9F\x98\x80"},
+      {"a high half before 8-bit characters", Body().U16(2).U8(1).U16(0xD83D), Body().U8(0).Bytes("x"),
+       "\xEF\xBF\xBDx"},
+      {"a high half at the end", Body().U16(2).U8(0).Bytes("z"), Body().U8(1).U16(0xD800), "z\xEF\xBF\xBD"},
+      {"a low half alone", Body().U16(2).U8(1).U16(0xDC00), Body().U8(1).U16('q'), "\xEF\xBF\xBDq"},
+      {"8-bit characters above ASCII", Body().U16(5).U8(0).Bytes("caf"), Body().U8(0).Bytes("\xE9\xFF"),
+       "caf\xC3\xA9\xC3\xBF"},
+      {"16-bit then 8-bit", Body().U16(4).U8(1).U16(0x20AC).U16('1'), Body().U8(0).Bytes("\xB0!"),
+       "\xE2\x82\xAC"
+       "1\xC2\xB0!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Body sst;
+    sst.U32(1).U32(1).Bytes(c.Head.b);
+    std::string globals = Record(0x00FC, sst) + Record(0x003C, c.Tail);
+    auto book =
+        Read8(BiffWorkbook(true, {{"S", Record(0x00FD, Body().U16(0).U16(0).U16(0).U32(0))}}, globals));
+    EXPECT_EQ(Sheet(*book)->ReadAsTextAt(0, 0), c.Text);
+    // A replaced half is said once in the log; a clean text leaves the log empty.
+    const bool replaced = std::string(c.Text).find("\xEF\xBF\xBD") != std::string::npos;
+    EXPECT_EQ(Log(*book).find("U+FFFD") != std::string::npos, replaced) << Log(*book);
+    EXPECT_EQ(book->ErrorLog.size(), replaced ? 1u : 0u) << Log(*book);
+  }
+}
+
 TEST(BIFF8Reader, LabelRunsAndUnicodeText) {
   Body label;
   label.U16(0).U16(0).U16(0).U16(10).U8(0x08).U16(2).Bytes("HelloWorld").U16(0).U16(1).U16(5).U16(5);

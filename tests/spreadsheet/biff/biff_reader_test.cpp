@@ -179,6 +179,80 @@ TEST(BIFFSheetSettings, ColumnsRowsAndPageBreaks) {
   EXPECT_EQ(ws->FindRow(4), nullptr);
 }
 
+TEST(BIFFSheetSettings, RowsOfOneHeightBecomeTheDefault) {
+  // Writers give every row a ROW record, mostly of one height: that height becomes the sheet's
+  // default, and only rows that carry more (a page break, another height) stay rows. 256
+  // twips are 12.8 pt; the default is 15 pt.
+  auto row = [](uint32_t r, uint32_t twips, uint32_t options = 0x100) {
+    return Record(0x0208, Body().U16(r).U16(0).U16(1).U16(twips).U16(0).U16(0).U32(options));
+  };
+  auto rows = [&](uint32_t first, uint32_t last) {
+    std::string s;
+    for (uint32_t r = first; r <= last; ++r)
+      s += row(r, 256);
+    return s;
+  };
+  auto cells = [](uint32_t lastRow) {
+    std::string s;
+    for (uint32_t r = 0; r <= lastRow; ++r)
+      s += NumberRec(r, 0, 0, r);
+    return s;
+  };
+  auto rowBreak = [](uint32_t r) { return Record(0x001B, Body().U16(1).U16(r).U16(0).U16(255)); };
+  struct ExpectedRow {
+    uint32_t Row;
+    double Points;
+    TsColRowOptions Options;
+  };
+  struct Case {
+    const char* Name;
+    std::string Records;
+    double DefaultPoints;
+    std::vector<ExpectedRow> Rows;
+    uint32_t LastRow; // the rows count in the sheet's extent even where they were dropped
+  } cases[] = {
+      {"one height", rows(0, 9) + cells(9), 12.8, {}, 9},
+      {"rows beyond the cells", rows(0, 9) + cells(4), 12.8, {}, 9},
+      {"cells beyond the rows",
+       rows(0, 4) + cells(9),
+       15,
+       {{0, 12.8, 0}, {1, 12.8, 0}, {2, 12.8, 0}, {3, 12.8, 0}, {4, 12.8, 0}},
+       9},
+      {"one row higher",
+       rows(0, 2) + row(3, 400) + rows(4, 5) + cells(5),
+       15,
+       {{0, 12.8, 0}, {1, 12.8, 0}, {2, 12.8, 0}, {3, 20, 0}, {4, 12.8, 0}, {5, 12.8, 0}},
+       5},
+      {"a break after the rows", rows(0, 9) + rowBreak(7) + cells(9), 12.8, {{7, 12.8, croPageBreak}}, 9},
+      {"a break before the rows", rowBreak(7) + rows(0, 9) + cells(9), 12.8, {{7, 12.8, croPageBreak}}, 9},
+      {"a row again, higher",
+       rows(0, 5) + row(2, 400) + cells(5),
+       15,
+       {{0, 12.8, 0}, {1, 12.8, 0}, {2, 20, 0}, {3, 12.8, 0}, {4, 12.8, 0}, {5, 12.8, 0}},
+       5},
+      {"a hidden row",
+       rows(0, 2) + row(3, 256, 0x120) + rows(4, 5) + cells(5),
+       12.8,
+       {{3, 12.8, croHidden}},
+       5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto book = Read8(BiffWorkbook(true, {{"S", c.Records}}));
+    TsWorksheet* ws = book->GetWorksheetByIndex(0);
+    EXPECT_NEAR(ws->ReadDefaultRowHeight(suPoints), c.DefaultPoints, 0.01);
+    ASSERT_EQ(ws->GetRowCount(), c.Rows.size());
+    for (const ExpectedRow& r : c.Rows) {
+      const TRow* got = ws->FindRow(r.Row);
+      ASSERT_NE(got, nullptr) << r.Row;
+      EXPECT_NEAR(ws->GetRowHeight(r.Row, suPoints), r.Points, 0.01) << r.Row;
+      EXPECT_EQ(got->Options, r.Options) << r.Row;
+    }
+    EXPECT_EQ(ws->GetLastRowIndex(), c.LastRow);
+    EXPECT_EQ(ws->ReadAsTextAt(4, 0), "4");
+  }
+}
+
 TEST(BIFFSheetSettings, DamagedCountsAndValuesStayInsideTheirRecords) {
   // Counts larger than the record, SCL with a zero denominator, an OBJ sub-record running past
   // its record: each reads what is there and nothing more.

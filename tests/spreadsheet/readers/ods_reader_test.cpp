@@ -1226,3 +1226,86 @@ TEST(ODSReader, ContentLargerThanThePartLimitStreams) {
     }
   }
 }
+
+namespace {
+
+// Everything a read leaves in the workbook that an import or a preview shows.
+std::string WorkbookText(TsWorkbook& book) {
+  std::ostringstream out;
+  for (int i = 0; i < book.GetWorksheetCount(); ++i) {
+    TsWorksheet* s = book.GetWorksheetByIndex(i);
+    out << "sheet " << s->Name << " options " << s->Options << "\n";
+    uint32_t lastRow = 0, lastCol = 0;
+    for (TCell* c : s->Cells.GetEnumerator()) {
+      lastRow = std::max(lastRow, c->Row);
+      lastCol = std::max(lastCol, c->Col);
+      out << c->Row << "," << c->Col << " type " << c->ContentType << " format " << c->FormatIndex
+          << " flags " << c->Flags << " [" << s->ReadAsText(c) << "] comment [" << s->ReadComment(c)
+          << "] link [" << s->ReadHyperlink(c).Target << "]";
+      uint32_t r1, c1, r2, c2;
+      if (s->FindMergedRange(c, r1, c1, r2, c2))
+        out << " merged " << r1 << "," << c1 << ":" << r2 << "," << c2;
+      out << "\n";
+    }
+    for (uint32_t r = 0; r <= std::min<uint32_t>(lastRow + 1, 200); ++r)
+      out << "row " << r << " height " << s->GetRowHeight(r, suPoints) << "\n";
+    for (uint32_t c = 0; c <= std::min<uint32_t>(lastCol + 1, 200); ++c)
+      out << "col " << c << " width " << s->GetColWidth(c, suPoints) << "\n";
+  }
+  out << "formats " << book.GetNumCellFormats() << " fonts " << book.GetFontCount() << "\n";
+  for (const std::string& e : book.ErrorLog)
+    out << "log " << e << "\n";
+  return out.str();
+}
+
+std::string ReadBothWays(const std::string& package, bool quick, uint64_t budget) {
+  TsWorkbook book;
+  book.SetCellBudget(budget);
+  TsSpreadOpenDocReader reader(&book);
+  reader.QuickScan = quick;
+  reader.AddBuiltinNumFormats();
+  TMemoryStream stream(package);
+  try {
+    reader.ReadFromStream(stream, "", 0);
+  } catch (const std::exception& e) {
+    return std::string("error ") + e.what();
+  }
+  return WorkbookText(book);
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+} // namespace
+
+// The quick scan of the tables and the parser alone give the same workbook, also where the scan
+// gives up part way (a comment inside a table, a damaged table) and the read starts again.
+TEST(ODSReader, QuickScanGivesWhatTheParserGives) {
+  std::vector<std::pair<std::string, std::string>> packages;
+  for (const char* file :
+       {"basic.ods", "basic-gnumeric.ods", "layout.ods", "lo-plain.ods", "no-default-style.ods",
+        "repeat-huge.ods", "styled.ods", "styled-gnumeric.ods", "views-gnumeric.ods", "wide.ods"})
+    packages.push_back({file, FileBytes(Data(file))});
+  const std::string rows =
+      "<table:table-row><table:table-cell office:value-type=\"float\" office:value=\"7\" "
+      "table:number-columns-repeated=\"3\">"
+      "<text:p>7</text:p></table:table-cell></table:table-row>"
+      "<table:table-row table:number-rows-repeated=\"4\"><table:table-cell office:value-type=\"string\">"
+      "<text:p>a &amp; b</text:p></table:table-cell></table:table-row>";
+  for (const auto& [name, middle] : std::vector<std::pair<std::string, std::string>>{
+           {"comment inside a table", "<!-- note -->"},
+           {"damaged table", "<table:table-row></table:table-cell>"},
+           {"plain", ""}})
+    packages.push_back({name, Zip({{"content.xml", Content("<table:table table:name=\"T\">" + rows + middle +
+                                                           rows + "</table:table>")}})});
+  for (const auto& [name, package] : packages)
+    for (uint64_t budget : {TsWorkbook::DefaultCellBudget, uint64_t(5)}) {
+      const std::string quick = ReadBothWays(package, true, budget);
+      EXPECT_EQ(quick, ReadBothWays(package, false, budget)) << name << ", budget " << budget;
+      EXPECT_NE(quick.find(name == "damaged table" ? "error" : "sheet "), std::string::npos) << name << quick;
+    }
+}
