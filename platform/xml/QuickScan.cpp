@@ -1,5 +1,6 @@
 #include "platform/xml/QuickScan.h"
 
+#include "platform/encoding/TextConverter.h"
 #include "platform/xml/XmlError.h"
 
 #include <algorithm>
@@ -87,22 +88,11 @@ int Utf8Length(const char* q, const char* end) {
   return n;
 }
 
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+// The byte after the character at q, which must be one of the UTF-8 sequences above.
+const char* SkipUtf8(const char* q, const char* end) {
+  const int n = Utf8Length(q, end);
+  if (!n) Refuse("encoding");
+  return q + n;
 }
 
 // Decodes the reference at q ('&') into out; returns the byte after its ';'.
@@ -144,7 +134,7 @@ const char* DecodeReference(const char* q, const char* end, std::string& out) {
     const bool allowed = cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
                          (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
     if (!allowed) Refuse("reference");
-    AppendUtf8(out, cp);
+    platform::encoding::AppendCodePoint(cp, out);
   } else {
     Refuse("reference"); // only a document type declaration defines other entities
   }
@@ -212,11 +202,7 @@ public:
       if (p[1] == '/') {
         const char* after = ScanEndTag(p, end, top->Name());
         if (containers_.size() == 1) return p;
-        containers_.pop_back();
-        index_ = indexes_.back();
-        indexes_.pop_back();
-        handler_.OnContainerEnd(*top);
-        if (containers_.size() == 1) groups_.Clear();
+        EndGroup();
         p = after;
         continue;
       }
@@ -236,13 +222,7 @@ public:
         index_ = 0;
         handler_.OnContainerStart(*group);
         if (handler_.EventsFor(*group)) Refuse("events");
-        if (empty_) {
-          containers_.pop_back();
-          index_ = indexes_.back();
-          indexes_.pop_back();
-          handler_.OnContainerEnd(*group);
-          if (containers_.size() == 1) groups_.Clear();
-        }
+        if (empty_) EndGroup();
         p = after;
         continue;
       }
@@ -255,6 +235,16 @@ public:
   std::size_t groupBytes_ = 0;
 
 private:
+  void EndGroup() {
+    Node* group = containers_.back();
+    containers_.pop_back();
+    index_ = indexes_.back();
+    indexes_.pop_back();
+    handler_.OnContainerEnd(*group);
+    // The groups' nodes are needed no longer once none is open.
+    if (containers_.size() == 1) groups_.Clear();
+  }
+
   // Elements nest `below` levels under the table (the table's depth is baseDepth_).
   void CheckDepth(std::size_t below) {
     if (baseDepth_ + below > options_.maxDepth) Refuse("depth");
@@ -329,9 +319,7 @@ private:
         if (q[1] == ']' && q[2] == '>') Refuse("]]> in text");
         ++q;
       } else if (static_cast<unsigned char>(c) >= 0x80) {
-        const int n = Utf8Length(q, end);
-        if (!n) Refuse("encoding");
-        q += n;
+        q = SkipUtf8(q, end);
       } else {
         Refuse("character"); // line ends the parser would normalise, control characters
       }
@@ -419,9 +407,7 @@ private:
           plain = false; // becomes a space
           ++q;
         } else if (static_cast<unsigned char>(c) >= 0x80) {
-          const int n = Utf8Length(q, end);
-          if (!n) Refuse("encoding");
-          q += n;
+          q = SkipUtf8(q, end);
         } else {
           Refuse("character"); // '<', carriage returns, control characters
         }

@@ -163,9 +163,13 @@ TEST_F(SessionImport, FixturesOfOtherProgramsArriveCellByCell) {
     const char* File;
     const char* Writer;
   } Cases[] = {
-      {"book.xlsx", "openpyxl"},          {"book-lo.xlsx", "LibreOffice"},
-      {"book-gnumeric.xlsx", "Gnumeric"}, {"book.ods", "LibreOffice"},
-      {"book-gnumeric.ods", "Gnumeric"},  {"book.xml", "Excel 2003 XML, checked by LibreOffice"},
+      {"book.xlsx", "openpyxl"},
+      {"book-lo.xlsx", "LibreOffice"},
+      {"book-gnumeric.xlsx", "Gnumeric"},
+      {"book.ods", "LibreOffice"},
+      {"book-gnumeric.ods", "Gnumeric"},
+      {"book-edited.ods", "LibreOffice, a comment added by hand"},
+      {"book.xml", "Excel 2003 XML, checked by LibreOffice"},
       {"orders.csv", "LibreOffice"},
   };
   for (const auto& C : Cases) {

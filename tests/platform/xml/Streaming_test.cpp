@@ -2,6 +2,7 @@
 
 #include "platform/xml/XmlError.h"
 #include "tests/platform/xml/Dump.h"
+#include "tests/platform/xml/Recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,25 +13,10 @@
 
 using namespace platform::xml;
 using xmltest::Dump;
+using xmltest::Recorder;
 
 namespace {
 
-struct Recorder : StreamHandler {
-  std::vector<std::string> events;
-  void OnContainerStart(const Node& c) override {
-    std::string path;
-    for (const Node* n = &c; n && n->IsElement(); n = n->Parent())
-      path = std::string(1, '/').append(n->Name()).append(path);
-    events.push_back("start " + path + " " + std::string(c.AttributeValue("table:name")));
-  }
-  void OnItem(const Node& c, const Node& item, std::size_t index) override {
-    EXPECT_EQ(item.Parent(), &c);
-    EXPECT_EQ(item.NextSibling(), nullptr);
-    EXPECT_EQ(c.FirstChild(), nullptr);
-    events.push_back(std::string(c.Name()) + "#" + std::to_string(index) + " " + Dump(&item));
-  }
-  void OnContainerEnd(const Node& c) override { events.push_back("end " + std::string(c.Name())); }
-};
 
 // The same record made from events: each subtree at the container's top level is rebuilt as
 // the text Dump() gives for the item.
