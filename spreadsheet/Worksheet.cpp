@@ -1414,16 +1414,64 @@ TCell* TsWorksheet::WriteCellValueAsStringAt(uint32_t row, uint32_t col, const s
   return c;
 }
 
-TsSpelledValue SpellValue(const std::string& text, const TFormatSettings& fs, TsSpelling& out) {
-  out.Text = text;
+namespace {
+
+bool IsAsciiDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Which of the recognisers after the currency one can take s, judged from its first bytes, so
+// that the texts of a sheet are mostly ruled out without a parse. Each answer is only a
+// necessary condition of the recogniser it stands for:
+// - a fraction holds digits, spaces and a slash, nothing else;
+// - a number starts, after blanks, with a sign, a digit or the decimal separator, and its first
+//   digits are followed by the separator, an exponent or the end (blanks may trail);
+// - a date or a time starts, after blanks, with a digit.
+struct TsSpellCandidates {
+  bool Fraction, Number, DateTime;
+};
+
+TsSpellCandidates SpellCandidates(std::string_view s, char decimal) {
+  size_t i = 0;
+  while (i < s.size() && static_cast<unsigned char>(s[i]) < 33)
+    ++i;
+  const char first = i < s.size() ? s[i] : '\0';
+  TsSpellCandidates may{};
+  may.Fraction =
+      !s.empty() && s.find('/') != std::string_view::npos &&
+      std::all_of(s.begin(), s.end(), [](char c) { return IsAsciiDigit(c) || c == ' ' || c == '/'; });
+  may.DateTime = IsAsciiDigit(first);
+  if (first == '+' || first == '-') ++i;
+  while (i < s.size() && IsAsciiDigit(s[i]))
+    ++i;
+  may.Number = (first == '+' || first == '-' || IsAsciiDigit(first) || first == decimal) &&
+               (i == s.size() || s[i] == decimal || s[i] == 'e' || s[i] == 'E' ||
+                static_cast<unsigned char>(s[i]) < 33);
+  return may;
+}
+
+} // namespace
+
+bool MaySpellValue(std::string_view text, const TFormatSettings& fs) {
+  const size_t pc = text.find('%');
+  if (pc != std::string_view::npos && pc == text.size() - 1) text.remove_suffix(1);
+  if (HoldsCurrencySymbol(text)) return true;
+  const TsSpellCandidates may = SpellCandidates(text, fs.DecimalSeparator);
+  return may.Fraction || may.Number || may.DateTime;
+}
+
+TsSpelledValue SpellValue(std::string_view text, const TFormatSettings& fs, TsSpelling& out) {
+  out.Text.assign(text);
   size_t pc = out.Text.find('%');
   out.Percent = pc != std::string::npos && pc == out.Text.size() - 1;
   if (out.Percent) out.Text.pop_back();
   const std::string& s = out.Text;
   if (TryStrToCurrency(s, out.Value, out.Symbol, fs)) return TsSpelledValue::Currency;
-  if (TryFractionStrToFloat(s, out.Value, out.Mixed, out.Digits)) return TsSpelledValue::Fraction;
-  if (TryStrToFloat(s, out.Value, fs)) return TsSpelledValue::Number;
-  if (TryStrToDateTime(s, out.Value, fs)) return TsSpelledValue::DateTime;
+  const TsSpellCandidates may = SpellCandidates(s, fs.DecimalSeparator);
+  if (may.Fraction && TryFractionStrToFloat(s, out.Value, out.Mixed, out.Digits))
+    return TsSpelledValue::Fraction;
+  if (may.Number && TryStrToFloat(s, out.Value, fs)) return TsSpelledValue::Number;
+  if (may.DateTime && TryStrToDateTime(s, out.Value, fs)) return TsSpelledValue::DateTime;
   return TsSpelledValue::None;
 }
 

@@ -48,7 +48,10 @@ struct TsSpelling {
   bool Mixed = false; // a fraction with a whole part
   int Digits = 0;     // of a fraction's denominator
 };
-TsSpelledValue SpellValue(const std::string& text, const TFormatSettings& fs, TsSpelling& out);
+TsSpelledValue SpellValue(std::string_view text, const TFormatSettings& fs, TsSpelling& out);
+// False only where SpellValue answers None, without its copies: most texts of a sheet are ruled
+// out from their first bytes.
+bool MaySpellValue(std::string_view text, const TFormatSettings& fs);
 
 class TsWorksheet : public TsBasicWorksheet {
 public:
