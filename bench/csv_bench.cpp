@@ -42,7 +42,7 @@ void BM_CSVTokenize(benchmark::State& state) {
     parser.SetSource(&stream);
     size_t bytes = 0;
     while (parser.ParseNextCell())
-      bytes += parser.CurrentCellText().size();
+      bytes += parser.CurrentCell().size();
     benchmark::DoNotOptimize(bytes);
   }
   state.counters["cells/s"] =

@@ -6,7 +6,10 @@ void TRecordList::NewRecord() {
   ++RecordIndex;
   if (static_cast<int>(Records.size()) < RecordIndex + 1) Records.emplace_back();
   auto& R = Records[static_cast<size_t>(RecordIndex)];
-  R.assign(static_cast<size_t>(FieldCount), std::string());
+  // Emptied, not replaced: the texts keep their buffers for the next batch.
+  R.resize(static_cast<size_t>(FieldCount));
+  for (std::string& S : R)
+    S.clear();
 }
 
 const std::vector<std::string>& TRecordList::GetRecord(int Index) const {

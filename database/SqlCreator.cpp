@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 using platform::rtl::LowerCase;
@@ -371,11 +372,14 @@ bool TSqlCreator::IsNullIfValueAt(int Column, const std::string& Value) const {
   return C.HasNullIf && C.NullIfUpper.size() == Value.size() && C.NullIfUpper == UpperCase(Value);
 }
 
-bool TSqlCreator::IsZeroDateOrNull(const std::string& V) {
-  return V.empty() || V == "-" || V == "--" || V == "null" ||
-         (V.size() == 3 && platform::rtl::SameText(V, "N/A")) || V == "1899-12-31" ||
-         V == "1899-12-31 00:00:00" || V == "1900-01-01" || V == "1900-01-01 00:00:00" ||
-         V == "0000-00-00 00:00:00.0" || V == "00-00-0000" || V == "0/0/0 0:0:0.0";
+bool TSqlCreator::IsZeroDateOrNull(const std::string& Value) {
+  // Compared as views: every date cell passes here.
+  const std::string_view V = Value;
+  using namespace std::string_view_literals;
+  return V.empty() || V == "-"sv || V == "--"sv || V == "null"sv ||
+         (V.size() == 3 && platform::rtl::SameText(V, "N/A")) || V == "1899-12-31"sv ||
+         V == "1899-12-31 00:00:00"sv || V == "1900-01-01"sv || V == "1900-01-01 00:00:00"sv ||
+         V == "0000-00-00 00:00:00.0"sv || V == "00-00-0000"sv || V == "0/0/0 0:0:0.0"sv;
 }
 
 std::string TSqlCreator::ConvertDateValue(const std::string& Name, const std::string& Value) {

@@ -37,6 +37,9 @@ public:
   virtual std::string GetValue(int I) = 0;
   // The value after the reader's own conversions; this is what the converter writes.
   virtual std::string FilteredValue(int I) { return GetValue(I); }
+  // FilteredValue into Out, whose buffer the converter reuses from row to row; a reader that
+  // overrides FilteredValue overrides this too.
+  virtual void ReadFilteredValue(int I, std::string& Out) { Out = FilteredValue(I); }
   // An estimate when IsRowCountUnknown is true.
   virtual int GetRowCount() = 0;
   virtual int GetFieldCount() = 0;

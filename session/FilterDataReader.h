@@ -24,6 +24,7 @@ public:
   std::string GetFieldName(int I) override { return Reader->GetFieldName(I); }
   std::string GetValue(int I) override { return Reader->GetValue(I); }
   std::string FilteredValue(int I) override { return Reader->FilteredValue(I); }
+  void ReadFilteredValue(int I, std::string& Out) override { Reader->ReadFilteredValue(I, Out); }
   int GetRowCount() override { return Reader->GetRowCount(); }
   int GetFieldCount() override { return Reader->GetFieldCount(); }
   bool IsRowCountUnknown() override { return Reader->IsRowCountUnknown(); }

@@ -322,10 +322,11 @@ void TGridDataConverter::CalcTotalRows() {
 
 void TGridDataConverter::ConvertOneRecord() {
   DataWriter->BeginRow();
+  if (Values.size() < static_cast<size_t>(FieldCount)) Values.resize(static_cast<size_t>(FieldCount));
   for (int I = 0; I < FieldCount; ++I) {
-    std::string Value;
+    std::string& Value = Values[static_cast<size_t>(I)];
     try {
-      Value = DataReader->FilteredValue(I);
+      DataReader->ReadFilteredValue(I, Value);
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const std::exception& E) {

@@ -93,6 +93,7 @@ private:
   int64_t UnmatchedBefore = 0;
   int64_t Written = 0;                                   // rows handed to the writer since it numbered from 0
   std::vector<int> SourceRows = std::vector<int>(16384); // their source rows, by writer row
+  std::vector<std::string> Values;                       // the row's texts; buffers kept from row to row
   // The source's messages into the run's log.
   void ReportSourceMessages();
 };

@@ -62,6 +62,9 @@ std::string TPartColumnDataReader::GetValue(int I) {
 std::string TPartColumnDataReader::FilteredValue(int I) {
   return Reader->FilteredValue(SourceIndex(I));
 }
+void TPartColumnDataReader::ReadFilteredValue(int I, std::string& Out) {
+  Reader->ReadFilteredValue(SourceIndex(I), Out);
+}
 
 TDataReader& TPartColumnDataReaderAdapter::GetReader(TDataReader& Reader, const std::vector<int>& Indexes,
                                                      const std::vector<std::string>& Names) {

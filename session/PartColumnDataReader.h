@@ -18,6 +18,7 @@ public:
   std::string GetFieldName(int I) override;
   std::string GetValue(int I) override;
   std::string FilteredValue(int I) override;
+  void ReadFilteredValue(int I, std::string& Out) override;
   int GetFieldCount() override { return static_cast<int>(Indexes.size()); }
 
   const std::vector<int>& GetIndexes() const { return Indexes; }

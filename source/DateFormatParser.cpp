@@ -102,6 +102,7 @@ void TDateFormatParser::Build() {
 }
 
 void TDateFormatParser::Initialize() {
+  FPlans.clear();
   FDBFormatKeys.clear();
   FDBFormatMap.clear();
   for (int i = 0; i < FDetector.Count(); ++i) {
@@ -120,6 +121,7 @@ void TDateFormatParser::Initialize() {
 }
 
 void TDateFormatParser::AddSpecialFormat(const std::string& format) {
+  FPlans.clear();
   SpecialFormats.push_back(format);
   FSpecialSet.insert(UpperCase(format));
 }
@@ -271,12 +273,12 @@ std::string TDateFormatParser::PrepareValue(const std::string& value, const std:
   if (CurrentValue.empty()) return CurrentValue;
   InputFormat = format;
   ZoneStripped = false;
-  if (platform::rtl::LowerCase(InputFormat) == DetectPerRecord)
+  const TFormatPlan& plan = PlanOf(format);
+  if (plan.PerRecord)
     GenericFormat = FDetector.Detect(CurrentValue);
-  else if (auto it = FDBFormatMap.find(InputFormat); it != FDBFormatMap.end())
-    GenericFormat = it->second;
   else
-    GenericFormat = InputFormat;
+    GenericFormat = plan.Generic;
+  if (plan.PlainKept && IsPlainDateText(CurrentValue) && PlainValueKept(CurrentValue)) return CurrentValue;
   NormalizeIsoLetters();
   ConvertZulu();
   ConvertZoneToUtc();
@@ -287,6 +289,33 @@ std::string TDateFormatParser::PrepareValue(const std::string& value, const std:
     ExcelSerialToText();
   CleanValue();
   return CurrentValue;
+}
+
+const TDateFormatParser::TFormatPlan& TDateFormatParser::PlanOf(const std::string& format) {
+  auto it = FPlans.find(format);
+  if (it != FPlans.end()) return it->second;
+  TFormatPlan plan;
+  plan.PerRecord = platform::rtl::LowerCase(format) == DetectPerRecord;
+  if (!plan.PerRecord) {
+    auto db = FDBFormatMap.find(format);
+    plan.Generic = db == FDBFormatMap.end() ? format : db->second;
+    // A value without letters meets none of the steps that look for letters (ISO marks, zone
+    // names, month and day names, "Z"); what remains are the steps of the format itself: zone
+    // offsets, the special layouts, serial numbers, and the kind's own cleaning.
+    const std::string& g = plan.Generic;
+    plan.PlainKept = !Contains(g, "TZR") && !IsSpecialFormat(g) && g != "Excel DateTime" &&
+                     g != "Excel Date" && g != "Excel Time" && KeepsPlainValues(g);
+  }
+  // A load has a few formats, one per date column; a caller that passes many keeps few plans.
+  if (FPlans.size() >= 256) FPlans.clear();
+  return FPlans.emplace(format, std::move(plan)).first->second;
+}
+
+bool TDateFormatParser::IsPlainDateText(std::string_view value) {
+  for (char c : value)
+    if (!((c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '/' || c == ':' || c == '.' || c == ','))
+      return false;
+  return true;
 }
 
 void TDateFormatParser::ConvertZulu() {

@@ -15,6 +15,7 @@
 #include "source/DateLocaleTranslator.h"
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -33,6 +34,12 @@ public:
   // --- what a database kind overrides ---
   // Fills SpecialFormats: generic formats whose values need NormalizeValue.
   virtual void InitSpecialFormats() {}
+  // True when CleanValue leaves every value of the generic format unchanged that is made of
+  // ASCII digits, blanks and the separators - / : . , alone (PlainValueKept decides per value).
+  // Such values then skip the rewriting steps, which cost far more than the value itself.
+  virtual bool KeepsPlainValues(const std::string& /*genericFormat*/) const { return false; }
+  // For a format that KeepsPlainValues: whether CleanValue keeps this plain value as it is.
+  virtual bool PlainValueKept(std::string_view /*value*/) const { return true; }
   // Rewrites CurrentValue of a special format (GenericFormat) before CleanValue.
   virtual void NormalizeValue() {}
   // The kind's value-cleaning steps, on CurrentValue.
@@ -72,6 +79,8 @@ public:
   // is translated.
   std::string ExpandIsoDateAlias(const std::string& format) const;
   bool IsSpecialFormat(const std::string& format) const;
+  // True when the value holds ASCII digits, blanks and the separators - / : . , alone.
+  static bool IsPlainDateText(std::string_view value);
   // Rewrites CurrentValue, a spreadsheet serial number ("." as decimal separator whatever the
   // locale), as "hh:nn:ss" (below 1), "yyyy-mm-dd hh:nn:ss" (with a fraction) or "yyyy-mm-dd".
   void ExcelSerialToText();
@@ -151,6 +160,16 @@ private:
   // An ISO date-time ending in "Z" moved to the target zone; the "Z" is dropped unless the
   // format itself ends with it.
   void ConvertZulu();
+
+  // What PrepareValue needs of an input format, worked out once per format: its generic format,
+  // and whether its plain values pass unchanged.
+  struct TFormatPlan {
+    bool PerRecord = false; // "detect per record": the generic format is each value's own
+    bool PlainKept = false;
+    std::string Generic;
+  };
+  const TFormatPlan& PlanOf(const std::string& format);
+  std::unordered_map<std::string, TFormatPlan> FPlans; // by input format
 
   TDateFormatDetector FDetector;
   TDateLocaleTranslator FLocaleTranslator;

@@ -610,17 +610,29 @@ void TWorkbookExcelObject::LoadRow(int Row) {
 }
 
 std::string TWorkbookExcelObject::GetCellText(int Row, int Col) {
-  if (Row < 1 || Col < 1) return "";
+  std::string Text;
+  ReadCellInto(Row, Col, Text);
+  return Text;
+}
+
+void TWorkbookExcelObject::ReadCellInto(int Row, int Col, std::string& Out) {
+  Out.clear();
+  if (Row < 1 || Col < 1) return;
   if (StreamTarget && CurrentSheet == static_cast<int>(SheetNames.size()) - 1) {
     if (Row < StreamFirst || Row >= StreamFirst + StreamCount) CopyStreamedRows(Row);
     if (StreamTarget) {
-      if (static_cast<size_t>(Col - 1) >= StreamWidth) return "";
-      return StreamTexts[static_cast<size_t>(Row - StreamFirst) * StreamWidth + static_cast<size_t>(Col - 1)];
+      if (static_cast<size_t>(Col - 1) < StreamWidth)
+        Out.assign(
+            StreamTexts[static_cast<size_t>(Row - StreamFirst) * StreamWidth + static_cast<size_t>(Col - 1)]);
+      return;
     }
   }
   TsWorksheet* Sheet = SheetAt(CurrentSheet);
-  if (!Sheet) return "";
+  if (!Sheet) return;
   if (Row != CachedRow || Sheet != RowSheet) LoadRow(Row);
-  if (static_cast<size_t>(Col - 1) < RowCells.size()) return Sheet->ReadAsText(RowCells[Col - 1]);
-  return Sheet->ReadAsText(Sheet->FindCell(static_cast<uint32_t>(Row - 1), static_cast<uint32_t>(Col - 1)));
+  if (static_cast<size_t>(Col - 1) < RowCells.size())
+    Sheet->ReadAsTextInto(RowCells[Col - 1], Out);
+  else
+    Sheet->ReadAsTextInto(Sheet->FindCell(static_cast<uint32_t>(Row - 1), static_cast<uint32_t>(Col - 1)),
+                          Out);
 }

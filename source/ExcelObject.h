@@ -64,6 +64,8 @@ public:
   // Row and Col are 1-based; '' where there is no cell.
   virtual std::string GetCellText(int Row, int Col) = 0;
   virtual std::string ReadCell(int Row, int Col) { return GetCellText(Row, Col); }
+  // ReadCell into Out, whose buffer is reused from cell to cell.
+  virtual void ReadCellInto(int Row, int Col, std::string& Out) { Out = ReadCell(Row, Col); }
 
 protected:
   virtual void LoadSheetInfo();
@@ -115,6 +117,7 @@ public:
   std::vector<std::string> ReadFirstRow(int Index) override;
   void SetCurrentSheet(int Index) override;
   std::string GetCellText(int Row, int Col) override;
+  void ReadCellInto(int Row, int Col, std::string& Out) override;
 
   // The worksheet of an index into SheetNames (none when out of range).
   TsWorksheet* SheetAt(int Index) const;

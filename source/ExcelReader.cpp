@@ -202,6 +202,14 @@ std::string TExcelReader::GetFileValue(int I) {
   return ExcelObject->ReadCell(GetSheetRow(), I + 1);
 }
 
+void TExcelReader::ReadFilteredValue(int I, std::string& Out) {
+  if (FileNameAsColumn && I == static_cast<int>(FieldNames.size())) {
+    Out = GetValue(I);
+    return;
+  }
+  ExcelObject->ReadCellInto(GetSheetRow(), I + 1, Out);
+}
+
 std::string TExcelReader::GetPositionText() {
   std::string Name = EmptySheet ? SheetName : ExcelObject->GetCurrentSheetName();
   size_t Dollar = Name.find('$');

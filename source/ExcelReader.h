@@ -52,6 +52,7 @@ public:
   bool NeedLogFileText() override { return false; }
   bool NeedLineCount() override { return false; }
   std::string GetFileValue(int I) override;
+  void ReadFilteredValue(int I, std::string& Out) override;
   std::vector<std::string> TakeMessages() override;
 
   // 1-based row of the current row inside its sheet, the header row counted.

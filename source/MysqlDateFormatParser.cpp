@@ -104,6 +104,24 @@ void TMysqlDateFormatParser::CleanValue() {
   CurrentValue = CutFractionToSixDigits(CurrentValue);
 }
 
+bool TMysqlDateFormatParser::KeepsPlainValues(const std::string& genericFormat) const {
+  // The steps of CleanValue that a value without letters can still meet come with these words.
+  const std::string f = platform::rtl::UpperCase(genericFormat);
+  for (const char* word : {"MON", "AM", "ISODATE", "TZR", "DY"})
+    if (Contains(f, word)) return false;
+  return true;
+}
+
+bool TMysqlDateFormatParser::PlainValueKept(std::string_view value) const {
+  // Only a fraction of seven digits or more is cut.
+  int run = 0;
+  for (char c : value) {
+    run = c >= '0' && c <= '9' ? run + 1 : 0;
+    if (run > 6) return false;
+  }
+  return true;
+}
+
 std::string TMysqlDateFormatParser::CutFractionToSixDigits(const std::string& value) {
   // A fraction is the digit run after the seconds: after a "." or ":" that follows a digit.
   const platform::rtl::RegEx& re = platform::rtl::RegEx::Cached(R"re((?<=\d[.:])(\d{6})\d+)re");

@@ -11,6 +11,8 @@ public:
   void InitSpecialFormats() override;
   void NormalizeValue() override;
   void CleanValue() override;
+  bool KeepsPlainValues(const std::string& genericFormat) const override;
+  bool PlainValueKept(std::string_view value) const override;
   std::string TranslateFormat(const std::string& format) const override;
   std::string GetDBFormat(const std::string& format, TFieldType fieldType = ftDateTime) override;
 

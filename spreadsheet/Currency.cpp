@@ -58,6 +58,12 @@ bool CurrencySymbolExists(const std::string& symbol) {
   return false;
 }
 
+bool HoldsCurrencySymbol(std::string_view text) {
+  for (const auto& s : List())
+    if (!s.empty() && text.find(s) != std::string_view::npos) return true;
+  return false;
+}
+
 std::vector<std::string> CurrencySymbols() {
   return List();
 }
@@ -91,6 +97,7 @@ bool TryStrToCurrency(const std::string& text, double& value, std::string& symbo
   value = 0;
   symbol.clear();
   for (const auto& s : List()) {
+    if (s.empty() || text.find(s) == std::string::npos) continue; // most texts: without a copy
     std::string copy = text;
     if (!RemoveCurrencySymbol(s, copy)) continue;
     bool negative = IsNegativeCurrencyText(copy);

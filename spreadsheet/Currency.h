@@ -3,6 +3,7 @@
 // currency symbols in number formats. It starts with "USD", "$" and the default settings'
 // currency string, and only grows. Lookups ignore ASCII case; the empty symbol is never known.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/format/FormatSettings.h"
@@ -10,6 +11,8 @@
 // Appends the symbol unless it is empty or already known.
 void AddCurrencySymbol(const std::string& symbol);
 bool CurrencySymbolExists(const std::string& symbol);
+// Whether one of the known symbols occurs in the text (as it is written there, case and all).
+bool HoldsCurrencySymbol(std::string_view text);
 // The symbols in order of addition.
 std::vector<std::string> CurrencySymbols();
 

@@ -649,8 +649,9 @@ const TsCompiledNumFormat& TsNumFormatParams::Compiled() const {
 std::string FormatGeneral(double value, const TFormatSettings& fs) {
   if (!std::isfinite(value)) return {};
   // A whole number that the double holds exactly (below 2^53) keeps every digit: identifiers
-  // of 16 digits must not lose their last ones.
-  if (value == std::trunc(value) && std::fabs(value) < 9007199254740992.0 && std::fabs(value) >= 1e15) {
+  // of 16 digits must not lose their last ones. Below 1e15 the general text of a whole number
+  // is its digits too, written here without the round trip through the scientific form.
+  if (value == std::trunc(value) && std::fabs(value) < 9007199254740992.0) {
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(value));
     return std::string(buf, r.ptr);
@@ -663,8 +664,19 @@ std::string FormatGeneral(double value, const TFormatSettings& fs) {
 }
 
 std::string ConvertFloatToStr(double value, const TsNumFormatParams* params, const TFormatSettings& fs) {
-  if (!std::isfinite(value)) return {};
-  if (params == nullptr || params->Sections.empty()) return FormatGeneral(value, fs);
+  std::string out;
+  ConvertFloatToStrInto(value, params, fs, out);
+  return out;
+}
+
+void ConvertFloatToStrInto(double value, const TsNumFormatParams* params, const TFormatSettings& fs,
+                           std::string& out) {
+  out.clear();
+  if (!std::isfinite(value)) return;
+  if (params == nullptr || params->Sections.empty()) {
+    out = FormatGeneral(value, fs);
+    return;
+  }
   const TsCompiledNumFormat& plan = params->Compiled();
   const int count = static_cast<int>(params->Sections.size());
   int si = 0;
@@ -678,14 +690,14 @@ std::string ConvertFloatToStr(double value, const TsNumFormatParams* params, con
   value = std::fabs(value);
   if (HasKind(sec.Kind, nkPercent)) value *= 100;
   if (HasKind(sec.Kind, nkHasFactor)) value *= sec.Factor;
-  if (!std::isfinite(value)) return {};
+  if (!std::isfinite(value)) return;
 
   DateParts dp;
   if (cs.needsTime || cs.needsDate) {
     // Whole milliseconds, rounded to the precision that the format shows.
     double ms = std::floor(value * MSecsPerDay + 0.5);
     if (cs.msStep > 1) ms = std::floor(ms / cs.msStep + 0.5) * cs.msStep;
-    if (!std::isfinite(ms)) return {};
+    if (!std::isfinite(ms)) return;
     int64_t t;
     if (ms < 0x1p62) {
       const int64_t whole = static_cast<int64_t>(ms);
@@ -710,8 +722,6 @@ std::string ConvertFloatToStr(double value, const TsNumFormatParams* params, con
     }
   }
 
-  std::string out;
-  out.reserve(32);
   for (const Step& st : cs.steps) {
     switch (st.op) {
     case Op::Literal:
@@ -808,7 +818,6 @@ std::string ConvertFloatToStr(double value, const TsNumFormatParams* params, con
     }
     }
   }
-  return out;
 }
 
 // ---------------------------------------------------------------------------------------------

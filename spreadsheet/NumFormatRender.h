@@ -10,6 +10,9 @@
 // significant digits). NaN and +/-Inf give the empty text: no format can show them and the
 // import has no value for them.
 std::string ConvertFloatToStr(double value, const TsNumFormatParams* params, const TFormatSettings& fs);
+// The same text into Out (emptied first), whose buffer is reused.
+void ConvertFloatToStrInto(double value, const TsNumFormatParams* params, const TFormatSettings& fs,
+                           std::string& out);
 
 // General text of a value with the settings' decimal separator.
 std::string FormatGeneral(double value, const TFormatSettings& fs);

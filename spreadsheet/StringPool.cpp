@@ -68,8 +68,20 @@ std::unique_ptr<TsStringPool::Slot, TsStringPool::FreeSlots> TsStringPool::NewSl
 }
 
 void TsStringPool::Grow() {
+  Rehash(SlotCount * 2);
+}
+
+void TsStringPool::Reserve(size_t count) {
+  const size_t entries = Entries.size() + count;
+  Entries.reserve(entries);
+  size_t slots = SlotCount;
+  while (entries * 4 > slots * 3)
+    slots *= 2;
+  if (slots > SlotCount) Rehash(slots);
+}
+
+void TsStringPool::Rehash(size_t count) {
   // The stored hashes place every entry again without reading its text.
-  const size_t count = SlotCount * 2;
   auto slots = NewSlots(count);
   Slot* to = slots.get();
   const size_t mask = count - 1;

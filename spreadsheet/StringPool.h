@@ -24,6 +24,9 @@ public:
     __builtin_memcpy(&len, p, sizeof len);
     return {p + sizeof len, len};
   }
+  // Makes room for count more texts at once, for a caller that knows how many will come: a
+  // large table is then not grown (and every entry placed again) step by step.
+  void Reserve(size_t count);
   size_t Count() const { return Entries.size() - 1; }
   // Bytes held by the pool (texts, handles and the hash table).
   size_t MemoryUsed() const;
@@ -32,6 +35,7 @@ public:
 private:
   static uint64_t Hash(std::string_view s);
   void Grow();
+  void Rehash(size_t count);
   const char* Store(std::string_view text);
 
   std::vector<const char*> Entries; // index = handle; entry 0 is a placeholder

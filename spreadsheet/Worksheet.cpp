@@ -663,32 +663,44 @@ TCell* TsWorksheet::WriteFormulaAt(uint32_t row, uint32_t col, const std::string
 // ---- reading as text ---------------------------------------------------------------------------
 
 std::string TsWorksheet::ReadAsText(const TCell* cell) const {
-  if (!cell || !Workbook) return {};
-  return ReadAsTextWithSettings(cell, Workbook->FormatSettings);
+  std::string result;
+  if (cell && Workbook) ReadAsTextChecked(cell, Workbook->FormatSettings, result);
+  return result;
+}
+
+void TsWorksheet::ReadAsTextInto(const TCell* cell, std::string& out) const {
+  out.clear();
+  if (cell && Workbook) ReadAsTextChecked(cell, Workbook->FormatSettings, out);
 }
 
 std::string TsWorksheet::ReadAsTextWithSettings(const TCell* cell, const TFormatSettings& fs) const {
-  if (!cell || !Workbook) return {};
+  std::string result;
+  if (cell && Workbook) ReadAsTextChecked(cell, fs, result);
+  return result;
+}
+
+void TsWorksheet::ReadAsTextChecked(const TCell* cell, const TFormatSettings& fs, std::string& result) const {
   try {
-    return ReadAsTextUnchecked(cell, fs);
+    ReadAsTextUnchecked(cell, fs, result);
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception&) {
     // A value that its format cannot show (a fraction beyond range) reads as its general text.
     double v = cell->ContentType == cctDateTime ? cell->DateTimeValue : cell->NumberValue;
-    return std::isnan(v) ? std::string() : FormatGeneral(v, fs);
+    result = std::isnan(v) ? std::string() : FormatGeneral(v, fs);
   }
 }
 
-std::string TsWorksheet::ReadAsTextUnchecked(const TCell* cell, const TFormatSettings& fs) const {
-  std::string result;
+// Result comes in empty.
+void TsWorksheet::ReadAsTextUnchecked(const TCell* cell, const TFormatSettings& fs,
+                                      std::string& result) const {
   switch (cell->ContentType) {
   case cctText:
-    result = cell->TextValue();
+    result.assign(cell->TextValue());
     break;
   case cctNumber: {
     const TsCellFormat* fmt = Workbook->GetPointerToCellFormat(cell->FormatIndex);
-    result = ConvertFloatToStr(cell->NumberValue, Workbook->GetNumberFormat(fmt->NumberFormatIndex), fs);
+    ConvertFloatToStrInto(cell->NumberValue, Workbook->GetNumberFormat(fmt->NumberFormatIndex), fs, result);
     break;
   }
   case cctDateTime: {
@@ -696,7 +708,7 @@ std::string TsWorksheet::ReadAsTextUnchecked(const TCell* cell, const TFormatSet
     const TsNumFormatParams* p = Workbook->GetNumberFormat(fmt->NumberFormatIndex);
     double v = cell->DateTimeValue;
     if (p) {
-      result = ConvertFloatToStr(v, p, fs);
+      ConvertFloatToStrInto(v, p, fs, result);
     } else if (!std::isnan(v)) {
       TsNumberFormat kind = nfShortDateTime;
       if (v - std::trunc(v) == 0)
@@ -719,7 +731,6 @@ std::string TsWorksheet::ReadAsTextUnchecked(const TCell* cell, const TFormatSet
   }
   if (result.empty() && HasHyperlink(cell))
     if (const TsHyperlink* h = FindHyperlink(cell)) result = h->Target;
-  return result;
 }
 
 // ---- copying -----------------------------------------------------------------------------------
@@ -1429,16 +1440,64 @@ TCell* TsWorksheet::WriteCellValueAsStringAt(uint32_t row, uint32_t col, const s
   return c;
 }
 
-TsSpelledValue SpellValue(const std::string& text, const TFormatSettings& fs, TsSpelling& out) {
-  out.Text = text;
+namespace {
+
+bool IsAsciiDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Which of the recognisers after the currency one can take s, judged from its first bytes, so
+// that the texts of a sheet are mostly ruled out without a parse. Each answer is only a
+// necessary condition of the recogniser it stands for:
+// - a fraction holds digits, spaces and a slash, nothing else;
+// - a number starts, after blanks, with a sign, a digit or the decimal separator, and its first
+//   digits are followed by the separator, an exponent or the end (blanks may trail);
+// - a date or a time starts, after blanks, with a digit.
+struct TsSpellCandidates {
+  bool Fraction, Number, DateTime;
+};
+
+TsSpellCandidates SpellCandidates(std::string_view s, char decimal) {
+  size_t i = 0;
+  while (i < s.size() && static_cast<unsigned char>(s[i]) < 33)
+    ++i;
+  const char first = i < s.size() ? s[i] : '\0';
+  TsSpellCandidates may{};
+  may.Fraction =
+      !s.empty() && s.find('/') != std::string_view::npos &&
+      std::all_of(s.begin(), s.end(), [](char c) { return IsAsciiDigit(c) || c == ' ' || c == '/'; });
+  may.DateTime = IsAsciiDigit(first);
+  if (first == '+' || first == '-') ++i;
+  while (i < s.size() && IsAsciiDigit(s[i]))
+    ++i;
+  may.Number = (first == '+' || first == '-' || IsAsciiDigit(first) || first == decimal) &&
+               (i == s.size() || s[i] == decimal || s[i] == 'e' || s[i] == 'E' ||
+                static_cast<unsigned char>(s[i]) < 33);
+  return may;
+}
+
+} // namespace
+
+bool MaySpellValue(std::string_view text, const TFormatSettings& fs) {
+  const size_t pc = text.find('%');
+  if (pc != std::string_view::npos && pc == text.size() - 1) text.remove_suffix(1);
+  if (HoldsCurrencySymbol(text)) return true;
+  const TsSpellCandidates may = SpellCandidates(text, fs.DecimalSeparator);
+  return may.Fraction || may.Number || may.DateTime;
+}
+
+TsSpelledValue SpellValue(std::string_view text, const TFormatSettings& fs, TsSpelling& out) {
+  out.Text.assign(text);
   size_t pc = out.Text.find('%');
   out.Percent = pc != std::string::npos && pc == out.Text.size() - 1;
   if (out.Percent) out.Text.pop_back();
   const std::string& s = out.Text;
   if (TryStrToCurrency(s, out.Value, out.Symbol, fs)) return TsSpelledValue::Currency;
-  if (TryFractionStrToFloat(s, out.Value, out.Mixed, out.Digits)) return TsSpelledValue::Fraction;
-  if (TryStrToFloat(s, out.Value, fs)) return TsSpelledValue::Number;
-  if (TryStrToDateTime(s, out.Value, fs)) return TsSpelledValue::DateTime;
+  const TsSpellCandidates may = SpellCandidates(s, fs.DecimalSeparator);
+  if (may.Fraction && TryFractionStrToFloat(s, out.Value, out.Mixed, out.Digits))
+    return TsSpelledValue::Fraction;
+  if (may.Number && TryStrToFloat(s, out.Value, fs)) return TsSpelledValue::Number;
+  if (may.DateTime && TryStrToDateTime(s, out.Value, fs)) return TsSpelledValue::DateTime;
   return TsSpelledValue::None;
 }
 

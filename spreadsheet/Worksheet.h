@@ -48,7 +48,10 @@ struct TsSpelling {
   bool Mixed = false; // a fraction with a whole part
   int Digits = 0;     // of a fraction's denominator
 };
-TsSpelledValue SpellValue(const std::string& text, const TFormatSettings& fs, TsSpelling& out);
+TsSpelledValue SpellValue(std::string_view text, const TFormatSettings& fs, TsSpelling& out);
+// False only where SpellValue answers None, without its copies: most texts of a sheet are ruled
+// out from their first bytes.
+bool MaySpellValue(std::string_view text, const TFormatSettings& fs);
 
 class TsWorksheet : public TsBasicWorksheet {
 public:
@@ -132,6 +135,8 @@ public:
                         bool r1c1 = false);
 
   std::string ReadAsText(const TCell* cell) const;
+  // The same text into Out, whose buffer is reused: for callers that read cell after cell.
+  void ReadAsTextInto(const TCell* cell, std::string& out) const;
   std::string ReadAsTextWithSettings(const TCell* cell, const TFormatSettings& fs) const;
   std::string ReadAsTextAt(uint32_t row, uint32_t col) const { return ReadAsText(FindCell(row, col)); }
 
@@ -282,7 +287,8 @@ private:
   void SetText(TCell* cell, std::string_view text);
   void SetRuns(TCell* cell, const TsRichTextParams& runs);
   std::string HyperlinkDisplayText(const std::string& target) const;
-  std::string ReadAsTextUnchecked(const TCell* cell, const TFormatSettings& fs) const;
+  void ReadAsTextUnchecked(const TCell* cell, const TFormatSettings& fs, std::string& result) const;
+  void ReadAsTextChecked(const TCell* cell, const TFormatSettings& fs, std::string& result) const;
   void StoreFormat(TCell* cell, const TsCellFormat& fmt);
   void SetNumberFormatString(TsCellFormat& fmt, const std::string& formatString);
   void RemoveNumberFormat(TsCellFormat& fmt);

@@ -36,11 +36,20 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   return true;
 }
 
+// Asked for every date with a two-digit year, so the calendar is consulted once per thread and
+// year rather than per date.
 int CurrentYear() {
+  thread_local std::time_t from = 1, until = 0;
+  thread_local int year = 0;
   std::time_t t = std::time(nullptr);
+  if (t >= from && t < until) return year;
   std::tm tmv{};
   gmtime_r(&t, &tmv);
-  return tmv.tm_year + 1900;
+  year = tmv.tm_year + 1900;
+  const std::time_t intoYear = tmv.tm_yday * 86400 + tmv.tm_hour * 3600 + tmv.tm_min * 60 + tmv.tm_sec;
+  from = t - intoYear;
+  until = from + (IsLeapYear(year) ? 366 : 365) * 86400;
+  return year;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/xml/ContentReader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -39,9 +40,25 @@ constexpr std::array<std::uint8_t, 256> kClass = MakeClasses();
 constexpr bool NameStart(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
 }
-constexpr bool NameChar(unsigned char c) {
-  return NameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+constexpr std::array<bool, 256> MakeNameChars() {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c)
+    t[c] = NameStart(static_cast<unsigned char>(c)) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+  return t;
 }
+constexpr std::array<bool, 256> kNameChar = MakeNameChars();
+
+// Bytes that end a plain run of an attribute value quoted with quote: the quote, the white
+// space that becomes a space, and whatever is not plain text.
+constexpr std::array<bool, 256> MakeValueStops(char quote) {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c)
+    t[c] = kClass[c] != kPlain || c == quote || c == '\t' || c == '\n';
+  t[']'] = false;
+  return t;
+}
+constexpr std::array<bool, 256> kValueStopsDouble = MakeValueStops('"');
+constexpr std::array<bool, 256> kValueStopsSingle = MakeValueStops('\'');
 constexpr bool Space(char c) {
   return c == ' ' || c == '\t' || c == '\n';
 }
@@ -78,7 +95,7 @@ int CharLength(const char* s, const char* end) {
 }
 
 // The reference at p ("&...;"): its character(s) appended to out. kMore when cut off.
-int Reference(const char*& p, const char* end, std::string* out) {
+int Reference(const char*& p, const char* end, char** out) {
   const char* q = p + 1;
   if (q >= end) return 1;
   if (*q == '#') {
@@ -106,20 +123,21 @@ int Reference(const char*& p, const char* end, std::string* out) {
                        (v >= 0xE000 && v <= 0xFFFD) || (v >= 0x10000 && v <= 0x10FFFF);
     if (!valid) return 2;
     if (out) {
+      char*& w = *out;
       if (v < 0x80) {
-        *out += char(v);
+        *w++ = char(v);
       } else if (v < 0x800) {
-        *out += char(0xC0 | (v >> 6));
-        *out += char(0x80 | (v & 0x3F));
+        *w++ = char(0xC0 | (v >> 6));
+        *w++ = char(0x80 | (v & 0x3F));
       } else if (v < 0x10000) {
-        *out += char(0xE0 | (v >> 12));
-        *out += char(0x80 | ((v >> 6) & 0x3F));
-        *out += char(0x80 | (v & 0x3F));
+        *w++ = char(0xE0 | (v >> 12));
+        *w++ = char(0x80 | ((v >> 6) & 0x3F));
+        *w++ = char(0x80 | (v & 0x3F));
       } else {
-        *out += char(0xF0 | (v >> 18));
-        *out += char(0x80 | ((v >> 12) & 0x3F));
-        *out += char(0x80 | ((v >> 6) & 0x3F));
-        *out += char(0x80 | (v & 0x3F));
+        *w++ = char(0xF0 | (v >> 18));
+        *w++ = char(0x80 | ((v >> 12) & 0x3F));
+        *w++ = char(0x80 | ((v >> 6) & 0x3F));
+        *w++ = char(0x80 | (v & 0x3F));
       }
     }
     p = q + 1;
@@ -134,7 +152,7 @@ int Reference(const char*& p, const char* end, std::string* out) {
     if (std::string_view(q, std::min(have, n.name.size())) != n.name.substr(0, std::min(have, n.name.size())))
       continue;
     if (have < n.name.size()) return 1;
-    if (out) *out += n.c;
+    if (out) *(*out)++ = n.c;
     p = q + n.name.size();
     return 0;
   }
@@ -160,7 +178,7 @@ bool PlainChars(const char* p, const char* end) {
 }
 
 const char* NameEnd(const char* p, const char* end) {
-  while (p < end && NameChar(static_cast<unsigned char>(*p)))
+  while (p < end && kNameChar[static_cast<unsigned char>(*p)])
     ++p;
   return p;
 }
@@ -170,7 +188,14 @@ const char* NameEnd(const char* p, const char* end) {
 ContentReader::Result ContentReader::Read(const char* begin, const char* end, std::string_view container,
                                           unsigned depthLeft, std::size_t maxText, const char** next) {
   events_.clear();
-  scratch_.clear();
+  // What an item writes to scratch_ is never longer than the item (a name and its delimiter
+  // become the name and its NUL, a reference its shorter character): writes need no checks.
+  const std::size_t room = std::size_t(end - begin) + 1;
+  if (scratchSize_ < room) {
+    scratchSize_ = std::max(room, 2 * scratchSize_);
+    scratch_.reset(new char[scratchSize_]);
+  }
+  w_ = scratch_.get();
   attrs_.clear();
   open_.clear();
   const char* p = begin;
@@ -241,15 +266,15 @@ done:
     e.size = std::size_t(q - start);
   } else {
     e.own = true;
-    e.off = static_cast<std::uint32_t>(scratch_.size());
+    e.off = Offset();
     for (const char* r = start; r < q;) {
       if (*r == '&') {
-        Reference(r, q, &scratch_);
+        Reference(r, q, &w_);
       } else {
-        scratch_ += *r++;
+        *w_++ = *r++;
       }
     }
-    e.size = scratch_.size() - e.off;
+    e.size = Offset() - e.off;
   }
   if (e.size > maxText) return kBad;
   events_.push_back(e);
@@ -301,27 +326,25 @@ ContentReader::Status ContentReader::AttributeValue(const char*& p, const char* 
   // p is at the opening quote. The value goes to scratch_, its white space made spaces as
   // expat does for attributes of no declared type.
   const char quote = *p;
+  const std::array<bool, 256>& stops = quote == '"' ? kValueStopsDouble : kValueStopsSingle;
   const char* q = p + 1;
   for (;;) {
-    const char* run = q;
-    while (q < end && kClass[static_cast<unsigned char>(*q)] == kPlain && *q != quote && *q != '\t' &&
-           *q != '\n')
-      ++q;
-    scratch_.append(run, std::size_t(q - run));
+    while (q < end && !stops[static_cast<unsigned char>(*q)])
+      *w_++ = *q++;
     if (q >= end) return kMore;
     const char c = *q;
     if (c == quote) break;
     switch (kClass[static_cast<unsigned char>(c)]) {
     case kPlain: // tab or line feed
-      scratch_ += ' ';
+      *w_++ = ' ';
       ++q;
       break;
     case kBracket:
-      scratch_ += c;
+      *w_++ = c;
       ++q;
       break;
     case kAmp: {
-      int r = Reference(q, end, &scratch_);
+      int r = Reference(q, end, &w_);
       if (r == 1) return kMore;
       if (r == 2) return kBad;
       break;
@@ -330,15 +353,15 @@ ContentReader::Status ContentReader::AttributeValue(const char*& p, const char* 
       int n = CharLength(q, end);
       if (n < 0) return kMore;
       if (n == 0) return kBad;
-      scratch_.append(q, std::size_t(n));
-      q += n;
+      for (int i = 0; i < n; ++i)
+        *w_++ = *q++;
       break;
     }
     default: // '<' and refused bytes
       return kBad;
     }
   }
-  scratch_ += '\0';
+  *w_++ = '\0';
   p = q + 1;
   return kOk;
 }
@@ -351,11 +374,13 @@ ContentReader::Status ContentReader::StartTag(const char*& p, const char* end, b
   const char* q = NameEnd(n, end);
   if (q >= end) return kMore;
   Event e{Kind::Start};
-  e.off = static_cast<std::uint32_t>(scratch_.size());
-  scratch_.append(n, std::size_t(q - n));
-  scratch_ += '\0';
+  e.off = Offset();
+  Copy(n, q);
   e.attrs = static_cast<std::uint32_t>(attrs_.size());
   open_.emplace_back(n, std::size_t(q - n));
+  // The tag's attribute names, to find one given twice (expat's error to raise).
+  const char* names[kMostAttributes]; // left uncleared: only the first count are read
+  std::size_t lengths[kMostAttributes];
   int count = 0;
   for (;;) {
     bool spaced = false;
@@ -377,17 +402,17 @@ ContentReader::Status ContentReader::StartTag(const char*& p, const char* end, b
       break;
     }
     // An attribute, which must be set off from what comes before.
-    if (!spaced || !NameStart(static_cast<unsigned char>(*q)) || ++count > 32) return kBad;
+    if (!spaced || !NameStart(static_cast<unsigned char>(*q)) || count == kMostAttributes) return kBad;
     const char* an = q;
     q = NameEnd(q, end);
     if (q >= end) return kMore;
-    const std::string_view name(an, std::size_t(q - an));
-    // No name twice in one tag (expat's error to raise).
-    for (std::size_t i = e.attrs; i < attrs_.size(); i += 2)
-      if (std::string_view(scratch_.data() + attrs_[i]) == name) return kBad;
-    attrs_.push_back(static_cast<std::uint32_t>(scratch_.size()));
-    scratch_.append(name);
-    scratch_ += '\0';
+    const std::size_t length = std::size_t(q - an);
+    for (int i = 0; i < count; ++i)
+      if (lengths[i] == length && std::equal(an, q, names[i])) return kBad; // names are short
+    names[count] = an;
+    lengths[count++] = length;
+    attrs_.push_back(Offset());
+    Copy(an, q);
     while (q < end && Space(*q))
       ++q;
     if (q >= end) return kMore;
@@ -397,7 +422,7 @@ ContentReader::Status ContentReader::StartTag(const char*& p, const char* end, b
       ++q;
     if (q >= end) return kMore;
     if (*q != '"' && *q != '\'') return kBad;
-    attrs_.push_back(static_cast<std::uint32_t>(scratch_.size()));
+    attrs_.push_back(Offset());
     if (Status s = AttributeValue(q, end); s != kOk) return s;
     if (q >= end) return kMore;
     if (!Space(*q) && *q != '>' && *q != '/') return kBad;
@@ -426,10 +451,12 @@ ContentReader::Status ContentReader::Element(const char*& p, const char* end, un
     } else if (q + 1 >= end) {
       return kMore;
     } else if (q[1] == '/') {
+      // The end tag names the open element, which needs no scan of a name.
+      const std::string_view name = open_.back();
       const char* n = q + 2;
-      const char* e = NameEnd(n, end);
+      const char* e = n + name.size();
       if (e >= end) return kMore;
-      if (std::string_view(n, std::size_t(e - n)) != open_.back()) return kBad;
+      if (!std::equal(name.begin(), name.end(), n) || kNameChar[static_cast<unsigned char>(*e)]) return kBad;
       while (e < end && Space(*e))
         ++e;
       if (e >= end) return kMore;
@@ -458,9 +485,9 @@ void ContentReader::Dispatch(EventHandler& handler) {
     case Kind::Start: {
       pointers_.clear();
       for (std::size_t i = e.attrs; attrs_[i] != ~0u; ++i)
-        pointers_.push_back(scratch_.data() + attrs_[i]);
+        pointers_.push_back(scratch_.get() + attrs_[i]);
       pointers_.push_back(nullptr);
-      handler.OnStartElement(scratch_.data() + e.off, pointers_.data());
+      handler.OnStartElement(scratch_.get() + e.off, pointers_.data());
       break;
     }
     case Kind::End:
@@ -472,7 +499,7 @@ void ContentReader::Dispatch(EventHandler& handler) {
       handler.OnLeaf(e.kind == Kind::Text    ? NodeType::Text
                      : e.kind == Kind::CData ? NodeType::CData
                                              : NodeType::Comment,
-                     e.own ? std::string_view(scratch_.data() + e.off, e.size)
+                     e.own ? std::string_view(scratch_.get() + e.off, e.size)
                            : std::string_view(e.at, e.size));
       break;
     }

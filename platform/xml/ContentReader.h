@@ -13,6 +13,7 @@
 // from that item on to expat, which reads it or raises its own error.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,8 @@ private:
     std::size_t size = 0;     // text length
   };
   enum Status { kOk, kMore, kBad };
+  // More attributes in one tag are left to expat.
+  static constexpr int kMostAttributes = 32;
 
   Status Element(const char*& p, const char* end, unsigned depthLeft, std::size_t maxText);
   Status StartTag(const char*& p, const char* end, bool& empty);
@@ -58,7 +61,17 @@ private:
   Status AttributeValue(const char*& p, const char* end);
 
   std::vector<Event> events_;
-  std::string scratch_;                // names and values (NUL-terminated) and resolved texts
+  std::uint32_t Offset() const { return static_cast<std::uint32_t>(w_ - scratch_.get()); }
+  // Writes the name in [from, to) and its NUL.
+  void Copy(const char* from, const char* to) {
+    while (from < to)
+      *w_++ = *from++;
+    *w_++ = '\0';
+  }
+
+  std::unique_ptr<char[]> scratch_; // names and values (NUL-terminated) and resolved texts
+  std::size_t scratchSize_ = 0;
+  char* w_ = nullptr;                  // where scratch_ is written next
   std::vector<std::uint32_t> attrs_;   // scratch_ offsets of attribute names and values; ~0u ends
   std::vector<std::string_view> open_; // names of the open elements
   std::vector<const char*> pointers_;  // attributes of one start tag as handed on

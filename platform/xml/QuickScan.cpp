@@ -8,11 +8,17 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform::xml {
 
 namespace {
+
+// The ends of the constructs skipped whole.
+constexpr std::string_view EndComment = "-->";
+constexpr std::string_view EndCdata = "]]>";
+constexpr std::string_view EndInstruction = "?>";
 
 [[noreturn]] void Refuse(const char* why) {
   throw QuickScanRefused(why);
@@ -591,13 +597,13 @@ Document ParseQuick(const ParseOptions& options, StreamHandler& handler,
     if (e - lt < 12 && !eof) {
       close = nullptr;
     } else if (StartsWith(lt, e, "<!--")) {
-      const char* f = std::search(lt + 4, e, "-->", "-->" + 3);
+      const char* f = std::search(lt + 4, e, EndComment.begin(), EndComment.end());
       close = f == e ? nullptr : f + 3;
     } else if (StartsWith(lt, e, "<![CDATA[")) {
-      const char* f = std::search(lt + 9, e, "]]>", "]]>" + 3);
+      const char* f = std::search(lt + 9, e, EndCdata.begin(), EndCdata.end());
       close = f == e ? nullptr : f + 3;
     } else if (StartsWith(lt, e, "<?")) {
-      const char* f = std::search(lt + 2, e, "?>", "?>" + 2);
+      const char* f = std::search(lt + 2, e, EndInstruction.begin(), EndInstruction.end());
       close = f == e ? nullptr : f + 2;
     } else if (StartsWith(lt, e, "<!")) {
       Refuse("document type declaration");

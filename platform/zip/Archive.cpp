@@ -27,36 +27,35 @@ std::string ErrorText(zip_error_t* error) {
   return zip_error_strerror(error);
 }
 
+// The source that create makes (it reports into the error it gets); raises when there is none.
+template <class Create> zip_source_t* NewSource(Create create) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = create(&error);
+  if (!source) {
+    std::string text = ErrorText(&error);
+    zip_error_fini(&error);
+    throw EZipError("Cannot read zip archive: " + text);
+  }
+  zip_error_fini(&error);
+  return source;
+}
+
 } // namespace
 
 Archive::Archive(std::string_view package, const ZipLimits& limits)
     : limits_(limits), packageSize_(package.size()) {
   // An empty buffer would open as an empty archive; it is no package at all.
   if (package.empty()) throw EZipError("Corrupt zip archive: no data");
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(package.data(), package.size(), 0, &error);
-  if (!source) {
-    std::string text = ErrorText(&error);
-    zip_error_fini(&error);
-    throw EZipError("Cannot read zip archive: " + text);
-  }
-  zip_error_fini(&error);
-  OpenSource(source);
+  OpenSource(NewSource([&](zip_error_t* error) {
+    return zip_source_buffer_create(package.data(), package.size(), 0, error);
+  }));
 }
 
 Archive::Archive(File file, const ZipLimits& limits) : limits_(limits), packageSize_(file.size) {
   if (file.size == 0) throw EZipError("Corrupt zip archive: no data");
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_file_create(file.path.c_str(), 0, -1, &error);
-  if (!source) {
-    std::string text = ErrorText(&error);
-    zip_error_fini(&error);
-    throw EZipError("Cannot read zip archive: " + text);
-  }
-  zip_error_fini(&error);
-  OpenSource(source);
+  OpenSource(
+      NewSource([&](zip_error_t* error) { return zip_source_file_create(file.path.c_str(), 0, -1, error); }));
 }
 
 void Archive::OpenSource(zip_source_t* source) {

@@ -62,6 +62,8 @@ public:
   std::size_t Read(char* buffer, std::size_t size);
   // Bytes produced so far.
   std::uint64_t Position() const { return produced_; }
+  // The entry's compressed size (never more than the package).
+  std::uint64_t CompressedSize() const { return compressedSize_; }
   // The entry's name as stored.
   const std::string& Name() const { return name_; }
 

@@ -499,7 +499,7 @@ TCell* TsSpreadBIFFReader::NewCell(uint32_t row, uint32_t col) {
   return FWorksheet->AddCell(row, col, 0);
 }
 
-const TsSpreadBIFFReader::XfCache& TsSpreadBIFFReader::XfInfo(uint32_t xfIndex) {
+const TsSpreadBIFFReader::XfCache& TsSpreadBIFFReader::NewXfInfo(uint32_t xfIndex) {
   if (DefaultFormatWithoutXF && CellFormatList->Count() == 0) {
     static const XfCache kDefault{0, 0};
     return kDefault;
@@ -789,11 +789,16 @@ void TUtf16ToUtf8::Wide(char16_t c) {
 void TUtf16ToUtf8::Bytes(std::string_view bytes) {
   size_t i = 0;
   while (i < bytes.size()) {
-    // Runs of ASCII are copied whole.
+    // Runs of ASCII are copied whole; they are found eight bytes at a time.
     size_t j = i;
-    if (High == 0)
+    if (High == 0) {
+      for (uint64_t w; j + 8 <= bytes.size(); j += 8) {
+        std::memcpy(&w, bytes.data() + j, 8);
+        if (w & 0x8080808080808080u) break;
+      }
       while (j < bytes.size() && static_cast<uint8_t>(bytes[j]) < 0x80)
         ++j;
+    }
     Out.append(bytes.data() + i, j - i);
     if (j == bytes.size()) break;
     Wide(static_cast<uint8_t>(bytes[j]));

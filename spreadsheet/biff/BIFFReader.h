@@ -377,7 +377,12 @@ private:
     int FormatIndex = -1; // workbook cell format
     int Kind = 0;         // 0 number, 1 date/time, 2 time interval, 3 text
   };
-  const XfCache& XfInfo(uint32_t xfIndex);
+  // Asked for every cell: an XF met before is answered from the cache without further checks.
+  const XfCache& XfInfo(uint32_t xfIndex) {
+    if (xfIndex < FXfCache.size() && FXfCache[xfIndex].FormatIndex >= 0) return FXfCache[xfIndex];
+    return NewXfInfo(xfIndex);
+  }
+  const XfCache& NewXfInfo(uint32_t xfIndex);
 
   // Rows that carry only a height (no format, not hidden, no page break), held back in row
   // order while the sheet is read. Writers give every row of a sheet such a record, usually all

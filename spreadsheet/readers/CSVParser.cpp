@@ -1,19 +1,77 @@
 #include "spreadsheet/readers/CSVParser.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "platform/rtl/Stream.h"
+
+namespace {
+
+constexpr uint64_t Ones = 0x0101010101010101ull;
+constexpr uint64_t Highs = 0x8080808080808080ull;
+
+// The high bit of each zero byte of w; a byte above a zero byte may be marked too, so only the
+// lowest mark is exact, which is the one that is used.
+inline uint64_t ZeroBytes(uint64_t w) {
+  return (w - Ones) & ~w & Highs;
+}
+
+// The first byte of [p, end) that is a, b or c, else end. The fields of an export are short, so
+// eight bytes are tested at once rather than one byte with three branches.
+template <class Ptr> Ptr FindAny(Ptr p, Ptr end, char a, char b, char c) {
+  if constexpr (std::endian::native == std::endian::little) {
+    const uint64_t ma = Ones * static_cast<unsigned char>(a);
+    const uint64_t mb = Ones * static_cast<unsigned char>(b);
+    const uint64_t mc = Ones * static_cast<unsigned char>(c);
+    while (end - p >= 8) {
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      const uint64_t hit = ZeroBytes(w ^ ma) | ZeroBytes(w ^ mb) | ZeroBytes(w ^ mc);
+      if (hit) return p + (std::countr_zero(hit) >> 3);
+      p += 8;
+    }
+  }
+  while (p != end && *p != a && *p != b && *p != c)
+    ++p;
+  return p;
+}
+
+// The first byte of [p, end) that is a, else end.
+template <class Ptr> Ptr FindByte(Ptr p, Ptr end, char a) {
+  if constexpr (std::endian::native == std::endian::little) {
+    const uint64_t ma = Ones * static_cast<unsigned char>(a);
+    while (end - p >= 8) {
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      if (const uint64_t hit = ZeroBytes(w ^ ma)) return p + (std::countr_zero(hit) >> 3);
+      p += 8;
+    }
+  }
+  while (p != end && *p != a)
+    ++p;
+  return p;
+}
+
+} // namespace
+
+bool HoldsEither(std::string_view text, char a, char b) {
+  const char* end = text.data() + text.size();
+  return FindAny(text.data(), end, a, b, b) != end;
+}
 
 TCSVParser::TCSVParser() : FChunk(ChunkSize) {}
 
 void TCSVParser::SetSource(TStream* stream) {
   FSource = stream;
   FCellBuffer.clear();
+  FCell = {};
+  FSpilled = false;
   FCurrentRow = 0;
   FCurrentCol = -1;
   FMaxCellsInLine = 0;
   FEOF = false;
-  FPos = FEnd = FChunk.data();
+  FPos = FEnd = FMark = FOut = FChunk.data();
   if (!FSource) {
     FEOF = true;
     return;
@@ -32,7 +90,7 @@ void TCSVParser::SkipLeading(std::string_view bytes) {
 
 // A field can grow no larger than the bytes left in the file, so a huge field gets a buffer of
 // that size instead of one that doubles past it (and holds up to twice the field).
-void TCSVParser::AppendToCell(const char* from, const char* to) {
+void TCSVParser::AppendToBuffer(const char* from, const char* to) {
   size_t need = FCellBuffer.size() + static_cast<size_t>(to - from);
   if (need > FCellBuffer.capacity()) {
     size_t capacity = std::max(need, 2 * FCellBuffer.capacity());
@@ -43,10 +101,61 @@ void TCSVParser::AppendToCell(const char* from, const char* to) {
   FCellBuffer.append(from, to);
 }
 
+void TCSVParser::Spill() {
+  if (FSpilled) return;
+  AppendToBuffer(FMark, FOut);
+  FSpilled = true;
+}
+
+// The bytes kept never outnumber the bytes read, so FOut <= from and the move stays behind the
+// scan position.
+void TCSVParser::Keep(char* from, char* to) {
+  if (FSpilled) {
+    AppendToBuffer(from, to);
+    return;
+  }
+  if (FOut != from) std::memmove(FOut, from, static_cast<size_t>(to - from));
+  FOut += to - from;
+}
+
+// The quote of a doubled quote: written in place, as FOut is behind the quote it stands for.
+void TCSVParser::PutQuote() {
+  if (FSpilled)
+    FCellBuffer += QuoteChar;
+  else
+    *FOut++ = QuoteChar;
+}
+
+// A replacement line break may be longer than the break, so the cell moves to the buffer.
+void TCSVParser::PutLineEnding() {
+  Spill();
+  AppendToBuffer(LineEnding.data(), LineEnding.data() + LineEnding.size());
+}
+
+size_t TCSVParser::CellSize() const {
+  return FSpilled ? FCellBuffer.size() : static_cast<size_t>(FOut - FMark);
+}
+
+void TCSVParser::TrimCellTo(size_t start) {
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  if (FSpilled) {
+    size_t end = FCellBuffer.size();
+    while (end > start && blank(FCellBuffer[end - 1]))
+      --end;
+    FCellBuffer.resize(end);
+    return;
+  }
+  while (static_cast<size_t>(FOut - FMark) > start && blank(FOut[-1]))
+    --FOut;
+}
+
 void TCSVParser::Refill() {
+  // A cell in progress is about to lose its bytes in the chunk: it moves to the buffer.
+  if (!FSpilled && FOut != FMark) Spill();
   int64_t got = FSource ? FSource->Read(FChunk.data(), static_cast<int64_t>(FChunk.size())) : 0;
   if (FSourceLeft >= 0) FSourceLeft = std::max<int64_t>(0, FSourceLeft - std::max<int64_t>(got, 0));
   FPos = FChunk.data();
+  FMark = FOut = FPos;
   if (got < 1) {
     FEnd = FPos;
     FEOF = true;
@@ -74,42 +183,82 @@ bool TCSVParser::ParseNextCell() {
     ++FCurrentCol;
   }
   if (FCurrentCol > 0 && Cur() == static_cast<unsigned char>(Delimiter)) NextChar();
-  ParseCell();
+  if (!TakeWithinChunk()) ParseCell();
+  return true;
+}
+
+// Most cells end inside the chunk they start in: such a cell is found with one scan and handed
+// out as a view of the chunk. False, with nothing consumed, for a cell that reaches the end of
+// the chunk or needs more than that (trimming, replaced line breaks, text after a closing quote).
+bool TCSVParser::TakeWithinChunk() {
+  if (FEOF || TrimOuterSpaces) return false;
+  char* const start = FPos;
+  if (*start != QuoteChar) {
+    char* p = FindAny(start, FEnd, Delimiter, '\r', '\n');
+    if (p == FEnd) return false;
+    FCell = std::string_view(start, static_cast<size_t>(p - start));
+    FPos = FMark = FOut = p;
+    return true;
+  }
+  if (!LineEnding.empty()) return false;
+  const char quote = QuoteChar;
+  char* p = start + 1;
+  bool doubled = false;
+  for (;;) {
+    p = FindByte(p, FEnd, quote);
+    if (FEnd - p < 2) return false; // no quote, or none known to follow it
+    if (p[1] != quote) break;
+    doubled = true;
+    p += 2;
+  }
+  const char after = p[1];
+  if (after != Delimiter && after != '\r' && after != '\n') return false;
+  char* const first = start + 1;
+  char* out = p;
+  if (doubled) {
+    // Unescaped in place: the cell only shrinks, and its bytes are read already.
+    out = first;
+    for (char* q = first; q < p;) {
+      char* r = FindByte(q, p, quote);
+      std::memmove(out, q, static_cast<size_t>(r - q));
+      out += r - q;
+      if (r == p) break;
+      *out++ = quote; // the first of a doubled pair
+      q = r + 2;
+    }
+  }
+  FCell = std::string_view(first, static_cast<size_t>(out - first));
+  FPos = FMark = FOut = p + 1;
   return true;
 }
 
 void TCSVParser::ParseCell() {
   FCellBuffer.clear();
+  FSpilled = false;
   if (TrimOuterSpaces)
     while (!FEOF && Cur() == ' ')
       NextChar();
+  FMark = FOut = FPos;
   if (!FEOF && Cur() == static_cast<unsigned char>(QuoteChar))
     ParseQuoted();
   else
     ParseUnquoted();
+  FCell =
+      FSpilled ? std::string_view(FCellBuffer) : std::string_view(FMark, static_cast<size_t>(FOut - FMark));
+  FMark = FOut; // nothing in progress: a refill before the next cell keeps nothing
 }
 
 // Up to the delimiter or the line end; a quote character here is an ordinary byte.
 void TCSVParser::ParseUnquoted() {
-  size_t start = FCellBuffer.size();
-  const char delim = Delimiter;
+  const size_t start = CellSize();
   while (!FEOF) {
-    const char* p = FPos;
-    while (p != FEnd && *p != delim && *p != '\r' && *p != '\n')
-      ++p;
-    AppendToCell(FPos, p);
-    if (p != FEnd) {
-      FPos = p;
-      break;
-    }
+    char* p = FindAny(FPos, FEnd, Delimiter, '\r', '\n');
+    Keep(FPos, p);
+    FPos = p;
+    if (p != FEnd) break;
     Refill();
   }
-  if (TrimOuterSpaces) {
-    size_t end = FCellBuffer.size();
-    while (end > start && (FCellBuffer[end - 1] == ' ' || FCellBuffer[end - 1] == '\t'))
-      --end;
-    FCellBuffer.resize(end);
-  }
+  if (TrimOuterSpaces) TrimCellTo(start);
 }
 
 void TCSVParser::ParseQuoted() {
@@ -118,25 +267,24 @@ void TCSVParser::ParseQuoted() {
   const bool replaceBreaks = !LineEnding.empty();
   const char cr = replaceBreaks ? '\r' : quote, lf = replaceBreaks ? '\n' : quote;
   NextChar(); // the opening quote
+  FMark = FOut = FPos;
   for (;;) {
     while (!FEOF) {
       if (*FPos == quote) break;
       if (*FPos == cr || *FPos == lf) {
-        FCellBuffer += LineEnding;
+        PutLineEnding();
         SkipEndOfLine();
         continue;
       }
-      const char* p = FPos;
-      while (p != FEnd && *p != quote && *p != cr && *p != lf)
-        ++p;
-      AppendToCell(FPos, p);
+      char* p = FindAny(FPos, FEnd, quote, cr, lf);
+      Keep(FPos, p);
       FPos = p;
       if (p == FEnd) Refill();
     }
     if (FEOF) return; // an unterminated field takes the rest of the file
     NextChar();       // the closing quote
     if (!FEOF && *FPos == quote) {
-      FCellBuffer += quote; // a doubled quote stands for itself
+      PutQuote(); // a doubled quote stands for itself
       NextChar();
       continue;
     }

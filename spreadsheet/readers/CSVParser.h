@@ -1,13 +1,18 @@
 #pragma once
 // A pull tokenizer of delimited text: one cell at a time with its row and column, on raw bytes
-// (no encoding conversion). The stream is read in chunks and scanned through a pointer, so a
-// cell costs one append per run of plain bytes rather than one call per byte.
+// (no encoding conversion). The stream is read in chunks of our own; a cell that lies inside one
+// chunk is handed out as a view of it (a quoted cell is unescaped in place), so most cells are
+// never copied. Only a cell that spans chunks, or whose line breaks are replaced, is collected
+// in a buffer.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class TStream;
+
+// Whether the text holds the byte a or b, scanned eight bytes at a time.
+bool HoldsEither(std::string_view text, char a, char b);
 
 // The tokenizer settings.
 class TCSVHandler {
@@ -32,7 +37,13 @@ public:
   void SkipLeading(std::string_view bytes);
   // The next cell; false when the stream is exhausted.
   bool ParseNextCell();
-  const std::string& CurrentCellText() const { return FCellBuffer; }
+  // The current cell; valid until the next ParseNextCell.
+  std::string_view CurrentCell() const { return FCell; }
+  // The same as a string, for callers that keep it.
+  const std::string& CurrentCellText() const {
+    FCellCopy.assign(FCell);
+    return FCellCopy;
+  }
   // 0-based. Kept 64-bit so that an absurdly long file cannot overflow them.
   int64_t CurrentRow() const { return FCurrentRow; }
   int64_t CurrentCol() const { return FCurrentCol; }
@@ -49,20 +60,35 @@ private:
     if (++FPos == FEnd) Refill();
   }
   void Refill();
-  void AppendToCell(const char* from, const char* to);
   void SkipEndOfLine();
+  bool TakeWithinChunk();
   void ParseCell();
   void ParseUnquoted();
   void ParseQuoted();
 
+  // The cell under construction: the bytes [FMark, FOut) of the chunk, or FCellBuffer once
+  // FSpilled. Keep adds the chunk bytes [from, to), which never lie before FOut.
+  void Keep(char* from, char* to);
+  void PutQuote();
+  void PutLineEnding();
+  void Spill();
+  size_t CellSize() const;
+  void TrimCellTo(size_t start);
+  void AppendToBuffer(const char* from, const char* to);
+
   TStream* FSource = nullptr;
   std::vector<char> FChunk;
-  const char* FPos = nullptr;
-  const char* FEnd = nullptr;
+  char* FPos = nullptr;
+  char* FEnd = nullptr;
   bool FEOF = true;
   int64_t FSourceLeft = -1; // bytes of the source not yet read; -1 when its size is unknown
   int64_t FCurrentRow = 0;
   int64_t FCurrentCol = -1;
   int64_t FMaxCellsInLine = 0;
+  char* FMark = nullptr;
+  char* FOut = nullptr;
+  bool FSpilled = false;
   std::string FCellBuffer;
+  std::string_view FCell;
+  mutable std::string FCellCopy;
 };

@@ -37,6 +37,22 @@ constexpr int64_t MaxPosition = 0xFFFFFFFEll;
 // Longer than any number, date or Boolean shows.
 constexpr size_t MaxValueTextLength = 255;
 
+// Eight bytes at a time: run on every field.
+bool IsAscii(std::string_view text) {
+  const char* p = text.data();
+  const size_t n = text.size();
+  uint64_t any = 0;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    any |= w;
+  }
+  for (; i < n; ++i)
+    any |= static_cast<unsigned char>(p[i]);
+  return (any & 0x8080808080808080ull) == 0;
+}
+
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -51,7 +67,7 @@ enum class TPlainField { Unknown, Number, Text };
 // trailing zeros, up to 15 significant digits or a whole number below 2^53, fixed notation from
 // 0.00001 on, the workbook's decimal separator). Other shapes ("+1", " 1", ".5", "1e5", "1,000")
 // are left to the general recognisers (Unknown).
-TPlainField ClassifyPlainNumber(const std::string& text, char decimal, char shown, double& value) {
+TPlainField ClassifyPlainNumber(std::string_view text, char decimal, char shown, double& value) {
   const size_t n = text.size();
   size_t i = text[0] == '-' ? 1 : 0;
   const size_t intStart = i;
@@ -301,12 +317,15 @@ void TsCSVReader::ReadFromStream(TStream& stream, const std::string&, TsStreamPa
     book->AddErrorMsgFmt("Bytes that are not valid in the encoding \"%s\" were replaced by U+FFFD.",
                          (decoded ? encoding : converter.Name()).c_str());
   };
+  // ASCII reads the same in UTF-8 with or without a byte-order mark, so such a field needs no
+  // validation.
+  const bool asciiUnchanged = converter.IsUnchanged("a");
   while (parser.ParseNextCell()) {
-    const std::string& raw = parser.CurrentCellText();
+    const std::string_view raw = parser.CurrentCell();
     if (raw.empty()) continue;
     if (decoded && decoded->Replaced()) warn();
     // Valid UTF-8 is stored as it is, without a copy (a field may be as large as the file).
-    if (converter.IsUnchanged(raw)) {
+    if ((asciiUnchanged && IsAscii(raw)) || converter.IsUnchanged(raw)) {
       ReadCellValue(parser.CurrentRow(), parser.CurrentCol(), raw);
       continue;
     }
@@ -320,6 +339,12 @@ void TsCSVReader::ReadFromStream(TStream& stream, const std::string&, TsStreamPa
 
 void TsCSVReader::PrepareShortcuts() {
   FShortcutCount = 0;
+  const TsCSVParams& settings = CSVParams();
+  FDetect = settings.DetectContentType;
+  FTrueText = settings.TrueText;
+  FFalseText = settings.FalseText;
+  bool same = false;
+  FExactFalse = !IsBoolValue(FFalseText, FTrueText, FTrueText, same);
   const char decimal = FFormatSettings.DecimalSeparator, thousands = FFormatSettings.ThousandSeparator;
   FShownDecimal = FWorkbook->FormatSettings.DecimalSeparator;
   auto plainChar = [&](char c) { return IsDigit(c) || c == '-' || c == decimal; };
@@ -343,7 +368,7 @@ void TsCSVReader::PrepareShortcuts() {
 }
 
 // FNV-1a over 8-byte words with a final mix: cheap for the short fields of an export.
-uint32_t TsCSVReader::HashText(const std::string& text) {
+uint32_t TsCSVReader::HashText(std::string_view text) {
   uint64_t h = 0xcbf29ce484222325ull ^ text.size();
   const size_t n = text.size();
   size_t i = 0;
@@ -361,7 +386,7 @@ uint32_t TsCSVReader::HashText(const std::string& text) {
   return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
-void TsCSVReader::ReadCellValue(int64_t row, int64_t col, const std::string& text) {
+void TsCSVReader::ReadCellValue(int64_t row, int64_t col, std::string_view text) {
   if (text.empty()) return;
   if (row < 0 || col < 0 || row > MaxPosition || col > MaxPosition) {
     if (!FSkippedCells) {
@@ -370,16 +395,15 @@ void TsCSVReader::ReadCellValue(int64_t row, int64_t col, const std::string& tex
     }
     return;
   }
-  const TsCSVParams& settings = CSVParams();
   TCell* cell = FWorksheet->AddCell(static_cast<uint32_t>(row), static_cast<uint32_t>(col));
   // A field is plain text: no markup, no references, no leading apostrophe convention. It
   // becomes a value only when that value shows as the field's text again, so that zip codes,
   // phone numbers and IDs ("00123", "+420123", "1e5") keep their form. No value shows as a
   // long text, so long fields skip the tests.
-  if (settings.DetectContentType && text.size() <= MaxValueTextLength) {
+  if (FDetect && text.size() <= MaxValueTextLength) {
     const uint32_t format = cell->FormatIndex;
     bool value = false;
-    if (IsBoolValue(text, settings.TrueText, settings.FalseText, value)) {
+    if (IsBool(text, value)) {
       FWorksheet->WriteBoolValue(cell, value);
       if (FWorksheet->ReadAsText(cell) == text) return;
       cell->FormatIndex = format;
@@ -391,6 +415,7 @@ void TsCSVReader::ReadCellValue(int64_t row, int64_t col, const std::string& tex
     KnownText* known = nullptr;
     uint32_t hash = 0;
     bool spelled = false;
+    std::string owned; // the field for the recognisers, which take a string
     if (!FKnownTexts.empty() && FWorksheet->GetEffectiveCellFormatIndex(cell) == 0) {
       double number = 0;
       TPlainField plain =
@@ -421,18 +446,21 @@ void TsCSVReader::ReadCellValue(int64_t row, int64_t col, const std::string& tex
       // result the text would replace; one that a recogniser takes is written from its reading.
       if (IsPlain(text)) {
         TsSpelling spelling;
-        const TsSpelledValue kind = SpellValue(text, FFormatSettings, spelling);
+        const TsSpelledValue kind = MaySpellValue(text, FFormatSettings)
+                                        ? SpellValue(text, FFormatSettings, spelling)
+                                        : TsSpelledValue::None;
         if (kind == TsSpelledValue::None) {
           FWorksheet->WriteText(cell, text);
           ++FShortcutCount;
           Remember(*known, hash, cell->TextId);
           return;
         }
-        FWorksheet->WriteSpelledValue(cell, text, FFormatSettings, spelling, kind);
+        owned.assign(text);
+        FWorksheet->WriteSpelledValue(cell, owned, FFormatSettings, spelling, kind);
         spelled = true;
       }
     }
-    if (!spelled) FWorksheet->WriteCellValueAsString(cell, text, FFormatSettings);
+    if (!spelled) FWorksheet->WriteCellValueAsString(cell, std::string(text), FFormatSettings);
     if (cell->ContentType != cctText && cell->ContentType != cctEmpty && FWorksheet->ReadAsText(cell) == text)
       return;
     cell->FormatIndex = format;
@@ -443,10 +471,26 @@ void TsCSVReader::ReadCellValue(int64_t row, int64_t col, const std::string& tex
   FWorksheet->WriteText(cell, text);
 }
 
+// The Boolean texts as the file spells them usually; any other case goes the general way.
+bool TsCSVReader::IsBool(std::string_view text, bool& value) const {
+  if (text == FTrueText) {
+    value = true;
+    return true;
+  }
+  if (FExactFalse && text == FFalseText) {
+    value = false;
+    return true;
+  }
+  if (text.size() != FTrueText.size() && text.size() != FFalseText.size()) return false;
+  // A digit is its own lower case in every locale: most numbers of the right length stop here.
+  if (IsDigit(text[0]) && text[0] != FTrueText[0] && text[0] != FFalseText[0]) return false;
+  return IsBoolValue(std::string(text), FTrueText, FFalseText, value);
+}
+
 // A field whose text result would be the same without its markup reading: one without
 // markup or entities and without the leading apostrophe that marks a text.
-bool TsCSVReader::IsPlain(const std::string& text) {
-  return text[0] != '\'' && text.find_first_of("<&") == std::string::npos;
+bool TsCSVReader::IsPlain(std::string_view text) {
+  return text[0] != '\'' && !HoldsEither(text, '<', '&');
 }
 
 void TsCSVReader::Remember(KnownText& slot, uint32_t hash, uint32_t id) {

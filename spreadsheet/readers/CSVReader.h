@@ -2,6 +2,7 @@
 // The reader of delimited text files (semicolon-separated, double-quoted) into one worksheet.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/format/FormatSettings.h"
@@ -45,7 +46,7 @@ public:
   void ReadNumber(TStream&) override {}
 
   // Stores one field: nothing for an empty text, else a boolean, a recognised value or text.
-  void ReadCellValue(int64_t row, int64_t col, const std::string& text);
+  void ReadCellValue(int64_t row, int64_t col, std::string_view text);
 
   // False sends every field through the general recognisers, even where a shortcut knows their
   // result; both ways store the same cells (the tests hold them to that).
@@ -60,7 +61,7 @@ private:
   std::string FWorksheetName = "Sheet1";
   TFormatSettings FFormatSettings;
   bool FSkippedCells = false;
-  static uint32_t HashText(const std::string& text);
+  static uint32_t HashText(std::string_view text);
 
   // A field that the recognisers stored as text, by the hash of the field and its text handle.
   struct KnownText {
@@ -70,8 +71,12 @@ private:
   static constexpr size_t KnownTextSlots = 1 << 16;
   std::vector<KnownText> FKnownTexts; // one entry per slot: a newer text takes the slot over
   size_t FKnownStored = 0;
-  static bool IsPlain(const std::string& text);
+  static bool IsPlain(std::string_view text);
   void Remember(KnownText& slot, uint32_t hash, uint32_t id);
+  bool IsBool(std::string_view text, bool& value) const;
+  bool FDetect = true; // the settings of this read, taken once
+  std::string FTrueText, FFalseText;
+  bool FExactFalse = true; // the false text differs from the true text in more than case
   bool FNumberShortcut = false;
   char FShownDecimal = '.'; // the separator a number shows with
   int64_t FShortcutCount = 0;

@@ -649,10 +649,28 @@ void TsSpreadOpenDocReader::ReadNumber(uint32_t row, uint32_t col, int styleInde
 void TsSpreadOpenDocReader::ReadDateTime(uint32_t row, uint32_t col, int styleIndex, const Node* node) {
   TCell* cell = CellFor(row, col);
   ApplyStyleToCell(cell, styleIndex);
+  const int32_t from = cell->FormatIndex;
   // Formats are held by pointer: this one stays where it is while the cell is written.
-  const TsCellFormat& format = *Book()->GetPointerToCellFormat(cell->FormatIndex);
+  const TsCellFormat& format = *Book()->GetPointerToCellFormat(from);
   double value = ExtractDateTimeFromNode(node, format.NumberFormat, format.NumberFormatStr);
+  // The dates of one style all end in the same format: what writing a date makes of the cell's
+  // format (its format string checked, its number format added) is worked out once per format,
+  // and for a general format once per kind of value (time of day, whole day, both), which
+  // decides the format it gets.
+  int kind = 0;
+  if (format.NumberFormat == nfGeneral)
+    kind = std::trunc(value) == 0 ? 1 : value - std::trunc(value) == 0 ? 2 : 3;
+  const int64_t key = int64_t(from) * 4 + kind;
+  if (auto known = FDateFormatOf.find(key); known != FDateFormatOf.end()) {
+    FWorksheet->DeleteFormula(cell);
+    cell->ContentType = cctDateTime;
+    cell->DateTimeValue = value;
+    cell->FormatIndex = known->second;
+    FWorksheet->ChangedCell(row, col);
+    return;
+  }
   FWorksheet->WriteDateTimeWithFormat(cell, value, format.NumberFormat, format.NumberFormatStr);
+  FDateFormatOf.emplace(key, cell->FormatIndex);
 }
 
 void TsSpreadOpenDocReader::ReadBoolean(uint32_t row, uint32_t col, int styleIndex, const Node* node) {
@@ -827,6 +845,7 @@ void TsSpreadOpenDocReader::BeginTable(const Node& table, const std::string& nam
   FColumnList.clear();
   FColumnIndexByCol.assign(FLimitations.MaxColCount, -1);
   FColumnCounter = 0;
+  FDateFormatOf.clear();
   FRepeatedColFirst = FRepeatedColLast = FRepeatedRowFirst = FRepeatedRowLast = -1;
   ReadSheetProtection(&table, FWorksheet);
 }

@@ -258,6 +258,8 @@ private:
   std::vector<bool> FBoolStyleIndex;                            // cell styles showing numbers as TRUE/FALSE
   std::vector<bool> FTextStyleIndex;                            // entries made from text styles
   std::vector<int32_t> FWorkbookFormatByStyle; // style index -> workbook format, -1 = not yet
+  // (workbook format of a date cell * 4 + kind of value) -> its format once the date is written
+  std::unordered_map<int64_t, int32_t> FDateFormatOf;
 
   // State of the table being read.
   std::string FTableStyleName;

@@ -139,7 +139,22 @@ bool ParseIsoDateTime(std::string_view s, double& value) {
 
 class TsSpreadOOXMLReader::StringStreamer : public platform::xml::StreamHandler {
 public:
-  explicit StringStreamer(TsSpreadOOXMLReader& reader) : reader_(reader) {}
+  StringStreamer(TsSpreadOOXMLReader& reader, std::uint64_t compressedSize)
+      : reader_(reader), compressedSize_(compressedSize) {}
+  void OnContainerStart(const Node& container) override {
+    const Node* parent = container.Parent();
+    if (!parent || parent->Type() != platform::xml::NodeType::Document) return;
+    // The table says how many items follow: room for them is made at once instead of the
+    // pool growing step by step. The count is the file's word, so it is believed only as far
+    // as the part's compressed size could hold that many items.
+    uint64_t count = 0;
+    const std::string unique = GetAttrValue(&container, "uniqueCount");
+    const std::string declared = unique.empty() ? GetAttrValue(&container, "count") : unique;
+    std::from_chars(declared.data(), declared.data() + declared.size(), count);
+    count = std::min<uint64_t>(count, (compressedSize_ + 1) * 16);
+    reader_.Book()->Strings().Reserve(static_cast<size_t>(count));
+    reader_.FPooledStrings.reserve(reader_.FPooledStrings.size() + static_cast<size_t>(count));
+  }
   void OnItem(const Node& container, const Node& item, std::size_t) override {
     const Node* parent = container.Parent();
     if (parent && parent->Type() == platform::xml::NodeType::Document && ooxml::Is(&item, "si"))
@@ -148,6 +163,7 @@ public:
 
 private:
   TsSpreadOOXMLReader& reader_;
+  std::uint64_t compressedSize_;
 };
 
 void TsSpreadOOXMLReader::ReadSharedStringsPart() {
@@ -155,7 +171,7 @@ void TsSpreadOOXMLReader::ReadSharedStringsPart() {
   if (!entry) return;
   platform::xml::ParseOptions options;
   options.streamContainers = {"sst", "x:sst"};
-  StringStreamer streamer(*this);
+  StringStreamer streamer(*this, entry->CompressedSize());
   platform::xml::Parser parser(options, &streamer);
   FeedXML(parser, *entry);
   platform::xml::Document doc = parser.Finish();
@@ -429,7 +445,8 @@ void TsSpreadOOXMLReader::ReadSheet(int index) {
       // Inflated straight into the parser's own buffer: the text of a large sheet is not copied
       // once more on its way in.
       TsModelReleased released(book->ReadObserver);
-      constexpr std::size_t kPiece = 65536;
+      // Inflate keeps its 32 KiB window by copying it once per call: larger pieces copy less.
+      constexpr std::size_t kPiece = 262144;
       for (;;) {
         char* room = parser.Buffer(kPiece);
         const std::size_t n = entry->Read(room, kPiece);

@@ -74,7 +74,9 @@ struct TRead {
   std::vector<std::string> Positions;
 };
 
-// What the converter does with a reader: open, go to the first row, read while it has rows.
+// What the converter does with a reader: open, go to the first row, read while it has rows,
+// each column into a text buffer kept from row to row (which must hold what FilteredValue gives,
+// never a text of an earlier row).
 TRead ReadAll(TDataReader& R) {
   TRead Out;
   R.Open();
@@ -82,11 +84,15 @@ TRead ReadAll(TDataReader& R) {
     Out.Fields.push_back(R.GetFieldName(I));
   int Count = R.GetRowCount();
   if (Count > 0) R.GotoIndex(0);
+  std::vector<std::string> Buffers(static_cast<size_t>(R.GetFieldCount()), "a text from an earlier row");
   while (R.HasNext() && static_cast<int>(Out.Values.size()) < Count) {
     R.Next();
     std::vector<std::string> Row;
-    for (int I = 0; I < R.GetFieldCount(); ++I)
-      Row.push_back(R.FilteredValue(I));
+    for (int I = 0; I < R.GetFieldCount(); ++I) {
+      R.ReadFilteredValue(I, Buffers[static_cast<size_t>(I)]);
+      EXPECT_EQ(Buffers[static_cast<size_t>(I)], R.FilteredValue(I)) << "column " << I;
+      Row.push_back(Buffers[static_cast<size_t>(I)]);
+    }
     Out.Values.push_back(Row);
     Out.Positions.push_back(R.GetPositionText());
   }

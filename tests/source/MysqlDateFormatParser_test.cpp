@@ -119,3 +119,33 @@ TEST(MysqlDateFormatParser, FormatLiteralIsEscaped) {
   EXPECT_EQ(p.DateExpression(":p_d_0", "x'); drop table t; --"),
             "str_to_date(:p_d_0,'x\\'); drop table t; --')");
 }
+
+// Values of digits and separators alone: the common ones pass as they are, and those that a
+// format still rewrites (zone offsets, serial numbers, long fractions, special layouts) are
+// rewritten whichever format the parser saw before.
+TEST(MysqlDateFormatParser, LetterFreeValuesUnderEveryKindOfFormat) {
+  struct Case {
+    const char* Value;
+    const char* Format;
+    const char* Expected;
+  } cases[] = {
+      {"2020-01-31", "%Y-%m-%d", "2020-01-31"},
+      {"2020-01-31 10:20:30", "%Y-%m-%d %H:%i:%s", "2020-01-31 10:20:30"},
+      {"31.01.2020", "dd.mm.yyyy", "31.01.2020"},
+      {"2020-01-01 10:11:12.123456", "%Y-%m-%d %H:%i:%s.%f", "2020-01-01 10:11:12.123456"},
+      {"2020-01-01 10:11:12.1234567", "%Y-%m-%d %H:%i:%s.%f", "2020-01-01 10:11:12.123456"},
+      {"2020-12-31 23:30:00-01:00", "%Y-%m-%d %H:%i:%sTZR", "2021-01-01 00:30:00"},
+      {"2020-12-31 23:30:00-01:00", "yyyy-mm-dd hh24:mi:ssTZR", "2021-01-01 00:30:00"},
+      {"2020:12:31 23:30:00+01:00", "yyyy:mm:dd hh24:mi:ssTZR", "2020:12:31 22:30:00"},
+      {"2020-01-01 10:11:12.2468013", "yyyy-mm-dd hh24:mi:ss.fffffff", "2020-01-01 10:11:12.246801"},
+      {"45000", "Excel Date", "2023-03-15"},
+      {"45000.5", "Excel DateTime", "2023-03-15 12:00:00"},
+      {"0.5", "Excel Time", "12:00:00"},
+      {"2020-01-31", "detect per record", "2020-01-31"},
+  };
+  TMysqlDateFormatParser p;
+  for (int round = 0; round < 2; ++round)
+    for (const Case& c : cases)
+      EXPECT_EQ(p.PrepareValue(c.Value, c.Format), c.Expected)
+          << c.Value << " | " << c.Format << " round " << round;
+}

@@ -1,9 +1,15 @@
 // Recognising numbers, currency amounts, dates and Booleans in text.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include "platform/format/DateTime.h"
+#include "platform/format/FloatText.h"
 #include "spreadsheet/Currency.h"
 #include "spreadsheet/NumRecognition.h"
+#include "spreadsheet/SpreadNumUtils.h"
+#include "spreadsheet/Worksheet.h"
 
 namespace {
 
@@ -82,6 +88,62 @@ TEST(NumRecognition, DatesAndTimesWithTheKindThatRendersThemBack) {
     if (!c.ok) continue;
     EXPECT_NEAR(v, c.value, 1e-9) << c.text;
     EXPECT_EQ(kind, c.kind) << c.text;
+  }
+}
+
+// SpellValue rules most texts out from their first bytes; it must still answer as the first
+// recogniser that takes the text, tried one after the other.
+TEST(NumRecognition, SpellValueAnswersAsTheFirstRecogniserThatTakesTheText) {
+  // clang-format off
+  const char* texts[] = {
+      "", " ", "%", "5%", " 5", "\t5", "5 ", "\0015", "+5", "-5", "+.5", "-.5", ".5", ",5", "5.", "5,",
+      "1e5", "1E-5", "1e", "e5", "5e+3 ", "1.5e3", "+-5", "- 5", "12 34", "1,000", "1.000,5", "0", "007",
+      "99999999999999999999999", "1e400", "1e-400", "inf", "nan", "1/2", " 1/2", "1 1/2", "/2", "1/0", "1//2",
+      "12:30", " 12:30", "12:30 PM", "6:00 p", "1:2", "25:00", "2012-01-14", "2012-01-14 02:11:59",
+      "14.01.2012", "1/14/2015", "3/15/23", "2015-1-14 10:00:00 AM", "2012-13-45", "$5", "5$", "($5)", "-$5",
+      "5- $", "$-5", "USD 5", "usd5", "$", "($)", "5 %", "%5", "5%%", "(5)", "-", "Jan 5", "AM", "5 AM",
+      "Ref 0000001, \"hold\", box 2 of 42", "Item 7919", "a1", "1a", "\xC2\2405", "\xD9\xA1",
+  };
+  // clang-format on
+  TFormatSettings comma;
+  comma.DecimalSeparator = ',';
+  comma.ThousandSeparator = '.';
+  TFormatSettings same;
+  same.ThousandSeparator = same.DecimalSeparator;
+  TFormatSettings dots; // dates with dots, day first
+  dots.DateSeparator = '.';
+  dots.ShortDateFormat = "dd.mm.yyyy";
+  dots.DecimalSeparator = ',';
+  dots.ThousandSeparator = ' ';
+  const TFormatSettings* settings[] = {&DefaultFormatSettings(), &comma, &same, &dots};
+  for (const TFormatSettings* fs : settings) {
+    for (const char* text : texts) {
+      TsSpelling expected;
+      TsSpelledValue kind = TsSpelledValue::None;
+      expected.Text = text;
+      expected.Percent = expected.Text.find('%') == expected.Text.size() - 1 && !expected.Text.empty();
+      if (expected.Percent) expected.Text.pop_back();
+      const std::string& s = expected.Text;
+      if (TryStrToCurrency(s, expected.Value, expected.Symbol, *fs))
+        kind = TsSpelledValue::Currency;
+      else if (TryFractionStrToFloat(s, expected.Value, expected.Mixed, expected.Digits))
+        kind = TsSpelledValue::Fraction;
+      else if (TryStrToFloat(s, expected.Value, *fs))
+        kind = TsSpelledValue::Number;
+      else if (TryStrToDateTime(s, expected.Value, *fs))
+        kind = TsSpelledValue::DateTime;
+      TsSpelling got;
+      const std::string what = std::string(text) + " with decimal '" + fs->DecimalSeparator + "'";
+      ASSERT_EQ(SpellValue(text, *fs, got), kind) << what;
+      EXPECT_TRUE(MaySpellValue(text, *fs) || kind == TsSpelledValue::None) << what;
+      EXPECT_EQ(got.Text, expected.Text) << what;
+      EXPECT_EQ(got.Percent, expected.Percent) << what;
+      if (kind == TsSpelledValue::None) continue;
+      EXPECT_EQ(std::memcmp(&got.Value, &expected.Value, sizeof(double)), 0) << what;
+      EXPECT_EQ(got.Symbol, expected.Symbol) << what;
+      EXPECT_EQ(got.Mixed, expected.Mixed) << what;
+      EXPECT_EQ(got.Digits, expected.Digits) << what;
+    }
   }
 }
 

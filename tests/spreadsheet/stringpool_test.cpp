@@ -33,3 +33,30 @@ TEST(StringPool, OneHandlePerDistinctTextAcrossGrowth) {
   EXPECT_EQ(pool.Count(), 0u);
   EXPECT_EQ(pool.Intern(texts[7]), 1u);
 }
+
+// Room made ahead, before or after texts are in, changes no handle: texts seen before and
+// after keep theirs.
+TEST(StringPool, ReservingRoomKeepsEveryHandle) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < 50000; ++i)
+    texts.push_back("note " + std::to_string(i * 7919));
+  TsStringPool plain;
+  std::vector<uint32_t> ids;
+  for (const std::string& t : texts)
+    ids.push_back(plain.Intern(t));
+  struct Case {
+    size_t before; // texts interned before the room is made
+    size_t room;
+  } cases[] = {{0, 0}, {0, 50000}, {0, 10}, {20000, 30000}, {20000, 1000000}, {50000, 5}};
+  for (const Case& c : cases) {
+    TsStringPool pool;
+    for (size_t i = 0; i < c.before; ++i)
+      ASSERT_EQ(pool.Intern(texts[i]), ids[i]);
+    pool.Reserve(c.room);
+    for (size_t i = 0; i < texts.size(); ++i)
+      ASSERT_EQ(pool.Intern(texts[i]), ids[i]) << c.before << " " << c.room << " " << i;
+    for (size_t i = 0; i < texts.size(); ++i)
+      ASSERT_EQ(pool.Get(ids[i]), texts[i]);
+    EXPECT_EQ(pool.Count(), texts.size());
+  }
+}

@@ -204,6 +204,8 @@ TEST(BIFF8Reader, SharedStringCharactersCutByContinueRecords) {
       {"a low half alone", Body().U16(2).U8(1).U16(0xDC00), Body().U8(1).U16('q'), "\xEF\xBF\xBDq"},
       {"8-bit characters above ASCII", Body().U16(5).U8(0).Bytes("caf"), Body().U8(0).Bytes("\xE9\xFF"),
        "caf\xC3\xA9\xC3\xBF"},
+      {"long runs of 8-bit characters", Body().U16(28).U8(0).Bytes("abcdefghij"),
+       Body().U8(0).Bytes("klmnopq\xE9rstuvwxyz1"), "abcdefghijklmnopq\xC3\xA9rstuvwxyz1"},
       {"16-bit then 8-bit", Body().U16(4).U8(1).U16(0x20AC).U16('1'), Body().U8(0).Bytes("\xB0!"),
        "\xE2\x82\xAC"
        "1\xC2\xB0!"},

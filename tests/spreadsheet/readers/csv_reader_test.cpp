@@ -105,6 +105,42 @@ TEST(CSVParser, SurvivesChunkBoundariesAndCountsCells) {
   EXPECT_EQ(parser.MaxCellsInLine(), 3);
 }
 
+TEST(CSVParser, ReadsEveryRowAlikeWhereverAChunkEnds) {
+  // Cells are handed out from the chunk where they lie, unescaped in place, and collected
+  // elsewhere only when a chunk ends inside them. A row of 61 bytes repeated over several chunks
+  // puts a chunk end at every offset of it; every row must read the same.
+  const std::string row = "\"a\"\"b\"\"\"\"c\"tail  ;plain\t ;\"\";  \"q\"\" x\" y ;\"line\nbreak\";last\r\n";
+  const struct {
+    bool trim;
+    std::string lineEnding;
+    std::vector<std::string> cells;
+  } cases[] = {
+      {false, "", {"a\"b\"\"ctail  ", "plain\t ", "", "  \"q\"\" x\" y ", "line\nbreak", "last"}},
+      {true, "", {"a\"b\"\"ctail", "plain", "", "q\" x y", "line\nbreak", "last"}},
+      {false, "<br>", {"a\"b\"\"ctail  ", "plain\t ", "", "  \"q\"\" x\" y ", "line<br>break", "last"}},
+  };
+  std::string text;
+  while (text.size() < 3 * 64 * 1024)
+    text += row;
+  const size_t rows = text.size() / row.size();
+  for (const auto& c : cases) {
+    TMemoryStream stream(text);
+    TCSVParser parser;
+    parser.Delimiter = ';';
+    parser.TrimOuterSpaces = c.trim;
+    parser.LineEnding = c.lineEnding;
+    parser.SetSource(&stream);
+    size_t cells = 0;
+    while (parser.ParseNextCell()) {
+      const size_t col = static_cast<size_t>(parser.CurrentCol());
+      ASSERT_LT(col, c.cells.size());
+      ASSERT_EQ(parser.CurrentCell(), c.cells[col]) << "row " << parser.CurrentRow() << " trim " << c.trim;
+      ++cells;
+    }
+    EXPECT_EQ(cells, rows * c.cells.size());
+  }
+}
+
 class CSVReaderTest : public ::testing::Test {
 protected:
   void SetUp() override {

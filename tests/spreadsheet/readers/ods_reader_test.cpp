@@ -1309,3 +1309,40 @@ TEST(ODSReader, QuickScanGivesWhatTheParserGives) {
       EXPECT_NE(quick.find(name == "damaged table" ? "error" : "sheet "), std::string::npos) << name << quick;
     }
 }
+
+// Date cells of one style share the work of their format: each still gets the format and text it
+// gets when it is the only cell of the file, whatever kinds of value its neighbours hold.
+TEST(ODSCells, DatesOfOneStyleEachGetTheirOwnFormat) {
+  const std::string autoStyles =
+      "<number:date-style style:name=\"N1\"><number:day/><number:text>.</number:text><number:month/>"
+      "</number:date-style><style:style style:name=\"D\" style:family=\"table-cell\" "
+      "style:data-style-name=\"N1\"/><style:style style:name=\"G\" style:family=\"table-cell\"/>";
+  const std::vector<std::string> values = {"2020-03-01", "1899-12-30T06:30:00", "2020-03-01T12:00:00",
+                                           "2021-07-04", "1899-12-30T00:00:01"};
+  auto cell = [](const std::string& style, const std::string& value) {
+    return Cell(style + "office:value-type=\"date\" office:date-value=\"" + value + "\"");
+  };
+  auto shown = [](TsWorkbook& book, uint32_t row, uint32_t col) {
+    TsWorksheet* s = book.GetWorksheetByIndex(0);
+    const TCell* c = s->FindCell(row, col);
+    if (!c) return std::string("none");
+    const TsCellFormat* f = book.GetPointerToCellFormat(c->FormatIndex);
+    return s->ReadAsText(c) + " | " + f->NumberFormatStr + " | " + std::to_string(f->NumberFormat);
+  };
+  std::string rows;
+  for (int round = 0; round < 2; ++round)
+    for (const std::string& v : values)
+      rows += Row(cell("", v) + cell("table:style-name=\"G\" ", v) + cell("table:style-name=\"D\" ", v));
+  TsWorkbook all;
+  ReadStyled(all, "", autoStyles, Table(rows));
+  for (size_t i = 0; i < 2 * values.size(); ++i)
+    for (uint32_t col = 0; col < 3; ++col) {
+      const std::string style = col == 0   ? ""
+                                : col == 1 ? "table:style-name=\"G\" "
+                                           : "table:style-name=\"D\" ";
+      TsWorkbook alone;
+      ReadStyled(alone, "", autoStyles, Table(Row(cell(style, values[i % values.size()]))));
+      EXPECT_EQ(shown(all, uint32_t(i), col), shown(alone, 0, 0))
+          << values[i % values.size()] << " col " << col;
+    }
+}

@@ -430,6 +430,28 @@ TEST(OOXMLReaderCells, StreamedRowsReadAsTheWholePart) {
   EXPECT_EQ(streamed.find("A4"), std::string::npos) << streamed;
 }
 
+// The counts the shared-string table declares only size the room made ahead: too small, too
+// large, or no number at all, every item is read.
+TEST(OOXMLReaderCells, SharedStringCountsAreOnlyHints) {
+  RegisterAllSpreadFormats();
+  for (const char* counts : {"", " count=\"1\" uniqueCount=\"1\"", " uniqueCount=\"99999999999\"",
+                             " count=\"4000000000\"", " uniqueCount=\"-5\" count=\"x\""}) {
+    auto book = std::make_unique<TsWorkbook>();
+    TsSpreadOOXMLReader reader(book.get());
+    reader.ReadFromPackage(testsupport::StoredZip(
+        {{"xl/workbook.xml", "<workbook><sheets><sheet name=\"S\" sheetId=\"1\"/></sheets></workbook>"},
+         {"xl/sharedStrings.xml",
+          std::string("<sst") + counts + "><si><t>a</t></si><si><t>b</t></si><si><t>c</t></si></sst>"},
+         {"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>2</v></c>"
+                                      "<c r=\"B1\" t=\"s\"><v>0</v></c><c r=\"C1\" t=\"s\"><v>1</v></c>"
+                                      "</row></sheetData></worksheet>"}}));
+    TsWorksheet* sheet = book->GetWorksheetByIndex(0);
+    EXPECT_EQ(sheet->ReadAsTextAt(0, 0) + sheet->ReadAsTextAt(0, 1) + sheet->ReadAsTextAt(0, 2), "cab")
+        << counts;
+    EXPECT_TRUE(book->ErrorLog.empty()) << counts;
+  }
+}
+
 // Inline strings made of runs read whole, as openpyxl reads them ("Hello world").
 TEST(OOXMLReaderCells, InlineStringsOfRuns) {
   auto book = Open("inline-runs.xlsx");
