@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -180,13 +181,17 @@ void TBatchOperateExecutor::DetectTransactional() {
         " has no transactions: failed batches are replayed after the rows they stored");
 }
 
-bool TBatchOperateExecutor::BatchesCanRunSideBySide() {
-  if (ProviderLower() != "mysql" || !SqlCreator->TableStruct || Inserting || !Transactional) return false;
+int TBatchOperateExecutor::SideBySideKey() {
+  if (ProviderLower() != "mysql" || !SqlCreator->TableStruct || !Transactional) return -1;
   const TTableStruct& S = *SqlCreator->TableStruct;
-  const bool Upsert = LowerCase(S.LoadType) == "upsert";
-  const int K = SqlCreator->UpdateKeyColumn();
-  if (K < 0) return false;
-  const std::string Key = LowerCase(S.FieldNames[static_cast<size_t>(K)]);
+  const std::string Load = LowerCase(S.LoadType);
+  // A replace empties the table first: only a plain append inserts side by side.
+  if (Inserting && Load != "append") return -1;
+  const bool Upsert = Load == "upsert";
+  // Rows that may be inserted are judged by every unique index and may draw numbers.
+  const bool Inserts = Inserting || Upsert;
+  int K = Inserting ? -1 : SqlCreator->UpdateKeyColumn();
+  if (!Inserting && K < 0) return -1;
   TUniConnection* C = Query->Connection();
   const std::string Table = SqlCreator->GetQualifiedTableName();
   {
@@ -197,29 +202,34 @@ bool TBatchOperateExecutor::BatchesCanRunSideBySide() {
     const bool Temporary =
         Q.Eof() || Q.FieldCount() < 2 || LowerCase(Q.Fields(1).AsString()).rfind("create temporary", 0) == 0;
     Q.Close();
-    if (Temporary) return false;
+    if (Temporary) return -1;
   }
   // Each statement reaches the one row of its key, and no other unique index judges two rows
   // by a column the load changes (an inserted row is judged by every unique index).
   const auto Unique = TMysqlDBHelper::UniqueIndexes(*C, Table);
   auto Primary = Unique.find("PRIMARY");
-  if (Primary == Unique.end() || Primary->second != std::set<std::string>{Key}) return false;
-  if (Upsert && Unique.size() != 1) return false;
+  if (Primary == Unique.end() || Primary->second.size() != 1) return -1;
+  if (Inserts && Unique.size() != 1) return -1;
+  const std::string& PrimaryColumn = *Primary->second.begin();
+  if (Inserting) // an append names no key: the loaded column of the primary key is its key
+    for (size_t I = 0; I < S.FieldNames.size() && K < 0; ++I)
+      if (LowerCase(S.FieldNames[I]) == PrimaryColumn) K = static_cast<int>(I);
+  if (K < 0 || LowerCase(S.FieldNames[static_cast<size_t>(K)]) != PrimaryColumn) return -1;
   std::set<std::string> Changed;
   for (size_t I = 0; I < S.FieldNames.size(); ++I)
     if (static_cast<int>(I) != K) Changed.insert(LowerCase(S.FieldNames[I]));
   for (const auto& [Name, Cols] : Unique)
     for (const auto& Col : Cols)
-      if (Changed.count(Col)) return false;
+      if (Changed.count(Col)) return -1;
   // The key compares as an integer, so equal keys are equal 64-bit values here as well.
   // Triggers and foreign keys let one row's statement reach other rows or tables; numbers that
   // inserted rows draw (auto-increment, sequences) would follow the order the batches ran in.
   const std::string Schema = S.SchemaName.empty() ? "database()" : ":s";
   const std::string Drawn =
-      Upsert ? " + (select count(*) from information_schema.COLUMNS where TABLE_SCHEMA = " + Schema +
-                   " and TABLE_NAME = :t and (EXTRA like '%auto_increment%' or lower(COLUMN_DEFAULT) like "
-                   "'%nextval%' or lower(COLUMN_DEFAULT) like '%next value%'))"
-             : "";
+      Inserts ? " + (select count(*) from information_schema.COLUMNS where TABLE_SCHEMA = " + Schema +
+                    " and TABLE_NAME = :t and (EXTRA like '%auto_increment%' or lower(COLUMN_DEFAULT) like "
+                    "'%nextval%' or lower(COLUMN_DEFAULT) like '%next value%'))"
+              : "";
   TUniQuery Q(C);
   Q.SetSQL("select (select lower(DATA_TYPE) from information_schema.COLUMNS where TABLE_SCHEMA = " + Schema +
            " and TABLE_NAME = :t and COLUMN_NAME = :c), "
@@ -228,16 +238,33 @@ bool TBatchOperateExecutor::BatchesCanRunSideBySide() {
            " and EVENT_OBJECT_TABLE = :t) + "
            "(select count(*) from information_schema.REFERENTIAL_CONSTRAINTS where (CONSTRAINT_SCHEMA = " +
            Schema + " and TABLE_NAME = :t) or (UNIQUE_CONSTRAINT_SCHEMA = " + Schema +
-           " and REFERENCED_TABLE_NAME = :t))" + Drawn);
+           " and REFERENCED_TABLE_NAME = :t))" + Drawn +
+           ", (select lower(COLUMN_TYPE) like '%unsigned%' from information_schema.COLUMNS where "
+           "TABLE_SCHEMA = " +
+           Schema + " and TABLE_NAME = :t and COLUMN_NAME = :c)");
   if (!S.SchemaName.empty()) Q.ParamByName("s").SetAsString(S.SchemaName);
   Q.ParamByName("t").SetAsString(S.TableName);
   Q.ParamByName("c").SetAsString(S.FieldNames[static_cast<size_t>(K)]);
   Q.Open();
-  static const std::set<std::string> Integers = {"tinyint", "smallint", "mediumint", "int", "bigint"};
-  const bool Ok = !Q.Eof() && !Q.Fields(0).IsNull() && Integers.count(Q.Fields(0).AsString()) &&
-                  Q.Fields(1).AsString() == "0";
+  // The bits of each integer type: a value outside the column's range fails, or outside strict
+  // mode is cut to the nearest end, where two keys that differ here become one.
+  static const std::map<std::string, int> Integers = {
+      {"tinyint", 8}, {"smallint", 16}, {"mediumint", 24}, {"int", 32}, {"bigint", 64}};
+  const auto Type =
+      !Q.Eof() && !Q.Fields(0).IsNull() ? Integers.find(Q.Fields(0).AsString()) : Integers.end();
+  const bool Ok = Type != Integers.end() && Q.Fields(1).AsString() == "0";
+  const bool Unsigned = Ok && !Q.Fields(2).IsNull() && Q.Fields(2).AsString() == "1";
   Q.Close();
-  return Ok;
+  if (!Ok) return -1;
+  KeyLow = std::numeric_limits<int64_t>::min();
+  KeyHigh = std::numeric_limits<int64_t>::max();
+  if (Inserts) {
+    const int Bits = Type->second;
+    KeyLow = Unsigned ? 0 : Bits == 64 ? KeyLow : -(int64_t{1} << (Bits - 1));
+    KeyHigh = Bits == 64 ? KeyHigh : Unsigned ? (int64_t{1} << Bits) - 1 : (int64_t{1} << (Bits - 1)) - 1;
+  }
+  KeyNullWaits = Inserts;
+  return K;
 }
 
 namespace {
@@ -278,8 +305,10 @@ void TBatchOperateExecutor::AddLanes(const std::string& Sql) {
   // Under an error limit one connection runs the batches, so the run stops within one batch of it,
   // as a one-connection run does.
   if (MaxLanes < 2 || !Overlap || ErrorsToAllow > 0) return;
+  int Key = -1;
   try {
-    if (!BatchesCanRunSideBySide()) return;
+    Key = SideBySideKey();
+    if (Key < 0) return;
     TUniConnection& C = *Query->Connection();
     const auto Session = ReadSession(C);
     std::string Database;
@@ -326,7 +355,7 @@ void TBatchOperateExecutor::AddLanes(const std::string& Sql) {
     LaneList.resize(1);
   }
   if (Lanes() > 1) {
-    KeyColumn = SqlCreator->UpdateKeyColumn();
+    KeyColumn = Key;
     TLog::GetGlobalLogger()->Debug("The load runs its batches on " + std::to_string(Lanes()) +
                                    " connections");
   }
@@ -360,10 +389,11 @@ void TBatchOperateExecutor::ExecuteRow(int Row) {
   if (KeyColumn >= 0) {
     const platform::db::Value& V =
         Params[static_cast<size_t>(KeyColumn)]->GetValue(static_cast<size_t>(Pending));
-    // A null key matches no row; a key that is no plain integer could match any.
-    if (V.Kind == platform::db::ValueKind::Integer)
+    // A null key matches no row (an insert may store it as a default); a key that is no plain
+    // integer, or one the column would cut, could match any.
+    if (V.Kind == platform::db::ValueKind::Integer && V.Int >= KeyLow && V.Int <= KeyHigh)
       FillKeys.insert(V.Int);
-    else if (V.Kind != platform::db::ValueKind::Null)
+    else if (V.Kind != platform::db::ValueKind::Null || KeyNullWaits)
       FillKeysKnown = false;
   }
   ++Pending;

@@ -15,13 +15,14 @@
 // before the failing one; the row count of the table tells how many, and the replay starts
 // after them instead of storing them twice. Update and upsert replays set the same values again.
 //
-// An update or upsert by an integer primary key can use more connections (the connection option
-// "LoadConnections", three by default): consecutive batches then run side by side, each in its
-// own transaction. That is done only where the order of two batches cannot change what the table
-// ends with: every statement reaches at most the one row of its key, batches that share a key
-// never run at the same time, and the table has nothing that ties rows together or follows the
-// order of inserts (another unique index on a column the load sets, for an upsert any other
-// unique index; triggers; foreign keys; for an upsert auto-increment columns and sequences). A
+// An append, update or upsert by an integer primary key (for an append, the loaded column of the
+// primary key) can use more connections (the connection option "LoadConnections", three by
+// default): consecutive batches then run side by side, each in its own transaction. That is done
+// only where the order of two batches cannot change what the table ends with: every statement
+// reaches at most the one row of its key, batches that share a key never run at the same time,
+// and the table has nothing that ties rows together or follows the order of inserts (another
+// unique index on a column the load sets, for an append or upsert any other unique index;
+// triggers; foreign keys; for an append or upsert auto-increment columns and sequences). A
 // failed batch is replayed alone, once the batches on the other connections have ended, and
 // reported in order.
 #include "database/DBWriteExecutor.h"
@@ -113,7 +114,8 @@ private:
   void DetectTransactional();
   // Adds lanes when the load allows batches side by side and a second connection can be had.
   void AddLanes(const std::string& Sql);
-  bool BatchesCanRunSideBySide();
+  // The column of the key that keeps batches apart when they may run side by side, else -1.
+  int SideBySideKey();
   void BindParams(TUniQuery& Q, std::vector<TParam*>& P);
   void SetUpLane(TLane& L, TUniConnection* C, TUniQuery* Q, const std::string& Sql);
 
@@ -123,7 +125,10 @@ private:
   std::vector<TParam*> Params;                  // its parameters
   std::unordered_set<int64_t> FillKeys;
   bool FillKeysKnown = true;
-  int KeyColumn = -1;   // the update key, tracked when there are several lanes
+  int KeyColumn = -1; // the key, tracked when there are several lanes
+  // The keys the column stores as given; others, and null keys of inserts, wait for every batch.
+  int64_t KeyLow = 0, KeyHigh = 0;
+  bool KeyNullWaits = false;
   int Pending = 0;      // rows executed since the last batch
   std::string CountSql; // counts the table's rows; built once, also used on the worker
   bool Inserting = true;

@@ -297,6 +297,8 @@ TEST_F(MysqlLoad, FourLoadTypesGiveTheExpectedTable) {
 TEST_F(MysqlLoad, FailedRowsOfABatchAreReportedAndTheOthersStored) {
   Create("id INT PRIMARY KEY, name VARCHAR(20)");
   Fill("Append");
+  // On one connection each batch's report arrives with the next batch.
+  Conn->SpecificOptions["LoadConnections"] = "1";
   Rows R;
   for (int I = 0; I < 2000; ++I) {
     // Places 3 and 7 of each batch repeat the key of place 0.
@@ -653,6 +655,7 @@ TEST_F(MysqlLoad, BatchesRunWhileTheNextFillsAndFailuresKeepTheirPlaces) {
 TEST_F(MysqlLoad, TheNextBatchFillsWhileTheServerWaitsAndServerErrorsArriveUnchanged) {
   Create("id INT PRIMARY KEY, name VARCHAR(20)");
   Fill("Append");
+  Conn->SpecificOptions["LoadConnections"] = "1"; // both batches on the connection that is killed
   auto Other = testdb::MysqlOrSkip();
   ASSERT_TRUE(Other);
   const std::string Id = Select(*Conn, "select connection_id()")[0];
@@ -761,7 +764,12 @@ struct TUpdateRun {
   Rows In;
   std::map<int, std::string> Expected; // key -> "n|ts"
   std::string Bad;
+  int Failed = 0;
 };
+// The row as the bad-row text holds it.
+std::string BadLine(const std::vector<std::string>& Row) {
+  return "\"" + Row[0] + "\",\"" + Row[1] + "\",\"" + Row[2] + "\"\r\n";
+}
 TUpdateRun SharedKeyRows(bool Upsert) {
   TUpdateRun U;
   for (int K = 0; K < 2000; ++K)
@@ -772,27 +780,50 @@ TUpdateRun SharedKeyRows(bool Upsert) {
     const std::string N = Fails ? "99999999999" : std::to_string(R);
     const std::string Ts = "2021-06-01 12:" + std::to_string(10 + R % 50) + ":00";
     U.In.push_back({std::to_string(K), N, Ts});
-    if (Fails)
-      U.Bad += "\"" + std::to_string(K) + "\",\"" + N + "\",\"" + Ts + "\"\r\n";
-    else if (Upsert || U.Expected.count(K)) // the writer's session is at +05:00, this test reads at +00:00
+    if (Fails) {
+      U.Bad += BadLine(U.In.back());
+      ++U.Failed;
+    } else if (Upsert || U.Expected.count(K)) // the writer's session is at +05:00, this test reads at +00:00
       U.Expected[K] = N + "|2021-06-01 07:" + std::to_string(10 + R % 50) + ":00";
+  }
+  return U;
+}
+// Rows of an append into an empty table, batches of 1000: row r has key r, but rows 1000-1009
+// repeat keys 500-509 of the batch before and rows 3000-3009 keys 1600-1609 of the batch before
+// that one. Rows 990 (in the batch that holds keys 500-509, after them), 1605 (so that row 3005
+// stores its key) and 4999 (the last batch) fail with a number beyond INT; a key already stored
+// fails as a duplicate. What the table ends with is worked out here, in the order read.
+TUpdateRun RepeatedKeyAppendRows() {
+  TUpdateRun U;
+  for (int R = 0; R < 5000; ++R) {
+    const int K = R >= 1000 && R < 1010 ? R - 500 : R >= 3000 && R < 3010 ? R - 1400 : R;
+    const bool TooBig = R == 990 || R == 1605 || R == 4999;
+    const std::string N = TooBig ? "99999999999" : std::to_string(R);
+    const std::string Ts = "2021-06-01 12:" + std::to_string(10 + R % 50) + ":00";
+    U.In.push_back({std::to_string(K), N, Ts});
+    if (TooBig || U.Expected.count(K)) {
+      U.Bad += BadLine(U.In.back());
+      ++U.Failed;
+    } else { // the writer's session is at +05:00, this test reads at +00:00
+      U.Expected[K] = N + "|2021-06-01 07:" + std::to_string(10 + R % 50) + ":00";
+    }
   }
   return U;
 }
 } // namespace
 
-// An update or upsert by an integer primary key runs its batches on several connections side by
-// side; batches that share a key wait for each other, failed rows are found and reported as on
-// one connection, and the second connection reads values as the writer's does (here: its time
-// zone).
+// An append by an integer primary key, or an update or upsert by one, runs its batches on several connections
+// side by side; batches that share a key wait for each other, failed rows are found and reported as on one
+// connection, and the second connection reads values as the writer's does (here: its time zone).
 TEST_F(MysqlLoad, AnUpdateByAnIntegerKeyRunsBatchesSideBySideWithTheSameOutcome) {
-  for (const char* Load : {"Update", "Upsert"})
+  for (const char* Load : {"Update", "Upsert", "Append"})
     for (const char* Connections : {"3", "2", "1"}) {
       SCOPED_TRACE(std::string(Load) + " on connections: " + Connections);
-      const TUpdateRun U = SharedKeyRows(std::string(Load) == "Upsert");
+      const bool Append = std::string(Load) == "Append";
+      const TUpdateRun U = Append ? RepeatedKeyAppendRows() : SharedKeyRows(std::string(Load) == "Upsert");
       Create("id BIGINT PRIMARY KEY, n INT, ts TIMESTAMP NULL");
-      Conn->ExecSQL("insert into `" + Table + "` (id, n) select seq, 0 from seq_0_to_1999");
-      Fill(Load, "id");
+      if (!Append) Conn->ExecSQL("insert into `" + Table + "` (id, n) select seq, 0 from seq_0_to_1999");
+      Fill(Load, Append ? "" : "id");
       S.DateFormats.Clear();
       S.DateFormats.AddLine("ts=%Y-%m-%d %H:%i:%s");
       Conn->SpecificOptions["LoadConnections"] = Connections;
@@ -807,7 +838,8 @@ TEST_F(MysqlLoad, AnUpdateByAnIntegerKeyRunsBatchesSideBySideWithTheSameOutcome)
       R.Item(*W, U.In);
       W->AfterWork();
       Conn->ExecSQL("set time_zone = '+00:00'");
-      EXPECT_EQ(R.Errors, 4);
+      EXPECT_EQ(R.Errors, U.Failed);
+      EXPECT_EQ(U.Failed, Append ? 22 : 4);
       EXPECT_EQ(R.BadText, U.Bad);
       std::vector<std::string> Want;
       for (const auto& [K, V] : U.Expected)
@@ -844,7 +876,17 @@ TEST_F(MysqlLoad, BatchesRunSideBySideOnlyWhereTheirOrderCannotMatter) {
       {"an upsert into a table that numbers its rows",
        "id INT PRIMARY KEY, n INT, t VARCHAR(20), seq INT AUTO_INCREMENT, KEY (seq)", "Upsert", "id",
        "InnoDB", "seq", false},
-      {"an append", "id INT PRIMARY KEY, n INT, t VARCHAR(20)", "Append", "", "InnoDB", "", false},
+      {"an append", "id INT PRIMARY KEY, n INT, t VARCHAR(20)", "Append", "", "InnoDB", "", true},
+      {"an append into a table that numbers its rows",
+       "id INT PRIMARY KEY, n INT, t VARCHAR(20), seq INT AUTO_INCREMENT, KEY (seq)", "Append", "", "InnoDB",
+       "seq", false},
+      {"an append into a table with another unique index, on a column it does not set",
+       "id INT PRIMARY KEY, n INT, t VARCHAR(20), u INT UNIQUE", "Append", "", "InnoDB", "u", false},
+      {"an append into a table without a primary key", "id INT, n INT, t VARCHAR(20)", "Append", "", "InnoDB",
+       "", false},
+      {"an append into a table whose key is unique but not the primary key",
+       "id INT UNIQUE, n INT, t VARCHAR(20)", "Append", "", "InnoDB", "", false},
+      {"a replace", "id INT PRIMARY KEY, n INT, t VARCHAR(20)", "Replace", "", "InnoDB", "", false},
       {"a trigger", "id INT PRIMARY KEY, n INT, t VARCHAR(20)", "Update", "id", "InnoDB", "trigger", false},
       {"a foreign key to the table", "id INT PRIMARY KEY, n INT, t VARCHAR(20)", "Update", "id", "InnoDB",
        "child", false},
@@ -885,6 +927,8 @@ TEST_F(MysqlLoad, BatchesRunSideBySideOnlyWhereTheirOrderCannotMatter) {
     } else if (C.Load == "Update") {
       EXPECT_EQ(Content("id, n, t"),
                 (std::vector<std::string>{"1|0|NULL", C.Extra == "trigger" ? "2|8|two" : "2|7|two"}));
+    } else if (C.Load == "Append") {
+      EXPECT_EQ(Content("id, n, t"), (std::vector<std::string>{"1|0|NULL", "2|0|NULL", "3|7|two"}));
     }
     Conn->ExecSQL("DROP TABLE IF EXISTS `" + Other + "`");
   }
@@ -1006,7 +1050,8 @@ TEST_F(MysqlLoad, LoadConnectionsComeFromTheSettingsAndAnErrorLimitKeepsOne) {
     int Lanes;
   } Cases[] = {{"", 0, 3}, {"2", 0, 2}, {"1", 0, 1}, {"3", 5, 1}};
   for (const auto& C : Cases) {
-    SCOPED_TRACE(std::string("LoadConnections=") + C.Setting + " ErrorsToAllow=" + std::to_string(C.ErrorsToAllow));
+    SCOPED_TRACE(std::string("LoadConnections=") + C.Setting +
+                 " ErrorsToAllow=" + std::to_string(C.ErrorsToAllow));
     {
       platform::rtl::IniFile Ini(GetAppDataDir() + "config.ini");
       Ini.WriteString("DBImport", "LoadConnections", C.Setting);
