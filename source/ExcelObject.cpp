@@ -443,11 +443,15 @@ void TWorkbookExcelObject::CopyRowsLocked(TWorkbookReadThread::TSheetState& S, u
   if (std::min(First, S.Taken) > From) DropTakenRows(From, std::min(First, S.Taken));
   // A run of final rows per lock, so that the reading thread rarely waits for this one.
   uint32_t End = std::min(S.Final, First + RowBatch);
-  StreamTexts.assign(static_cast<size_t>(End - First) * StreamWidth, std::string());
+  // The texts of the previous run keep their buffers for this one: no allocation per cell.
+  const size_t Count = static_cast<size_t>(End - First) * StreamWidth;
+  if (StreamTexts.size() < Count) StreamTexts.resize(Count);
+  for (size_t I = 0; I < Count; ++I)
+    StreamTexts[I].clear();
   for (uint32_t Line = First; Line < End; ++Line) {
     std::string* Texts = StreamTexts.data() + static_cast<size_t>(Line - First) * StreamWidth;
     for (TCell* Cell : StreamTarget->Cells.GetRowEnumerator(Line, 0, static_cast<uint32_t>(StreamWidth - 1)))
-      Texts[Cell->Col] = StreamTarget->ReadAsText(Cell);
+      StreamTarget->ReadAsTextInto(Cell, Texts[Cell->Col]);
   }
   S.Taken = std::max(S.Taken, End);
   Reading->Changed.notify_all(); // a reading thread held back may go on
