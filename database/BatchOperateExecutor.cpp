@@ -12,7 +12,6 @@
 #include <condition_variable>
 #include <functional>
 #include <iterator>
-#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -238,33 +237,16 @@ int TBatchOperateExecutor::SideBySideKey() {
            " and EVENT_OBJECT_TABLE = :t) + "
            "(select count(*) from information_schema.REFERENTIAL_CONSTRAINTS where (CONSTRAINT_SCHEMA = " +
            Schema + " and TABLE_NAME = :t) or (UNIQUE_CONSTRAINT_SCHEMA = " + Schema +
-           " and REFERENCED_TABLE_NAME = :t))" + Drawn +
-           ", (select lower(COLUMN_TYPE) like '%unsigned%' from information_schema.COLUMNS where "
-           "TABLE_SCHEMA = " +
-           Schema + " and TABLE_NAME = :t and COLUMN_NAME = :c)");
+           " and REFERENCED_TABLE_NAME = :t))" + Drawn);
   if (!S.SchemaName.empty()) Q.ParamByName("s").SetAsString(S.SchemaName);
   Q.ParamByName("t").SetAsString(S.TableName);
   Q.ParamByName("c").SetAsString(S.FieldNames[static_cast<size_t>(K)]);
   Q.Open();
-  // The bits of each integer type: a value outside the column's range fails, or outside strict
-  // mode is cut to the nearest end, where two keys that differ here become one.
-  static const std::map<std::string, int> Integers = {
-      {"tinyint", 8}, {"smallint", 16}, {"mediumint", 24}, {"int", 32}, {"bigint", 64}};
-  const auto Type =
-      !Q.Eof() && !Q.Fields(0).IsNull() ? Integers.find(Q.Fields(0).AsString()) : Integers.end();
-  const bool Ok = Type != Integers.end() && Q.Fields(1).AsString() == "0";
-  const bool Unsigned = Ok && !Q.Fields(2).IsNull() && Q.Fields(2).AsString() == "1";
+  static const std::set<std::string> Integers = {"tinyint", "smallint", "mediumint", "int", "bigint"};
+  const bool Ok = !Q.Eof() && !Q.Fields(0).IsNull() && Integers.count(Q.Fields(0).AsString()) &&
+                  Q.Fields(1).AsString() == "0";
   Q.Close();
-  if (!Ok) return -1;
-  KeyLow = std::numeric_limits<int64_t>::min();
-  KeyHigh = std::numeric_limits<int64_t>::max();
-  if (Inserts) {
-    const int Bits = Type->second;
-    KeyLow = Unsigned ? 0 : Bits == 64 ? KeyLow : -(int64_t{1} << (Bits - 1));
-    KeyHigh = Bits == 64 ? KeyHigh : Unsigned ? (int64_t{1} << Bits) - 1 : (int64_t{1} << (Bits - 1)) - 1;
-  }
-  KeyNullWaits = Inserts;
-  return K;
+  return Ok ? K : -1;
 }
 
 namespace {
@@ -389,11 +371,11 @@ void TBatchOperateExecutor::ExecuteRow(int Row) {
   if (KeyColumn >= 0) {
     const platform::db::Value& V =
         Params[static_cast<size_t>(KeyColumn)]->GetValue(static_cast<size_t>(Pending));
-    // A null key matches no row (an insert may store it as a default); a key that is no plain
-    // integer, or one the column would cut, could match any.
-    if (V.Kind == platform::db::ValueKind::Integer && V.Int >= KeyLow && V.Int <= KeyHigh)
+    // A null key matches no row (an insert refuses it); a key that is no plain integer could
+    // match any.
+    if (V.Kind == platform::db::ValueKind::Integer)
       FillKeys.insert(V.Int);
-    else if (V.Kind != platform::db::ValueKind::Null || KeyNullWaits)
+    else if (V.Kind != platform::db::ValueKind::Null)
       FillKeysKnown = false;
   }
   ++Pending;

@@ -125,10 +125,7 @@ private:
   std::vector<TParam*> Params;                  // its parameters
   std::unordered_set<int64_t> FillKeys;
   bool FillKeysKnown = true;
-  int KeyColumn = -1; // the key, tracked when there are several lanes
-  // The keys the column stores as given; others, and null keys of inserts, wait for every batch.
-  int64_t KeyLow = 0, KeyHigh = 0;
-  bool KeyNullWaits = false;
+  int KeyColumn = -1;   // the key, tracked when there are several lanes
   int Pending = 0;      // rows executed since the last batch
   std::string CountSql; // counts the table's rows; built once, also used on the worker
   bool Inserting = true;
