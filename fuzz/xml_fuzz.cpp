@@ -83,6 +83,19 @@ std::size_t Walk(const Node* n) {
   return total;
 }
 
+// Expat's message for the text given to it one byte at a time ("" when it is well-formed).
+std::string ByteByByteError(std::string_view text) {
+  try {
+    Parser p;
+    for (char c : text)
+      p.Feed(std::string_view(&c, 1));
+    p.Finish();
+  } catch (const EXmlError& e) {
+    return e.what();
+  }
+  return "";
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -134,7 +147,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const EXmlError& e) {
     eventsError = e.what();
   }
-  if (eventsError != wholeError) std::abort();
+  // Expat's own message for a broken text may depend on where the text is cut (a name at the
+  // end of a piece after the document element is junk, the whole name before an '=' an invalid
+  // token): the message must be expat's wherever expat gives one message for the text, and an
+  // error wherever the whole text has one.
+  if (eventsError.empty() != wholeError.empty()) std::abort();
+  if (eventsError != wholeError && ByteByByteError(text) == wholeError) std::abort();
   if (wholeOk && events.text != wholeContent) std::abort();
   return 0;
 }

@@ -430,6 +430,14 @@ private:
     ParseWithExpat(in_.get() + from, at - from, final);
   }
 
+  // Expat settles the document's encoding on its first piece of text, and a single byte tells
+  // it less than two do ("\n\0" is UTF-16): the first piece the scan hands over holds at least
+  // two bytes, so that expat reads the text as it would have read it unscanned.
+  void ScannedToExpat(std::size_t at) {
+    if (fed_ == 0 && at - inBegin_ < 2) return;
+    ToExpat(at, false);
+  }
+
   // Everything buffered goes to expat, and so does all text from now on.
   void EndOwnReading(bool final) {
     mode_ = Mode::Direct;
@@ -512,13 +520,16 @@ private:
       if (tag == std::string::npos) {
         // Keep back only what could begin a container's tag.
         std::size_t keep = std::min(inEnd_ - inBegin_, longestName_ + 1);
-        if (final) keep = 0;
-        ToExpat(inEnd_ - keep, final);
+        if (final) {
+          ToExpat(inEnd_, true);
+        } else {
+          ScannedToExpat(inEnd_ - keep);
+        }
         return;
       }
       const std::size_t close = TagEnd(tag);
       if (close == std::string::npos) {
-        ToExpat(tag, false);
+        ScannedToExpat(tag);
         if (final || inEnd_ - inBegin_ > kLongestTag) EndOwnReading(final);
         return;
       }

@@ -358,6 +358,8 @@ TEST(XmlStreaming, ContentReadAsEventsIsWhatExpatReads) {
       {"unclosed at the container's end", "<row><c>", false},
       {"single-byte encoding", "<row><c a=\"\xc3\xa9\"><v>\xc3\xa9</v></c></row><row><v>\x80\xe9</v></row>",
        true, "<?xml version=\"1.0\" encoding=\"windows-1252\"?><w><sheetData>"},
+      // A line feed and a zero byte make expat read UTF-16, unless the line feed reaches it alone.
+      {"first bytes that choose the encoding", "", false, std::string("\n\0<a '=>b\x80\xff'<", 13)},
       {"declared entity and default", "<row><c/></row><row><c><v>&e;</v></c></row>", true,
        "<!DOCTYPE w [<!ENTITY e \"ent\"><!ATTLIST c d CDATA \"default\">]><w><sheetData>"},
   };
@@ -384,7 +386,8 @@ TEST(XmlStreaming, ContentReadAsEventsIsWhatExpatReads) {
       if (&xml == &variants[0])
         EXPECT_EQ(expectedError.empty(), c.wellFormed) << c.name << ": " << expectedError;
       if (&xml != &variants[0]) EXPECT_FALSE(expectedError.empty()) << c.name;
-      for (std::size_t step : {xml.size(), std::size_t(1), std::size_t(5), std::size_t(64)}) {
+      // 11: a piece just longer than the longest container name, which may hold its start.
+      for (std::size_t step : {xml.size(), std::size_t(1), std::size_t(5), std::size_t(11), std::size_t(64)}) {
         EventRecorder events;
         std::string error;
         try {
