@@ -456,14 +456,18 @@ void TWorkbookExcelObject::ReadWholeInstead() {
   RowSheet = nullptr;
   CachedRow = -1;
   FinishReading();
+  LoadWholeSheetInfo(Target);
+  CheckPeeked();
+}
+
+void TWorkbookExcelObject::LoadWholeSheetInfo(const TsWorksheet* Target) {
+  // Every sheet is known now; the chosen one keeps its index (the sheets before it are the same).
   RowCounts.clear();
   FirstRows.clear();
   SheetNames.clear();
   AllSheetNames.clear();
   WorkbookIndexes.clear();
   TExcelObject::LoadSheetInfo();
-  CheckPeeked();
-  // The sheet stays current.
   if (SheetAt(CurrentSheet) != Target)
     throw Exception("The sheets of " + FileName + " changed while it was read.");
 }
@@ -491,12 +495,12 @@ void TWorkbookExcelObject::CheckPeeked() {
 }
 
 bool TWorkbookExcelObject::WaitRow(int Row) {
+  // Before the look-over has ended, the first run of rows is all that is handed out.
+  if (StreamTarget && !StreamConfirmed && Row > static_cast<int>(RowBatch)) ConfirmStream();
   // A row copied already, and known to hold or precede a value, exists: no lock needed.
   if (StreamTarget && Row >= 0 && Row < StreamKnownEnd && Row + 1 >= StreamFirst &&
       Row + 1 < StreamFirst + StreamCount)
     return true;
-  // Before the look-over has ended, one run of rows is all that is handed out.
-  if (StreamTarget && !StreamConfirmed && StreamCount > 0) ConfirmStream();
   if (StreamTarget && Row >= 0) {
     TWorkbookReadThread& R = *Reading;
     std::unique_lock<std::mutex> Lock(R.Mutex);
@@ -555,15 +559,7 @@ void TWorkbookExcelObject::FinishStreaming() {
     LoadedFrom.reset();
     throw Exception("The workbook " + FileName + " was read again after its first rows had been imported.");
   }
-  // Every sheet is known now; the chosen one keeps its index (the sheets before it are the same).
-  RowCounts.clear();
-  FirstRows.clear();
-  SheetNames.clear();
-  AllSheetNames.clear();
-  WorkbookIndexes.clear();
-  TExcelObject::LoadSheetInfo();
-  if (SheetAt(CurrentSheet) != Target)
-    throw Exception("The sheets of " + FileName + " changed while it was read.");
+  LoadWholeSheetInfo(Target);
   if (ExtentOf(CurrentSheet).Columns > Width)
     throw Exception("Sheet \"" + Target->Name + "\" has values in column " +
                     std::to_string(ExtentOf(CurrentSheet).Columns) + ", beyond the " + std::to_string(Width) +
@@ -782,11 +778,9 @@ void TWorkbookExcelObject::ReadCellInto(int Row, int Col, std::string& Out) {
   Out.clear();
   if (Row < 1 || Col < 1) return;
   if (StreamTarget && CurrentSheet == static_cast<int>(SheetNames.size()) - 1) {
-    if (Row < StreamFirst || Row >= StreamFirst + StreamCount) {
-      // Before the look-over has ended, one run of rows is all that is handed out.
-      if (!StreamConfirmed && StreamCount > 0) ConfirmStream();
-      if (StreamTarget) CopyStreamedRows(Row);
-    }
+    // Before the look-over has ended, the first run of rows is all that is handed out.
+    if (!StreamConfirmed && Row - 1 > static_cast<int>(RowBatch)) ConfirmStream();
+    if (StreamTarget && (Row < StreamFirst || Row >= StreamFirst + StreamCount)) CopyStreamedRows(Row);
     if (StreamTarget) {
       const std::string* Texts = StreamTexts.data() + static_cast<size_t>(Row - StreamFirst) * StreamWidth;
       if (!StreamConfirmed && !Peeked.count(Row))

@@ -166,6 +166,8 @@ private:
   // The look-over rules the stream out: the sheet is read whole, and the texts handed out
   // before must be what the whole read shows.
   void ReadWholeInstead();
+  // Once the read has ended: the information of every sheet, the streamed one still current.
+  void LoadWholeSheetInfo(const TsWorksheet* Target);
   // After a whole read: raises when it shows the texts handed out of the stream otherwise.
   void CheckPeeked();
   // Waits for the end of the read and raises its error; the model is then this thread's alone.

@@ -666,6 +666,16 @@ std::vector<std::string> StreamRow(int Id) {
   return {std::to_string(Id), "name " + std::to_string(Id), Amount};
 }
 
+// The data rows of sheet "Data" as a whole read gives them.
+Rows WholeRows(const std::string& File) {
+  TExcelReader Whole;
+  Whole.SetFileName(File);
+  Whole.LoadWorkbook(File);
+  Whole.SetSheetName("Data");
+  Whole.SetHasHeader(true);
+  return ReadAll(Whole).Values;
+}
+
 std::string ErrorOf(const std::function<void()>& F) {
   try {
     F();
@@ -737,12 +747,7 @@ TEST(ExcelReaderStreaming, SheetsThatAStreamCannotKeepAreReadWhole) {
     ASSERT_EQ(Got.size(), 39u);
     EXPECT_EQ(Got[3], C.Row4);
 
-    TExcelReader Whole;
-    Whole.SetFileName(DataDir + C.File);
-    Whole.LoadWorkbook(DataDir + C.File);
-    Whole.SetSheetName("Data");
-    Whole.SetHasHeader(true);
-    EXPECT_EQ(ReadAll(Whole).Values, Got);
+    EXPECT_EQ(WholeRows(DataDir + C.File), Got);
   }
 }
 
@@ -781,12 +786,7 @@ TEST(ExcelReaderStreaming, TheFirstRowsComeBeforeTheLookOverAndTheImportWaitsFor
     ASSERT_EQ(Got.size(), 39u);
     EXPECT_EQ(Got[3], C.Row4);
 
-    TExcelReader Whole;
-    Whole.SetFileName(DataDir + C.File);
-    Whole.LoadWorkbook(DataDir + C.File);
-    Whole.SetSheetName("Data");
-    Whole.SetHasHeader(true);
-    EXPECT_EQ(ReadAll(Whole).Values, Got);
+    EXPECT_EQ(WholeRows(DataDir + C.File), Got);
   }
 }
 
