@@ -59,9 +59,23 @@ constexpr std::array<bool, 256> MakeValueStops(char quote) {
 }
 constexpr std::array<bool, 256> kValueStopsDouble = MakeValueStops('"');
 constexpr std::array<bool, 256> kValueStopsSingle = MakeValueStops('\'');
-constexpr bool Space(char c) {
-  return c == ' ' || c == '\t' || c == '\n';
+// Looked up rather than compared: every tag of a sheet asks both several times.
+constexpr std::array<bool, 256> MakeSpaces() {
+  std::array<bool, 256> t{};
+  t[' '] = t['\t'] = t['\n'] = true;
+  return t;
 }
+constexpr std::array<bool, 256> kSpace = MakeSpaces();
+constexpr bool Space(char c) {
+  return kSpace[static_cast<unsigned char>(c)];
+}
+constexpr std::array<bool, 256> MakeNameStarts() {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c)
+    t[c] = NameStart(static_cast<unsigned char>(c));
+  return t;
+}
+constexpr std::array<bool, 256> kNameStart = MakeNameStarts();
 
 // Length of the UTF-8 character at p: 0 when it is not one this reader accepts (malformed,
 // a surrogate, U+FFFE/U+FFFF, or a C1 control, which are left to expat), -1 when it is cut
@@ -393,7 +407,7 @@ ContentReader::Status ContentReader::StartTag(const char*& p, const char* end, b
   // p is at '<' of a start tag.
   const char* n = p + 1;
   if (n >= end) return kMore;
-  if (!NameStart(static_cast<unsigned char>(*n))) return kBad;
+  if (!kNameStart[static_cast<unsigned char>(*n)]) return kBad;
   const char* q = NameEnd(n, end);
   if (q >= end) return kMore;
   Event e{Kind::Start};
@@ -425,7 +439,7 @@ ContentReader::Status ContentReader::StartTag(const char*& p, const char* end, b
       break;
     }
     // An attribute, which must be set off from what comes before.
-    if (!spaced || !NameStart(static_cast<unsigned char>(*q)) || count == kMostAttributes) return kBad;
+    if (!spaced || !kNameStart[static_cast<unsigned char>(*q)] || count == kMostAttributes) return kBad;
     const char* an = q;
     q = NameEnd(q, end);
     if (q >= end) return kMore;
@@ -479,7 +493,10 @@ ContentReader::Status ContentReader::Element(const char*& p, const char* end, un
       const char* n = q + 2;
       const char* e = n + name.size();
       if (e >= end) return kMore;
-      if (!std::equal(name.begin(), name.end(), n) || kNameChar[static_cast<unsigned char>(*e)]) return kBad;
+      // Names are short: compared in place rather than by a call.
+      for (std::size_t i = 0; i < name.size(); ++i)
+        if (n[i] != name[i]) return kBad;
+      if (kNameChar[static_cast<unsigned char>(*e)]) return kBad;
       while (e < end && Space(*e))
         ++e;
       if (e >= end) return kMore;
