@@ -5,6 +5,7 @@
 #include "source/WorkbookReadThread.h"
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
+#include "spreadsheet/readers/ODSTableScan.h"
 #include "spreadsheet/readers/OOXMLRowScan.h"
 
 #include <algorithm>
@@ -159,6 +160,7 @@ void TWorkbookExcelObject::OpenFile() {
   LoadedFrom.reset();
   Extents.clear();
   Scanned.reset();
+  ScannedTables.reset();
   DroppedSheet = nullptr;
   DroppedFrom = DroppedEnd = 0;
   Dropped = TExtent();
@@ -196,6 +198,7 @@ bool TWorkbookExcelObject::JoinReading(std::exception_ptr& Error) {
     LoadedFrom.reset();
     Extents.clear();
     Scanned.reset();
+    ScannedTables.reset();
     StreamTarget = nullptr;
   }
   return Abandoned;
@@ -273,8 +276,9 @@ bool TWorkbookExcelObject::LoadStreamingInfo() {
   }
   std::unique_lock<std::mutex> Lock(R.Mutex);
   auto Over = [&] { return R.Done || R.Restarted || !R.Broken.empty(); };
-  R.WaitUntil(Lock, [&] { return R.Listed; });
+  R.WaitUntil(Lock, [&] { return R.Listed || OpenDocRowsBegan(); });
   if (Over()) return false;
+  if (!R.Listed) return LoadOpenDocStreamingInfo(Lock);
   std::vector<std::string> Names;
   for (int I = 0; I < Workbook->GetWorksheetCount(); ++I)
     Names.push_back(Workbook->GetWorksheetByIndex(I)->Name);
@@ -294,6 +298,52 @@ bool TWorkbookExcelObject::LoadStreamingInfo() {
     TLog::GetGlobalLogger()->Debug("Sheet \"" + StreamSheet + "\" is read whole: " + Scan.Why);
     return false;
   }
+  return StartStreaming(Lock, Target, Scan.LastCol, Scan.LastValueRow, Names);
+}
+
+bool TWorkbookExcelObject::OpenDocRowsBegan() {
+  if (Workbook->GetWorksheetCount() == 0) return false;
+  const TWorkbookReadThread::TSheetState* S = Reading->StateOf(Workbook->GetWorksheetByIndex(0));
+  return S && S->Part == "content.xml";
+}
+
+bool TWorkbookExcelObject::LoadOpenDocStreamingInfo(std::unique_lock<std::mutex>& Lock) {
+  TWorkbookReadThread& R = *Reading;
+  auto Over = [&] { return R.Done || R.Restarted || !R.Broken.empty(); };
+  // An OpenDocument file names its sheets only as their tables begin, one after another: the
+  // look over its tables tells them all, and whether each row is final once read.
+  if (!ScannedTables) {
+    Lock.unlock();
+    ScannedTables = ScanODSTables(FileName);
+    Lock.lock();
+  }
+  const TsODSTableScan& Scan = *ScannedTables;
+  std::vector<std::string> Names;
+  for (const TsODSTable& Table : Scan.Tables)
+    Names.push_back(Table.Name);
+  const int Target = Scan.Fit ? ChooseStreamSheet(Names) : -1;
+  const int64_t LastCol = Target >= 0 ? Scan.Tables[static_cast<size_t>(Target)].LastCol : -1;
+  if (Target < 0 || LastCol < 0) {
+    if (!Scan.Fit) TLog::GetGlobalLogger()->Debug("Sheet \"" + StreamSheet + "\" is read whole: " + Scan.Why);
+    return false;
+  }
+  R.WaitUntil(Lock, [&] {
+    return Workbook->GetWorksheetCount() > Target && R.StateOf(Workbook->GetWorksheetByIndex(Target));
+  });
+  if (Over()) return false;
+  // The sheets up to the chosen one are those the look over found (a name the workbook had to
+  // change, such as one given twice, is read whole).
+  for (int I = 0; I <= Target; ++I)
+    if (Workbook->GetWorksheetByIndex(I)->Name != Names[static_cast<size_t>(I)]) return false;
+  if (R.StateOf(Workbook->GetWorksheetByIndex(Target))->Frozen) return false;
+  return StartStreaming(Lock, Target, LastCol, Scan.Tables[static_cast<size_t>(Target)].LastValueRow, Names);
+}
+
+bool TWorkbookExcelObject::StartStreaming(std::unique_lock<std::mutex>& Lock, int Target, int64_t LastCol,
+                                          int64_t LastValueRow, const std::vector<std::string>& Names) {
+  TWorkbookReadThread& R = *Reading;
+  auto Over = [&] { return R.Done || R.Restarted || !R.Broken.empty(); };
+  TsWorksheet* Sheet = Workbook->GetWorksheetByIndex(Target);
   // Wait for the header row and the first data row (so that an empty sheet or a sheet of only
   // a header is never taken for one with rows), or for anything that rules streaming out.
   R.WaitUntil(Lock, [&] {
@@ -305,13 +355,12 @@ bool TWorkbookExcelObject::LoadStreamingInfo() {
   if (!S || S->Frozen) return false;
   // The width is the rightmost cell that may hold a value anywhere in the sheet: it holds only
   // when the header row has a value there, so that a whole read finds the same width.
-  S->LastCol = Scan.LastCol;
-  S->LastRow = Scan.LastValueRow;
+  S->LastCol = LastCol;
+  S->LastRow = LastValueRow;
   const TCell* Corner = Sheet->FindCell(0, static_cast<uint32_t>(S->LastCol));
   if (!Corner || !HoldsValue(*Corner) || S->LastValueCol > S->LastCol) return false;
 
-  for (int I = 0; I < Workbook->GetWorksheetCount(); ++I)
-    AllSheetNames.push_back(Workbook->GetWorksheetByIndex(I)->Name);
+  AllSheetNames = Names;
   // The sheets before the chosen one are read whole already.
   for (int I = 0; I < Target; ++I) {
     if (ExtentOfSheet(I).Rows == 0) continue;
@@ -478,6 +527,9 @@ void TWorkbookExcelObject::DropTakenRows(uint32_t From, uint32_t End) {
 
 std::vector<std::string> TWorkbookExcelObject::TakeReadMessages() {
   std::vector<std::string> Out;
+  // An import that took fewer rows than the streamed sheet holds still owes the user what the
+  // whole read finds (a whole read would have found it before the first row): the read ends first.
+  if (StreamTarget) EndStreaming();
   if (Reading || StreamTarget || MessagesTaken || !Workbook) return Out;
   MessagesTaken = true;
   for (const std::string& Note : Workbook->NoteLog)

@@ -7,12 +7,14 @@
 // cells) has no rows and is left out of SheetNames, and the row count and the row width end at
 // the last cell with a value, so the padding that writers add after the data reads as nothing.
 #include "source/WorkbookReadThread.h"
+#include "spreadsheet/readers/ODSTableScan.h"
 #include "spreadsheet/readers/OOXMLRowScan.h"
 
 #include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -82,7 +84,8 @@ protected:
 // StreamSheet names a sheet that can be handed over row by row while the rest is read (an Office
 // Open XML sheet whose rows, looked over before the first one is handed over, come in ascending
 // order, never change afterwards and reach no column beyond the first row's last value, and that
-// has data rows): then the sheet list ends with that sheet, its row count is an estimate
+// has data rows; or an OpenDocument table whose rows reach no such column and that the reader
+// goes through once): then the sheet list ends with that sheet, its row count is an estimate
 // (IsRowCountEstimated) until the read ends, and WaitRow tells when a row can be read.
 class TWorkbookExcelObject : public TExcelObject {
 public:
@@ -108,7 +111,8 @@ public:
   void StopReading();
   // Once the workbook has been read whole: the warnings and notes of the read for the run's
   // log, naming the file, once per kind with a count where one repeats; each read's messages
-  // are handed over once. Empty while the read goes on.
+  // are handed over once. A sheet still streaming is read to its end first (raising what ends
+  // the streaming); empty while another read goes on.
   std::vector<std::string> TakeReadMessages();
 
   void OpenFile() override;
@@ -139,6 +143,13 @@ private:
   void LoadRow(int Row);
   // Sheet information for a sheet whose rows stream; false when it must wait for the whole read.
   bool LoadStreamingInfo();
+  // The same for an OpenDocument file, whose first table's rows began (under the lock).
+  bool OpenDocRowsBegan();
+  bool LoadOpenDocStreamingInfo(std::unique_lock<std::mutex>& Lock);
+  // Streams the sheet of workbook index Target once its first rows allow it: LastCol is the
+  // rightmost column that may hold a value, Names every sheet of the workbook.
+  bool StartStreaming(std::unique_lock<std::mutex>& Lock, int Target, int64_t LastCol, int64_t LastValueRow,
+                      const std::vector<std::string>& Names);
   // Index in Names of the sheet StreamSheet names, -1 for none.
   int ChooseStreamSheet(const std::vector<std::string>& Names) const;
   // Looks over the rows of a part of the file (once per read), into Scanned.
@@ -187,6 +198,8 @@ private:
   // The look over the streamed sheet's part in the loaded file, by part name.
   std::optional<TsOOXMLRowScan> Scanned;
   std::string ScannedPart;
+  // The look over the tables of an OpenDocument file, once per read.
+  std::optional<TsODSTableScan> ScannedTables;
   bool MessagesTaken = false; // the loaded read's messages went to the log
 
   std::vector<int> WorkbookIndexes;         // parallel to SheetNames

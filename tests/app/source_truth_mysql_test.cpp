@@ -136,6 +136,49 @@ TEST_F(SourceTruth, StreamedSheetsStoreExactlyTheRowsOfAWholeReadInEveryRun) {
   }
 }
 
+// An OpenDocument sheet streams too (LibreOffice's copies of the dimension fixtures): every run,
+// into the table and through the SQL script the mariadb client runs, stores exactly the rows of a
+// whole read (LibreOffice reads back data row i as i and i + 0.5); the sheet whose row 7,000
+// holds "far" beyond the header's columns is read whole first and so gets its fourth column.
+TEST_F(SourceTruth, StreamedOpenDocumentSheetsStoreExactlyTheRowsOfAWholeRead) {
+  struct TCase {
+    const char* File;
+    const char* Columns;
+    const char* Fields;
+    const char* Check;
+    const char* Want;
+  } Cases[] = {
+      {"dim-short.ods", "id INT, half DOUBLE", "id*int(11)**|half*double**",
+       "count(*), count(distinct id), min(id), max(id), sum(half * 2 <> id * 2 + 1)",
+       "10000|10000|1|10000|0"},
+      {"dim-narrow.ods", "id INT, half DOUBLE, c VARCHAR(10), d VARCHAR(10)",
+       "id*int(11)**|half*double**|c*varchar(10)**|d*varchar(10)**",
+       "count(*), count(distinct id), min(id), max(id), "
+       "sum(half * 2 <> id * 2 + 1) + sum(coalesce(c, '') <> '') + sum((id = 7000) <> (coalesce(d, '') = "
+       "'far'))",
+       "10000|10000|1|10000|0"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.File);
+    const std::string Select = std::string("select ") + C.Check + " from `" + Table + "`";
+    TSourceSession S = Session(DataFile(C.File), C.Fields, "Data");
+    for (int Round = 1; Round <= 10; ++Round) {
+      SCOPED_TRACE("run " + std::to_string(Round));
+      Create(C.Columns);
+      ASSERT_EQ(Run(S), 0) << Log();
+      EXPECT_TRUE(Logged(C.File)) << Log();
+      EXPECT_FALSE(Logged("[error]")) << Log();
+      ASSERT_EQ(One(Select), C.Want) << Log();
+    }
+    Create(C.Columns);
+    const std::string Script = Dir + "script.sql";
+    S.Extra = "SaveTo=SQL File\nSaveToSqlFile=" + Script + "\nSqlToSqlEncoding=UTF-8\n";
+    ASSERT_EQ(Run(S, "script"), 0) << Log();
+    ASSERT_TRUE(RunClient(Script, "/dev/null", "--default-character-set=utf8mb4")) << Log();
+    EXPECT_EQ(One(Select), C.Want) << Log();
+  }
+}
+
 // A named sheet that exists but holds no values (book.xlsx's "Empty", which openpyxl wrote
 // without cells) imports no rows and succeeds; a sheet that does not exist still fails.
 TEST_F(SourceTruth, AnEmptySheetImportsNoRowsAndSucceeds) {
