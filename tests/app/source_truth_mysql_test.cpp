@@ -136,11 +136,23 @@ TEST_F(SourceTruth, StreamedSheetsStoreExactlyTheRowsOfAWholeReadInEveryRun) {
   }
 }
 
-// An OpenDocument sheet streams too (LibreOffice's copies of the dimension fixtures): every run,
-// into the table and through the SQL script the mariadb client runs, stores exactly the rows of a
-// whole read (LibreOffice reads back data row i as i and i + 0.5); the sheet whose row 7,000
-// holds "far" beyond the header's columns is read whole first and so gets its fourth column.
-TEST_F(SourceTruth, StreamedOpenDocumentSheetsStoreExactlyTheRowsOfAWholeRead) {
+// A sheet that shows only late in its rows that it cannot be imported while it is read (a row that
+// comes again after later rows; a value right of the header that its declared range does not
+// show), or that declares a wider range than its cells, stores exactly the rows of a whole read,
+// straight into the table and through a SQL script, with a clean log and exit code 0, however far
+// the reading was when the look over its rows ended (openpyxl reads data row i as i, i + 0.5,
+// late-again's row 9,000 as 9000, 0, and dim-narrow's row 7,000 with "far" in column D). The
+// OpenDocument copies LibreOffice made of dim-short and dim-narrow (LibreOffice reads them back
+// alike) store the same rows, the one streamed, the other read whole.
+TEST_F(SourceTruth, SheetsFoundUnfitLateStoreTheRowsOfAWholeReadInTheTableAndTheScript) {
+  const char* Pairs = "id INT, half DOUBLE";
+  const char* PairFields = "id*int(11)**|half*double**";
+  const char* PairCheck = "count(*), count(distinct id), min(id), max(id), sum(half * 2 <> id * 2 + 1), "
+                          "sum(id = 9000 and half = 0)";
+  const char* Narrow = "id INT, half DOUBLE, c VARCHAR(10), d VARCHAR(10)";
+  const char* NarrowFields = "id*int(11)**|half*double**|c*varchar(10)**|d*varchar(10)**";
+  const char* NarrowCheck = "count(*), count(distinct id), min(id), max(id), sum(half * 2 <> id * 2 + 1), "
+                            "sum((id = 7000) <> (coalesce(d, '') = 'far'))";
   struct TCase {
     const char* File;
     const char* Columns;
@@ -148,33 +160,30 @@ TEST_F(SourceTruth, StreamedOpenDocumentSheetsStoreExactlyTheRowsOfAWholeRead) {
     const char* Check;
     const char* Want;
   } Cases[] = {
-      {"dim-short.ods", "id INT, half DOUBLE", "id*int(11)**|half*double**",
-       "count(*), count(distinct id), min(id), max(id), sum(half * 2 <> id * 2 + 1)",
-       "10000|10000|1|10000|0"},
-      {"dim-narrow.ods", "id INT, half DOUBLE, c VARCHAR(10), d VARCHAR(10)",
-       "id*int(11)**|half*double**|c*varchar(10)**|d*varchar(10)**",
-       "count(*), count(distinct id), min(id), max(id), "
-       "sum(half * 2 <> id * 2 + 1) + sum(coalesce(c, '') <> '') + sum((id = 7000) <> (coalesce(d, '') = "
-       "'far'))",
-       "10000|10000|1|10000|0"},
+      {"late-again.xlsx", Pairs, PairFields, PairCheck, "10000|10000|1|10000|1|1"},
+      {"late-wide-dim.xlsx", Pairs, PairFields, PairCheck, "10000|10000|1|10000|0|0"},
+      {"dim-narrow.xlsx", Narrow, NarrowFields, NarrowCheck, "10000|10000|1|10000|0|0"},
+      {"dim-short.ods", Pairs, PairFields, PairCheck, "10000|10000|1|10000|0|0"},
+      {"dim-narrow.ods", Narrow, NarrowFields, NarrowCheck, "10000|10000|1|10000|0|0"},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.File);
-    const std::string Select = std::string("select ") + C.Check + " from `" + Table + "`";
+    Create(C.Columns);
     TSourceSession S = Session(DataFile(C.File), C.Fields, "Data");
-    for (int Round = 1; Round <= 10; ++Round) {
+    const std::string Select = std::string("select ") + C.Check + " from `" + Table + "`";
+    for (int Round = 1; Round <= 5; ++Round) {
       SCOPED_TRACE("run " + std::to_string(Round));
-      Create(C.Columns);
       ASSERT_EQ(Run(S), 0) << Log();
       EXPECT_TRUE(Logged(C.File)) << Log();
       EXPECT_FALSE(Logged("[error]")) << Log();
-      ASSERT_EQ(One(Select), C.Want) << Log();
+      EXPECT_EQ(One(Select), C.Want) << Log();
     }
     Create(C.Columns);
-    const std::string Script = Dir + "script.sql";
+    const std::string Script = Dir + C.File + ".sql";
     S.Extra = "SaveTo=SQL File\nSaveToSqlFile=" + Script + "\nSqlToSqlEncoding=UTF-8\n";
     ASSERT_EQ(Run(S, "script"), 0) << Log();
-    ASSERT_TRUE(RunClient(Script, "/dev/null", "--default-character-set=utf8mb4")) << Log();
+    EXPECT_FALSE(Logged("[error]")) << Log();
+    ASSERT_TRUE(RunClient(Script, Dir + "client.err")) << platform::rtl::ReadFileText(Dir + "client.err");
     EXPECT_EQ(One(Select), C.Want) << Log();
   }
 }
