@@ -335,7 +335,8 @@ bool ScanDate(Scanner& sc, const TFormatSettings& fs, int& y, int& m, int& d) {
   char order[3] = {'m', 'd', 'y'};
   int n = 0;
   for (char c : fs.ShortDateFormat) {
-    char lc = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // ASCII case folding: only d, m and y count, and no locale folds another byte to them.
+    const char lc = static_cast<char>(c | 0x20);
     if ((lc == 'd' || lc == 'm' || lc == 'y') && n < 3) {
       bool seen = false;
       for (int k = 0; k < n; ++k)

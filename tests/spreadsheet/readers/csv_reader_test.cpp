@@ -655,3 +655,35 @@ TEST_F(CSVReaderTest, ShortcutsAgreeOverAWholeFile) {
   EXPECT_EQ(books[0].GetNumberFormatCount(), books[1].GetNumberFormatCount());
   EXPECT_EQ(books[0].GetFontCount(), books[1].GetFontCount());
 }
+
+// A field is a Boolean only where the Boolean shows as the field: whichever spelling of a value
+// a file holds first, each later field is judged by its own spelling, and every field shows as
+// the file holds it.
+TEST_F(CSVReaderTest, EachBooleanFieldIsJudgedByItsOwnSpelling) {
+  struct Case {
+    std::vector<std::string> fields;
+    std::vector<TCellContentType> types;
+  };
+  const Case cases[] = {
+      {{"true", "TRUE", "True", "TRUE"}, {cctText, cctBool, cctText, cctBool}},
+      {{"TRUE", "true", "TRUE", "tRUE"}, {cctBool, cctText, cctBool, cctText}},
+      {{"false", "FALSE", "TRUE", "true"}, {cctText, cctBool, cctBool, cctText}},
+      {{"FALSE", "False", "false", "FALSE"}, {cctBool, cctText, cctText, cctBool}},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& f : c.fields)
+      line += (line.empty() ? "" : ";") + f;
+    TsWorkbook wb;
+    Read(wb, line + "\n" + line + "\n");
+    TsWorksheet* ws = wb.GetWorksheetByIndex(0);
+    for (uint32_t row = 0; row < 2; ++row) {
+      for (uint32_t col = 0; col < c.fields.size(); ++col) {
+        const TCell* cell = ws->FindCell(row, col);
+        ASSERT_NE(cell, nullptr) << line;
+        EXPECT_EQ(cell->ContentType, c.types[col]) << line << " column " << col;
+        EXPECT_EQ(ws->ReadAsText(cell), c.fields[col]) << line << " column " << col;
+      }
+    }
+  }
+}
