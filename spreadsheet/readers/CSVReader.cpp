@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "core/Log.h"
@@ -104,6 +105,19 @@ TPlainField ClassifyPlainNumber(std::string_view text, char decimal, char shown,
     significant = fracLen - zeros;
   }
   if (significant > 15) return TPlainField::Text;
+  // Up to 15 significant digits make a whole number below 2^53, and at most 19 fraction digits
+  // a power of ten below 2^64 that a double holds exactly (up to 10^22): one division of two exact
+  // doubles is then correctly rounded, the same value to the last bit as from_chars gives.
+  static constexpr double Pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (fracLen < std::size(Pow10)) {
+    int64_t digits = 0;
+    for (size_t k = intStart; k < n; ++k)
+      if (k != fracStart - 1) digits = digits * 10 + (text[k] - '0');
+    const double v = static_cast<double>(digits) / Pow10[fracLen];
+    value = intStart ? -v : v;
+    return TPlainField::Number;
+  }
   // The digits as the general number reading hands them to from_chars, so the value is the
   // same to the last bit.
   char plain[24];

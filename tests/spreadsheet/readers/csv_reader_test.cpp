@@ -687,3 +687,45 @@ TEST_F(CSVReaderTest, EachBooleanFieldIsJudgedByItsOwnSpelling) {
     }
   }
 }
+
+// Decimals of up to 15 significant digits, with the separator anywhere, arrive as the same
+// doubles to the last bit with and without the shortcuts.
+TEST_F(CSVReaderTest, PlainDecimalsAreTheSameDoublesEitherWay) {
+  std::string csv;
+  uint64_t x = 88172645463325252ull;
+  for (int i = 0; i < 3000; ++i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    std::string digits = std::to_string(1 + x % 999999999999999ull);
+    if (digits.back() == '0') digits.back() = '7';
+    const size_t point = (x >> 50) % digits.size();
+    std::string field = point == 0 ? "0." + std::string((x >> 40) % 5, '0') + digits
+                                   : digits.substr(0, point) + "." + digits.substr(point);
+    csv += (i % 2 ? "-" : "") + field + "\n";
+  }
+  TsWorkbook books[2];
+  int64_t shortcuts[2];
+  for (int way = 0; way < 2; ++way) {
+    TsCSVReader reader(&books[way]);
+    reader.Shortcuts = way == 0;
+    TMemoryStream stream(csv);
+    reader.ReadFromStream(stream, "", 0);
+    shortcuts[way] = reader.ShortcutCount();
+  }
+  EXPECT_GT(shortcuts[0], 2000);
+  TsWorksheet* fast = books[0].GetWorksheetByIndex(0);
+  TsWorksheet* general = books[1].GetWorksheetByIndex(0);
+  int mismatches = 0;
+  for (uint32_t row = 0; row < 3000 && mismatches < 10; ++row) {
+    const TCell* a = fast->FindCell(row, 0);
+    const TCell* b = general->FindCell(row, 0);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    if (a->ContentType != b->ContentType ||
+        (b->ContentType == cctNumber && std::memcmp(&a->NumberValue, &b->NumberValue, sizeof(double)) != 0)) {
+      ++mismatches;
+      ADD_FAILURE() << row << ": " << fast->ReadAsText(a) << " / " << general->ReadAsText(b);
+    }
+  }
+}
