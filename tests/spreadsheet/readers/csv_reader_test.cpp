@@ -157,6 +157,16 @@ protected:
     TMemoryStream stream(bytes);
     reader.ReadFromStream(stream, "", 0);
   }
+  // With the shortcuts into books[0], without them into books[1]; the shortcuts taken each way.
+  void ReadBothWays(const std::string& csv, TsWorkbook (&books)[2], int64_t (&shortcuts)[2]) {
+    for (int way = 0; way < 2; ++way) {
+      TsCSVReader reader(&books[way]);
+      reader.Shortcuts = way == 0;
+      TMemoryStream stream(csv);
+      reader.ReadFromStream(stream, "", 0);
+      shortcuts[way] = reader.ShortcutCount();
+    }
+  }
   std::string dir;
 };
 
@@ -618,13 +628,7 @@ TEST_F(CSVReaderTest, ShortcutsAgreeOverAWholeFile) {
   }
   TsWorkbook books[2];
   int64_t shortcuts[2];
-  for (int way = 0; way < 2; ++way) {
-    TsCSVReader reader(&books[way]);
-    reader.Shortcuts = way == 0;
-    TMemoryStream stream(csv);
-    reader.ReadFromStream(stream, "", 0);
-    shortcuts[way] = reader.ShortcutCount();
-  }
+  ReadBothWays(csv, books, shortcuts);
   EXPECT_GT(shortcuts[0], 12000 * 4);
   EXPECT_EQ(shortcuts[1], 0);
   TsWorksheet* fast = books[0].GetWorksheetByIndex(0);
@@ -706,13 +710,7 @@ TEST_F(CSVReaderTest, PlainDecimalsAreTheSameDoublesEitherWay) {
   }
   TsWorkbook books[2];
   int64_t shortcuts[2];
-  for (int way = 0; way < 2; ++way) {
-    TsCSVReader reader(&books[way]);
-    reader.Shortcuts = way == 0;
-    TMemoryStream stream(csv);
-    reader.ReadFromStream(stream, "", 0);
-    shortcuts[way] = reader.ShortcutCount();
-  }
+  ReadBothWays(csv, books, shortcuts);
   EXPECT_GT(shortcuts[0], 2000);
   TsWorksheet* fast = books[0].GetWorksheetByIndex(0);
   TsWorksheet* general = books[1].GetWorksheetByIndex(0);
