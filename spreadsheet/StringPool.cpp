@@ -62,9 +62,9 @@ const char* TsStringPool::Store(std::string_view text) {
 
 std::unique_ptr<TsStringPool::Slot, TsStringPool::FreeSlots> TsStringPool::NewSlots(size_t count) {
   static_assert(std::is_trivially_copyable_v<Slot> && sizeof(Slot) == 8, "a zeroed slot is a free slot");
-  auto* p = static_cast<Slot*>(std::calloc(count, sizeof(Slot)));
-  if (!p) throw std::bad_alloc();
-  return std::unique_ptr<Slot, FreeSlots>(p);
+  const size_t bytes = count * sizeof(Slot);
+  return std::unique_ptr<Slot, FreeSlots>(static_cast<Slot*>(platform::rtl::AllocateZeroedBlock(bytes)),
+                                          FreeSlots{bytes});
 }
 
 void TsStringPool::Grow() {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/rtl/BigBlock.h"
+
 class TsStringPool {
 public:
   TsStringPool();
@@ -49,11 +51,10 @@ private:
     uint32_t Id = 0;   // 0 = free, else handle
     uint32_t Hash = 0; // low half of the text's hash
   };
-  // Open addressing over zeroed memory straight from the allocator: a large table is not
-  // written twice (once to clear it, once to fill it), and its untouched pages cost nothing.
-  struct FreeSlots {
-    void operator()(Slot* p) const { std::free(p); }
-  };
+  // Open addressing over zeroed memory straight from the kernel: a large table is not written
+  // twice (once to clear it, once to fill it), and it lies in huge pages, since every text
+  // looks at a random slot of it and a page-table walk per look cost more than the look.
+  using FreeSlots = platform::rtl::BlockDeleter;
   std::unique_ptr<Slot, FreeSlots> Slots;
   size_t SlotCount = 0;
   static std::unique_ptr<Slot, FreeSlots> NewSlots(size_t count);

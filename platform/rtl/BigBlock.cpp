@@ -1,6 +1,7 @@
 #include "platform/rtl/BigBlock.h"
 
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <sys/mman.h>
 
@@ -29,6 +30,13 @@ void* AllocateBlock(std::size_t bytes) {
   // Only advice: without huge pages the block works the same, page by page.
   madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
   return reinterpret_cast<void*>(aligned);
+}
+
+void* AllocateZeroedBlock(std::size_t bytes) {
+  void* block = AllocateBlock(bytes);
+  // A mapping of its own holds fresh pages, which are zero.
+  if (bytes < kHugePage) std::memset(block, 0, bytes);
+  return block;
 }
 
 void FreeBlock(void* block, std::size_t bytes) noexcept {

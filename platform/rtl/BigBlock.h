@@ -10,6 +10,9 @@ namespace platform::rtl {
 
 // At least bytes of memory aligned for any type; raises std::bad_alloc when there is none.
 void* AllocateBlock(std::size_t bytes);
+// The same, every byte zero: a large block comes zeroed from the kernel, so only a small one
+// is cleared here.
+void* AllocateZeroedBlock(std::size_t bytes);
 // Returns a block; bytes must be the size it was allocated with.
 void FreeBlock(void* block, std::size_t bytes) noexcept;
 

@@ -51,6 +51,15 @@ Attribute* Document::NewAttributes(std::size_t count) {
   return attributes_->Allocate(count);
 }
 
+void Document::AppendChild(Node* parent, Node*& last, Node* child) {
+  child->parent_ = parent;
+  if (last)
+    last->nextSibling_ = child;
+  else
+    parent->firstChild_ = child;
+  last = child;
+}
+
 Node* Document::NewElement(const char* name, const char* const* attributes) {
   Node* el = NewNode(NodeType::Element, Store(name), {});
   std::size_t count = 0;

@@ -75,6 +75,8 @@ private:
   Node* NewNode(NodeType type, std::string_view name, std::string_view value);
   std::string_view Store(std::string_view text);
   Attribute* NewAttributes(std::size_t count);
+  // Links child in as the last child of parent, whose last child so far is last (then child).
+  static void AppendChild(Node* parent, Node*& last, Node* child);
   // An element with its attributes (NUL-terminated names and values in turn, ending with a
   // null pointer), not yet linked into the tree.
   Node* NewElement(const char* name, const char* const* attributes);

@@ -226,15 +226,7 @@ private:
     Enter(el);
   }
 
-  void Append(Node* child) {
-    child->parent_ = current_;
-    Node*& last = lastChildren_.back();
-    if (last)
-      last->nextSibling_ = child;
-    else
-      current_->firstChild_ = child;
-    last = child;
-  }
+  void Append(Node* child) { Document::AppendChild(current_, lastChildren_.back(), child); }
 
   void Enter(Node* el) {
     current_ = el;

@@ -13,13 +13,7 @@ void TreeBuilder::Clear() {
 }
 
 void TreeBuilder::Append(Node* child) {
-  child->parent_ = current_;
-  Node*& last = lastChildren_.back();
-  if (last)
-    last->nextSibling_ = child;
-  else
-    current_->firstChild_ = child;
-  last = child;
+  Document::AppendChild(current_, lastChildren_.back(), child);
 }
 
 void TreeBuilder::OnStartElement(const char* name, const char* const* attributes) {
