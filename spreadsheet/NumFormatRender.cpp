@@ -417,9 +417,15 @@ std::string LimitSignificant(const std::string& text, double v, int decimals, ch
 constexpr size_t kShownBuf = 400; // a double has at most 309 integer digits; decimals <= 18
 size_t ShownFixedDigits(double v, int decimals, char* buf) {
   char sci[64];
-  auto r =
-      std::to_chars(sci, sci + sizeof sci, std::fabs(v), std::chars_format::scientific, kShownDigits - 1);
+  // The shortest text that reads back as a normal v, when it has at most 15 digits, holds the
+  // 15 leading digits of v (v lies well within half a step of the 15th digit from it), and
+  // costs far less than asking for 15 digits.
+  auto r = std::to_chars(sci, sci + sizeof sci, std::fabs(v), std::chars_format::scientific);
   const char* e = static_cast<const char*>(std::memchr(sci, 'e', static_cast<size_t>(r.ptr - sci)));
+  if (!std::isnormal(v) || e - sci > kShownDigits + 1) {
+    r = std::to_chars(sci, sci + sizeof sci, std::fabs(v), std::chars_format::scientific, kShownDigits - 1);
+    e = static_cast<const char*>(std::memchr(sci, 'e', static_cast<size_t>(r.ptr - sci)));
+  }
   char digits[kShownDigits];
   int count = 0;
   for (const char* c = sci; c < e && count < kShownDigits; ++c)
