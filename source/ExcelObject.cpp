@@ -158,7 +158,7 @@ void TWorkbookExcelObject::OpenFile() {
   StopReading();
   LoadedFrom.reset();
   Extents.clear();
-  Scanned.reset();
+  DropScan();
   DroppedSheet = nullptr;
   DroppedFrom = DroppedEnd = 0;
   Dropped = TExtent();
@@ -195,13 +195,14 @@ bool TWorkbookExcelObject::JoinReading(std::exception_ptr& Error) {
   if (Error || Abandoned) {
     LoadedFrom.reset();
     Extents.clear();
-    Scanned.reset();
+    DropScan();
     StreamTarget = nullptr;
   }
   return Abandoned;
 }
 
 void TWorkbookExcelObject::StopReading() {
+  DropScan();
   if (!Reading) return;
   Reading->Stop();
   std::exception_ptr Error;
@@ -239,29 +240,83 @@ int TWorkbookExcelObject::ChooseStreamSheet(const std::vector<std::string>& Name
   return Find(Dollar == std::string::npos ? StreamSheet + "$" : std::string(StreamSheet).erase(Dollar, 1));
 }
 
-void TWorkbookExcelObject::ScanPart(const std::string& Part) {
+void TWorkbookExcelObject::StartScan(const std::string& Part) {
   // A session opens its source several times while one read goes on: the unchanged part is
   // looked over once.
-  if (Scanned && ScannedPart == Part) return;
-  TsOOXMLRowScan Scan;
-  try {
-    Scan = ScanOOXMLSheetRows(FileName, Part);
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception& E) {
-    // The read itself reports what is wrong with the file.
-    Scan.Why = E.what();
-  }
-  Scanned = std::move(Scan);
+  if ((Scanned || ScanTask.valid()) && ScannedPart == Part) return;
+  DropScan();
   ScannedPart = Part;
+  ScanStop = false;
+  // The look over a big part takes about as long as the shared strings take to be read, or
+  // longer: on a thread of its own it keeps the first rows from waiting for it.
+  ScanTask = std::async(std::launch::async, [this, Part] { return LookOver(Part, ScanStop); });
 }
+
+const TsOOXMLRowScan& TWorkbookExcelObject::AwaitScan() {
+  if (ScanTask.valid()) {
+    TsOOXMLRowScan Scan;
+    try {
+      Scan = ScanTask.get();
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception& E) {
+      // The read itself reports what is wrong with the file.
+      Scan.Why = E.what();
+    }
+    Scanned = std::move(Scan);
+  }
+  if (!Scanned) Scanned = TsOOXMLRowScan{false, "the part was not looked over"};
+  return *Scanned;
+}
+
+TsOOXMLRowScan TWorkbookExcelObject::LookOver(const std::string& Part, const std::atomic<bool>& Stop) {
+  return ScanOOXMLSheetRows(ReadName, Part, {}, &Stop);
+}
+
+void TWorkbookExcelObject::DropScan() {
+  if (ScanTask.valid()) {
+    ScanStop = true;
+    ScanTask.wait();
+    ScanTask = {};
+  }
+  Scanned.reset();
+  ScannedPart.clear();
+  StreamConfirmed = false;
+  LookedEarly = false;
+  PeekedSheet.clear();
+  PeekedHeader.clear();
+  Peeked.clear();
+}
+
+namespace {
+
+// The last column of the first row that holds a value, -1 for none.
+int64_t LastHeaderColumn(TsWorksheet& Sheet) {
+  int64_t Last = -1;
+  for (const TCell* Cell : Sheet.Cells.GetRowEnumerator(0))
+    if (HoldsValue(*Cell)) Last = std::max<int64_t>(Last, Cell->Col);
+  return Last;
+}
+
+// Whether the look over the part lets the sheet stream, with Width columns: every row final once
+// read, and the rightmost cell that may hold a value anywhere in the sheet the first row's last
+// value, so that a whole read finds the same width.
+bool ScanFits(const TsOOXMLRowScan& Scan, int64_t HeaderLast, int64_t LastValueCol) {
+  return Scan.InOrder && Scan.LastCol >= 0 && Scan.LastCol < 16384 && Scan.LastCol == HeaderLast &&
+         LastValueCol <= Scan.LastCol;
+}
+
+int RowCountOf(const TWorkbookReadThread::TSheetState& S) {
+  return static_cast<int>(std::min<int64_t>(std::max(S.LastRow, S.LastValueRow) + 1, 0x7FFFFFFF));
+}
+
+} // namespace
 
 bool TWorkbookExcelObject::LoadStreamingInfo() {
   TWorkbookReadThread& R = *Reading;
-  // The look over the whole part of the chosen sheet, while the reading thread goes on, tells
-  // whether every row will be final once read and how wide the sheet is (what the part declares
-  // of its used range is not relied on). It begins as soon as the part is known, while the
-  // shared strings are still being read.
+  // The look over the whole part of the chosen sheet, beside the read, tells whether every row
+  // will be final once read and how wide the sheet is. It begins as soon as the part is known,
+  // while the shared strings are still being read.
   {
     std::vector<std::string> Names, Parts;
     for (auto& Told : R.WaitSheetParts()) {
@@ -269,7 +324,7 @@ bool TWorkbookExcelObject::LoadStreamingInfo() {
       Parts.push_back(std::move(Told.Part));
     }
     const int Told = ChooseStreamSheet(Names);
-    if (Told >= 0) ScanPart(Parts[static_cast<size_t>(Told)]);
+    if (Told >= 0) StartScan(Parts[static_cast<size_t>(Told)]);
   }
   std::unique_lock<std::mutex> Lock(R.Mutex);
   auto Over = [&] { return R.Done || R.Restarted || !R.Broken.empty(); };
@@ -283,16 +338,11 @@ bool TWorkbookExcelObject::LoadStreamingInfo() {
   TsWorksheet* Sheet = Workbook->GetWorksheetByIndex(Target);
   R.WaitUntil(Lock, [&] { return R.StateOf(Sheet) != nullptr; });
   if (Over() || R.StateOf(Sheet)->Frozen || R.StateOf(Sheet)->Part.empty()) return false;
-  const std::string Part = R.StateOf(Sheet)->Part;
-  if (!Scanned || ScannedPart != Part) {
+  if (ScannedPart != R.StateOf(Sheet)->Part) {
+    const std::string Part = R.StateOf(Sheet)->Part;
     Lock.unlock();
-    ScanPart(Part);
+    StartScan(Part);
     Lock.lock();
-  }
-  const TsOOXMLRowScan& Scan = *Scanned;
-  if (!Scan.InOrder || Scan.LastCol < 0 || Scan.LastCol >= 16384) {
-    TLog::GetGlobalLogger()->Debug("Sheet \"" + StreamSheet + "\" is read whole: " + Scan.Why);
-    return false;
   }
   // Wait for the header row and the first data row (so that an empty sheet or a sheet of only
   // a header is never taken for one with rows), or for anything that rules streaming out.
@@ -303,12 +353,35 @@ bool TWorkbookExcelObject::LoadStreamingInfo() {
   if (Over()) return false;
   TWorkbookReadThread::TSheetState* S = R.StateOf(Sheet);
   if (!S || S->Frozen) return false;
-  // The width is the rightmost cell that may hold a value anywhere in the sheet: it holds only
-  // when the header row has a value there, so that a whole read finds the same width.
-  S->LastCol = Scan.LastCol;
-  S->LastRow = Scan.LastValueRow;
-  const TCell* Corner = Sheet->FindCell(0, static_cast<uint32_t>(S->LastCol));
-  if (!Corner || !HoldsValue(*Corner) || S->LastValueCol > S->LastCol) return false;
+  const int64_t HeaderLast = LastHeaderColumn(*Sheet);
+  if (HeaderLast < 0 || S->LastValueCol > HeaderLast) return false;
+  // The first look at the first rows of a big sheet whose declared used range is as wide as its
+  // first row (and long enough for the rows wanted) goes without the look-over's verdict. Any
+  // later Open waits for it: a session looks at its first rows again before it imports, and
+  // takes its fields and samples from that look, so that a sheet the look-over rules out (with a
+  // value beyond that width, say) is imported as a whole read shows it.
+  const bool Early = FirstRowsOnly && !StreamConfirmed && !LookedEarly && S->LastCol == HeaderLast &&
+                     S->LastRow >= static_cast<int64_t>(RowBatch) && ScanTask.valid() &&
+                     ScanTask.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+  // What an earlier Open showed is shown again by this one.
+  PeekedSheet.clear();
+  PeekedHeader.clear();
+  Peeked.clear();
+  if (!Early) {
+    Lock.unlock();
+    const TsOOXMLRowScan& Scan = AwaitScan();
+    Lock.lock();
+    if (Over()) return false;
+    S = R.StateOf(Sheet);
+    if (!S || S->Frozen) return false;
+    if (!ScanFits(Scan, HeaderLast, S->LastValueCol)) {
+      TLog::GetGlobalLogger()->Debug("Sheet \"" + StreamSheet + "\" is read whole: " +
+                                     (Scan.Why.empty() ? "it has values beyond its first row's" : Scan.Why));
+      return false;
+    }
+    S->LastCol = Scan.LastCol;
+    S->LastRow = Scan.LastValueRow;
+  }
 
   for (int I = 0; I < Workbook->GetWorksheetCount(); ++I)
     AllSheetNames.push_back(Workbook->GetWorksheetByIndex(I)->Name);
@@ -321,24 +394,109 @@ bool TWorkbookExcelObject::LoadStreamingInfo() {
     RowCounts[SheetNames.back()] = GetRowCount(Index);
     FirstRows[SheetNames.back()] = ReadFirstRow(Index);
   }
-  int Width = static_cast<int>(S->LastCol) + 1;
+  int Width = static_cast<int>(HeaderLast) + 1;
   std::vector<std::string> Header(static_cast<size_t>(Width));
   for (TCell* Cell : Sheet->Cells.GetRowEnumerator(0, 0, static_cast<uint32_t>(Width - 1)))
     Header[Cell->Col] = Sheet->ReadAsText(Cell);
   SheetNames.push_back(Sheet->Name);
   WorkbookIndexes.push_back(Target);
-  RowCounts[Sheet->Name] =
-      static_cast<int>(std::min<int64_t>(std::max(S->LastRow, S->LastValueRow) + 1, 0x7FFFFFFF));
+  RowCounts[Sheet->Name] = RowCountOf(*S);
+  if (!Early && !StreamConfirmed) {
+    StreamConfirmed = true;
+    // The rows taken from here on are the import's: a change to one of them breaks it.
+    S->Width = Width;
+    S->Taken = std::max<uint32_t>(S->Taken, 1);
+  }
+  if (Early) {
+    LookedEarly = true;
+    PeekedSheet = Sheet->Name;
+    PeekedHeader = Header;
+  }
   FirstRows[Sheet->Name] = std::move(Header);
   CountTotalRows();
-  S->Width = Width;
-  S->Taken = std::max<uint32_t>(S->Taken, 1);
   StreamTarget = Sheet;
   StreamWidth = static_cast<size_t>(Width);
   return true;
 }
 
+void TWorkbookExcelObject::ConfirmStream() {
+  if (!StreamTarget || StreamConfirmed) return;
+  const TsOOXMLRowScan& Scan = AwaitScan();
+  {
+    TWorkbookReadThread& R = *Reading;
+    std::lock_guard<std::mutex> Lock(R.Mutex);
+    TWorkbookReadThread::TSheetState* S = R.StateOf(StreamTarget);
+    const int64_t HeaderLast = static_cast<int64_t>(StreamWidth) - 1;
+    if (S && !S->Frozen && !R.Restarted && R.Broken.empty() && ScanFits(Scan, HeaderLast, S->LastValueCol)) {
+      StreamConfirmed = true;
+      PeekedSheet.clear();
+      PeekedHeader.clear();
+      Peeked.clear();
+      S->LastCol = Scan.LastCol;
+      S->LastRow = Scan.LastValueRow;
+      S->Width = static_cast<int>(StreamWidth);
+      // The rows copied so far are the import's now, as if taken after the look-over.
+      S->Taken = std::max<uint32_t>(
+          S->Taken, std::max<uint32_t>(1, static_cast<uint32_t>(StreamFirst - 1 + StreamCount)));
+      R.Changed.notify_all();
+      RowCounts[SheetNames.back()] = RowCountOf(*S);
+      CountTotalRows();
+      return;
+    }
+    if (!Scan.InOrder || Scan.LastCol != HeaderLast)
+      TLog::GetGlobalLogger()->Debug("Sheet \"" + StreamSheet + "\" is read whole: " +
+                                     (Scan.Why.empty() ? "it has values beyond its first row's" : Scan.Why));
+  }
+  ReadWholeInstead();
+}
+
+void TWorkbookExcelObject::ReadWholeInstead() {
+  TsWorksheet* Target = StreamTarget;
+  ResetStream();
+  RowSheet = nullptr;
+  CachedRow = -1;
+  FinishReading();
+  LoadWholeSheetInfo(Target);
+  CheckPeeked();
+}
+
+void TWorkbookExcelObject::LoadWholeSheetInfo(const TsWorksheet* Target) {
+  // Every sheet is known now; the chosen one keeps its index (the sheets before it are the same).
+  RowCounts.clear();
+  FirstRows.clear();
+  SheetNames.clear();
+  AllSheetNames.clear();
+  WorkbookIndexes.clear();
+  TExcelObject::LoadSheetInfo();
+  if (SheetAt(CurrentSheet) != Target)
+    throw Exception("The sheets of " + FileName + " changed while it was read.");
+}
+
+void TWorkbookExcelObject::CheckPeeked() {
+  if (PeekedSheet.empty()) return;
+  const std::string Name = std::move(PeekedSheet);
+  const std::vector<std::string> Header = std::move(PeekedHeader);
+  const std::unordered_map<int, std::vector<std::string>> Rows = std::move(Peeked);
+  PeekedSheet.clear();
+  PeekedHeader.clear();
+  Peeked.clear();
+  // What was shown of the first rows must be what the whole read shows, else the caller went on
+  // from texts that the file does not hold.
+  const int Index = IndexOfSheet(Name);
+  TsWorksheet* Sheet = SheetAt(Index);
+  bool Same = Sheet && ReadFirstRow(Index) == Header;
+  for (auto It = Rows.begin(); Same && It != Rows.end(); ++It)
+    for (size_t Col = 0; Same && Col < It->second.size(); ++Col)
+      Same = Sheet->ReadAsTextAt(static_cast<uint32_t>(It->first - 1), static_cast<uint32_t>(Col)) ==
+             It->second[Col];
+  if (!Same)
+    throw Exception("The first rows of sheet \"" + Name + "\" in " + FileName +
+                    " read otherwise once the whole sheet was read; run the import again.");
+}
+
 bool TWorkbookExcelObject::WaitRow(int Row) {
+  // Before the look-over has ended, the first run of rows is all that is handed out.
+  if (StreamTarget && !StreamConfirmed && Row > static_cast<int>(RowBatch)) ConfirmStream();
   // A row copied already, and known to hold or precede a value, exists: no lock needed.
   if (StreamTarget && Row >= 0 && Row < StreamKnownEnd && Row + 1 >= StreamFirst &&
       Row + 1 < StreamFirst + StreamCount)
@@ -378,6 +536,8 @@ void TWorkbookExcelObject::EndStreaming() {
 }
 
 void TWorkbookExcelObject::FinishStreaming() {
+  // Nothing was taken yet: the sheet is read whole, as if it had never streamed.
+  if (!StreamConfirmed) return ReadWholeInstead();
   std::string Broken;
   bool RestartedAfterTaken = false;
   {
@@ -399,15 +559,7 @@ void TWorkbookExcelObject::FinishStreaming() {
     LoadedFrom.reset();
     throw Exception("The workbook " + FileName + " was read again after its first rows had been imported.");
   }
-  // Every sheet is known now; the chosen one keeps its index (the sheets before it are the same).
-  RowCounts.clear();
-  FirstRows.clear();
-  SheetNames.clear();
-  AllSheetNames.clear();
-  WorkbookIndexes.clear();
-  TExcelObject::LoadSheetInfo();
-  if (SheetAt(CurrentSheet) != Target)
-    throw Exception("The sheets of " + FileName + " changed while it was read.");
+  LoadWholeSheetInfo(Target);
   if (ExtentOf(CurrentSheet).Columns > Width)
     throw Exception("Sheet \"" + Target->Name + "\" has values in column " +
                     std::to_string(ExtentOf(CurrentSheet).Columns) + ", beyond the " + std::to_string(Width) +
@@ -453,8 +605,11 @@ void TWorkbookExcelObject::CopyRowsLocked(TWorkbookReadThread::TSheetState& S, u
     for (TCell* Cell : StreamTarget->Cells.GetRowEnumerator(Line, 0, static_cast<uint32_t>(StreamWidth - 1)))
       StreamTarget->ReadAsTextInto(Cell, Texts[Cell->Col]);
   }
-  S.Taken = std::max(S.Taken, End);
-  Reading->Changed.notify_all(); // a reading thread held back may go on
+  // Rows copied before the look-over has ended are not the import's yet: they may still change.
+  if (StreamConfirmed) {
+    S.Taken = std::max(S.Taken, End);
+    Reading->Changed.notify_all(); // a reading thread held back may go on
+  }
   StreamKnownEnd = static_cast<int>(std::min<int64_t>(S.LastValueRow + 1, 0x7FFFFFFF));
   StreamFirst = static_cast<int>(First) + 1;
   StreamCount = static_cast<int>(End - First);
@@ -628,13 +783,16 @@ const std::string& TWorkbookExcelObject::CellTextRef(int Row, int Col, std::stri
   Buffer.clear();
   if (Row < 1 || Col < 1) return Buffer;
   if (StreamTarget && CurrentSheet == static_cast<int>(SheetNames.size()) - 1) {
-    if (Row < StreamFirst || Row >= StreamFirst + StreamCount) CopyStreamedRows(Row);
-    // The streamed rows' texts were rendered once under the model lock: handed over as they are.
-    if (StreamTarget)
-      return static_cast<size_t>(Col - 1) < StreamWidth
-                 ? StreamTexts[static_cast<size_t>(Row - StreamFirst) * StreamWidth +
-                               static_cast<size_t>(Col - 1)]
-                 : Buffer;
+    // Before the look-over has ended, the first run of rows is all that is handed out.
+    if (!StreamConfirmed && Row - 1 > static_cast<int>(RowBatch)) ConfirmStream();
+    if (StreamTarget && (Row < StreamFirst || Row >= StreamFirst + StreamCount)) CopyStreamedRows(Row);
+    if (StreamTarget) {
+      const std::string* Texts = StreamTexts.data() + static_cast<size_t>(Row - StreamFirst) * StreamWidth;
+      if (!StreamConfirmed && !Peeked.count(Row))
+        Peeked.emplace(Row, std::vector<std::string>(Texts, Texts + StreamWidth));
+      // The streamed rows' texts were rendered once under the model lock: handed over as they are.
+      return static_cast<size_t>(Col - 1) < StreamWidth ? Texts[Col - 1] : Buffer;
+    }
   }
   TsWorksheet* Sheet = SheetAt(CurrentSheet);
   if (!Sheet) return Buffer;

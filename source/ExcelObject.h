@@ -9,9 +9,11 @@
 #include "source/WorkbookReadThread.h"
 #include "spreadsheet/readers/OOXMLRowScan.h"
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -86,10 +88,14 @@ protected:
 
 // The workbook is read on a thread of its own. Open waits for the whole workbook, except when
 // StreamSheet names a sheet that can be handed over row by row while the rest is read (an Office
-// Open XML sheet whose rows, looked over before the first one is handed over, come in ascending
-// order, never change afterwards and reach no column beyond the first row's last value, and that
-// has data rows): then the sheet list ends with that sheet, its row count is an estimate
-// (IsRowCountEstimated) until the read ends, and WaitRow tells when a row can be read.
+// Open XML sheet whose rows, looked over on a thread of their own, come in ascending order, never
+// change afterwards and reach no column beyond the first row's last value, and that has data
+// rows): then the sheet list ends with that sheet, its row count is an estimate
+// (IsRowCountEstimated) until the read ends, and WaitRow tells when a row can be read. The first
+// Open of a read for the first rows only (FirstRowsOnly) of a big sheet whose declared used range
+// agrees with its first row does not wait for the look-over; any later Open, and any read past
+// the first run of rows, does, so that an import takes no row before the look-over has confirmed
+// the stream.
 class TWorkbookExcelObject : public TExcelObject {
 public:
   TWorkbookExcelObject();
@@ -103,6 +109,9 @@ public:
   // holds about ReadAhead + RowBatch rows whatever the size of the sheet. Set before Open.
   uint32_t RowBatch = 4096;
   uint32_t ReadAhead = 1u << 14;
+  // The caller reads the first rows only (a session showing or sampling them): they may stream
+  // before the look over the sheet has ended. Set before Open.
+  bool FirstRowsOnly = false;
 
   // True while the current sheet's rows are still being read; its row count is then the
   // declared one.
@@ -110,7 +119,8 @@ public:
   // True when the current sheet has a row Row (0-based, header included); waits until that is
   // known. Raises the read's own error, or why the rows cannot be imported while being read.
   bool WaitRow(int Row);
-  // Ends a read in progress (its model is dropped) and waits for its thread.
+  // Ends a read in progress (its model is dropped) and a look over its rows, and waits for their
+  // threads.
   void StopReading();
   // Once the workbook has been read whole: the warnings and notes of the read for the run's
   // log, naming the file, once per kind with a count where one repeats; each read's messages
@@ -135,6 +145,9 @@ protected:
   // Fills Workbook from the file being opened (the workbook model detects the format). Runs on
   // the reading thread.
   virtual void ReadWorkbook();
+  // Looks over the rows of a part of the file being read, on a thread of its own; ends early
+  // once Stop is set.
+  virtual TsOOXMLRowScan LookOver(const std::string& Part, const std::atomic<bool>& Stop);
 
 private:
   struct TExtent {
@@ -148,8 +161,22 @@ private:
   bool LoadStreamingInfo();
   // Index in Names of the sheet StreamSheet names, -1 for none.
   int ChooseStreamSheet(const std::vector<std::string>& Names) const;
-  // Looks over the rows of a part of the file (once per read), into Scanned.
-  void ScanPart(const std::string& Part);
+  // Starts the look over the rows of a part of the file on a thread of its own (once per read).
+  void StartScan(const std::string& Part);
+  // Waits for the look over ScannedPart and gives its result.
+  const TsOOXMLRowScan& AwaitScan();
+  // Ends a look still running and forgets its result.
+  void DropScan();
+  // The streamed sheet's rows flow before the look-over has ended: waits for it, and then the
+  // stream goes on confirmed, or the sheet is read whole.
+  void ConfirmStream();
+  // The look-over rules the stream out: the sheet is read whole, and the texts handed out
+  // before must be what the whole read shows.
+  void ReadWholeInstead();
+  // Once the read has ended: the information of every sheet, the streamed one still current.
+  void LoadWholeSheetInfo(const TsWorksheet* Target);
+  // After a whole read: raises when it shows the texts handed out of the stream otherwise.
+  void CheckPeeked();
   // Waits for the end of the read and raises its error; the model is then this thread's alone.
   void FinishReading();
   // Waits for the reading thread and drops it; true when the read was abandoned. A read that
@@ -191,9 +218,20 @@ private:
   };
   static std::optional<TFileStamp> StampOf(const std::string& Name);
   std::optional<TFileStamp> LoadedFrom;
-  // The look over the streamed sheet's part in the loaded file, by part name.
+  // The look over the streamed sheet's part in the loaded file, by part name: running (ScanTask)
+  // or ended (Scanned).
   std::optional<TsOOXMLRowScan> Scanned;
+  std::atomic<bool> ScanStop{false}; // before ScanTask, whose thread reads it
+  std::future<TsOOXMLRowScan> ScanTask;
   std::string ScannedPart;
+  // The look-over has confirmed the stream of this read (or was waited for before it began).
+  bool StreamConfirmed = false;
+  bool LookedEarly = false; // an Open of this read went without the verdict
+  // What this Open handed out of the stream before it was confirmed: the first row, and the texts of
+  // the rows read (1-based row -> texts), to be checked against a whole read.
+  std::string PeekedSheet;
+  std::vector<std::string> PeekedHeader;
+  std::unordered_map<int, std::vector<std::string>> Peeked;
   bool MessagesTaken = false; // the loaded read's messages went to the log
 
   std::vector<int> WorkbookIndexes;         // parallel to SheetNames

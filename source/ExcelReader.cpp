@@ -136,7 +136,16 @@ void TExcelReader::Open() {
 }
 
 void TExcelReader::OpenFirst(int /*N*/) {
-  Open();
+  // The first rows of a big sheet are shown without waiting for the look over all its rows;
+  // the import's own Open waits for it.
+  ExcelObject->FirstRowsOnly = true;
+  try {
+    Open();
+  } catch (...) {
+    ExcelObject->FirstRowsOnly = false;
+    throw;
+  }
+  ExcelObject->FirstRowsOnly = false;
   StopOnClose = false;
 }
 

@@ -13,8 +13,26 @@ dir=${2:?directory}
 . "$(dirname "${BASH_SOURCE[0]}")/lib-test-server.sh"
 dir=$(server_dir "$dir")
 
+print_env() {
+  cat <<ENV
+export TABULON_TEST_MYSQL_HOST=127.0.0.1
+export TABULON_TEST_MYSQL_PORT=$1
+export TABULON_TEST_MYSQL_SOCKET=$dir/sock
+export TABULON_TEST_MYSQL_USER=tabulon
+export TABULON_TEST_MYSQL_PASSWORD=tabulon_test
+export TABULON_TEST_MYSQL_DATABASE=tabulon_test
+ENV
+}
+
 case "$cmd" in
 start)
+  # A server already running on this folder is reused: a second one could not open the data
+  # files, and its port would be the wrong one.
+  if [ -f "$dir/server.pid" ] && [ -f "$dir/port" ] && kill -0 "$(cat "$dir/server.pid")" 2>/dev/null &&
+    mariadb-admin --no-defaults --socket="$dir/sock" -uroot -proot_test ping >/dev/null 2>&1; then
+    print_env "$(cat "$dir/port")"
+    exit 0
+  fi
   port=${3:-$(free_port)}
   data="$dir/data"
   if [ ! -d "$data/mysql" ]; then
@@ -40,14 +58,7 @@ SQL
   for _ in $(seq 1 300); do
     if mariadb-admin --no-defaults --socket="$dir/sock" -uroot -proot_test ping >/dev/null 2>&1; then
       echo "$port" > "$dir/port"
-      cat <<ENV
-export TABULON_TEST_MYSQL_HOST=127.0.0.1
-export TABULON_TEST_MYSQL_PORT=$port
-export TABULON_TEST_MYSQL_SOCKET=$dir/sock
-export TABULON_TEST_MYSQL_USER=tabulon
-export TABULON_TEST_MYSQL_PASSWORD=tabulon_test
-export TABULON_TEST_MYSQL_DATABASE=tabulon_test
-ENV
+      print_env "$port"
       exit 0
     fi
     if ! kill -0 "$(cat "$dir/server.pid")" 2>/dev/null; then break; fi

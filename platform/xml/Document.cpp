@@ -51,4 +51,21 @@ Attribute* Document::NewAttributes(std::size_t count) {
   return attributes_->Allocate(count);
 }
 
+Node* Document::NewElement(const char* name, const char* const* attributes) {
+  Node* el = NewNode(NodeType::Element, Store(name), {});
+  std::size_t count = 0;
+  while (attributes[2 * count])
+    ++count;
+  if (count) {
+    Attribute* a = NewAttributes(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      a[i].name = Store(attributes[2 * i]);
+      a[i].value = Store(attributes[2 * i + 1]);
+    }
+    el->attributes_ = a;
+    el->attributeCount_ = static_cast<std::uint32_t>(count);
+  }
+  return el;
+}
+
 } // namespace platform::xml

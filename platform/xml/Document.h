@@ -70,10 +70,14 @@ public:
 private:
   friend class ParserCore;
   friend class QuickScanner;
+  friend class TreeBuilder;
 
   Node* NewNode(NodeType type, std::string_view name, std::string_view value);
   std::string_view Store(std::string_view text);
   Attribute* NewAttributes(std::size_t count);
+  // An element with its attributes (NUL-terminated names and values in turn, ending with a
+  // null pointer), not yet linked into the tree.
+  Node* NewElement(const char* name, const char* const* attributes);
 
   std::unique_ptr<Arena<Node>> nodes_;
   std::unique_ptr<Arena<Attribute>> attributes_;

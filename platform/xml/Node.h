@@ -50,6 +50,7 @@ private:
   friend class Document;
   friend class ParserCore;
   friend class QuickScanner;
+  friend class TreeBuilder;
 
   void AppendTextContent(std::string& out) const;
 

@@ -190,23 +190,6 @@ private:
     }
   }
 
-  Node* NewElement(Document& d, const XML_Char* name, const XML_Char** atts) {
-    Node* el = d.NewNode(NodeType::Element, d.Store(name), {});
-    std::size_t count = 0;
-    while (atts[2 * count])
-      ++count;
-    if (count) {
-      Attribute* a = d.NewAttributes(count);
-      for (std::size_t i = 0; i < count; ++i) {
-        a[i].name = d.Store(atts[2 * i]);
-        a[i].value = d.Store(atts[2 * i + 1]);
-      }
-      el->attributes_ = a;
-      el->attributeCount_ = static_cast<std::uint32_t>(count);
-    }
-    return el;
-  }
-
   void OnStart(const XML_Char* name, const XML_Char** atts) {
     FlushText();
     if (++depth_ > options_.maxDepth)
@@ -220,19 +203,19 @@ private:
     const bool inContainer = !inItem_ && current_->container_;
     if (inContainer && !Listed(options_.nestedStreamContainers, name)) {
       item_.Clear();
-      el = NewElement(item_, name, atts);
+      el = item_.NewElement(name, atts);
       el->parent_ = current_;
       itemRoot_ = el;
       inItem_ = true;
       CheckHeld(item_);
     } else if (inItem_) {
-      el = NewElement(item_, name, atts);
+      el = item_.NewElement(name, atts);
       Append(el);
       CheckHeld(item_);
     } else {
       // A container, nested or not, stays in the outer tree (without its items) so that its
       // attributes stay readable.
-      el = NewElement(doc_, name, atts);
+      el = doc_.NewElement(name, atts);
       Append(el);
       CheckHeld(doc_);
       if (inContainer || (handler_ && Listed(options_.streamContainers, name))) {

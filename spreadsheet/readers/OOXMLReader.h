@@ -91,10 +91,6 @@ public:
   int DateMode() const { return FDateMode; }
 
 private:
-  struct SharedString {
-    std::string Text;
-    TsRichTextParams Runs;
-  };
   // A shared string is its handle in the workbook's pool, taken as the string is read: the
   // table holds no second copy of a text, which for a sheet of distinct texts is most of the
   // memory a read needs beyond the cells. The runs of formatted strings are kept apart.
@@ -119,6 +115,7 @@ private:
   };
   class SheetStreamer;
   class StringStreamer;
+  class StringEvents;
   class RowEvents;
 
   // package and workbook
@@ -133,6 +130,10 @@ private:
   void ReadDefinedNames(const platform::xml::Node* node);
   void ReadSharedStringsPart();
   void ReadSharedString(const platform::xml::Node* si);
+  // One run of formatted text: its font (an rPr element) starting after the text so far.
+  void AddSharedRun(const platform::xml::Node* runProperties, std::string_view textSoFar,
+                    TsRichTextParams& runs);
+  void AddSharedString(std::string_view text, TsRichTextParams& runs);
   void ReadSheet(int index);
   // The part that holds the rows of sheet index: its relationship's target, else the usual name.
   std::string SheetPartName(int index) const;

@@ -289,7 +289,7 @@ TsOOXMLRowScan ScanOOXMLSheetText(std::string_view Text, size_t Piece) {
 }
 
 TsOOXMLRowScan ScanOOXMLSheetRows(const std::string& FileName, const std::string& PartName,
-                                  const platform::zip::ZipLimits& Limits) {
+                                  const platform::zip::ZipLimits& Limits, const std::atomic<bool>* Stop) {
   // Read from the file as the part is inflated, like the reader does: the package is never
   // held whole.
   TFileStream File(FileName, fmOpenRead | fmShareDenyNone);
@@ -304,6 +304,11 @@ TsOOXMLRowScan ScanOOXMLSheetRows(const std::string& FileName, const std::string
   }
   std::string Buffer(1 << 20, '\0');
   for (;;) {
+    if (Stop && Stop->load(std::memory_order_relaxed)) {
+      Scanner.Result.InOrder = false;
+      Scanner.Result.Why = "the look was stopped";
+      return Scanner.Result;
+    }
     const size_t N = Entry->Read(Buffer.data(), Buffer.size());
     if (N == 0) break;
     if (!Scanner.Feed(Buffer.data(), N)) return Scanner.Result;

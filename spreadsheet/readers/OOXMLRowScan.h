@@ -4,6 +4,7 @@
 // never change afterwards, and the import must never meet a column it did not start with.
 #include "platform/zip/Archive.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,9 +19,11 @@ struct TsOOXMLRowScan {
 };
 
 // Scans the part PartName of the xlsx package FileName. Raises what the zip layer raises for a
-// damaged package.
+// damaged package. A look over a big part runs beside the read; once Stop is set it ends early,
+// with InOrder false.
 TsOOXMLRowScan ScanOOXMLSheetRows(const std::string& FileName, const std::string& PartName,
-                                  const platform::zip::ZipLimits& Limits = {});
+                                  const platform::zip::ZipLimits& Limits = {},
+                                  const std::atomic<bool>* Stop = nullptr);
 
 // The same over the part's text, taken in pieces of Piece bytes as they would come from the
 // inflater.

@@ -8,6 +8,7 @@
 #include "platform/format/FloatText.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/xml/Parser.h"
+#include "platform/xml/TreeBuilder.h"
 #include "platform/zip/Archive.h"
 #include "spreadsheet/CellReference.h"
 #include "spreadsheet/NumFormatParams.h"
@@ -133,84 +134,22 @@ bool ParseIsoDateTime(std::string_view s, double& value) {
   return true;
 }
 
+// Inflates the entry straight into the parser's own buffer: the text of a large part is not
+// copied once more on its way in. Inflate keeps its 32 KiB window by copying it once per call:
+// larger pieces copy less.
+void FeedInflated(platform::xml::Parser& parser, platform::zip::EntryReader& entry) {
+  constexpr std::size_t kPiece = 262144;
+  for (;;) {
+    char* room = parser.Buffer(kPiece);
+    const std::size_t n = entry.Read(room, kPiece);
+    if (n == 0) break;
+    parser.FeedBuffer(n);
+  }
+}
+
 } // namespace
 
 // ---- shared strings -----------------------------------------------------------------------------
-
-class TsSpreadOOXMLReader::StringStreamer : public platform::xml::StreamHandler {
-public:
-  StringStreamer(TsSpreadOOXMLReader& reader, std::uint64_t compressedSize)
-      : reader_(reader), compressedSize_(compressedSize) {}
-  void OnContainerStart(const Node& container) override {
-    const Node* parent = container.Parent();
-    if (!parent || parent->Type() != platform::xml::NodeType::Document) return;
-    // The table says how many items follow: room for them is made at once instead of the
-    // pool growing step by step. The count is the file's word, so it is believed only as far
-    // as the part's compressed size could hold that many items.
-    uint64_t count = 0;
-    const std::string unique = GetAttrValue(&container, "uniqueCount");
-    const std::string declared = unique.empty() ? GetAttrValue(&container, "count") : unique;
-    std::from_chars(declared.data(), declared.data() + declared.size(), count);
-    count = std::min<uint64_t>(count, (compressedSize_ + 1) * 16);
-    reader_.Book()->Strings().Reserve(static_cast<size_t>(count));
-    reader_.FPooledStrings.reserve(reader_.FPooledStrings.size() + static_cast<size_t>(count));
-  }
-  void OnItem(const Node& container, const Node& item, std::size_t) override {
-    const Node* parent = container.Parent();
-    if (parent && parent->Type() == platform::xml::NodeType::Document && ooxml::Is(&item, "si"))
-      reader_.ReadSharedString(&item);
-  }
-
-private:
-  TsSpreadOOXMLReader& reader_;
-  std::uint64_t compressedSize_;
-};
-
-void TsSpreadOOXMLReader::ReadSharedStringsPart() {
-  auto entry = FArchive->Open("xl/sharedStrings.xml");
-  if (!entry) return;
-  platform::xml::ParseOptions options;
-  options.streamContainers = {"sst", "x:sst"};
-  StringStreamer streamer(*this, entry->CompressedSize());
-  platform::xml::Parser parser(options, &streamer);
-  FeedXML(parser, *entry);
-  platform::xml::Document doc = parser.Finish();
-  // A document element of another name was built whole: its items are read here.
-  if (const Node* root = doc.DocumentElement())
-    for (const Node* c = root->FirstChild(); c; c = c->NextSibling())
-      if (ooxml::Is(c, "si")) ReadSharedString(c);
-}
-
-void TsSpreadOOXMLReader::ReadSharedString(const Node* si) {
-  SharedString entry;
-  for (const Node* c = si->FirstChild(); c; c = c->NextSibling()) {
-    if (ooxml::Is(c, "t")) {
-      entry.Text = NodeText(c);
-    } else if (ooxml::Is(c, "r")) {
-      for (const Node* rc = c->FirstChild(); rc; rc = rc->NextSibling()) {
-        if (ooxml::Is(rc, "t")) {
-          entry.Text += NodeText(rc);
-        } else if (ooxml::Is(rc, "rPr")) {
-          if (static_cast<int>(entry.Runs.size()) >= kMaxRuns) continue;
-          int fi = ReadFont(rc);
-          const TsFont& f = *FontList[static_cast<size_t>(fi)];
-          TsWorkbook* book = Book();
-          int wb = book->FindOrAddFont(f.FontName, f.Size, f.Style, f.Color, f.Position);
-          TsRichTextParam run;
-          run.FirstIndex = static_cast<int32_t>(Utf8Length(entry.Text) + 1);
-          run.FontIndex = wb;
-          run.AuxIndex = -1;
-          entry.Runs.push_back(run);
-        }
-      }
-    }
-  }
-  const bool runs = !entry.Runs.empty();
-  if (runs) FSharedRuns.emplace(static_cast<uint32_t>(FPooledStrings.size()), std::move(entry.Runs));
-  FPooledStrings.push_back(PooledString{Book()->Strings().Intern(entry.Text), runs});
-}
-
-// ---- sheet part ---------------------------------------------------------------------------------
 
 namespace {
 // Whether the NUL-terminated text equals text (without measuring it first: it is compared for
@@ -226,6 +165,176 @@ bool IsName(const char* name, std::string_view local) {
   return SameText(name, local) || (name[0] == 'x' && name[1] == ':' && SameText(name + 2, local));
 }
 } // namespace
+
+// The items of the shared-string table read straight from the parse events, the text going
+// into the pool without a tree or a string of its own per item: a table of distinct texts
+// has as many items as the sheet has rows. What it reads is what ReadSharedString reads from
+// the tree of the item, in document order: a "t" child gives the text (replacing what came
+// before), the "t" of each run adds to it, a run's "rPr" starts a run of formatting, and
+// everything else (phonetic runs included) does not count.
+class TsSpreadOOXMLReader::StringEvents : public platform::xml::EventHandler {
+public:
+  explicit StringEvents(TsSpreadOOXMLReader& reader) : reader_(reader) {}
+
+  void OnStartElement(const char* name, const char* const* atts) override {
+    const Kind parent = open_.empty() ? Kind::Table : open_.back();
+    Kind kind = Kind::Other;
+    switch (parent) {
+    case Kind::Table:
+      if (IsName(name, "si")) {
+        kind = Kind::Item;
+        text_.clear();
+        runs_.clear();
+      }
+      break;
+    case Kind::Item:
+      if (IsName(name, "t")) {
+        kind = Kind::Text;
+        text_.clear();
+      } else if (IsName(name, "r")) {
+        kind = Kind::Run;
+      }
+      break;
+    case Kind::Run:
+      if (IsName(name, "t")) {
+        kind = Kind::Text;
+      } else if (IsName(name, "rPr")) {
+        kind = Kind::Font;
+        font_.Clear();
+      }
+      break;
+    case Kind::Text:
+      inText_ = false; // text after a child element does not count
+      break;
+    case Kind::Font:
+    case Kind::InFont:
+      kind = Kind::InFont;
+      break;
+    case Kind::Other:
+      break;
+    }
+    if (kind == Kind::Text) inText_ = true;
+    if (kind == Kind::Font || kind == Kind::InFont) font_.OnStartElement(name, atts);
+    open_.push_back(kind);
+  }
+
+  void OnEndElement() override {
+    const Kind kind = open_.back();
+    open_.pop_back();
+    if (kind == Kind::Font || kind == Kind::InFont) font_.OnEndElement();
+    if (kind == Kind::Font)
+      reader_.AddSharedRun(font_.Element(), text_, runs_);
+    else if (kind == Kind::Item)
+      reader_.AddSharedString(text_, runs_);
+  }
+
+  void OnLeaf(platform::xml::NodeType type, std::string_view value) override {
+    if (open_.empty()) return;
+    const Kind parent = open_.back();
+    if (parent == Kind::Font || parent == Kind::InFont)
+      font_.OnLeaf(type, value);
+    else if (parent == Kind::Text && inText_ && type != platform::xml::NodeType::Comment)
+      text_.append(value);
+  }
+
+private:
+  enum class Kind : uint8_t { Table, Item, Text, Run, Font, InFont, Other };
+
+  TsSpreadOOXMLReader& reader_;
+  std::vector<Kind> open_; // kinds of the open elements inside the table, innermost last
+  std::string text_;       // the item's text so far (kept from item to item for its memory)
+  TsRichTextParams runs_;
+  bool inText_ = false; // the open text element has no child element yet
+  platform::xml::TreeBuilder font_;
+};
+
+class TsSpreadOOXMLReader::StringStreamer : public platform::xml::StreamHandler {
+public:
+  StringStreamer(TsSpreadOOXMLReader& reader, std::uint64_t compressedSize)
+      : reader_(reader), compressedSize_(compressedSize) {}
+  void OnContainerStart(const Node& container) override {
+    const Node* parent = container.Parent();
+    if (!parent || parent->Type() != platform::xml::NodeType::Document) return;
+    table_ = &container;
+    // The table says how many items follow: room for them is made at once instead of the
+    // pool growing step by step. The count is the file's word, so it is believed only as far
+    // as the part's compressed size could hold that many items.
+    uint64_t count = 0;
+    const std::string unique = GetAttrValue(&container, "uniqueCount");
+    const std::string declared = unique.empty() ? GetAttrValue(&container, "count") : unique;
+    std::from_chars(declared.data(), declared.data() + declared.size(), count);
+    count = std::min<uint64_t>(count, (compressedSize_ + 1) * 16);
+    reader_.Book()->Strings().Reserve(static_cast<size_t>(count));
+    reader_.FPooledStrings.reserve(reader_.FPooledStrings.size() + static_cast<size_t>(count));
+  }
+  platform::xml::EventHandler* EventsFor(const Node& container) override {
+    return &container == table_ ? &items_ : nullptr;
+  }
+  void OnItem(const Node&, const Node&, std::size_t) override {
+    // Items of a table that is not the document element are not read.
+  }
+
+private:
+  TsSpreadOOXMLReader& reader_;
+  std::uint64_t compressedSize_;
+  const Node* table_ = nullptr;
+  StringEvents items_{reader_};
+};
+
+void TsSpreadOOXMLReader::ReadSharedStringsPart() {
+  auto entry = FArchive->Open("xl/sharedStrings.xml");
+  if (!entry) return;
+  platform::xml::ParseOptions options;
+  options.streamContainers = {"sst", "x:sst"};
+  StringStreamer streamer(*this, entry->CompressedSize());
+  platform::xml::Parser parser(options, &streamer);
+  FeedInflated(parser, *entry);
+  platform::xml::Document doc = parser.Finish();
+  // A document element of another name was built whole: its items are read here.
+  if (const Node* root = doc.DocumentElement())
+    for (const Node* c = root->FirstChild(); c; c = c->NextSibling())
+      if (ooxml::Is(c, "si")) ReadSharedString(c);
+}
+
+void TsSpreadOOXMLReader::ReadSharedString(const Node* si) {
+  std::string text;
+  TsRichTextParams runs;
+  for (const Node* c = si->FirstChild(); c; c = c->NextSibling()) {
+    if (ooxml::Is(c, "t")) {
+      text = NodeText(c);
+    } else if (ooxml::Is(c, "r")) {
+      for (const Node* rc = c->FirstChild(); rc; rc = rc->NextSibling()) {
+        if (ooxml::Is(rc, "t"))
+          text += NodeText(rc);
+        else if (ooxml::Is(rc, "rPr"))
+          AddSharedRun(rc, text, runs);
+      }
+    }
+  }
+  AddSharedString(text, runs);
+}
+
+void TsSpreadOOXMLReader::AddSharedRun(const Node* runProperties, std::string_view textSoFar,
+                                       TsRichTextParams& runs) {
+  if (static_cast<int>(runs.size()) >= kMaxRuns) return;
+  int fi = ReadFont(runProperties);
+  const TsFont& f = *FontList[static_cast<size_t>(fi)];
+  int wb = Book()->FindOrAddFont(f.FontName, f.Size, f.Style, f.Color, f.Position);
+  TsRichTextParam run;
+  run.FirstIndex = static_cast<int32_t>(Utf8Length(textSoFar) + 1);
+  run.FontIndex = wb;
+  run.AuxIndex = -1;
+  runs.push_back(run);
+}
+
+void TsSpreadOOXMLReader::AddSharedString(std::string_view text, TsRichTextParams& runs) {
+  const bool hasRuns = !runs.empty();
+  if (hasRuns) FSharedRuns.emplace(static_cast<uint32_t>(FPooledStrings.size()), std::move(runs));
+  runs.clear();
+  FPooledStrings.push_back(PooledString{Book()->Strings().Intern(text), hasRuns});
+}
+
+// ---- sheet part ---------------------------------------------------------------------------------
 
 // The rows of the sheet data read straight from the parse events: a sheet has millions of
 // cells, and building a small tree for each row cost more than the rest of a cell's reading.
@@ -442,17 +551,8 @@ void TsSpreadOOXMLReader::ReadSheet(int index) {
     SheetStreamer streamer(*this, partName);
     platform::xml::Parser parser(options, &streamer);
     {
-      // Inflated straight into the parser's own buffer: the text of a large sheet is not copied
-      // once more on its way in.
       TsModelReleased released(book->ReadObserver);
-      // Inflate keeps its 32 KiB window by copying it once per call: larger pieces copy less.
-      constexpr std::size_t kPiece = 262144;
-      for (;;) {
-        char* room = parser.Buffer(kPiece);
-        const std::size_t n = entry->Read(room, kPiece);
-        if (n == 0) break;
-        parser.FeedBuffer(n);
-      }
+      FeedInflated(parser, *entry);
       doc = parser.Finish();
     }
     const Node* root = doc.DocumentElement();

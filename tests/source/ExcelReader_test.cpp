@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -569,6 +570,46 @@ class TPacedExcelObject : public TWorkbookExcelObject {
 public:
   TPacedObserver Pace;
 
+  ~TPacedExcelObject() override {
+    LetLookOverEnd();
+    StopReading();
+  }
+  // Holds the look over the sheet's rows until LetLookOverEnd (ten seconds at most, so that a
+  // fault shows as a failure rather than a hang).
+  void HoldLookOver() {
+    std::lock_guard<std::mutex> L(LookM);
+    LookHeld = true;
+  }
+  void LetLookOverEnd() {
+    std::lock_guard<std::mutex> L(LookM);
+    LookHeld = false;
+    LookC.notify_all();
+  }
+  bool LookOverEnded() {
+    std::lock_guard<std::mutex> L(LookM);
+    return LookEnded;
+  }
+
+protected:
+  TsOOXMLRowScan LookOver(const std::string& Part, const std::atomic<bool>& Stop) override {
+    {
+      std::unique_lock<std::mutex> L(LookM);
+      const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (LookHeld && !Stop && std::chrono::steady_clock::now() < Until)
+        LookC.wait_for(L, std::chrono::milliseconds(10));
+    }
+    TsOOXMLRowScan Scan = TWorkbookExcelObject::LookOver(Part, Stop);
+    std::lock_guard<std::mutex> L(LookM);
+    LookEnded = true;
+    return Scan;
+  }
+
+private:
+  std::mutex LookM;
+  std::condition_variable LookC;
+  bool LookHeld = false;
+  bool LookEnded = false;
+
 protected:
   void ReadWorkbook() override {
     Pace.Inner = Workbook->ReadObserver;
@@ -623,6 +664,16 @@ std::vector<std::string> StreamRow(int Id) {
   std::string Amount = std::to_string(Id * 25 / 10);
   if (Id % 2) Amount += ".5";
   return {std::to_string(Id), "name " + std::to_string(Id), Amount};
+}
+
+// The data rows of sheet "Data" as a whole read gives them.
+Rows WholeRows(const std::string& File) {
+  TExcelReader Whole;
+  Whole.SetFileName(File);
+  Whole.LoadWorkbook(File);
+  Whole.SetSheetName("Data");
+  Whole.SetHasHeader(true);
+  return ReadAll(Whole).Values;
 }
 
 std::string ErrorOf(const std::function<void()>& F) {
@@ -696,13 +747,82 @@ TEST(ExcelReaderStreaming, SheetsThatAStreamCannotKeepAreReadWhole) {
     ASSERT_EQ(Got.size(), 39u);
     EXPECT_EQ(Got[3], C.Row4);
 
-    TExcelReader Whole;
-    Whole.SetFileName(DataDir + C.File);
-    Whole.LoadWorkbook(DataDir + C.File);
-    Whole.SetSheetName("Data");
-    Whole.SetHasHeader(true);
-    EXPECT_EQ(ReadAll(Whole).Values, Got);
+    EXPECT_EQ(WholeRows(DataDir + C.File), Got);
   }
+}
+
+// The first look at a big sheet's first rows (a session showing and sampling them) goes without
+// the look over all its rows; the import's own Open waits for it, and a sheet it rules out (a
+// row that comes again late, a value right of the header's last column that the declared range
+// does not show) is then read whole, with exactly the fields and rows of a whole read.
+TEST(ExcelReaderStreaming, TheFirstRowsComeBeforeTheLookOverAndTheImportWaitsForIt) {
+  struct TCase {
+    const char* File;
+    int Fields;
+    std::vector<std::string> Row4;
+  } Cases[] = {
+      {"stream-rows.xlsx", 3, StreamRow(4)},
+      {"stream-backwards.xlsx", 3, {"999", "changed", "0"}},
+      {"stream-wide.xlsx", 5, {"4", "name 4", "10", "", ""}},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.File);
+    TPaced P(DataDir + C.File, 10);
+    P.Object->RowBatch = 4; // the 39 declared rows make a big sheet
+    P.Object->HoldLookOver();
+    P.Reader.OpenFirst(3);
+    EXPECT_EQ(P.Reader.GetFieldCount(), 3);
+    P.Reader.GotoIndex(0);
+    EXPECT_EQ(P.Take(3), (Rows{StreamRow(1), StreamRow(2), StreamRow(3)}));
+    EXPECT_FALSE(P.Object->LookOverEnded());
+    P.Reader.Close();
+    P.Object->LetLookOverEnd();
+    P.Object->Pace.Release();
+    P.Reader.Open();
+    EXPECT_EQ(P.Reader.GetFieldCount(), C.Fields);
+    P.Reader.GotoIndex(0);
+    Rows Got = P.Take(-1);
+    P.Reader.Close();
+    ASSERT_EQ(Got.size(), 39u);
+    EXPECT_EQ(Got[3], C.Row4);
+
+    EXPECT_EQ(WholeRows(DataDir + C.File), Got);
+  }
+}
+
+// A first look that reads on past its first run of rows waits there for the look-over. A sheet it
+// rules out is read whole and goes on where it was when the texts shown so far are the whole
+// read's; when they are not (the first row had fewer fields), it fails naming the sheet rather
+// than go on from texts the file does not hold.
+TEST(ExcelReaderStreaming, AFirstLookPastItsFirstRowsWaitsForTheLookOver) {
+  {
+    TPaced P(DataDir + "stream-backwards.xlsx", 10);
+    P.Object->RowBatch = 3; // the first run ends before row 5, which comes again late
+    P.Object->HoldLookOver();
+    P.Reader.OpenFirst(3);
+    P.Reader.GotoIndex(0);
+    Rows Got = P.Take(3);
+    EXPECT_FALSE(P.Object->LookOverEnded());
+    P.Object->LetLookOverEnd();
+    P.Object->Pace.Release();
+    for (auto& Row : P.Take(-1))
+      Got.push_back(Row);
+    EXPECT_TRUE(P.Object->LookOverEnded());
+    ASSERT_EQ(Got.size(), 39u);
+    EXPECT_EQ(Got[3], (std::vector<std::string>{"999", "changed", "0"}));
+    EXPECT_EQ(Got[38], StreamRow(39));
+  }
+  TPaced P(DataDir + "stream-wide.xlsx", 10);
+  P.Object->RowBatch = 4;
+  P.Object->HoldLookOver();
+  P.Reader.OpenFirst(3);
+  P.Reader.GotoIndex(0);
+  P.Take(3);
+  P.Object->LetLookOverEnd();
+  P.Object->Pace.Release();
+  EXPECT_EQ(ErrorOf([&] { P.Take(-1); }),
+            "The first rows of sheet \"Data\" in " + DataDir +
+                "stream-wide.xlsx read otherwise once the whole sheet was read; run the import again.");
 }
 
 TEST(ExcelReaderStreaming, ReadErrorsAndStopsReachTheImport) {

@@ -1,5 +1,7 @@
 #include "platform/xml/Parser.h"
 
+#include "platform/xml/TreeBuilder.h"
+
 #include "platform/xml/XmlError.h"
 #include "tests/platform/xml/Dump.h"
 #include "tests/platform/xml/Recorder.h"
@@ -16,7 +18,6 @@ using xmltest::Dump;
 using xmltest::Recorder;
 
 namespace {
-
 
 // The same record made from events: each subtree at the container's top level is rebuilt as
 // the text Dump() gives for the item.
@@ -298,6 +299,40 @@ TEST(XmlStreaming, WhatIsHeldStaysWithinTheTreeBound) {
   }
 }
 
+TEST(XmlStreaming, TreeBuiltFromEventsIsTheParsersTree) {
+  // A tree built from a container's events, read by the own reader or by expat (an
+  // instruction is expat's alone), is the tree the parser builds of the same element.
+  struct Builder : StreamHandler {
+    TreeBuilder tree;
+    EventHandler* EventsFor(const Node&) override {
+      tree.Clear();
+      return &tree;
+    }
+    void OnItem(const Node&, const Node&, std::size_t) override { ADD_FAILURE() << "an item was built"; }
+  };
+  const std::string element =
+      "<a x='1' y=\"&amp;&#65;\t\"><b/>text &lt;<![CDATA[cd]]>more<!--c--><c k=''><d>deep</d></c>tail</a>";
+  const std::string expected = Dump(Parse(element).DocumentElement());
+  ParseOptions options;
+  options.streamContainers = {"t"};
+  for (const std::string& content : {element, "<?pi?>" + element, element + "<a>second</a>"}) {
+    Builder builder;
+    Parse("<d><t>" + content + "</t></d>", options, &builder);
+    const Node* built = builder.tree.Element();
+    ASSERT_NE(built, nullptr) << content;
+    EXPECT_EQ(Dump(built), expected) << content;
+    // Leaves are named as the parser names them, and every node knows its parent.
+    std::string names;
+    for (const Node* c = built->FirstChild(); c; c = c->NextSibling()) {
+      EXPECT_EQ(c->Parent(), built);
+      names.append(c->Name()).append(" ");
+    }
+    EXPECT_EQ(names, "b #text #cdata-section #text #comment c #text ") << content;
+    builder.tree.Clear();
+    EXPECT_EQ(builder.tree.Element(), nullptr);
+  }
+}
+
 TEST(XmlStreaming, ContentReadAsEventsIsWhatExpatReads) {
   // The content of a container read as events is read by the parser's own reader where it
   // can: what a handler gets, and every error with its position, must be what expat gives
@@ -387,7 +422,8 @@ TEST(XmlStreaming, ContentReadAsEventsIsWhatExpatReads) {
         EXPECT_EQ(expectedError.empty(), c.wellFormed) << c.name << ": " << expectedError;
       if (&xml != &variants[0]) EXPECT_FALSE(expectedError.empty()) << c.name;
       // 11: a piece just longer than the longest container name, which may hold its start.
-      for (std::size_t step : {xml.size(), std::size_t(1), std::size_t(5), std::size_t(11), std::size_t(64)}) {
+      for (std::size_t step :
+           {xml.size(), std::size_t(1), std::size_t(5), std::size_t(11), std::size_t(64)}) {
         EventRecorder events;
         std::string error;
         try {

@@ -430,6 +430,82 @@ TEST(OOXMLReaderCells, StreamedRowsReadAsTheWholePart) {
   EXPECT_EQ(streamed.find("A4"), std::string::npos) << streamed;
 }
 
+// Shared strings read as they stream in, read by expat from a piece the own reader leaves to
+// it, and read from the tree of a table under another name give the same texts and runs: rich
+// text runs, phonetic runs (not part of the text), preserved spaces, references, CDATA,
+// comments, prefixed names, elements inside a text.
+TEST(OOXMLReaderCells, SharedStringsReadAsTheirTrees) {
+  const std::string items[] = {
+      "<si><t>plain</t></si>",
+      "<si><t xml:space=\"preserve\">  spaced\n  </t></si>",
+      "<si><t>a &amp; b &lt;c&gt; &quot;q&quot; &apos;s&apos; &#233;&#x20AC;&#x1F600;&#10;end</t></si>",
+      "<si><t><![CDATA[<raw>&amp;]]>x<![CDATA[]]></t></si>",
+      "<si><t>1<!--c-->2</t></si>",
+      "<si><r><t>be</t></r><r><rPr><b/><sz val=\"14\"/><color rgb=\"FFFF0000\"/><rFont "
+      "val=\"Arial\"/></rPr><t>ta</t></r></si>",
+      "<si><r><rPr><i/><!-- note --><u val=\"double\"/></rPr><t xml:space=\"preserve\">it </t></r>"
+      "<r><t>plain</t></r><rPh sb=\"0\" eb=\"2\"><t>\xe3\x81\xb5\xe3\x82\x8a</t></rPh>"
+      "<phoneticPr fontId=\"1\"/></si>",
+      "<si><t>first</t><t>second</t></si>",
+      "<si><r><t>a</t></r><t>b</t><r><rPr><b/></rPr><t>c</t></r></si>",
+      "<si><t>x<b>inner</b>y</t></si>",
+      "<si/>",
+      "<x:si><x:r><x:rPr><x:b/></x:rPr><x:t>pre</x:t></x:r><x:t>fixed</x:t></x:si>",
+      "<other><t>no item</t></other>",
+      "<si>\n  <t>after space</t>\n</si>",
+  };
+  const int count = 13; // the items above that are "si"
+  auto read = [&](const std::string& open, const std::string& close, std::size_t instructionAt) {
+    std::string table = open;
+    for (std::size_t i = 0; i < std::size(items); ++i) {
+      // An instruction is read by expat alone: from there on, the items are read by expat.
+      if (i == instructionAt) table += "<?pi data?>";
+      table += items[i];
+    }
+    table += close;
+    std::string cells;
+    for (int i = 0; i < count; ++i)
+      cells += "<c t=\"s\"><v>" + std::to_string(i) + "</v></c>";
+    RegisterAllSpreadFormats();
+    auto book = std::make_unique<TsWorkbook>();
+    TsSpreadOOXMLReader reader(book.get());
+    reader.ReadFromPackage(testsupport::StoredZip(
+        {{"xl/workbook.xml", "<workbook><sheets><sheet name=\"S\" sheetId=\"1\"/></sheets></workbook>"},
+         {"xl/styles.xml", "<styleSheet><fonts count=\"1\"><font><sz val=\"11\"/><name "
+                           "val=\"Calibri\"/></font></fonts></styleSheet>"},
+         {"xl/sharedStrings.xml", table},
+         {"xl/worksheets/sheet1.xml",
+          "<worksheet><sheetData><row r=\"1\">" + cells + "</row></sheetData></worksheet>"}}));
+    std::ostringstream out;
+    TsWorksheet* sheet = book->GetWorksheetByIndex(0);
+    for (int i = 0; i < count; ++i) {
+      TCell* cell = sheet->FindCell(0, static_cast<uint32_t>(i));
+      out << i << " [" << (cell ? sheet->ReadAsText(cell) : std::string("-")) << "]";
+      if (cell)
+        for (const TsRichTextParam& run : sheet->GetRichTextParams(cell)) {
+          const TsFont* f = book->GetFont(run.FontIndex);
+          out << " run " << run.FirstIndex << " " << f->FontName << " " << f->Size << " " << int(f->Style)
+              << " " << f->Color;
+        }
+      out << "\n";
+    }
+    for (const std::string& m : book->ErrorLog)
+      out << m << "\n";
+    return out.str();
+  };
+  const std::string streamed = read("<sst count=\"13\">", "</sst>", std::size(items));
+  EXPECT_EQ(read("<tables>", "</tables>", std::size(items)), streamed);
+  for (std::size_t at : {std::size_t(0), std::size_t(5), std::size_t(11)})
+    EXPECT_EQ(read("<sst count=\"13\">", "</sst>", at), streamed) << "expat from item " << at;
+  EXPECT_EQ(read("<x:sst xmlns:x=\"u\">", "</x:sst>", std::size(items)), streamed);
+  // A few of the texts, so that all readings cannot drift together unnoticed.
+  for (const char* text :
+       {"0 [plain]", "1 [  spaced\n  ]", "2 [a & b <c> \"q\" 's' \xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\nend]",
+        "3 [<raw>&amp;x]", "4 [12]", "5 [beta] run 3 Arial 14 1 255", "6 [it plain] run 1", "9 [x]", "10 []",
+        "12 [after space]"})
+    EXPECT_NE(streamed.find(text), std::string::npos) << text << "\n" << streamed;
+}
+
 // The counts the shared-string table declares only size the room made ahead: too small, too
 // large, or no number at all, every item is read.
 TEST(OOXMLReaderCells, SharedStringCountsAreOnlyHints) {
