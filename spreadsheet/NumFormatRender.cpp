@@ -645,8 +645,12 @@ std::string RenderFraction(double v, const Step& st, const TsNumFormatElements& 
 // Appends a non-negative number, with a leading zero below 10 when pad is set.
 void AppendNum(std::string& out, int64_t v, bool pad) {
   if (v >= 0 && v < 100) {
-    if (v >= 10 || pad) out += static_cast<char>('0' + v / 10);
-    out += static_cast<char>('0' + v % 10);
+    // One append per part of every date cell.
+    const char two[2] = {static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
+    if (v >= 10 || pad)
+      out.append(two, 2);
+    else
+      out += two[1];
     return;
   }
   char buf[24];

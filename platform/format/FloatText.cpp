@@ -113,7 +113,12 @@ bool ShortestSci(double v, int precision, SciParts& p) {
   for (; *c && *c != 'e'; ++c)
     if (*c != '.' && count < 24) digits[count++] = *c;
   if (*c != 'e') return false;
-  p.exp = std::atoi(c + 1);
+  // The exponent that to_chars wrote: a sign and at most three digits.
+  const bool negExp = c[1] == '-';
+  int exp = 0;
+  for (const char* d = c + 2; *d; ++d)
+    exp = exp * 10 + (*d - '0');
+  p.exp = negExp ? -exp : exp;
   if (count > precision) {
     const int dropped =
         (digits[precision] - '0') * 10 + (precision + 1 < count ? digits[precision + 1] - '0' : 0);
