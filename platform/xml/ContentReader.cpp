@@ -143,20 +143,43 @@ int Reference(const char*& p, const char* end, char** out) {
     p = q + 1;
     return 0;
   }
-  static constexpr struct {
-    std::string_view name;
-    char c;
-  } kNames[] = {{"lt;", '<'}, {"gt;", '>'}, {"amp;", '&'}, {"quot;", '"'}, {"apos;", '\''}};
-  for (const auto& n : kNames) {
-    const std::size_t have = std::size_t(end - q);
-    if (std::string_view(q, std::min(have, n.name.size())) != n.name.substr(0, std::min(have, n.name.size())))
-      continue;
-    if (have < n.name.size()) return 1;
-    if (out) *(*out)++ = n.c;
-    p = q + n.name.size();
-    return 0;
+  // The predefined entities, told apart by their first letter (texts of notes and names are
+  // full of quotes and ampersands).
+  std::string_view name;
+  char c;
+  switch (*q) {
+  case 'l':
+    name = "lt;";
+    c = '<';
+    break;
+  case 'g':
+    name = "gt;";
+    c = '>';
+    break;
+  case 'q':
+    name = "quot;";
+    c = '"';
+    break;
+  case 'a':
+    // "&a" cut off after its first letter may still become either.
+    if (end - q >= 2 && q[1] == 'p') {
+      name = "apos;";
+      c = '\'';
+    } else {
+      name = "amp;";
+      c = '&';
+    }
+    break;
+  default:
+    return 2; // any other entity is expat's to resolve or refuse
   }
-  return 2; // any other entity is expat's to resolve or refuse
+  const std::size_t have = std::min(std::size_t(end - q), name.size());
+  for (std::size_t i = 0; i < have; ++i)
+    if (q[i] != name[i]) return 2;
+  if (have < name.size()) return 1;
+  if (out) *(*out)++ = c;
+  p = q + name.size();
+  return 0;
 }
 
 // Whether [p, end) holds only characters this reader accepts, markup characters included (the
@@ -411,7 +434,7 @@ ContentReader::Status ContentReader::StartTag(const char*& p, const char* end, b
       if (lengths[i] == length && std::equal(an, q, names[i])) return kBad; // names are short
     names[count] = an;
     lengths[count++] = length;
-    attrs_.push_back(Offset());
+    attrs_.push_back(w_);
     Copy(an, q);
     while (q < end && Space(*q))
       ++q;
@@ -422,12 +445,12 @@ ContentReader::Status ContentReader::StartTag(const char*& p, const char* end, b
       ++q;
     if (q >= end) return kMore;
     if (*q != '"' && *q != '\'') return kBad;
-    attrs_.push_back(Offset());
+    attrs_.push_back(w_);
     if (Status s = AttributeValue(q, end); s != kOk) return s;
     if (q >= end) return kMore;
     if (!Space(*q) && *q != '>' && *q != '/') return kBad;
   }
-  attrs_.push_back(~0u);
+  attrs_.push_back(nullptr);
   events_.push_back(e);
   if (empty) {
     events_.push_back(Event{Kind::End});
@@ -482,14 +505,9 @@ ContentReader::Status ContentReader::Element(const char*& p, const char* end, un
 void ContentReader::Dispatch(EventHandler& handler) {
   for (const Event& e : events_) {
     switch (e.kind) {
-    case Kind::Start: {
-      pointers_.clear();
-      for (std::size_t i = e.attrs; attrs_[i] != ~0u; ++i)
-        pointers_.push_back(scratch_.get() + attrs_[i]);
-      pointers_.push_back(nullptr);
-      handler.OnStartElement(scratch_.get() + e.off, pointers_.data());
+    case Kind::Start:
+      handler.OnStartElement(scratch_.get() + e.off, attrs_.data() + e.attrs);
       break;
-    }
     case Kind::End:
       handler.OnEndElement();
       break;

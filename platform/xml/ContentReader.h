@@ -71,10 +71,11 @@ private:
 
   std::unique_ptr<char[]> scratch_; // names and values (NUL-terminated) and resolved texts
   std::size_t scratchSize_ = 0;
-  char* w_ = nullptr;                  // where scratch_ is written next
-  std::vector<std::uint32_t> attrs_;   // scratch_ offsets of attribute names and values; ~0u ends
+  char* w_ = nullptr; // where scratch_ is written next
+  // Attribute names and values of the start tags in scratch_, each tag's ending with a null
+  // pointer: handed on as they are (scratch_ does not move while an item is read).
+  std::vector<const char*> attrs_;
   std::vector<std::string_view> open_; // names of the open elements
-  std::vector<const char*> pointers_;  // attributes of one start tag as handed on
 };
 
 } // namespace platform::xml

@@ -1,5 +1,6 @@
 #include "platform/zip/Archive.h"
 
+#include "platform/zip/Crc32.h"
 #include "platform/zip/ZipError.h"
 
 #include <algorithm>
@@ -234,8 +235,7 @@ std::size_t EntryReader::ReadInflated(char* buffer, std::size_t size) {
     if (z.avail_in == 0 && inputEnded_ && z.avail_out == room) Corrupt("the compressed data ends early");
   }
   std::size_t n = room - z.avail_out;
-  crc_ =
-      static_cast<std::uint32_t>(crc32(crc_, reinterpret_cast<const Bytef*>(buffer), static_cast<uInt>(n)));
+  crc_ = Crc32(crc_, buffer, n);
   if (streamEnded_) {
     if (checkSize_ && produced_ + n != declaredSize_)
       Corrupt("its size differs from the size in the directory");

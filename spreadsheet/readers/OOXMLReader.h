@@ -109,10 +109,24 @@ private:
   struct RowAttributes {
     std::optional<std::string_view> R, Ht, CustomFormat, S, Hidden, CustomHeight;
   };
+  // A cell's type attribute, told apart once. No type and "n" differ: an empty value
+  // without a type is a blank cell.
+  enum class CellType : uint8_t { None, Number, Shared, Text, Boolean, Error, Date, Unknown };
+  // A cell's attributes, parsed as they are met so that a reader of events keeps no copy of
+  // them. A reference or style that does not parse keeps its text (Ref, Style) for the
+  // message, or the slower conversion, it gets when the cell is stored.
   struct CellAttributes {
-    std::string_view Ref, Type, Style;
+    CellType Type = CellType::None;
+    bool HasRef = false;
+    bool RefParsed = false;
     bool HasStyle = false;
+    bool StyleParsed = false;
+    uint32_t Row = 0, Col = 0;
+    int StyleIndex = 0;
+    std::string_view Ref, Style;
   };
+  // Takes in the attribute of a one-letter name ("r", "t", "s"; others are ignored).
+  static void SetCellAttribute(CellAttributes& attributes, char name, std::string_view value);
   class SheetStreamer;
   class StringStreamer;
   class StringEvents;

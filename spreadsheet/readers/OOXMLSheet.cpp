@@ -69,8 +69,52 @@ bool ParseA1(std::string_view s, uint32_t& row, uint32_t& col) {
 }
 
 bool FastInt(std::string_view s, int& v) {
+  // Up to nine digits cannot overflow: the style and string indexes of every cell are such.
+  if (!s.empty() && s.size() <= 9) {
+    int n = 0;
+    size_t i = 0;
+    for (; i < s.size() && static_cast<unsigned>(s[i] - '0') < 10; ++i)
+      n = n * 10 + (s[i] - '0');
+    if (i == s.size()) {
+      v = n;
+      return true;
+    }
+  }
   auto res = std::from_chars(s.data(), s.data() + s.size(), v);
   return res.ec == std::errc() && res.ptr == s.data() + s.size() && !s.empty();
+}
+
+// A plain decimal ("-1047.29", "40922.09165509259") read to exactly the double from_chars
+// gives, at a fraction of its cost (most number cells are such texts): a mantissa up to 2^53
+// and a power of ten up to 10^22 are both exact doubles, so their one division rounds to the
+// nearest double. Anything else (more digits, an exponent, no digit on either side of the
+// point) returns false and is left to from_chars.
+bool PlainDecimal(std::string_view s, double& number) {
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  const bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  uint64_t mantissa = 0;
+  int digits = 0;
+  auto take = [&] {
+    const char* from = p;
+    for (; p < end && static_cast<unsigned>(*p - '0') < 10 && digits < 19; ++p, ++digits)
+      mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    return p - from;
+  };
+  if (take() == 0) return false;
+  ptrdiff_t fraction = 0;
+  if (p < end && *p == '.') {
+    ++p;
+    fraction = take();
+    if (fraction == 0) return false;
+  }
+  if (p != end || mantissa > (uint64_t(1) << 53) || fraction > 22) return false;
+  const double v = static_cast<double>(mantissa) / kPowers[fraction];
+  number = negative ? -v : v;
+  return true;
 }
 
 int ToIntFast(std::string_view s) {
@@ -444,26 +488,15 @@ private:
   }
 
   void StartCell(const char* const* atts) {
-    // The attribute texts live only during this call.
-    ref_.clear();
-    type_.clear();
-    style_.clear();
     cell_ = CellAttributes();
     for (; *atts; atts += 2) {
       const char* n = atts[0];
       if (n[0] == '\0' || n[1] != '\0') continue;
-      if (n[0] == 'r')
-        ref_.assign(atts[1]);
-      else if (n[0] == 't')
-        type_.assign(atts[1]);
-      else if (n[0] == 's') {
-        style_.assign(atts[1]);
-        cell_.HasStyle = true;
-      }
+      SetCellAttribute(cell_, n[0], atts[1]);
     }
-    cell_.Ref = ref_;
-    cell_.Type = type_;
-    cell_.Style = style_;
+    // The attribute texts live only during this call: the rare one kept is copied.
+    if (cell_.HasRef && !cell_.RefParsed) cell_.Ref = ref_.assign(cell_.Ref);
+    if (cell_.HasStyle && !cell_.StyleParsed) cell_.Style = style_.assign(cell_.Style);
     reader_.FValueText.clear();
     value_.clear();
     composed_ = false;
@@ -472,11 +505,11 @@ private:
   TsSpreadOOXMLReader& reader_;
   std::vector<Kind> open_; // kinds of the open elements inside the sheet data, innermost last
   CellAttributes cell_;
-  std::string ref_, type_, style_;
-  std::string value_;     // the cell's value text so far
-  std::string text_;      // the text of the open value or inline text element
-  bool composed_ = false; // the value is the inline string in FValueText
-  bool inText_ = false;   // the open value or inline text element has no child element yet
+  std::string ref_, style_; // texts kept of the cell's attributes
+  std::string value_;       // the cell's value text so far
+  std::string text_;        // the text of the open value or inline text element
+  bool composed_ = false;   // the value is the inline string in FValueText
+  bool inText_ = false;     // the open value or inline text element has no child element yet
 };
 
 class TsSpreadOOXMLReader::SheetStreamer : public platform::xml::StreamHandler {
@@ -755,18 +788,57 @@ void TsSpreadOOXMLReader::BeginRow(const RowAttributes& a) {
   }
 }
 
+void TsSpreadOOXMLReader::SetCellAttribute(CellAttributes& a, char name, std::string_view value) {
+  switch (name) {
+  case 'r':
+    // An empty reference is no reference: the cell goes where the row's count says.
+    a.HasRef = !value.empty();
+    a.RefParsed = a.HasRef && ParseA1(value, a.Row, a.Col);
+    a.Ref = value;
+    break;
+  case 't':
+    // Told apart by length and first letter before any compare: every cell has a type.
+    a.Type = CellType::Unknown;
+    if (value.empty()) {
+      a.Type = CellType::None;
+    } else if (value.size() == 1) {
+      switch (value[0]) {
+      case 'n':
+        a.Type = CellType::Number;
+        break;
+      case 's':
+        a.Type = CellType::Shared;
+        break;
+      case 'b':
+        a.Type = CellType::Boolean;
+        break;
+      case 'e':
+        a.Type = CellType::Error;
+        break;
+      case 'd':
+        a.Type = CellType::Date;
+        break;
+      default:
+        break;
+      }
+    } else if (value == "str" || value == "inlineStr") {
+      a.Type = CellType::Text;
+    }
+    break;
+  case 's':
+    a.HasStyle = true;
+    a.StyleParsed = FastInt(value, a.StyleIndex);
+    a.Style = value;
+    break;
+  default:
+    break;
+  }
+}
+
 void TsSpreadOOXMLReader::ReadCell(const Node* node) {
   CellAttributes a;
-  for (const auto& attr : node->Attributes()) {
-    if (attr.name == "r")
-      a.Ref = attr.value;
-    else if (attr.name == "t")
-      a.Type = attr.value;
-    else if (attr.name == "s") {
-      a.Style = attr.value;
-      a.HasStyle = true;
-    }
-  }
+  for (const auto& attr : node->Attributes())
+    if (attr.name.size() == 1) SetCellAttribute(a, attr.name[0], attr.value);
   // Value text: the "v" child, or the text of an inline string.
   FValueText.clear();
   std::string value;
@@ -796,9 +868,12 @@ void TsSpreadOOXMLReader::ReadCell(const Node* node) {
 void TsSpreadOOXMLReader::StoreCell(const CellAttributes& a, std::string_view value) {
   TsWorkbook* book = Book();
   uint32_t row = FCurrentRow, col = FColCounter;
-  const std::string_view type = a.Type;
-  if (!a.Ref.empty() && !ParseA1(a.Ref, row, col))
-    throw ESpreadsheetReader("Invalid cell reference \"" + std::string(a.Ref) + "\".");
+  const CellType type = a.Type;
+  if (a.HasRef) {
+    if (!a.RefParsed) throw ESpreadsheetReader("Invalid cell reference \"" + std::string(a.Ref) + "\".");
+    row = a.Row;
+    col = a.Col;
+  }
   FColCounter = col + 1;
   if (row >= kMaxRows || col >= kMaxCols) {
     ++FSkippedCells;
@@ -810,7 +885,7 @@ void TsSpreadOOXMLReader::StoreCell(const CellAttributes& a, std::string_view va
   TCell* cell = FWorksheet->AddCell(row, col);
   const XfCache* xf = nullptr;
   if (a.HasStyle) {
-    xf = &XfInfo(ToIntFast(a.Style));
+    xf = &XfInfo(a.StyleParsed ? a.StyleIndex : ToIntFast(a.Style));
     cell->FormatIndex = xf->FormatIndex;
   } else {
     cell->FormatIndex = 0;
@@ -822,14 +897,17 @@ void TsSpreadOOXMLReader::StoreCell(const CellAttributes& a, std::string_view va
     ~Unlock() { b->UnlockFormulas(); }
   } unlock{book};
 
-  if (type.empty() || type == "n") {
-    if (type.empty() && value.empty()) {
+  if (type == CellType::None || type == CellType::Number) {
+    if (type == CellType::None && value.empty()) {
       FWorksheet->WriteBlank(cell, true);
       return;
     }
     double number = 0;
-    auto res = std::from_chars(value.data(), value.data() + value.size(), number);
-    bool ok = !value.empty() && res.ec == std::errc() && res.ptr == value.data() + value.size();
+    bool ok = PlainDecimal(value, number);
+    if (!ok) {
+      auto res = std::from_chars(value.data(), value.data() + value.size(), number);
+      ok = !value.empty() && res.ec == std::errc() && res.ptr == value.data() + value.size();
+    }
     if (!ok) ok = TryStrToFloat(value, number, FPointFormatSettings);
     if (!ok) {
       book->AddErrorMsg("Error reading cell " + GetCellString(row, col) + ": Failure to convert \"" +
@@ -845,7 +923,7 @@ void TsSpreadOOXMLReader::StoreCell(const CellAttributes& a, std::string_view va
       FWorksheet->WriteText(cell, value);
     else
       FWorksheet->WriteNumber(cell, number);
-  } else if (type == "s") {
+  } else if (type == CellType::Shared) {
     int index = 0;
     if (!FastInt(value, index)) {
       book->AddErrorMsg("Error readind cell " + GetCellString(row, col) +
@@ -859,11 +937,11 @@ void TsSpreadOOXMLReader::StoreCell(const CellAttributes& a, std::string_view va
       FWorksheet->WritePooledText(cell, p.TextId, FSharedRuns[static_cast<uint32_t>(index)]);
     else
       FWorksheet->WritePooledText(cell, p.TextId);
-  } else if (type == "str" || type == "inlineStr") {
+  } else if (type == CellType::Text) {
     FWorksheet->WriteText(cell, value);
-  } else if (type == "b") {
+  } else if (type == CellType::Boolean) {
     FWorksheet->WriteBoolValue(cell, value == "1");
-  } else if (type == "e") {
+  } else if (type == CellType::Error) {
     static constexpr std::string_view errors[] = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!",
                                                   "#NAME?", "#NUM!",   "#N/A"};
     if (value.empty()) {
@@ -876,7 +954,7 @@ void TsSpreadOOXMLReader::StoreCell(const CellAttributes& a, std::string_view va
         return;
       }
     throw ESpreadsheetReader("Unknown error type.");
-  } else if (type == "d") {
+  } else if (type == CellType::Date) {
     // ISO 8601 date cells (written by some programs instead of serial numbers).
     double dt = 0;
     if (ParseIsoDateTime(value, dt))

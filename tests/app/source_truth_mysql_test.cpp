@@ -136,6 +136,54 @@ TEST_F(SourceTruth, StreamedSheetsStoreExactlyTheRowsOfAWholeReadInEveryRun) {
   }
 }
 
+// A sheet that shows only late in its rows that it cannot be imported while it is read (a row that
+// comes again after later rows; a value right of the header that its declared range does not
+// show), or that declares a wider range than its cells, stores exactly the rows of a whole read,
+// straight into the table and through a SQL script, with a clean log and exit code 0, however far
+// the reading was when the look over its rows ended (openpyxl reads data row i as i, i + 0.5,
+// late-again's row 9,000 as 9000, 0, and dim-narrow's row 7,000 with "far" in column D).
+TEST_F(SourceTruth, SheetsFoundUnfitLateStoreTheRowsOfAWholeReadInTheTableAndTheScript) {
+  const char* Pairs = "id INT, half DOUBLE";
+  const char* PairFields = "id*int(11)**|half*double**";
+  const char* PairCheck = "count(*), count(distinct id), min(id), max(id), sum(half * 2 <> id * 2 + 1), "
+                          "sum(id = 9000 and half = 0)";
+  struct TCase {
+    const char* File;
+    const char* Columns;
+    const char* Fields;
+    const char* Check;
+    const char* Want;
+  } Cases[] = {
+      {"late-again.xlsx", Pairs, PairFields, PairCheck, "10000|10000|1|10000|1|1"},
+      {"late-wide-dim.xlsx", Pairs, PairFields, PairCheck, "10000|10000|1|10000|0|0"},
+      {"dim-narrow.xlsx", "id INT, half DOUBLE, c VARCHAR(10), d VARCHAR(10)",
+       "id*int(11)**|half*double**|c*varchar(10)**|d*varchar(10)**",
+       "count(*), count(distinct id), min(id), max(id), sum(half * 2 <> id * 2 + 1), "
+       "sum((id = 7000) <> (coalesce(d, '') = 'far'))",
+       "10000|10000|1|10000|0|0"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.File);
+    Create(C.Columns);
+    TSourceSession S = Session(DataFile(C.File), C.Fields, "Data");
+    const std::string Select = std::string("select ") + C.Check + " from `" + Table + "`";
+    for (int Round = 1; Round <= 5; ++Round) {
+      SCOPED_TRACE("run " + std::to_string(Round));
+      ASSERT_EQ(Run(S), 0) << Log();
+      EXPECT_TRUE(Logged(C.File)) << Log();
+      EXPECT_FALSE(Logged("[error]")) << Log();
+      EXPECT_EQ(One(Select), C.Want) << Log();
+    }
+    Create(C.Columns);
+    const std::string Script = Dir + C.File + ".sql";
+    S.Extra = "SaveTo=SQL File\nSaveToSqlFile=" + Script + "\nSqlToSqlEncoding=UTF-8\n";
+    ASSERT_EQ(Run(S, "script"), 0) << Log();
+    EXPECT_FALSE(Logged("[error]")) << Log();
+    ASSERT_TRUE(RunClient(Script, Dir + "client.err")) << platform::rtl::ReadFileText(Dir + "client.err");
+    EXPECT_EQ(One(Select), C.Want) << Log();
+  }
+}
+
 // A named sheet that exists but holds no values (book.xlsx's "Empty", which openpyxl wrote
 // without cells) imports no rows and succeeds; a sheet that does not exist still fails.
 TEST_F(SourceTruth, AnEmptySheetImportsNoRowsAndSucceeds) {

@@ -528,6 +528,119 @@ TEST(OOXMLReaderCells, SharedStringCountsAreOnlyHints) {
   }
 }
 
+// Number cells hold the double nearest to their text, whatever its length: the expected
+// values are the compiler's reading of the same texts.
+TEST(OOXMLReaderCells, NumbersReadToTheNearestDouble) {
+  const struct {
+    const char* text;
+    double value;
+  } cases[] = {
+      {"1047.29", 1047.29},
+      {"40922.09165509259", 40922.09165509259},
+      {"-345564239", -345564239.0},
+      {"5.422552425349725", 5.422552425349725},
+      {"241.49053025123646", 241.49053025123646},
+      {"9007199254740992", 9007199254740992.0},
+      {"9007199254740993", 9007199254740993.0},
+      {"0.1", 0.1},
+      {"123456789.123456789", 123456789.123456789},
+      {"0.000000000000000000001", 1e-21},
+      {"0.0000000000000000000001", 1e-22},
+      {"0.00000000000000000000001", 1e-23},
+      {"00012.50", 12.5},
+      {"1e3", 1000.0},
+      {"2.2250738585072014e-308", 2.2250738585072014e-308},
+      {"12345678901234567890123", 12345678901234567890123.0},
+      {"1.", 1.0},
+      {".5", 0.5},
+      {"-0", -0.0},
+  };
+  std::string cells;
+  for (const auto& c : cases)
+    cells += std::string("<row><c><v>") + c.text + "</v></c></row>";
+  RegisterAllSpreadFormats();
+  auto book = std::make_unique<TsWorkbook>();
+  TsSpreadOOXMLReader reader(book.get());
+  reader.ReadFromPackage(testsupport::StoredZip(
+      {{"xl/workbook.xml", "<workbook><sheets><sheet name=\"S\" sheetId=\"1\"/></sheets></workbook>"},
+       {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + cells + "</sheetData></worksheet>"}}));
+  TsWorksheet* sheet = book->GetWorksheetByIndex(0);
+  for (uint32_t r = 0; r < std::size(cases); ++r) {
+    const TCell* cell = sheet->FindCell(r, 0);
+    ASSERT_NE(cell, nullptr) << cases[r].text;
+    EXPECT_EQ(cell->ContentType, cctNumber) << cases[r].text;
+    EXPECT_EQ(cell->NumberValue, cases[r].value) << cases[r].text;
+    EXPECT_EQ(std::signbit(cell->NumberValue), std::signbit(cases[r].value)) << cases[r].text;
+  }
+  EXPECT_TRUE(book->ErrorLog.empty());
+}
+
+// Odd cell attributes give the same cells and messages whether the rows stream in or the part
+// is read whole (its element order unusual): empty, lower-case and absolute references, empty
+// and unknown types, style and shared-string indexes that are no plain numbers.
+TEST(OOXMLReaderCells, OddCellAttributes) {
+  const struct {
+    const char* cell;
+    const char* read; // the cells' texts and the log, or the error
+  } cases[] = {
+      {"<c r=\"\" t=\"n\"><v>2</v></c>", "A1=2;"},
+      {"<c r=\"b3\"><v>1</v></c>", "B3=1;"},
+      {"<c r=\"$C$2\"><v>1</v></c>", "C2=1;"},
+      {"<c r=\"1B\"><v>1</v></c>", "error: Invalid cell reference \"1B\"."},
+      {"<c r=\"XFE1\"><v>1</v></c>",
+       "log: 1 cells of sheet \"S\" lie beyond the format's limits and were skipped.;"},
+      {"<c t=\"\"/>", "A1=;"},
+      {"<c t=\"n\"/>", "A1=;log: Error reading cell A1: Failure to convert \"\" to number.;"},
+      {"<c t=\"q\"><v>1</v></c>", "error: Unknown data type."},
+      {"<c t=\"inlineStr\"><is><t>x</t></is></c><c t=\"str\"><v>y</v></c><c t=\"b\"><v>1</v></c>",
+       "A1=x;B1=y;C1=TRUE;"},
+      {"<c t=\"e\"><v>#N/A</v></c><c t=\"d\"><v>bad</v></c>",
+       "A1=#N/A;B1=;log: Error reading cell B1: Failure to convert \"bad\" to date/time.;"},
+      {"<c s=\"1\"><v>1</v></c><c s=\"01\"><v>2</v></c>", "A1=1.000;B1=2.000;"},
+      {"<c s=\" 1\"><v>1</v></c>", "error: \" 1\" is an invalid integer"},
+      {"<c s=\"x\"><v>1</v></c>", "error: \"x\" is an invalid integer"},
+      {"<c s=\"99999999999\"><v>1</v></c>", "error: \"99999999999\" is an invalid integer"},
+      {"<c t=\"s\"><v>1x</v></c>",
+       "A1=;log: Error readind cell A1: Failure to extract SST index from value \"1x\";"},
+      {"<c t=\"s\"><v>-1</v></c>", "error: List index (-1) out of bounds"},
+  };
+  const std::string styles =
+      "<styleSheet><numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"0.000\"/></numFmts>"
+      "<cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"164\" applyNumberFormat=\"1\"/></cellXfs>"
+      "</styleSheet>";
+  auto read = [&](const std::string& sheet) {
+    RegisterAllSpreadFormats();
+    auto book = std::make_unique<TsWorkbook>();
+    TsSpreadOOXMLReader reader(book.get());
+    std::string out;
+    try {
+      reader.ReadFromPackage(testsupport::StoredZip(
+          {{"xl/workbook.xml", "<workbook><sheets><sheet name=\"S\" sheetId=\"1\"/></sheets></workbook>"},
+           {"xl/styles.xml", styles},
+           {"xl/sharedStrings.xml", "<sst><si><t>only</t></si></sst>"},
+           {"xl/worksheets/sheet1.xml", sheet}}));
+    } catch (const std::exception& e) {
+      return "error: " + std::string(e.what());
+    }
+    TsWorksheet* s = book->GetWorksheetByIndex(0);
+    for (uint32_t r = 0; r < 4; ++r)
+      for (uint32_t c = 0; c < 4; ++c)
+        if (TCell* cell = s->FindCell(r, c)) out += GetCellString(r, c) + "=" + s->ReadAsText(cell) + ";";
+    for (const std::string& m : book->ErrorLog)
+      out += "log: " + m + ";";
+    return out;
+  };
+  for (const auto& c : cases) {
+    const std::string row = std::string("<row r=\"1\">") + c.cell + "</row>";
+    EXPECT_EQ(read("<worksheet><dimension ref=\"A1\"/><sheetData>" + row + "</sheetData></worksheet>"),
+              c.read)
+        << c.cell;
+    EXPECT_EQ(read("<worksheet><sheetData>" + row + "</sheetData><dimension ref=\"A1\"/></worksheet>"),
+              c.read)
+        << c.cell << " (read whole)";
+  }
+}
+
 // Inline strings made of runs read whole, as openpyxl reads them ("Hello world").
 TEST(OOXMLReaderCells, InlineStringsOfRuns) {
   auto book = Open("inline-runs.xlsx");
