@@ -98,13 +98,12 @@ void TsStringPool::Rehash(size_t count) {
   SlotCount = count;
 }
 
-uint32_t TsStringPool::Intern(std::string_view text) {
+uint32_t TsStringPool::Intern(std::string_view text, uint32_t hash) {
   if (text.empty()) return 0;
   if (text.size() > std::numeric_limits<uint32_t>::max() - 8) throw std::bad_alloc();
   const size_t mask = SlotCount - 1;
   Slot* slots = Slots.get();
   // Only an entry of the same hash is compared: a text of another entry is a cache miss away.
-  const uint32_t hash = static_cast<uint32_t>(Hash(text));
   size_t i = hash & mask;
   while (uint32_t id = slots[i].Id) {
     if (slots[i].Hash == hash && Get(id) == text) return id;

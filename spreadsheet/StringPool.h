@@ -15,7 +15,13 @@ public:
   TsStringPool& operator=(const TsStringPool&) = delete;
 
   // The handle of the text (0 for the empty text), adding it when new.
-  uint32_t Intern(std::string_view text);
+  uint32_t Intern(std::string_view text) { return Intern(text, HashOf(text)); }
+  // The same for a caller that hashed the text already (hash == HashOf(text)), and may have
+  // prefetched its slot while doing other work: over millions of distinct texts the table is
+  // far larger than the caches, and the slot's cache miss is most of an intern.
+  uint32_t Intern(std::string_view text, uint32_t hash);
+  static uint32_t HashOf(std::string_view text) { return static_cast<uint32_t>(Hash(text)); }
+  void Prefetch(uint32_t hash) const { __builtin_prefetch(Slots.get() + (hash & (SlotCount - 1))); }
   // The text of a handle; an unknown handle gives the empty text.
   std::string_view Get(uint32_t id) const {
     if (id == 0 || id >= Entries.size()) return {};

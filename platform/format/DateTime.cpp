@@ -1,5 +1,6 @@
 #include "platform/format/DateTime.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <ctime>
@@ -330,24 +331,39 @@ struct Scanner {
   }
 };
 
-bool ScanDate(Scanner& sc, const TFormatSettings& fs, int& y, int& m, int& d) {
-  // The order of the fields follows the short date format.
-  char order[3] = {'m', 'd', 'y'};
+// The order of the day, month and year fields in a short date format; month, day, year when the
+// format does not name all three.
+void DateFieldOrder(std::string_view format, char order[3]) {
+  order[0] = 'm';
+  order[1] = 'd';
+  order[2] = 'y';
+  char found[3];
   int n = 0;
-  for (char c : fs.ShortDateFormat) {
-    char lc = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char c : format) {
+    // ASCII case folding: only d, m and y count, and no locale folds another byte to them.
+    const char lc = static_cast<char>(c | 0x20);
     if ((lc == 'd' || lc == 'm' || lc == 'y') && n < 3) {
       bool seen = false;
       for (int k = 0; k < n; ++k)
-        seen = seen || order[k] == lc;
-      if (!seen) order[n++] = lc;
+        seen = seen || found[k] == lc;
+      if (!seen) found[n++] = lc;
     }
   }
-  if (n != 3) {
-    order[0] = 'm';
-    order[1] = 'd';
-    order[2] = 'y';
+  if (n == 3) std::copy(found, found + 3, order);
+}
+
+bool ScanDate(Scanner& sc, const TFormatSettings& fs, int& y, int& m, int& d) {
+  // The order of the fields follows the short date format, read again only when the format
+  // differs from the last one this thread read.
+  thread_local bool known = false;
+  thread_local std::string lastFormat;
+  thread_local char lastOrder[3];
+  if (!known || fs.ShortDateFormat != lastFormat) {
+    DateFieldOrder(fs.ShortDateFormat, lastOrder);
+    lastFormat = fs.ShortDateFormat;
+    known = true;
   }
+  const char* const order = lastOrder;
   int vals[3], counts[3];
   char sep = 0;
   for (int k = 0; k < 3; ++k) {

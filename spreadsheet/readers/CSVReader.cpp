@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "core/Log.h"
@@ -104,6 +105,19 @@ TPlainField ClassifyPlainNumber(std::string_view text, char decimal, char shown,
     significant = fracLen - zeros;
   }
   if (significant > 15) return TPlainField::Text;
+  // Up to 15 significant digits make a whole number below 2^53, and at most 19 fraction digits
+  // a power of ten below 2^64 that a double holds exactly (up to 10^22): one division of two exact
+  // doubles is then correctly rounded, the same value to the last bit as from_chars gives.
+  static constexpr double Pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (fracLen < std::size(Pow10)) {
+    int64_t digits = 0;
+    for (size_t k = intStart; k < n; ++k)
+      if (k != fracStart - 1) digits = digits * 10 + (text[k] - '0');
+    const double v = static_cast<double>(digits) / Pow10[fracLen];
+    value = intStart ? -v : v;
+    return TPlainField::Number;
+  }
   // The digits as the general number reading hands them to from_chars, so the value is the
   // same to the last bit.
   char plain[24];
@@ -365,25 +379,8 @@ void TsCSVReader::PrepareShortcuts() {
   // At most KnownTextSlots entries: a column of distinct texts overwrites them rather than grows them.
   FKnownTexts.assign(Shortcuts && CSVParams().DetectContentType ? 64 : 0, KnownText{});
   FKnownStored = 0;
-}
-
-// FNV-1a over 8-byte words with a final mix: cheap for the short fields of an export.
-uint32_t TsCSVReader::HashText(std::string_view text) {
-  uint64_t h = 0xcbf29ce484222325ull ^ text.size();
-  const size_t n = text.size();
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t w;
-    std::memcpy(&w, text.data() + i, 8);
-    h = (h ^ w) * 0x100000001b3ull;
-    h ^= h >> 29;
-  }
-  uint64_t tail = 0;
-  if (i < n) std::memcpy(&tail, text.data() + i, n - i);
-  h = (h ^ tail) * 0x100000001b3ull;
-  h ^= h >> 32;
-  h *= 0xd6e8feb86659fd93ull;
-  return static_cast<uint32_t>(h ^ (h >> 32));
+  FBoolShown[0].clear();
+  FBoolShown[1].clear();
 }
 
 void TsCSVReader::ReadCellValue(int64_t row, int64_t col, std::string_view text) {
@@ -395,84 +392,133 @@ void TsCSVReader::ReadCellValue(int64_t row, int64_t col, std::string_view text)
     }
     return;
   }
-  TCell* cell = FWorksheet->AddCell(static_cast<uint32_t>(row), static_cast<uint32_t>(col));
+  const uint32_t r = static_cast<uint32_t>(row), c = static_cast<uint32_t>(col);
   // A field is plain text: no markup, no references, no leading apostrophe convention. It
   // becomes a value only when that value shows as the field's text again, so that zip codes,
   // phone numbers and IDs ("00123", "+420123", "1e5") keep their form. No value shows as a
   // long text, so long fields skip the tests.
-  if (FDetect && text.size() <= MaxValueTextLength) {
-    const uint32_t format = cell->FormatIndex;
-    bool value = false;
-    if (IsBool(text, value)) {
-      FWorksheet->WriteBoolValue(cell, value);
-      if (FWorksheet->ReadAsText(cell) == text) return;
-      cell->FormatIndex = format;
-      FWorksheet->WriteText(cell, text);
-      return;
-    }
-    // A new cell of the general format: what the recognisers make of a field depends on the
-    // field alone.
-    KnownText* known = nullptr;
-    uint32_t hash = 0;
-    bool spelled = false;
-    std::string owned; // the field for the recognisers, which take a string
-    if (!FKnownTexts.empty() && FWorksheet->GetEffectiveCellFormatIndex(cell) == 0) {
-      double number = 0;
-      TPlainField plain =
-          FNumberShortcut ? ClassifyPlainNumber(text, FFormatSettings.DecimalSeparator, FShownDecimal, number)
-                          : TPlainField::Unknown;
-      if (plain == TPlainField::Number) {
-        FWorksheet->WriteNumber(cell, number);
-        ++FShortcutCount;
-        return;
-      }
-      if (plain == TPlainField::Text) {
-        FWorksheet->WriteText(cell, text);
-        ++FShortcutCount;
-        return;
-      }
-      // A field that was text once is text again: the recognisers, and the markup reading of
-      // their text result, are skipped for the repeated texts of a column.
-      hash = HashText(text) | 1; // the lowest bit marks an entry found again
-      known = &FKnownTexts[hash & (FKnownTexts.size() - 1)];
-      if (known->Id != 0 && (known->Hash | 1) == hash &&
-          static_cast<TsWorkbook*>(FWorkbook)->Strings().Get(known->Id) == text) {
-        known->Hash = hash;
-        FWorksheet->WritePooledText(cell, known->Id);
-        ++FShortcutCount;
-        return;
-      }
-      // A text that no recogniser takes is stored as it is, without the markup reading whose
-      // result the text would replace; one that a recogniser takes is written from its reading.
-      if (IsPlain(text)) {
-        TsSpelling spelling;
-        const TsSpelledValue kind = MaySpellValue(text, FFormatSettings)
-                                        ? SpellValue(text, FFormatSettings, spelling)
-                                        : TsSpelledValue::None;
-        if (kind == TsSpelledValue::None) {
-          FWorksheet->WriteText(cell, text);
-          ++FShortcutCount;
-          Remember(*known, hash, cell->TextId);
-          return;
-        }
-        owned.assign(text);
-        FWorksheet->WriteSpelledValue(cell, owned, FFormatSettings, spelling, kind);
-        spelled = true;
-      }
-    }
-    if (!spelled) FWorksheet->WriteCellValueAsString(cell, std::string(text), FFormatSettings);
-    if (cell->ContentType != cctText && cell->ContentType != cctEmpty && FWorksheet->ReadAsText(cell) == text)
-      return;
-    cell->FormatIndex = format;
-    FWorksheet->WriteText(cell, text);
-    if (known) Remember(*known, hash, cell->TextId);
+  if (!FDetect || text.size() > MaxValueTextLength) {
+    FWorksheet->WriteText(FWorksheet->AddCell(r, c), text);
     return;
   }
+  bool value = false;
+  if (IsBool(text, value)) {
+    WriteBool(FWorksheet->AddCell(r, c), text, value);
+    return;
+  }
+  // What the shortcuts make of a field depends on the field alone, so it is worked out before
+  // the cell exists: the repeated-text slot is on its way from memory while the cell is made.
+  TPlainField plain = TPlainField::Unknown;
+  double number = 0;
+  uint32_t hash = 0;
+  KnownText* known = nullptr;
+  if (!FKnownTexts.empty()) {
+    if (FNumberShortcut)
+      plain = ClassifyPlainNumber(text, FFormatSettings.DecimalSeparator, FShownDecimal, number);
+    if (plain == TPlainField::Unknown) {
+      hash = TsStringPool::HashOf(text);
+      known = &FKnownTexts[hash & (FKnownTexts.size() - 1)];
+      __builtin_prefetch(known);
+    }
+  }
+  TCell* cell = FWorksheet->AddCell(r, c);
+  // A new cell of the general format: what the recognisers make of a field depends on the field
+  // alone.
+  if (FKnownTexts.empty() || FWorksheet->GetEffectiveCellFormatIndex(cell) != 0) {
+    WriteRecognised(cell, text, nullptr, 0);
+    return;
+  }
+  if (plain != TPlainField::Unknown) {
+    if (plain == TPlainField::Number)
+      FWorksheet->WriteNumber(cell, number);
+    else
+      FWorksheet->WriteText(cell, text);
+    ++FShortcutCount;
+    return;
+  }
+  // A field that was text once is text again: the recognisers, and the markup reading of their
+  // text result, are skipped for the repeated texts of a column.
+  const uint32_t marked = hash | 1; // the lowest bit marks an entry found again
+  if (known->Id != 0 && (known->Hash | 1) == marked && known->Text == text) {
+    known->Hash = marked;
+    FWorksheet->WritePooledText(cell, known->Id);
+    ++FShortcutCount;
+    return;
+  }
+  // Most other fields are new texts: their slot in the pool is fetched during the recognisers.
+  TsStringPool& pool = static_cast<TsWorkbook*>(FWorkbook)->Strings();
+  pool.Prefetch(hash);
+  // A text that no recogniser takes is stored as it is, without the markup reading whose
+  // result the text would replace; one that a recogniser takes is written from its reading.
+  if (!IsPlain(text)) {
+    WriteRecognised(cell, text, known, hash);
+    return;
+  }
+  TsSpelling& spelling = FSpelling;
+  const TsSpelledValue kind =
+      MaySpellValue(text, FFormatSettings) ? Spell(text, spelling) : TsSpelledValue::None;
+  if (kind == TsSpelledValue::None) {
+    const uint32_t id = pool.Intern(text, hash);
+    FWorksheet->WritePooledText(cell, id);
+    ++FShortcutCount;
+    Remember(*known, marked, id, pool.Get(id));
+    return;
+  }
+  const uint32_t format = cell->FormatIndex;
+  FOwned.assign(text);
+  FWorksheet->WriteSpelledValue(cell, FOwned, FFormatSettings, spelling, kind);
+  KeepIfShownAlike(cell, text, format, known, hash);
+}
+
+// The general way: the recognisers read the field, and their value stays where it shows as the
+// field again.
+void TsCSVReader::WriteRecognised(TCell* cell, std::string_view text, KnownText* known, uint32_t hash) {
+  const uint32_t format = cell->FormatIndex;
+  FOwned.assign(text);
+  FWorksheet->WriteCellValueAsString(cell, FOwned, FFormatSettings);
+  KeepIfShownAlike(cell, text, format, known, hash);
+}
+
+void TsCSVReader::KeepIfShownAlike(TCell* cell, std::string_view text, uint32_t format, KnownText* known,
+                                   uint32_t hash) {
+  if (cell->ContentType != cctText && cell->ContentType != cctEmpty && FWorksheet->ReadAsText(cell) == text)
+    return;
+  cell->FormatIndex = format;
+  if (!known) {
+    FWorksheet->WriteText(cell, text);
+    return;
+  }
+  TsStringPool& pool = static_cast<TsWorkbook*>(FWorkbook)->Strings();
+  const uint32_t id = pool.Intern(text, hash);
+  FWorksheet->WritePooledText(cell, id);
+  Remember(*known, hash | 1, id, pool.Get(id));
+}
+
+// A Boolean stays one where it shows as the field again. How a Boolean shows depends on its value
+// alone, so with the shortcuts each value is shown once per read.
+void TsCSVReader::WriteBool(TCell* cell, std::string_view text, bool value) {
+  const uint32_t format = cell->FormatIndex;
+  FWorksheet->WriteBoolValue(cell, value);
+  std::string& shown = FBoolShown[value];
+  if (shown.empty() || !Shortcuts) shown = FWorksheet->ReadAsText(cell);
+  if (shown == text) return;
+  cell->FormatIndex = format;
   FWorksheet->WriteText(cell, text);
+}
+
+// SpellValue into a record used again from field to field, so that its texts keep their buffers.
+TsSpelledValue TsCSVReader::Spell(std::string_view text, TsSpelling& spelling) {
+  spelling.Percent = false;
+  spelling.Value = 0;
+  spelling.Symbol.clear();
+  spelling.Mixed = false;
+  spelling.Digits = 0;
+  return SpellValue(text, FFormatSettings, spelling);
 }
 
 // The Boolean texts as the file spells them usually; any other case goes the general way.
 bool TsCSVReader::IsBool(std::string_view text, bool& value) const {
+  if (text.size() != FTrueText.size() && text.size() != FFalseText.size()) return false;
   if (text == FTrueText) {
     value = true;
     return true;
@@ -481,7 +527,6 @@ bool TsCSVReader::IsBool(std::string_view text, bool& value) const {
     value = false;
     return true;
   }
-  if (text.size() != FTrueText.size() && text.size() != FFalseText.size()) return false;
   // A digit is its own lower case in every locale: most numbers of the right length stop here.
   if (IsDigit(text[0]) && text[0] != FTrueText[0] && text[0] != FFalseText[0]) return false;
   return IsBoolValue(std::string(text), FTrueText, FFalseText, value);
@@ -493,14 +538,14 @@ bool TsCSVReader::IsPlain(std::string_view text) {
   return text[0] != '\'' && !HoldsEither(text, '<', '&');
 }
 
-void TsCSVReader::Remember(KnownText& slot, uint32_t hash, uint32_t id) {
+void TsCSVReader::Remember(KnownText& slot, uint32_t hash, uint32_t id, std::string_view stored) {
   // An entry found again since it was stored gets a second chance, so that the repeated texts
   // of one column survive a column of distinct ones.
   if (slot.Id != 0 && (slot.Hash & 1)) {
     slot.Hash &= ~1u;
     return;
   }
-  slot = KnownText{hash & ~1u, id};
+  slot = KnownText{hash & ~1u, id, stored};
   // The table starts small, for the small files, and grows (forgetting) while it fills.
   if (++FKnownStored > FKnownTexts.size() / 2 && FKnownTexts.size() < KnownTextSlots) {
     FKnownTexts.assign(FKnownTexts.size() * 4, KnownText{});

@@ -8,6 +8,7 @@
 #include "platform/format/FormatSettings.h"
 #include "spreadsheet/SpreadReader.h"
 #include "spreadsheet/SpreadTypes.h"
+#include "spreadsheet/Worksheet.h"
 
 enum CSVLineEnding : uint8_t { leSystem = 0, leCRLF, leCR, leLF };
 
@@ -61,18 +62,26 @@ private:
   std::string FWorksheetName = "Sheet1";
   TFormatSettings FFormatSettings;
   bool FSkippedCells = false;
-  static uint32_t HashText(std::string_view text);
 
-  // A field that the recognisers stored as text, by the hash of the field and its text handle.
+  // A field that the recognisers stored as text, by the hash of the field (the pool's), its text
+  // handle and the pool's copy of it (compared without a look-up of the handle).
   struct KnownText {
     uint32_t Hash = 0;
     uint32_t Id = 0; // 0: free
+    std::string_view Text;
   };
   static constexpr size_t KnownTextSlots = 1 << 16;
   std::vector<KnownText> FKnownTexts; // one entry per slot: a newer text takes the slot over
   size_t FKnownStored = 0;
   static bool IsPlain(std::string_view text);
-  void Remember(KnownText& slot, uint32_t hash, uint32_t id);
+  void Remember(KnownText& slot, uint32_t hash, uint32_t id, std::string_view stored);
+  void WriteRecognised(TCell* cell, std::string_view text, KnownText* known, uint32_t hash);
+  void KeepIfShownAlike(TCell* cell, std::string_view text, uint32_t format, KnownText* known, uint32_t hash);
+  void WriteBool(TCell* cell, std::string_view text, bool value);
+  TsSpelledValue Spell(std::string_view text, TsSpelling& spelling);
+  TsSpelling FSpelling;      // used again from field to field
+  std::string FOwned;        // the field for the recognisers, which take a string
+  std::string FBoolShown[2]; // how false and true show, once seen in this read
   bool IsBool(std::string_view text, bool& value) const;
   bool FDetect = true; // the settings of this read, taken once
   std::string FTrueText, FFalseText;

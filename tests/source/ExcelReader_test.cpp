@@ -908,3 +908,53 @@ TEST(ExcelReaderStreaming, RowsImportedAreLetGoWithTheRowsOfAWholeRead) {
   EXPECT_EQ(P.Take(-1), Got);
   P.Reader.Close();
 }
+
+// OpenDocument tables stream like xlsx sheets where the reader goes through content.xml once
+// (also past a comment between rows, which the parser reads on in place) and every row stays
+// within the header's width; otherwise the import finds out before its first row and reads the
+// sheet whole. Either way the rows are those of a whole read.
+TEST(ExcelReaderStreaming, OpenDocumentTablesStreamWhereEveryRowIsFinalOnceRead) {
+  struct TCase {
+    const char* File;
+    bool Streams;
+    int Fields;
+    std::vector<std::string> Row29;
+  } Cases[] = {
+      {"stream-rows.ods", true, 3, StreamRow(29)},
+      {"stream-comment.ods", true, 3, StreamRow(29)},
+      {"stream-grouped.ods", false, 3, StreamRow(29)},
+      {"stream-wide.ods", false, 5, {"29", "name 29", "72.5", "", "beyond"}},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.File);
+    TPaced P(DataDir + C.File, 10);
+    if (!C.Streams) P.Object->Pace.Release(); // the import waits for the whole read
+    P.Reader.Open();
+    EXPECT_EQ(P.Reader.IsRowCountUnknown(), C.Streams);
+    const std::vector<std::string> Listed =
+        C.Streams ? std::vector<std::string>{"Data"} : std::vector<std::string>{"Data", "After"};
+    EXPECT_EQ(P.Reader.GetSheetNames(), Listed);
+    EXPECT_EQ(P.Reader.GetFieldCount(), C.Fields);
+    P.Reader.GotoIndex(0);
+    Rows Got = P.Take(9);
+    P.Object->Pace.Release();
+    for (auto& Row : P.Take(-1))
+      Got.push_back(Row);
+    EXPECT_FALSE(P.Reader.IsRowCountUnknown());
+    EXPECT_EQ(P.Reader.GetRowCount(), 39);
+    EXPECT_EQ(P.Reader.GetSheetNames(), (std::vector<std::string>{"Data", "After"}));
+    P.Reader.Close();
+    ASSERT_EQ(Got.size(), 39u);
+    EXPECT_EQ(Got[28], C.Row29);
+    if (C.Fields == 3)
+      for (int Id = 1; Id <= 39; ++Id)
+        EXPECT_EQ(Got[static_cast<size_t>(Id - 1)], StreamRow(Id)) << Id;
+
+    TExcelReader Whole;
+    Whole.SetFileName(DataDir + C.File);
+    Whole.LoadWorkbook(DataDir + C.File);
+    Whole.SetSheetName("Data");
+    Whole.SetHasHeader(true);
+    EXPECT_EQ(ReadAll(Whole).Values, Got);
+  }
+}

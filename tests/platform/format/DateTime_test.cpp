@@ -150,3 +150,29 @@ TEST(DateTime, ScanDateTimeReadsByPattern) {
 }
 
 } // namespace
+
+// The field order comes from each call's own settings, in either case of the format's letters,
+// however calls with different settings alternate.
+TEST(DateTime, EachCallReadsTheFieldOrderOfItsOwnSettings) {
+  TFormatSettings mdy;
+  TFormatSettings dmy;
+  dmy.ShortDateFormat = "DD/MM/YYYY";
+  TFormatSettings ymd;
+  ymd.ShortDateFormat = "yyyy/m/d";
+  TFormatSettings partial; // names no year: month, day, year
+  partial.ShortDateFormat = "d.m";
+  struct Case {
+    const TFormatSettings* fs;
+    const char* text;
+    int y, m, d;
+  } cases[] = {
+      {&mdy, "3/4/2023", 2023, 3, 4},     {&dmy, "3/4/2023", 2023, 4, 3}, {&mdy, "3/4/2023", 2023, 3, 4},
+      {&ymd, "2023/3/4", 2023, 3, 4},     {&dmy, "4/3/2023", 2023, 3, 4}, {&partial, "3/4/2023", 2023, 3, 4},
+      {&dmy, "31/12/2022", 2022, 12, 31},
+  };
+  for (const auto& c : cases) {
+    double v = 0;
+    ASSERT_TRUE(TryStrToDate(c.text, v, *c.fs)) << c.text << " " << c.fs->ShortDateFormat;
+    EXPECT_EQ(v, EncodeDate(c.y, c.m, c.d)) << c.text << " " << c.fs->ShortDateFormat;
+  }
+}

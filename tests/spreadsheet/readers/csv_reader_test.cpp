@@ -157,6 +157,16 @@ protected:
     TMemoryStream stream(bytes);
     reader.ReadFromStream(stream, "", 0);
   }
+  // With the shortcuts into books[0], without them into books[1]; the shortcuts taken each way.
+  void ReadBothWays(const std::string& csv, TsWorkbook (&books)[2], int64_t (&shortcuts)[2]) {
+    for (int way = 0; way < 2; ++way) {
+      TsCSVReader reader(&books[way]);
+      reader.Shortcuts = way == 0;
+      TMemoryStream stream(csv);
+      reader.ReadFromStream(stream, "", 0);
+      shortcuts[way] = reader.ShortcutCount();
+    }
+  }
   std::string dir;
 };
 
@@ -618,13 +628,7 @@ TEST_F(CSVReaderTest, ShortcutsAgreeOverAWholeFile) {
   }
   TsWorkbook books[2];
   int64_t shortcuts[2];
-  for (int way = 0; way < 2; ++way) {
-    TsCSVReader reader(&books[way]);
-    reader.Shortcuts = way == 0;
-    TMemoryStream stream(csv);
-    reader.ReadFromStream(stream, "", 0);
-    shortcuts[way] = reader.ShortcutCount();
-  }
+  ReadBothWays(csv, books, shortcuts);
   EXPECT_GT(shortcuts[0], 12000 * 4);
   EXPECT_EQ(shortcuts[1], 0);
   TsWorksheet* fast = books[0].GetWorksheetByIndex(0);
@@ -654,4 +658,72 @@ TEST_F(CSVReaderTest, ShortcutsAgreeOverAWholeFile) {
   EXPECT_EQ(books[0].GetNumCellFormats(), books[1].GetNumCellFormats());
   EXPECT_EQ(books[0].GetNumberFormatCount(), books[1].GetNumberFormatCount());
   EXPECT_EQ(books[0].GetFontCount(), books[1].GetFontCount());
+}
+
+// A field is a Boolean only where the Boolean shows as the field: whichever spelling of a value
+// a file holds first, each later field is judged by its own spelling, and every field shows as
+// the file holds it.
+TEST_F(CSVReaderTest, EachBooleanFieldIsJudgedByItsOwnSpelling) {
+  struct Case {
+    std::vector<std::string> fields;
+    std::vector<TCellContentType> types;
+  };
+  const Case cases[] = {
+      {{"true", "TRUE", "True", "TRUE"}, {cctText, cctBool, cctText, cctBool}},
+      {{"TRUE", "true", "TRUE", "tRUE"}, {cctBool, cctText, cctBool, cctText}},
+      {{"false", "FALSE", "TRUE", "true"}, {cctText, cctBool, cctBool, cctText}},
+      {{"FALSE", "False", "false", "FALSE"}, {cctBool, cctText, cctText, cctBool}},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& f : c.fields)
+      line += (line.empty() ? "" : ";") + f;
+    TsWorkbook wb;
+    Read(wb, line + "\n" + line + "\n");
+    TsWorksheet* ws = wb.GetWorksheetByIndex(0);
+    for (uint32_t row = 0; row < 2; ++row) {
+      for (uint32_t col = 0; col < c.fields.size(); ++col) {
+        const TCell* cell = ws->FindCell(row, col);
+        ASSERT_NE(cell, nullptr) << line;
+        EXPECT_EQ(cell->ContentType, c.types[col]) << line << " column " << col;
+        EXPECT_EQ(ws->ReadAsText(cell), c.fields[col]) << line << " column " << col;
+      }
+    }
+  }
+}
+
+// Decimals of up to 15 significant digits, with the separator anywhere, arrive as the same
+// doubles to the last bit with and without the shortcuts.
+TEST_F(CSVReaderTest, PlainDecimalsAreTheSameDoublesEitherWay) {
+  std::string csv;
+  uint64_t x = 88172645463325252ull;
+  for (int i = 0; i < 3000; ++i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    std::string digits = std::to_string(1 + x % 999999999999999ull);
+    if (digits.back() == '0') digits.back() = '7';
+    const size_t point = (x >> 50) % digits.size();
+    std::string field = point == 0 ? "0." + std::string((x >> 40) % 5, '0') + digits
+                                   : digits.substr(0, point) + "." + digits.substr(point);
+    csv += (i % 2 ? "-" : "") + field + "\n";
+  }
+  TsWorkbook books[2];
+  int64_t shortcuts[2];
+  ReadBothWays(csv, books, shortcuts);
+  EXPECT_GT(shortcuts[0], 2000);
+  TsWorksheet* fast = books[0].GetWorksheetByIndex(0);
+  TsWorksheet* general = books[1].GetWorksheetByIndex(0);
+  int mismatches = 0;
+  for (uint32_t row = 0; row < 3000 && mismatches < 10; ++row) {
+    const TCell* a = fast->FindCell(row, 0);
+    const TCell* b = general->FindCell(row, 0);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    if (a->ContentType != b->ContentType ||
+        (b->ContentType == cctNumber && std::memcmp(&a->NumberValue, &b->NumberValue, sizeof(double)) != 0)) {
+      ++mismatches;
+      ADD_FAILURE() << row << ": " << fast->ReadAsText(a) << " / " << general->ReadAsText(b);
+    }
+  }
 }
