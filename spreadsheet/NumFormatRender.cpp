@@ -690,21 +690,20 @@ bool AppendWholeGeneral(std::string& out, double value) {
   return true;
 }
 
-// The general text appended to out: whole numbers straight into its buffer.
+// The general text appended to out, straight into its buffer.
 void AppendGeneral(std::string& out, double value, const TFormatSettings& fs) {
-  if (!std::isfinite(value)) return;
-  if (!AppendWholeGeneral(out, value)) out += FormatGeneral(value, fs);
+  if (!std::isfinite(value) || AppendWholeGeneral(out, value)) return;
+  const size_t start = out.size();
+  AppendFloatGeneral(out, value, fs, 15);
+  // Exponents carry their sign, as spreadsheets write them ("3E+15").
+  size_t e = out.find('E', start);
+  if (e != std::string::npos && e + 1 < out.size() && out[e + 1] != '-') out.insert(e + 1, 1, '+');
 }
 } // namespace
 
 std::string FormatGeneral(double value, const TFormatSettings& fs) {
-  if (!std::isfinite(value)) return {};
   std::string text;
-  if (AppendWholeGeneral(text, value)) return text;
-  text = FloatToStrGeneral(value, fs, 15);
-  // Exponents carry their sign, as spreadsheets write them ("3E+15").
-  size_t e = text.find('E');
-  if (e != std::string::npos && e + 1 < text.size() && text[e + 1] != '-') text.insert(e + 1, 1, '+');
+  AppendGeneral(text, value, fs);
   return text;
 }
 
