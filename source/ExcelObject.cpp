@@ -523,7 +523,8 @@ void TWorkbookExcelObject::CheckPeeked() {
              It->second[Col];
   if (!Same)
     throw Exception("The first rows of sheet \"" + Name + "\" in " + FileName +
-                    " read otherwise once the whole sheet was read; run the import again.");
+                    " read otherwise once the whole sheet was read (later rows change them); open the "
+                    "sheet again to read it as it is.");
 }
 
 bool TWorkbookExcelObject::WaitRow(int Row) {
