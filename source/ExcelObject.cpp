@@ -523,7 +523,8 @@ void TWorkbookExcelObject::CheckPeeked() {
              It->second[Col];
   if (!Same)
     throw Exception("The first rows of sheet \"" + Name + "\" in " + FileName +
-                    " read otherwise once the whole sheet was read; run the import again.");
+                    " read otherwise once the whole sheet was read (later rows change them); open the "
+                    "sheet again to read it as it is.");
 }
 
 bool TWorkbookExcelObject::WaitRow(int Row) {
@@ -667,7 +668,8 @@ std::vector<std::string> TWorkbookExcelObject::TakeReadMessages() {
   std::vector<std::string> Out;
   // An import that took fewer rows than the streamed sheet holds still owes the user what the
   // whole read finds (a whole read would have found it before the first row): the read ends first.
-  // Asked before the import took a row (right after Open), the read goes on.
+  // Asked before any row was taken (as an import asks right after opening), the stream goes on:
+  // ending it there would read the whole sheet into memory before the first row.
   if (StreamTarget && StreamCount > 0) EndStreaming();
   if (Reading || StreamTarget || MessagesTaken || !Workbook) return Out;
   MessagesTaken = true;
@@ -811,8 +813,13 @@ std::string TWorkbookExcelObject::GetCellText(int Row, int Col) {
 }
 
 void TWorkbookExcelObject::ReadCellInto(int Row, int Col, std::string& Out) {
-  Out.clear();
-  if (Row < 1 || Col < 1) return;
+  const std::string& Text = CellTextRef(Row, Col, Out);
+  if (&Text != &Out) Out.assign(Text);
+}
+
+const std::string& TWorkbookExcelObject::CellTextRef(int Row, int Col, std::string& Buffer) {
+  Buffer.clear();
+  if (Row < 1 || Col < 1) return Buffer;
   if (StreamTarget && CurrentSheet == static_cast<int>(SheetNames.size()) - 1) {
     // Before the look-over has ended, the first run of rows is all that is handed out.
     if (!StreamConfirmed && Row - 1 > static_cast<int>(RowBatch)) ConfirmStream();
@@ -821,16 +828,17 @@ void TWorkbookExcelObject::ReadCellInto(int Row, int Col, std::string& Out) {
       const std::string* Texts = StreamTexts.data() + static_cast<size_t>(Row - StreamFirst) * StreamWidth;
       if (!StreamConfirmed && !Peeked.count(Row))
         Peeked.emplace(Row, std::vector<std::string>(Texts, Texts + StreamWidth));
-      if (static_cast<size_t>(Col - 1) < StreamWidth) Out.assign(Texts[Col - 1]);
-      return;
+      // The streamed rows' texts were rendered once under the model lock: handed over as they are.
+      return static_cast<size_t>(Col - 1) < StreamWidth ? Texts[Col - 1] : Buffer;
     }
   }
   TsWorksheet* Sheet = SheetAt(CurrentSheet);
-  if (!Sheet) return;
+  if (!Sheet) return Buffer;
   if (Row != CachedRow || Sheet != RowSheet) LoadRow(Row);
   if (static_cast<size_t>(Col - 1) < RowCells.size())
-    Sheet->ReadAsTextInto(RowCells[Col - 1], Out);
+    Sheet->ReadAsTextInto(RowCells[Col - 1], Buffer);
   else
     Sheet->ReadAsTextInto(Sheet->FindCell(static_cast<uint32_t>(Row - 1), static_cast<uint32_t>(Col - 1)),
-                          Out);
+                          Buffer);
+  return Buffer;
 }

@@ -676,6 +676,20 @@ Rows WholeRows(const std::string& File) {
   return ReadAll(Whole).Values;
 }
 
+// An import's Open of File (sheet "Data", 39 data rows) and its rows: Fields fields, data row 4
+// Row4, and every row as a whole read gives it; ReadWhole: the read ended before the first row.
+void ImportsAsAWholeRead(TPaced& P, const std::string& File, int Fields, const std::vector<std::string>& Row4,
+                         bool ReadWhole) {
+  P.Reader.Open();
+  if (ReadWhole) EXPECT_FALSE(P.Reader.IsRowCountUnknown());
+  EXPECT_EQ(P.Reader.GetFieldCount(), Fields);
+  P.Reader.GotoIndex(0);
+  Rows Got = P.Take(-1);
+  ASSERT_EQ(Got.size(), 39u);
+  EXPECT_EQ(Got[3], Row4);
+  EXPECT_EQ(WholeRows(DataDir + File), Got);
+}
+
 std::string ErrorOf(const std::function<void()>& F) {
   try {
     F();
@@ -738,16 +752,8 @@ TEST(ExcelReaderStreaming, SheetsThatAStreamCannotKeepAreReadWhole) {
     TPaced P(DataDir + C.File, 5);
     // Held after its fifth row, the read must still end before the import begins.
     P.Object->Pace.Release();
-    P.Reader.Open();
-    EXPECT_FALSE(P.Reader.IsRowCountUnknown());
-    EXPECT_EQ(P.Reader.GetFieldCount(), C.Fields);
-    P.Reader.GotoIndex(0);
-    Rows Got = P.Take(-1);
+    ImportsAsAWholeRead(P, C.File, C.Fields, C.Row4, true);
     P.Reader.Close();
-    ASSERT_EQ(Got.size(), 39u);
-    EXPECT_EQ(Got[3], C.Row4);
-
-    EXPECT_EQ(WholeRows(DataDir + C.File), Got);
   }
 }
 
@@ -778,15 +784,8 @@ TEST(ExcelReaderStreaming, TheFirstRowsComeBeforeTheLookOverAndTheImportWaitsFor
     P.Reader.Close();
     P.Object->LetLookOverEnd();
     P.Object->Pace.Release();
-    P.Reader.Open();
-    EXPECT_EQ(P.Reader.GetFieldCount(), C.Fields);
-    P.Reader.GotoIndex(0);
-    Rows Got = P.Take(-1);
+    ImportsAsAWholeRead(P, C.File, C.Fields, C.Row4, false);
     P.Reader.Close();
-    ASSERT_EQ(Got.size(), 39u);
-    EXPECT_EQ(Got[3], C.Row4);
-
-    EXPECT_EQ(WholeRows(DataDir + C.File), Got);
   }
 }
 
@@ -822,7 +821,26 @@ TEST(ExcelReaderStreaming, AFirstLookPastItsFirstRowsWaitsForTheLookOver) {
   P.Object->Pace.Release();
   EXPECT_EQ(ErrorOf([&] { P.Take(-1); }),
             "The first rows of sheet \"Data\" in " + DataDir +
-                "stream-wide.xlsx read otherwise once the whole sheet was read; run the import again.");
+                "stream-wide.xlsx read otherwise once the whole sheet was read (later rows change them); "
+                "open the sheet again to read it as it is.");
+}
+
+// An import asks for the read's messages right after it opens the sheet, and again after its last
+// row: the first time the rows go on streaming (ending the stream there would read the whole sheet
+// into memory before the first row); after an import that took only some rows the read ends, so
+// that nothing the whole read finds is lost.
+TEST(ExcelReaderStreaming, TheReadsMessagesEndAStreamOnlyOnceRowsWereTaken) {
+  TPaced P(DataDir + "stream-rows.xlsx", 10);
+  P.Reader.Open();
+  P.Object->Pace.Release();
+  EXPECT_TRUE(P.Reader.TakeMessages().empty());
+  EXPECT_TRUE(P.Reader.IsRowCountUnknown());
+  P.Reader.GotoIndex(0);
+  EXPECT_EQ(P.Take(3).size(), 3u);
+  P.Reader.TakeMessages();
+  EXPECT_FALSE(P.Reader.IsRowCountUnknown());
+  EXPECT_EQ(P.Reader.GetRowCount(), 39);
+  P.Reader.Close();
 }
 
 TEST(ExcelReaderStreaming, ReadErrorsAndStopsReachTheImport) {
