@@ -184,7 +184,7 @@ void TGridDataConverter::Init() {
   TLog::GetGlobalLogger()->Debug("TGridDataConverter.SetupNeedDebugOnRecordLevel: -1");
   TLog::GetGlobalLogger()->Debug("TGridDataConverter.Init DataReader.Open");
   DataReader->Open();
-  ReportSourceMessages();
+  ReportSourceMessages(false);
   TLog::GetGlobalLogger()->Debug("TGridDataConverter.Init ConvertItem.DoAfterDataReaderOpen");
   ConvertItem->DoAfterDataReaderOpen();
   TLog::GetGlobalLogger()->Debug("TGridDataConverter.Init BadFileCreator.StartCreate");
@@ -252,8 +252,8 @@ void TGridDataConverter::ReportRowCounts() {
   Status.Fire(Status.OnMessage);
 }
 
-void TGridDataConverter::ReportSourceMessages() {
-  for (const std::string& Text : DataReader->TakeMessages()) {
+void TGridDataConverter::ReportSourceMessages(bool AtEnd) {
+  for (const std::string& Text : DataReader->TakeMessages(AtEnd)) {
     Status.Message = Text;
     Status.Fire(Status.OnMessage);
   }
@@ -261,7 +261,7 @@ void TGridDataConverter::ReportSourceMessages() {
 
 void TGridDataConverter::EndConvert() {
   // A source read while its rows were imported knows the rest of what it found only now.
-  ReportSourceMessages();
+  ReportSourceMessages(true);
   // A source that only estimated its rows at the start knows them once it has been read.
   if (Status.TotalRowsUnknown && !DataReader->IsRowCountUnknown()) {
     Status.TotalRows = DataReader->GetRowCount();

@@ -664,11 +664,12 @@ void TWorkbookExcelObject::DropTakenRows(uint32_t From, uint32_t End) {
   LoadedFrom.reset();
 }
 
-std::vector<std::string> TWorkbookExcelObject::TakeReadMessages() {
+std::vector<std::string> TWorkbookExcelObject::TakeReadMessages(bool AtEnd) {
   std::vector<std::string> Out;
   // An import that took fewer rows than the streamed sheet holds still owes the user what the
-  // whole read finds (a whole read would have found it before the first row): the read ends first.
-  if (StreamTarget) EndStreaming();
+  // whole read finds (a whole read would have found it before the first row): once it has taken
+  // its rows, the read ends first. Before, the rows go on streaming.
+  if (AtEnd && StreamTarget) EndStreaming();
   if (Reading || StreamTarget || MessagesTaken || !Workbook) return Out;
   MessagesTaken = true;
   for (const std::string& Note : Workbook->NoteLog)

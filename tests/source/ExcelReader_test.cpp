@@ -705,6 +705,9 @@ TEST(ExcelReaderStreaming, RowsArriveWhileTheSheetIsReadAndEqualTheWholeRead) {
   const std::string File = DataDir + "stream-rows.xlsx";
   TPaced P(File, 10);
   P.Reader.Open();
+  // The import hands what the read found so far to the log as it starts: the rows go on
+  // streaming (ending the read here would wait for the whole sheet).
+  EXPECT_TRUE(P.Reader.TakeMessages(false).empty());
   // Only the chosen sheet is known yet, and its row count is the declared one.
   EXPECT_EQ(P.Reader.GetSheetNames(), (std::vector<std::string>{"Data"}));
   EXPECT_TRUE(P.Reader.IsRowCountUnknown());
