@@ -55,11 +55,8 @@ public:
   // Full name of the file that receives this source's failed rows.
   virtual std::string GetBadFileName() = 0;
   // What the reading of the source found that the run's log must show (skipped or damaged
-  // parts, replaced characters, choices the reader made), each message handed over once. With
-  // AtEnd the import has taken every row it will: a source still being read is read to its end
-  // first, so that what the rest of it holds reaches the log; without, a source read while its
-  // rows are imported goes on being read, and hands over what it found later.
-  virtual std::vector<std::string> TakeMessages(bool /*AtEnd*/) { return {}; }
+  // parts, replaced characters, choices the reader made), each message handed over once.
+  virtual std::vector<std::string> TakeMessages() { return {}; }
 
   void SetHasHeader(bool Value) { HasHeader = Value; }
 };

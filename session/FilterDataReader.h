@@ -33,7 +33,7 @@ public:
   bool IsRowCountUnknown() override { return Reader->IsRowCountUnknown(); }
   std::string GetSourceDesc() override { return Reader->GetSourceDesc(); }
   std::string GetBadFileName() override { return Reader->GetBadFileName(); }
-  std::vector<std::string> TakeMessages(bool AtEnd) override { return Reader->TakeMessages(AtEnd); }
+  std::vector<std::string> TakeMessages() override { return Reader->TakeMessages(); }
   // The decorator's class, then the inner reader's description.
   std::string GetDescription() override;
 

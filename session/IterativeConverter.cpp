@@ -184,7 +184,7 @@ void TGridDataConverter::Init() {
   TLog::GetGlobalLogger()->Debug("TGridDataConverter.SetupNeedDebugOnRecordLevel: -1");
   TLog::GetGlobalLogger()->Debug("TGridDataConverter.Init DataReader.Open");
   DataReader->Open();
-  ReportSourceMessages(false);
+  ReportSourceMessages();
   TLog::GetGlobalLogger()->Debug("TGridDataConverter.Init ConvertItem.DoAfterDataReaderOpen");
   ConvertItem->DoAfterDataReaderOpen();
   TLog::GetGlobalLogger()->Debug("TGridDataConverter.Init BadFileCreator.StartCreate");
@@ -252,8 +252,8 @@ void TGridDataConverter::ReportRowCounts() {
   Status.Fire(Status.OnMessage);
 }
 
-void TGridDataConverter::ReportSourceMessages(bool AtEnd) {
-  for (const std::string& Text : DataReader->TakeMessages(AtEnd)) {
+void TGridDataConverter::ReportSourceMessages() {
+  for (const std::string& Text : DataReader->TakeMessages()) {
     Status.Message = Text;
     Status.Fire(Status.OnMessage);
   }
@@ -261,7 +261,7 @@ void TGridDataConverter::ReportSourceMessages(bool AtEnd) {
 
 void TGridDataConverter::EndConvert() {
   // A source read while its rows were imported knows the rest of what it found only now.
-  ReportSourceMessages(true);
+  ReportSourceMessages();
   // A source that only estimated its rows at the start knows them once it has been read.
   if (Status.TotalRowsUnknown && !DataReader->IsRowCountUnknown()) {
     Status.TotalRows = DataReader->GetRowCount();

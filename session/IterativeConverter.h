@@ -95,7 +95,7 @@ private:
   std::vector<int> SourceRows = std::vector<int>(16384); // their source rows, by writer row
   std::vector<std::string> Values;                       // the row's texts; buffers kept from row to row
   // The source's messages into the run's log.
-  void ReportSourceMessages(bool AtEnd);
+  void ReportSourceMessages();
 };
 
 // From "config.ini", section "DBExport", key NotCreateEmptyExportFile; read on first use.

@@ -664,12 +664,13 @@ void TWorkbookExcelObject::DropTakenRows(uint32_t From, uint32_t End) {
   LoadedFrom.reset();
 }
 
-std::vector<std::string> TWorkbookExcelObject::TakeReadMessages(bool AtEnd) {
+std::vector<std::string> TWorkbookExcelObject::TakeReadMessages() {
   std::vector<std::string> Out;
   // An import that took fewer rows than the streamed sheet holds still owes the user what the
-  // whole read finds (a whole read would have found it before the first row): once it has taken
-  // its rows, the read ends first. Before, the rows go on streaming.
-  if (AtEnd && StreamTarget) EndStreaming();
+  // whole read finds (a whole read would have found it before the first row): the read ends first.
+  // Asked before any row was taken (as an import asks right after opening), the stream goes on:
+  // ending it there would read the whole sheet into memory before the first row.
+  if (StreamTarget && StreamCount > 0) EndStreaming();
   if (Reading || StreamTarget || MessagesTaken || !Workbook) return Out;
   MessagesTaken = true;
   for (const std::string& Note : Workbook->NoteLog)

@@ -126,10 +126,9 @@ public:
   void StopReading();
   // Once the workbook has been read whole: the warnings and notes of the read for the run's
   // log, naming the file, once per kind with a count where one repeats; each read's messages
-  // are handed over once. With AtEnd (the import took its rows) a sheet still streaming is read
-  // to its end first (raising what ends the streaming); without, it goes on streaming. Empty
-  // while a read goes on.
-  std::vector<std::string> TakeReadMessages(bool AtEnd);
+  // are handed over once. A sheet still streaming is read to its end first (raising what ends
+  // the streaming); empty while another read goes on.
+  std::vector<std::string> TakeReadMessages();
 
   void OpenFile() override;
   void LoadSheetNames() override;

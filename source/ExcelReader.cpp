@@ -234,8 +234,8 @@ std::string TExcelReader::GetPositionText() {
   return " Sheet " + Name + " Row " + std::to_string(GetSheetRow());
 }
 
-std::vector<std::string> TExcelReader::TakeMessages(bool AtEnd) {
-  return ExcelObject->TakeReadMessages(AtEnd);
+std::vector<std::string> TExcelReader::TakeMessages() {
+  return ExcelObject->TakeReadMessages();
 }
 
 std::string TExcelReader::GetSourceDesc() {

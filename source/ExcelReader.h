@@ -54,7 +54,7 @@ public:
   std::string GetFileValue(int I) override;
   void ReadFilteredValue(int I, std::string& Out) override;
   const std::string& FilteredValueRef(int I, std::string& Buffer) override;
-  std::vector<std::string> TakeMessages(bool AtEnd) override;
+  std::vector<std::string> TakeMessages() override;
 
   // 1-based row of the current row inside its sheet, the header row counted.
   int GetSheetRow() const { return GetAbsoluteRow() - RowOffset; }

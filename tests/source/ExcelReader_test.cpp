@@ -705,9 +705,6 @@ TEST(ExcelReaderStreaming, RowsArriveWhileTheSheetIsReadAndEqualTheWholeRead) {
   const std::string File = DataDir + "stream-rows.xlsx";
   TPaced P(File, 10);
   P.Reader.Open();
-  // The import hands what the read found so far to the log as it starts: the rows go on
-  // streaming (ending the read here would wait for the whole sheet).
-  EXPECT_TRUE(P.Reader.TakeMessages(false).empty());
   // Only the chosen sheet is known yet, and its row count is the declared one.
   EXPECT_EQ(P.Reader.GetSheetNames(), (std::vector<std::string>{"Data"}));
   EXPECT_TRUE(P.Reader.IsRowCountUnknown());
@@ -826,6 +823,24 @@ TEST(ExcelReaderStreaming, AFirstLookPastItsFirstRowsWaitsForTheLookOver) {
             "The first rows of sheet \"Data\" in " + DataDir +
                 "stream-wide.xlsx read otherwise once the whole sheet was read (later rows change them); "
                 "open the sheet again to read it as it is.");
+}
+
+// An import asks for the read's messages right after it opens the sheet, and again after its last
+// row: the first time the rows go on streaming (ending the stream there would read the whole sheet
+// into memory before the first row); after an import that took only some rows the read ends, so
+// that nothing the whole read finds is lost.
+TEST(ExcelReaderStreaming, TheReadsMessagesEndAStreamOnlyOnceRowsWereTaken) {
+  TPaced P(DataDir + "stream-rows.xlsx", 10);
+  P.Reader.Open();
+  P.Object->Pace.Release();
+  EXPECT_TRUE(P.Reader.TakeMessages().empty());
+  EXPECT_TRUE(P.Reader.IsRowCountUnknown());
+  P.Reader.GotoIndex(0);
+  EXPECT_EQ(P.Take(3).size(), 3u);
+  P.Reader.TakeMessages();
+  EXPECT_FALSE(P.Reader.IsRowCountUnknown());
+  EXPECT_EQ(P.Reader.GetRowCount(), 39);
+  P.Reader.Close();
 }
 
 TEST(ExcelReaderStreaming, ReadErrorsAndStopsReachTheImport) {
