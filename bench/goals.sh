@@ -5,10 +5,11 @@
 # figures as ratios measured in the same run, with the load average, so a loaded machine slows
 # both sides alike:
 #
-#   bench/goals.sh import NEW WORK [ROWS]         end to end: Append and Upsert through
+#   bench/goals.sh import NEW WORK [ROWS] [FORMAT] end to end: Append and Upsert through
 #                                                 `tabulon session=...` against LOAD DATA LOCAL
 #                                                 INFILE of the same rows (bench/import-million.sh
-#                                                 with the mixed data); peaks; start-up to first row
+#                                                 with the mixed data); peaks; start-up to first
+#                                                 row; FORMAT xlsx (default) or ods
 #   bench/goals.sh xlsx   NEW BASE WORK [ROUNDS]  the whole-sheet xlsx read: speed NEW / BASE and
 #                                                 bytes per cell at peak (1,000,000 x 10)
 #   bench/goals.sh ods    NEW BASE WORK [ROUNDS]  OpenDocument 1,000,000 x 10: seconds, NEW / BASE
@@ -31,7 +32,7 @@ shift
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 
 if [ "$goal" = import ]; then
-  exec bash "$root/bench/import-million.sh" "${1:?release build}" "${2:?work dir}" "${3:-1000000}" mixed
+  exec bash "$root/bench/import-million.sh" "${1:?release build}" "${2:?work dir}" "${3:-1000000}" mixed "${4:-xlsx}"
 fi
 
 new=$(cd "${1:?new release build}" && pwd)

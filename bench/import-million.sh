@@ -6,13 +6,14 @@
 # the start of each run to "Converting..." in its log, and checks that every imported table equals
 # the LOAD DATA table (row count and a checksum over all columns).
 #
-#   bench/import-million.sh <release build dir> <work dir> [rows] [orders|mixed]
+#   bench/import-million.sh <release build dir> <work dir> [rows] [orders|mixed] [xlsx|ods]
 #
 # Data sets: "orders" (the default; bench/make-million.py: whole numbers, decimals, dates,
 # date-times, few distinct texts) and "mixed" (bench/make-mixed.py: 10,000 distinct labels, a
 # distinct quoted note per row, 17-digit doubles, Booleans, empty cells; its doubles reach LOAD
-# DATA as the 15 significant digits an import shows). About 2 minutes on an idle machine, plus
-# 1-2 minutes to generate the data the first time.
+# DATA as the 15 significant digits an import shows). The workbook is an xlsx file, or with "ods"
+# (mixed data only) the same rows as an OpenDocument file. About 2 minutes on an idle machine,
+# plus 1-2 minutes to generate the data the first time.
 #
 # The build must hold app/tabulon and bench/workbook_file_bench (a Release build with
 # -DTABULON_BENCH=ON). Generated files stay in <work dir>; nothing is written to the source tree.
@@ -24,6 +25,7 @@ build=$(cd "${1:?release build dir}" && pwd)
 work=${2:?work dir}
 rows=${3:-1000000}
 data=${4:-orders}
+format=${5:-xlsx}
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 tabulon="$build/app/tabulon"
@@ -32,11 +34,12 @@ readbench="$build/bench/workbook_file_bench"
 
 case $data in
 orders)
-  xlsx="$work/orders-$rows.xlsx"
+  [ "$format" = xlsx ] || { echo "the orders data set is xlsx only" >&2; exit 2; }
+  book="$work/orders-$rows.xlsx"
   csv="$work/orders-$rows.csv"
-  if [ ! -s "$xlsx" ] || [ ! -s "$csv" ]; then
+  if [ ! -s "$book" ] || [ ! -s "$csv" ]; then
     echo "generating $rows rows ..."
-    /usr/bin/python3 "$root/bench/make-million.py" "$xlsx" "$csv" "$rows"
+    /usr/bin/python3 "$root/bench/make-million.py" "$book" "$csv" "$rows"
   fi
   columns="id INT NOT NULL PRIMARY KEY, qty INT, price DOUBLE, order_date DATE, customer VARCHAR(50),
     city VARCHAR(50), stamp DATETIME, amount DOUBLE, status VARCHAR(20), note VARCHAR(20)"
@@ -45,9 +48,9 @@ orders)
   enclosed=""
   ;;
 mixed)
-  xlsx="$work/mixed-$rows.xlsx"
+  book="$work/mixed-$rows.$format"
   csv="$work/mixed-$rows.csv"
-  for kind in xlsx csv; do
+  for kind in "$format" csv; do
     f="$work/mixed-$rows.$kind"
     [ -s "$f" ] || /usr/bin/python3 "$root/bench/make-mixed.py" "$kind" "$f" "$rows"
   done
@@ -86,7 +89,7 @@ sql -e "LOAD DATA LOCAL INFILE '$csv' INTO TABLE by_load_data CHARACTER SET utf8
 t_load=$(elapsed "$t0" "$(now)")
 
 # 2. The workbook read alone (the model a session reads from).
-TABULON_BENCH_FILE="$xlsx" /usr/bin/time -v "$readbench" --benchmark_format=console \
+TABULON_BENCH_FILE="$book" /usr/bin/time -v "$readbench" --benchmark_format=console \
   > "$work/read.out" 2> "$work/read.time" || { cat "$work/read.out" "$work/read.time" >&2; exit 1; }
 read_line=$(grep BM_ReadWorkbookFile "$work/read.out")
 t_read=$(echo "$read_line" | awk '{print $2}')
@@ -99,7 +102,7 @@ session() { # name table loadtype
 ConvertType=ExcelToTable
 SourceType=Excel
 DestType=Table
-SourceFile=$xlsx
+SourceFile=$book
 Sheet=Orders
 Header=1
 DestTable=$2

@@ -5,6 +5,7 @@
 #include "source/WorkbookReadThread.h"
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
+#include "spreadsheet/readers/ODSTableScan.h"
 #include "spreadsheet/readers/OOXMLRowScan.h"
 
 #include <algorithm>
@@ -280,6 +281,7 @@ void TWorkbookExcelObject::DropScan() {
     ScanTask = {};
   }
   Scanned.reset();
+  ScannedTables.reset();
   ScannedPart.clear();
   StreamConfirmed = false;
   LookedEarly = false;
@@ -312,6 +314,12 @@ int RowCountOf(const TWorkbookReadThread::TSheetState& S) {
 
 } // namespace
 
+bool TWorkbookExcelObject::OpenDocRowsBegan() {
+  if (Workbook->GetWorksheetCount() == 0) return false;
+  const TWorkbookReadThread::TSheetState* S = Reading->StateOf(Workbook->GetWorksheetByIndex(0));
+  return S && S->Part == "content.xml";
+}
+
 bool TWorkbookExcelObject::LoadStreamingInfo() {
   TWorkbookReadThread& R = *Reading;
   // The look over the whole part of the chosen sheet, beside the read, tells whether every row
@@ -328,17 +336,42 @@ bool TWorkbookExcelObject::LoadStreamingInfo() {
   }
   std::unique_lock<std::mutex> Lock(R.Mutex);
   auto Over = [&] { return R.Done || R.Restarted || !R.Broken.empty(); };
-  R.WaitUntil(Lock, [&] { return R.Listed; });
+  R.WaitUntil(Lock, [&] { return R.Listed || OpenDocRowsBegan(); });
   if (Over()) return false;
+  const bool OpenDoc = !R.Listed;
   std::vector<std::string> Names;
-  for (int I = 0; I < Workbook->GetWorksheetCount(); ++I)
-    Names.push_back(Workbook->GetWorksheetByIndex(I)->Name);
+  if (OpenDoc) {
+    // An OpenDocument file names its sheets only as their tables begin, one after another: the
+    // look over its tables gives them all, and the verdict on each.
+    Lock.unlock();
+    if (!ScannedTables) ScannedTables = ScanODSTables(ReadName);
+    Lock.lock();
+    if (Over()) return false;
+    for (const TsODSTable& Table : ScannedTables->Tables)
+      Names.push_back(Table.Name);
+  } else {
+    for (int I = 0; I < Workbook->GetWorksheetCount(); ++I)
+      Names.push_back(Workbook->GetWorksheetByIndex(I)->Name);
+  }
   const int Target = ChooseStreamSheet(Names);
   if (Target < 0) return false;
+  R.WaitUntil(Lock, [&] {
+    return Workbook->GetWorksheetCount() > Target &&
+           R.StateOf(Workbook->GetWorksheetByIndex(Target)) != nullptr;
+  });
+  if (Over()) return false;
   TsWorksheet* Sheet = Workbook->GetWorksheetByIndex(Target);
-  R.WaitUntil(Lock, [&] { return R.StateOf(Sheet) != nullptr; });
-  if (Over() || R.StateOf(Sheet)->Frozen || R.StateOf(Sheet)->Part.empty()) return false;
-  if (ScannedPart != R.StateOf(Sheet)->Part) {
+  // The sheets up to the chosen one are those the look over found (a name the workbook had to
+  // change, such as one given twice, is read whole).
+  for (int I = 0; I <= Target; ++I)
+    if (Workbook->GetWorksheetByIndex(I)->Name != Names[static_cast<size_t>(I)]) return false;
+  if (R.StateOf(Sheet)->Frozen || R.StateOf(Sheet)->Part.empty()) return false;
+  if (OpenDoc) {
+    const TsODSTableScan& Tables = *ScannedTables;
+    const TsODSTable& Table = Tables.Tables[static_cast<size_t>(Target)];
+    Scanned = TsOOXMLRowScan{Tables.Fit, Tables.Why, Table.LastCol, -1, Table.LastValueRow};
+    ScannedPart = R.StateOf(Sheet)->Part;
+  } else if (ScannedPart != R.StateOf(Sheet)->Part) {
     const std::string Part = R.StateOf(Sheet)->Part;
     Lock.unlock();
     StartScan(Part);
@@ -383,8 +416,7 @@ bool TWorkbookExcelObject::LoadStreamingInfo() {
     S->LastRow = Scan.LastValueRow;
   }
 
-  for (int I = 0; I < Workbook->GetWorksheetCount(); ++I)
-    AllSheetNames.push_back(Workbook->GetWorksheetByIndex(I)->Name);
+  AllSheetNames = Names;
   // The sheets before the chosen one are read whole already.
   for (int I = 0; I < Target; ++I) {
     if (ExtentOfSheet(I).Rows == 0) continue;
@@ -491,7 +523,8 @@ void TWorkbookExcelObject::CheckPeeked() {
              It->second[Col];
   if (!Same)
     throw Exception("The first rows of sheet \"" + Name + "\" in " + FileName +
-                    " read otherwise once the whole sheet was read; run the import again.");
+                    " read otherwise once the whole sheet was read (later rows change them); open the "
+                    "sheet again to read it as it is.");
 }
 
 bool TWorkbookExcelObject::WaitRow(int Row) {
@@ -633,6 +666,9 @@ void TWorkbookExcelObject::DropTakenRows(uint32_t From, uint32_t End) {
 
 std::vector<std::string> TWorkbookExcelObject::TakeReadMessages() {
   std::vector<std::string> Out;
+  // An import that took fewer rows than the streamed sheet holds still owes the user what the
+  // whole read finds (a whole read would have found it before the first row): the read ends first.
+  if (StreamTarget) EndStreaming();
   if (Reading || StreamTarget || MessagesTaken || !Workbook) return Out;
   MessagesTaken = true;
   for (const std::string& Note : Workbook->NoteLog)

@@ -7,6 +7,7 @@
 // cells) has no rows and is left out of SheetNames, and the row count and the row width end at
 // the last cell with a value, so the padding that writers add after the data reads as nothing.
 #include "source/WorkbookReadThread.h"
+#include "spreadsheet/readers/ODSTableScan.h"
 #include "spreadsheet/readers/OOXMLRowScan.h"
 
 #include <atomic>
@@ -84,8 +85,9 @@ protected:
 // StreamSheet names a sheet that can be handed over row by row while the rest is read (an Office
 // Open XML sheet whose rows, looked over on a thread of their own, come in ascending order, never
 // change afterwards and reach no column beyond the first row's last value, and that has data
-// rows): then the sheet list ends with that sheet, its row count is an estimate
-// (IsRowCountEstimated) until the read ends, and WaitRow tells when a row can be read. The first
+// rows; or an OpenDocument table whose rows reach no such column and that the reader goes through
+// once, looked over before the first row): then the sheet list ends with that sheet, its row count is an
+// estimate (IsRowCountEstimated) until the read ends, and WaitRow tells when a row can be read. The first
 // Open of a read for the first rows only (FirstRowsOnly) of a big sheet whose declared used range
 // agrees with its first row does not wait for the look-over; any later Open, and any read past
 // the first run of rows, does, so that an import takes no row before the look-over has confirmed
@@ -118,7 +120,8 @@ public:
   void StopReading();
   // Once the workbook has been read whole: the warnings and notes of the read for the run's
   // log, naming the file, once per kind with a count where one repeats; each read's messages
-  // are handed over once. Empty while the read goes on.
+  // are handed over once. A sheet still streaming is read to its end first (raising what ends
+  // the streaming); empty while another read goes on.
   std::vector<std::string> TakeReadMessages();
 
   void OpenFile() override;
@@ -152,6 +155,8 @@ private:
   void LoadRow(int Row);
   // Sheet information for a sheet whose rows stream; false when it must wait for the whole read.
   bool LoadStreamingInfo();
+  // The rows of an OpenDocument file's first table began (under the lock).
+  bool OpenDocRowsBegan();
   // Index in Names of the sheet StreamSheet names, -1 for none.
   int ChooseStreamSheet(const std::vector<std::string>& Names) const;
   // Starts the look over the rows of a part of the file on a thread of its own (once per read).
@@ -217,6 +222,8 @@ private:
   std::atomic<bool> ScanStop{false}; // before ScanTask, whose thread reads it
   std::future<TsOOXMLRowScan> ScanTask;
   std::string ScannedPart;
+  // The look over the tables of an OpenDocument file, which gives Scanned for the chosen one.
+  std::optional<TsODSTableScan> ScannedTables;
   // The look-over has confirmed the stream of this read (or was waited for before it began).
   bool StreamConfirmed = false;
   bool LookedEarly = false; // an Open of this read went without the verdict

@@ -156,7 +156,9 @@ public:
     open_ = true;
     h_.OnContainerStart(c);
   }
-  void OnItem(const Node& c, const Node& item, std::size_t i) override { h_.OnItem(c, item, i); }
+  void OnItem(const Node& c, const Node& item, std::size_t i) override {
+    h_.OnItem(c, item, &c == resumed_ ? i + skipped_ : i);
+  }
   EventHandler* EventsFor(const Node& c) override {
     EventHandler* e = h_.EventsFor(c);
     if (e) events_ = true;
@@ -169,6 +171,10 @@ public:
 
   const Node* last_ = nullptr;
   bool open_ = false; // last_ has not ended
+  // The Parser read on inside resumed_ after the scan had handed over skipped_ of its items: it
+  // counts them from 0.
+  const Node* resumed_ = nullptr;
+  std::size_t skipped_ = 0;
   bool events_ = false;
 
 private:
@@ -237,6 +243,9 @@ public:
   }
 
   const char* committed_ = nullptr;
+  // No group of rows is open: the Parser can read on from committed_ inside the table.
+  bool AtTableLevel() const { return containers_.size() == 1; }
+  std::size_t ItemsHandedOver() const { return index_; }
   // Bytes the nested containers would add to the Parser's outer tree.
   std::size_t groupBytes_ = 0;
 
@@ -535,7 +544,7 @@ bool PlainUtf8Start(std::string_view head) {
 } // namespace
 
 Document ParseQuick(const ParseOptions& options, StreamHandler& handler,
-                    const std::function<std::size_t(char*, std::size_t)>& read) {
+                    const std::function<std::size_t(char*, std::size_t)>& read, bool goOn) {
   // Pieces of the size the reader's parser-alone path reads, so that both meet a damaged
   // package's error at the same point.
   constexpr std::size_t kPiece = std::size_t(1) << 18;
@@ -574,13 +583,25 @@ Document ParseQuick(const ParseOptions& options, StreamHandler& handler,
     pos = to;
   };
 
+  // The Parser alone reads everything from pos on.
+  auto parseRest = [&] {
+    do
+      feed(len);
+    while (fill());
+  };
+
   while (len < 64 && fill()) {
   }
-  if (!PlainUtf8Start(std::string_view(buf.data(), len))) Refuse("encoding");
+  bool direct = false;
+  if (!PlainUtf8Start(std::string_view(buf.data(), len))) {
+    if (!goOn) Refuse("encoding");
+    direct = true;
+    parseRest();
+  }
 
   std::size_t tables = 0;
   std::size_t q = pos; // the look-out for the next table start, outside every container
-  for (;;) {
+  while (!direct) {
     const char* b = buf.data();
     const char* e = b + len;
     const char* lt = static_cast<const char*>(std::memchr(b + q, '<', len - q));
@@ -606,7 +627,11 @@ Document ParseQuick(const ParseOptions& options, StreamHandler& handler,
       const char* f = std::search(lt + 2, e, EndInstruction.begin(), EndInstruction.end());
       close = f == e ? nullptr : f + 2;
     } else if (StartsWith(lt, e, "<!")) {
-      Refuse("document type declaration");
+      if (!goOn) Refuse("document type declaration");
+      // Its entities and defaults are the Parser's alone, from here to the end.
+      direct = true;
+      parseRest();
+      break;
     } else {
       // A tag: up to the '>' outside quotes.
       char quote = 0;
@@ -655,7 +680,20 @@ Document ParseQuick(const ParseOptions& options, StreamHandler& handler,
       } catch (const NeedMore&) {
         pos = static_cast<std::size_t>(scanner.committed_ - buf.data());
         if (!fill()) Refuse("end of text inside a table");
+      } catch (const QuickScanRefused&) {
+        if (!goOn || !scanner.AtTableLevel()) throw;
+        // Nothing of the unit at committed_ was handed over, and the Parser stands right after
+        // the table's start tag with every item before it complete: it reads on from there.
+        pos = static_cast<std::size_t>(scanner.committed_ - buf.data());
+        proxy.resumed_ = proxy.last_;
+        proxy.skipped_ = scanner.ItemsHandedOver();
+        direct = true;
+        break;
       }
+    }
+    if (direct) {
+      parseRest();
+      break;
     }
     q = pos;
     ++tables;

@@ -28,7 +28,14 @@ struct QuickScanRefused : std::runtime_error {
 
 // read fills up to size bytes at its argument and returns how many it wrote, 0 at the end.
 // options and handler are those the Parser alone would get (EventsFor must return null).
+//
+// With goOn, what lies outside the subset does not start the document again where the Parser
+// can take over in place: from the item of a table that the scan cannot take (outside a group of
+// rows), or from the start when the document is not plain UTF-8, the Parser reads the rest, so a
+// well-formed document is read once, its items handed over once and in order. Where the Parser
+// then meets an error (its position would be off), or the scan cannot hand over in place,
+// QuickScanRefused is raised as without goOn.
 Document ParseQuick(const ParseOptions& options, StreamHandler& handler,
-                    const std::function<std::size_t(char*, std::size_t)>& read);
+                    const std::function<std::size_t(char*, std::size_t)>& read, bool goOn = false);
 
 } // namespace platform::xml

@@ -1,8 +1,10 @@
 #include "spreadsheet/readers/ODSReader.h"
+#include "spreadsheet/readers/ODSCommon.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "platform/format/DateTime.h"
 #include "platform/format/FloatText.h"
@@ -12,36 +14,21 @@
 #include "platform/xml/Parser.h"
 #include "platform/xml/QuickScan.h"
 #include "platform/zip/Archive.h"
+#include "spreadsheet/ReadObserver.h"
 #include "spreadsheet/SpreadFormatRegistry.h"
 #include "spreadsheet/SpreadRecords.h"
 #include "spreadsheet/SpreadUtils.h"
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
 
+using ods::CountAttr;
+using ods::SaturatedAdd;
 using platform::xml::Node;
 using platform::xml::NodeType;
 
 int32_t sfidOpenDocument = sfidUnknown;
 
 namespace {
-
-// A repeat or span attribute: absent or malformed counts as def; huge values are cut to what
-// 64-bit position arithmetic can take without wrapping.
-uint64_t CountAttr(const Node* node, std::string_view name, uint64_t def) {
-  const auto* a = node->FindAttribute(name);
-  if (!a) return def;
-  int64_t v = 0;
-  if (!platform::rtl::TryStrToInt64(a->value, v)) return def;
-  if (v < 0) return 0;
-  return std::min<uint64_t>(static_cast<uint64_t>(v), uint64_t(1) << 40);
-}
-
-// Positions add up repeat counts of up to 2^40 each; they stop far beyond every limit instead of
-// wrapping around.
-uint64_t SaturatedAdd(uint64_t a, uint64_t b) {
-  constexpr uint64_t top = uint64_t(1) << 62;
-  return a >= top || b >= top - a ? top : a + b;
-}
 
 // The text of a paragraph as the user typed it: runs of spaces and tabs are stored as
 // elements, which add their characters back.
@@ -91,7 +78,10 @@ class OdsTableHandler : public platform::xml::StreamHandler {
 public:
   explicit OdsTableHandler(TsSpreadOpenDocReader& reader) : R(reader) {}
 
+  // A reading observer gets the model back for each table item, and lets it go again while the
+  // next one is parsed (see ReadObserver.h).
   void OnContainerStart(const Node& node) override {
+    TsModelHeld held(R.Book()->ReadObserver);
     if (node.Name() != "table:table") {
       // A group of rows inside a table, streamed row by row like the table itself.
       if (R.FWorksheet) R.BeginRowGroup(node);
@@ -116,6 +106,7 @@ public:
 
   void OnItem(const Node& container, const Node& item, std::size_t) override {
     if (!R.FWorksheet) return;
+    TsModelHeld held(R.Book()->ReadObserver);
     if (container.Name() == "table:table-header-rows") {
       if (item.IsElement() && item.Name() == "table:table-row") R.ReadRow(&item, false);
     } else {
@@ -124,6 +115,7 @@ public:
   }
 
   void OnContainerEnd(const Node& node) override {
+    TsModelHeld held(R.Book()->ReadObserver);
     if (node.Name() != "table:table") {
       if (R.FWorksheet) R.EndRowGroup(node);
       return;
@@ -149,8 +141,8 @@ TsSpreadOpenDocReader::TsSpreadOpenDocReader(TsBasicWorkbook* workbook) : TsSpre
   FIsoFormatSettings.DateSeparator = '-';
   FIsoFormatSettings.LongTimeFormat = "hh:nn:ss";
   FIsoFormatSettings.TimeSeparator = ':';
-  FLimitations.MaxRowCount = 1048576;
-  FLimitations.MaxColCount = 16384;
+  FLimitations.MaxRowCount = ods::MaxRows;
+  FLimitations.MaxColCount = ods::MaxCols;
   FLimitations.MaxCharsInTextCell = 65535;
 }
 
@@ -443,6 +435,7 @@ void TsSpreadOpenDocReader::ReadRow(const Node* row, bool bodyRow) {
     }
   }
   if (hidden && r <= RowLimit()) sheet->HideRow(static_cast<uint32_t>(r));
+  uint64_t repeatedValues = 0; // rows after r that copy its values
   // Equal rows are stored once with a repeat count: their cells stand for every copy. Copies stop
   // at the row limit and the cell budget; merged cells and blanks are not repeated.
   if (m > 1 && r < RowLimit() && !FIsVirtualMode && !FRowCells.empty()) {
@@ -463,7 +456,12 @@ void TsSpreadOpenDocReader::ReadRow(const Node* row, bool bodyRow) {
     for (uint64_t i = 1; i <= copies; ++i)
       for (TCell* cell : source)
         sheet->CopyCell(cell, sheet->GetCell(static_cast<uint32_t>(r + i), cell->Col));
+    repeatedValues = copies;
   }
+  // The row and its copies are final now: nothing later in the table changes them.
+  if (TsReadObserver* observer = book->ReadObserver; observer && r <= RowLimit())
+    for (uint64_t i = 0; i <= repeatedValues; ++i)
+      observer->RowRead(*sheet, static_cast<uint32_t>(r + i), static_cast<uint32_t>(r + i));
 
   // 5. Candidate column formats, from the first body row on.
   if (bodyRow && !FIsVirtualMode) {
@@ -848,6 +846,9 @@ void TsSpreadOpenDocReader::BeginTable(const Node& table, const std::string& nam
   FDateFormatOf.clear();
   FRepeatedColFirst = FRepeatedColLast = FRepeatedRowFirst = FRepeatedRowLast = -1;
   ReadSheetProtection(&table, FWorksheet);
+  // The file declares no used range before the rows.
+  if (TsReadObserver* observer = Book()->ReadObserver)
+    observer->RowsBegin(*FWorksheet, -1, -1, "content.xml");
 }
 
 void TsSpreadOpenDocReader::ReadTableItem(const Node& item) {
@@ -920,9 +921,10 @@ void TsSpreadOpenDocReader::ReadFromStream(TStream& stream, const std::string&, 
     }
     package = copy;
   }
-  // The tables are scanned quickly where the file allows it; a file outside what the quick scan
-  // takes (or a damaged one) is read again from the start with the parser alone, which gives
-  // exactly its values and messages. Cells handed on one by one cannot be taken back: virtual
+  // The tables are scanned quickly where the file allows it, and the parser reads on in place
+  // from what the quick scan does not take; a damaged file (or one the parser cannot take over
+  // in place) is read again from the start with the parser alone, which gives exactly its values
+  // and messages. Cells handed on one by one cannot be taken back: virtual
   // mode always takes the parser.
   if (FIsVirtualMode || !QuickScan) {
     ReadPackage(package, false);
@@ -967,20 +969,21 @@ void TsSpreadOpenDocReader::ReadPackage(std::string_view package, bool quick) {
     std::unique_ptr<platform::zip::EntryReader> entry =
         archive.Open("content.xml", platform::zip::EntryUse::Streamed);
     if (!entry) throw ESpreadsheetReader("Defective internal structure of ods file.");
+    // Parsed and inflated without the model: the table handler takes it for every item.
+    std::optional<TsModelReleased> released(std::in_place, Book()->ReadObserver);
     OdsTableHandler handler(*this);
-    platform::xml::ParseOptions options;
-    options.streamContainers = {"table:table"};
-    options.nestedStreamContainers = {"table:table-header-rows", "table:table-row-group", "table:table-rows"};
-    options.maxTreeBytes = PackageLimits.maxEntryBytes;
+    const platform::xml::ParseOptions options = ods::ContentParseOptions(PackageLimits);
     platform::xml::Document doc;
     if (quick) {
-      doc = platform::xml::ParseQuick(options, handler,
-                                      [&](char* to, size_t size) { return entry->Read(to, size); });
+      // What the scan cannot take the parser reads on in place: the rows handed on so far stay.
+      doc = platform::xml::ParseQuick(
+          options, handler, [&](char* to, size_t size) { return entry->Read(to, size); }, true);
     } else {
       platform::xml::Parser parser(options, &handler);
       FeedXML(parser, *entry, size_t(1) << 18); // larger pieces measured faster for this part
       doc = parser.Finish();
     }
+    released.reset();
     entry.reset();
     const Node* root = doc.DocumentElement();
     const Node* body = root ? root->FindChild("office:body") : nullptr;

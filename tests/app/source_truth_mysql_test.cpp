@@ -141,12 +141,18 @@ TEST_F(SourceTruth, StreamedSheetsStoreExactlyTheRowsOfAWholeReadInEveryRun) {
 // show), or that declares a wider range than its cells, stores exactly the rows of a whole read,
 // straight into the table and through a SQL script, with a clean log and exit code 0, however far
 // the reading was when the look over its rows ended (openpyxl reads data row i as i, i + 0.5,
-// late-again's row 9,000 as 9000, 0, and dim-narrow's row 7,000 with "far" in column D).
+// late-again's row 9,000 as 9000, 0, and dim-narrow's row 7,000 with "far" in column D). The
+// OpenDocument copies LibreOffice made of dim-short and dim-narrow (LibreOffice reads them back
+// alike) store the same rows, the one streamed, the other read whole.
 TEST_F(SourceTruth, SheetsFoundUnfitLateStoreTheRowsOfAWholeReadInTheTableAndTheScript) {
   const char* Pairs = "id INT, half DOUBLE";
   const char* PairFields = "id*int(11)**|half*double**";
   const char* PairCheck = "count(*), count(distinct id), min(id), max(id), sum(half * 2 <> id * 2 + 1), "
                           "sum(id = 9000 and half = 0)";
+  const char* Narrow = "id INT, half DOUBLE, c VARCHAR(10), d VARCHAR(10)";
+  const char* NarrowFields = "id*int(11)**|half*double**|c*varchar(10)**|d*varchar(10)**";
+  const char* NarrowCheck = "count(*), count(distinct id), min(id), max(id), sum(half * 2 <> id * 2 + 1), "
+                            "sum((id = 7000) <> (coalesce(d, '') = 'far'))";
   struct TCase {
     const char* File;
     const char* Columns;
@@ -156,11 +162,9 @@ TEST_F(SourceTruth, SheetsFoundUnfitLateStoreTheRowsOfAWholeReadInTheTableAndThe
   } Cases[] = {
       {"late-again.xlsx", Pairs, PairFields, PairCheck, "10000|10000|1|10000|1|1"},
       {"late-wide-dim.xlsx", Pairs, PairFields, PairCheck, "10000|10000|1|10000|0|0"},
-      {"dim-narrow.xlsx", "id INT, half DOUBLE, c VARCHAR(10), d VARCHAR(10)",
-       "id*int(11)**|half*double**|c*varchar(10)**|d*varchar(10)**",
-       "count(*), count(distinct id), min(id), max(id), sum(half * 2 <> id * 2 + 1), "
-       "sum((id = 7000) <> (coalesce(d, '') = 'far'))",
-       "10000|10000|1|10000|0|0"},
+      {"dim-narrow.xlsx", Narrow, NarrowFields, NarrowCheck, "10000|10000|1|10000|0|0"},
+      {"dim-short.ods", Pairs, PairFields, PairCheck, "10000|10000|1|10000|0|0"},
+      {"dim-narrow.ods", Narrow, NarrowFields, NarrowCheck, "10000|10000|1|10000|0|0"},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.File);

@@ -676,6 +676,20 @@ Rows WholeRows(const std::string& File) {
   return ReadAll(Whole).Values;
 }
 
+// An import's Open of File (sheet "Data", 39 data rows) and its rows: Fields fields, data row 4
+// Row4, and every row as a whole read gives it; ReadWhole: the read ended before the first row.
+void ImportsAsAWholeRead(TPaced& P, const std::string& File, int Fields, const std::vector<std::string>& Row4,
+                         bool ReadWhole) {
+  P.Reader.Open();
+  if (ReadWhole) EXPECT_FALSE(P.Reader.IsRowCountUnknown());
+  EXPECT_EQ(P.Reader.GetFieldCount(), Fields);
+  P.Reader.GotoIndex(0);
+  Rows Got = P.Take(-1);
+  ASSERT_EQ(Got.size(), 39u);
+  EXPECT_EQ(Got[3], Row4);
+  EXPECT_EQ(WholeRows(DataDir + File), Got);
+}
+
 std::string ErrorOf(const std::function<void()>& F) {
   try {
     F();
@@ -738,16 +752,8 @@ TEST(ExcelReaderStreaming, SheetsThatAStreamCannotKeepAreReadWhole) {
     TPaced P(DataDir + C.File, 5);
     // Held after its fifth row, the read must still end before the import begins.
     P.Object->Pace.Release();
-    P.Reader.Open();
-    EXPECT_FALSE(P.Reader.IsRowCountUnknown());
-    EXPECT_EQ(P.Reader.GetFieldCount(), C.Fields);
-    P.Reader.GotoIndex(0);
-    Rows Got = P.Take(-1);
+    ImportsAsAWholeRead(P, C.File, C.Fields, C.Row4, true);
     P.Reader.Close();
-    ASSERT_EQ(Got.size(), 39u);
-    EXPECT_EQ(Got[3], C.Row4);
-
-    EXPECT_EQ(WholeRows(DataDir + C.File), Got);
   }
 }
 
@@ -778,15 +784,8 @@ TEST(ExcelReaderStreaming, TheFirstRowsComeBeforeTheLookOverAndTheImportWaitsFor
     P.Reader.Close();
     P.Object->LetLookOverEnd();
     P.Object->Pace.Release();
-    P.Reader.Open();
-    EXPECT_EQ(P.Reader.GetFieldCount(), C.Fields);
-    P.Reader.GotoIndex(0);
-    Rows Got = P.Take(-1);
+    ImportsAsAWholeRead(P, C.File, C.Fields, C.Row4, false);
     P.Reader.Close();
-    ASSERT_EQ(Got.size(), 39u);
-    EXPECT_EQ(Got[3], C.Row4);
-
-    EXPECT_EQ(WholeRows(DataDir + C.File), Got);
   }
 }
 
@@ -822,7 +821,8 @@ TEST(ExcelReaderStreaming, AFirstLookPastItsFirstRowsWaitsForTheLookOver) {
   P.Object->Pace.Release();
   EXPECT_EQ(ErrorOf([&] { P.Take(-1); }),
             "The first rows of sheet \"Data\" in " + DataDir +
-                "stream-wide.xlsx read otherwise once the whole sheet was read; run the import again.");
+                "stream-wide.xlsx read otherwise once the whole sheet was read (later rows change them); "
+                "open the sheet again to read it as it is.");
 }
 
 TEST(ExcelReaderStreaming, ReadErrorsAndStopsReachTheImport) {
@@ -907,4 +907,54 @@ TEST(ExcelReaderStreaming, RowsImportedAreLetGoWithTheRowsOfAWholeRead) {
   P.Reader.GotoIndex(0);
   EXPECT_EQ(P.Take(-1), Got);
   P.Reader.Close();
+}
+
+// OpenDocument tables stream like xlsx sheets where the reader goes through content.xml once
+// (also past a comment between rows, which the parser reads on in place) and every row stays
+// within the header's width; otherwise the import finds out before its first row and reads the
+// sheet whole. Either way the rows are those of a whole read.
+TEST(ExcelReaderStreaming, OpenDocumentTablesStreamWhereEveryRowIsFinalOnceRead) {
+  struct TCase {
+    const char* File;
+    bool Streams;
+    int Fields;
+    std::vector<std::string> Row29;
+  } Cases[] = {
+      {"stream-rows.ods", true, 3, StreamRow(29)},
+      {"stream-comment.ods", true, 3, StreamRow(29)},
+      {"stream-grouped.ods", false, 3, StreamRow(29)},
+      {"stream-wide.ods", false, 5, {"29", "name 29", "72.5", "", "beyond"}},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.File);
+    TPaced P(DataDir + C.File, 10);
+    if (!C.Streams) P.Object->Pace.Release(); // the import waits for the whole read
+    P.Reader.Open();
+    EXPECT_EQ(P.Reader.IsRowCountUnknown(), C.Streams);
+    const std::vector<std::string> Listed =
+        C.Streams ? std::vector<std::string>{"Data"} : std::vector<std::string>{"Data", "After"};
+    EXPECT_EQ(P.Reader.GetSheetNames(), Listed);
+    EXPECT_EQ(P.Reader.GetFieldCount(), C.Fields);
+    P.Reader.GotoIndex(0);
+    Rows Got = P.Take(9);
+    P.Object->Pace.Release();
+    for (auto& Row : P.Take(-1))
+      Got.push_back(Row);
+    EXPECT_FALSE(P.Reader.IsRowCountUnknown());
+    EXPECT_EQ(P.Reader.GetRowCount(), 39);
+    EXPECT_EQ(P.Reader.GetSheetNames(), (std::vector<std::string>{"Data", "After"}));
+    P.Reader.Close();
+    ASSERT_EQ(Got.size(), 39u);
+    EXPECT_EQ(Got[28], C.Row29);
+    if (C.Fields == 3)
+      for (int Id = 1; Id <= 39; ++Id)
+        EXPECT_EQ(Got[static_cast<size_t>(Id - 1)], StreamRow(Id)) << Id;
+
+    TExcelReader Whole;
+    Whole.SetFileName(DataDir + C.File);
+    Whole.LoadWorkbook(DataDir + C.File);
+    Whole.SetSheetName("Data");
+    Whole.SetHasHeader(true);
+    EXPECT_EQ(ReadAll(Whole).Values, Got);
+  }
 }

@@ -197,3 +197,60 @@ TEST(XmlQuickScan, RefusesPastTheParsersBounds) {
   EXPECT_THROW(ByParser(many, o), EXmlError);
   EXPECT_THROW(ByQuickScan(many, o, many.size()), QuickScanRefused);
 }
+
+// Going on in place: what the scan does not take the parser reads on from there, so a
+// well-formed document gives the parser's items once and in order; an error still refuses (the
+// parser's message would name a wrong position), and so does what the parser cannot take over
+// in place (inside a group of rows).
+TEST(XmlQuickScan, GoesOnWithTheParserWhereItCan) {
+  const std::string table = "<table:table table:name=\"A\">";
+  const std::string group = "<table:table-row-group>";
+  const struct {
+    const char* name;
+    std::string xml;
+    bool goesOn;
+  } cases[] = {
+      {"comment between rows", Doc(table + kRow + "<!-- c -->" + kRow + "</table:table>"), true},
+      {"CDATA in a cell of the second table",
+       Doc(table + kRow + "</table:table>" + table + kRow +
+           "<table:table-row><table:table-cell><text:p><![CDATA[x]]></text:p></table:table-cell>"
+           "</table:table-row>" +
+           kRow + "</table:table>"),
+       true},
+      {"carriage return between rows, then a group",
+       Doc(table + kRow + "\r\n" + kRow + group + kRow + "</table:table-row-group></table:table>"), true},
+      {"non-ASCII element name", Doc(table + kRow + "<tablé/>" + kRow + "</table:table>"), true},
+      {"encoding other than UTF-8",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + Doc(table + kRow + "</table:table>"), true},
+      {"document type declaration",
+       "<!DOCTYPE d [<!ENTITY e \"v\">]>" +
+           Doc(table + "<table:table-row>&e;</table:table-row></table:table>"),
+       true},
+      {"comment inside a group",
+       Doc(table + group + kRow + "<!-- c -->" + kRow + "</table:table-row-group></table:table>"), false},
+      {"error after the place", Doc(table + kRow + "<!-- c --><r></s></table:table>"), false},
+      {"undeclared entity", Doc(table + kRow + "<table:table-row>&nbsp;</table:table-row></table:table>"),
+       false},
+  };
+  const ParseOptions o = TableOptions();
+  for (const auto& c : cases) {
+    for (std::size_t piece : {std::size_t(5), c.xml.size()}) {
+      Recorder r;
+      std::size_t at = 0;
+      auto read = [&](char* to, std::size_t size) {
+        const std::size_t n = std::min({size, piece, c.xml.size() - at});
+        std::memcpy(to, c.xml.data() + at, n);
+        at += n;
+        return n;
+      };
+      if (!c.goesOn) {
+        EXPECT_THROW(ParseQuick(o, r, read, true), QuickScanRefused) << c.name << ", pieces of " << piece;
+        continue;
+      }
+      Document doc = ParseQuick(o, r, read, true);
+      // The groups handed over before the parser took over are not in its tree.
+      r.events.push_back("tree " + Outer(doc.DocumentElement()));
+      EXPECT_EQ(r.events, ByParser(c.xml, o)) << c.name << ", pieces of " << piece;
+    }
+  }
+}

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "spreadsheet/readers/OOXMLRowScan.h"
+#include "tests/support/StoredZip.h"
 
+#include <atomic>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -67,6 +70,61 @@ TEST(OOXMLRowScan, SameAnswerWhereverThePartIsCut) {
       EXPECT_EQ(Scan.LastValueRow, Case.LastValueRow);
     }
   }
+}
+
+// A sheet part of Rows rows of three cells, big enough to come from the inflater in many pieces.
+std::string BigPart(int Rows, const std::string& Early = "") {
+  std::string Text = std::string(Head) + "<sheetData>" + Early;
+  for (int R = Early.empty() ? 1 : 4; R <= Rows; ++R) {
+    const std::string N = std::to_string(R);
+    Text += "<row r=\"" + N + "\"><c r=\"A" + N + "\"><v>" + N + "</v></c><c r=\"B" + N + "\" t=\"s\"><v>" +
+            N + "</v></c><c r=\"C" + N + "\"><v>0." + N + "</v></c></row>";
+  }
+  return Text + "</sheetData></worksheet>";
+}
+
+// A package file holding Part as its sheet; Damage changes a byte near the part's end, so that
+// its checksum fails only once the whole part has been inflated.
+std::string PackageFile(const std::string& Name, const std::string& Part, bool Damage) {
+  std::string Package = testsupport::StoredZip({{"xl/worksheets/sheet1.xml", Part}});
+  if (Damage) {
+    const size_t At = Package.find("</sheetData>");
+    Package[At - 10] = Package[At - 10] == '1' ? '2' : '1';
+  }
+  const std::string File = ::testing::TempDir() + Name;
+  std::ofstream(File, std::ios::binary) << Package;
+  return File;
+}
+
+// The look over a part of a package file gives what the look over its text gives; a part damaged
+// after its answer is known still gives that answer, one damaged before fails as the zip layer
+// fails, and a look asked to stop ends early.
+TEST(OOXMLRowScan, APackageFileGivesTheAnswerOfItsText) {
+  const std::string InOrder = BigPart(60000);
+  const TsOOXMLRowScan Want = ScanOOXMLSheetText(InOrder);
+  ASSERT_TRUE(Want.InOrder) << Want.Why;
+  ASSERT_GT(InOrder.size(), size_t(4) << 20);
+  const std::string Part = "xl/worksheets/sheet1.xml";
+  const TsOOXMLRowScan Got = ScanOOXMLSheetRows(PackageFile("scan-whole.xlsx", InOrder, false), Part);
+  EXPECT_TRUE(Got.InOrder) << Got.Why;
+  EXPECT_EQ(Got.LastCol, Want.LastCol);
+  EXPECT_EQ(Got.LastRow, Want.LastRow);
+  EXPECT_EQ(Got.LastValueRow, Want.LastValueRow);
+
+  EXPECT_ANY_THROW(ScanOOXMLSheetRows(PackageFile("scan-damaged.xlsx", InOrder, true), Part));
+
+  const std::string Backwards =
+      BigPart(60000, R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="3"><c r="A3"><v>3</v></c></row>)"
+                     R"(<row r="2"><c r="A2"><v>2</v></c></row>)");
+  const TsOOXMLRowScan Early = ScanOOXMLSheetRows(PackageFile("scan-early.xlsx", Backwards, true), Part);
+  EXPECT_FALSE(Early.InOrder);
+  EXPECT_EQ(Early.Why, "the rows are not in ascending order");
+
+  std::atomic<bool> Stop{true};
+  const TsOOXMLRowScan Stopped =
+      ScanOOXMLSheetRows(PackageFile("scan-stopped.xlsx", InOrder, false), Part, {}, &Stop);
+  EXPECT_FALSE(Stopped.InOrder);
+  EXPECT_EQ(Stopped.Why, "the look was stopped");
 }
 
 } // namespace
