@@ -30,6 +30,12 @@ bool PlainInt64(const std::string& S, int64_t& V) {
   return R.ec == std::errc() && R.ptr == S.data() + S.size();
 }
 
+// Blanks at either end, as Trim sees them: most cells have none, and need no trimmed copy.
+bool HasOuterBlanks(const std::string& S) {
+  return !S.empty() &&
+         (static_cast<unsigned char>(S.front()) < 33 || static_cast<unsigned char>(S.back()) < 33);
+}
+
 } // namespace
 
 bool NumberTextForBind(TSqlCreator& Creator, int Column, const std::string& Value, std::string& Number) {
@@ -62,6 +68,13 @@ void SetText(Value& Out, const std::string& S, platform::db::ValueKind Kind = pl
   Out.Float = 0;
   Out.Text.assign(S); // keeps the element's buffer
 }
+// A text made for this value alone moves in.
+void SetText(Value& Out, std::string&& S) {
+  Out.Kind = platform::db::ValueKind::Text;
+  Out.Int = 0;
+  Out.Float = 0;
+  Out.Text = std::move(S);
+}
 } // namespace
 
 Value TDBWriteExecutor::ConvertValue(int Column, TFieldType Type, const std::string& V) {
@@ -85,11 +98,15 @@ void TDBWriteExecutor::ConvertValue(int Column, TFieldType Type, const std::stri
     return SetInt(Out, B ? 1 : 0);
   }
   if (IsIntegerType(Type) || IsFloatType(Type)) {
-    std::string S;
-    if (!NumberTextForBind(*SqlCreator, Column, V, S)) return SetNull(Out);
+    // A plain number in a column that takes plain numbers as they are (nearly every cell) is its
+    // own number text: no trimmed copy, no parse.
+    std::string Parsed;
+    const bool Plain = SqlCreator->TakesPlainNumbers(Column) && IsPlainNumberLiteral(V);
+    if (!Plain && !NumberTextForBind(*SqlCreator, Column, V, Parsed)) return SetNull(Out);
+    const std::string& S = Plain ? V : Parsed;
     int64_t I = 0;
     if (PlainInt64(S, I)) return SetInt(Out, I);
-    if (!IsPlainNumberLiteral(S)) {
+    if (!Plain && !IsPlainNumberLiteral(S)) {
       // The spellings of "no value" that a SQL file writes as null bind NULL here too; checked
       // only here, off the path every number takes.
       const std::string L = LowerCase(Trim(V));
@@ -108,9 +125,11 @@ void TDBWriteExecutor::ConvertValue(int Column, TFieldType Type, const std::stri
     return SetText(Out, S);
   }
   if (IsDateTimeFieldType(Type)) {
-    std::string T = Trim(V);
+    std::string Trimmed;
+    const std::string& T = HasOuterBlanks(V) ? (Trimmed = Trim(V)) : V;
     if (TSqlCreator::IsZeroDateOrNull(T) || platform::rtl::SameText(T, "null") || IsEmptyDateValueMarker(T))
       return SetNull(Out);
+    if (SqlCreator->KeepsDateValueAt(Column, T)) return SetText(Out, T);
     return SetText(Out, SqlCreator->ConvertDateValueAt(Column, T));
   }
   if (V.size() > 4000 && ProviderLower() == "sql server") return SetText(Out, V.substr(0, 4000));

@@ -390,6 +390,10 @@ std::string TSqlCreator::ConvertDateValueAt(int Column, const std::string& Value
   return DateParser().PrepareValue(Value, Columns[static_cast<size_t>(Column)].DateFormat);
 }
 
+bool TSqlCreator::KeepsDateValueAt(int Column, const std::string& Value) {
+  return DateParser().KeepsValue(Value, Columns[static_cast<size_t>(Column)].DateFormat);
+}
+
 double TSqlCreator::ParseDateValue(int Column, const std::string& Value) {
   TTableStruct& S = Struct();
   const std::string& N = S.FieldNames.at(static_cast<size_t>(Column));

@@ -91,8 +91,16 @@ public:
   static bool IsZeroDateOrNull(const std::string& Value);
   std::string ConvertDateValue(const std::string& Name, const std::string& Value);
   std::string ConvertDateValueAt(int Column, const std::string& Value);
+  // True when ConvertDateValueAt gives Value back as it is (a plain value its format keeps).
+  bool KeepsDateValueAt(int Column, const std::string& Value);
   double ParseDateValue(int Column, const std::string& Value);
   std::string ParseNumber(int Column, const std::string& Value, const std::string& Target);
+  // True when ParseNumber for the database gives a plain number literal of the column back as
+  // it is (the column's notation is the plain one, the database's separator ".").
+  bool TakesPlainNumbers(int Column) const {
+    return static_cast<size_t>(Column) < NumberKinds.size() &&
+           NumberKinds[static_cast<size_t>(Column)] == nfNormal && NumberParser.SystemDecimalSeparator == '.';
+  }
   void ClearDateFormats();
   void SetNumericColumnsFromTypes(const std::map<std::string, TFieldType>& Types);
   void ReadSourceSample(const TSampleRows& SampleRows);

@@ -40,6 +40,13 @@ public:
   // FilteredValue into Out, whose buffer the converter reuses from row to row; a reader that
   // overrides FilteredValue overrides this too.
   virtual void ReadFilteredValue(int I, std::string& Out) { Out = FilteredValue(I); }
+  // The same value, valid until the reader reads or moves again: a reader that holds the text
+  // already hands it over without a copy; others fill Buffer. A reader that overrides
+  // ReadFilteredValue overrides this too.
+  virtual const std::string& FilteredValueRef(int I, std::string& Buffer) {
+    ReadFilteredValue(I, Buffer);
+    return Buffer;
+  }
   // An estimate when IsRowCountUnknown is true.
   virtual int GetRowCount() = 0;
   virtual int GetFieldCount() = 0;

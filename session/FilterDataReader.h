@@ -25,6 +25,9 @@ public:
   std::string GetValue(int I) override { return Reader->GetValue(I); }
   std::string FilteredValue(int I) override { return Reader->FilteredValue(I); }
   void ReadFilteredValue(int I, std::string& Out) override { Reader->ReadFilteredValue(I, Out); }
+  const std::string& FilteredValueRef(int I, std::string& Buffer) override {
+    return Reader->FilteredValueRef(I, Buffer);
+  }
   int GetRowCount() override { return Reader->GetRowCount(); }
   int GetFieldCount() override { return Reader->GetFieldCount(); }
   bool IsRowCountUnknown() override { return Reader->IsRowCountUnknown(); }

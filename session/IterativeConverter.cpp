@@ -324,9 +324,10 @@ void TGridDataConverter::ConvertOneRecord() {
   DataWriter->BeginRow();
   if (Values.size() < static_cast<size_t>(FieldCount)) Values.resize(static_cast<size_t>(FieldCount));
   for (int I = 0; I < FieldCount; ++I) {
-    std::string& Value = Values[static_cast<size_t>(I)];
+    // The reader's own text where it holds one (no copy per cell), else the row's buffer.
+    const std::string* Text = nullptr;
     try {
-      DataReader->ReadFilteredValue(I, Value);
+      Text = &DataReader->FilteredValueRef(I, Values[static_cast<size_t>(I)]);
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const std::exception& E) {
@@ -335,6 +336,7 @@ void TGridDataConverter::ConvertOneRecord() {
       HandleReadError(E);
       return;
     }
+    const std::string& Value = *Text;
     try {
       DataWriter->SetValue(I, Value);
     } catch (const std::bad_alloc&) {

@@ -65,6 +65,9 @@ std::string TPartColumnDataReader::FilteredValue(int I) {
 void TPartColumnDataReader::ReadFilteredValue(int I, std::string& Out) {
   Reader->ReadFilteredValue(SourceIndex(I), Out);
 }
+const std::string& TPartColumnDataReader::FilteredValueRef(int I, std::string& Buffer) {
+  return Reader->FilteredValueRef(SourceIndex(I), Buffer);
+}
 
 TDataReader& TPartColumnDataReaderAdapter::GetReader(TDataReader& Reader, const std::vector<int>& Indexes,
                                                      const std::vector<std::string>& Names) {

@@ -291,6 +291,12 @@ std::string TDateFormatParser::PrepareValue(const std::string& value, const std:
   return CurrentValue;
 }
 
+bool TDateFormatParser::KeepsValue(const std::string& value, const std::string& format) {
+  if (value.empty()) return true;
+  // The plan of a format that is detected per record never keeps plain values as they are.
+  return PlanOf(format).PlainKept && IsPlainDateText(value) && PlainValueKept(value);
+}
+
 const TDateFormatParser::TFormatPlan& TDateFormatParser::PlanOf(const std::string& format) {
   auto it = FPlans.find(format);
   if (it != FPlans.end()) return it->second;

@@ -71,6 +71,9 @@ public:
   // user typed, or "detect per record"). Never rejects a value: one that does not fit is
   // passed on and the target reports it.
   std::string PrepareValue(const std::string& value, const std::string& format);
+  // True when PrepareValue gives the value back as it is: a caller binding many values then
+  // binds the value itself, without the copies a preparation makes.
+  bool KeepsValue(const std::string& value, const std::string& format);
   // A date-time from a value by one of the detector's generic formats; a value that does not
   // fit gives 1900-01-01 00:00:00. Raises EConvertError for an unknown format or an impossible
   // date or time.

@@ -811,8 +811,13 @@ std::string TWorkbookExcelObject::GetCellText(int Row, int Col) {
 }
 
 void TWorkbookExcelObject::ReadCellInto(int Row, int Col, std::string& Out) {
-  Out.clear();
-  if (Row < 1 || Col < 1) return;
+  const std::string& Text = CellTextRef(Row, Col, Out);
+  if (&Text != &Out) Out.assign(Text);
+}
+
+const std::string& TWorkbookExcelObject::CellTextRef(int Row, int Col, std::string& Buffer) {
+  Buffer.clear();
+  if (Row < 1 || Col < 1) return Buffer;
   if (StreamTarget && CurrentSheet == static_cast<int>(SheetNames.size()) - 1) {
     // Before the look-over has ended, the first run of rows is all that is handed out.
     if (!StreamConfirmed && Row - 1 > static_cast<int>(RowBatch)) ConfirmStream();
@@ -821,16 +826,17 @@ void TWorkbookExcelObject::ReadCellInto(int Row, int Col, std::string& Out) {
       const std::string* Texts = StreamTexts.data() + static_cast<size_t>(Row - StreamFirst) * StreamWidth;
       if (!StreamConfirmed && !Peeked.count(Row))
         Peeked.emplace(Row, std::vector<std::string>(Texts, Texts + StreamWidth));
-      if (static_cast<size_t>(Col - 1) < StreamWidth) Out.assign(Texts[Col - 1]);
-      return;
+      // The streamed rows' texts were rendered once under the model lock: handed over as they are.
+      return static_cast<size_t>(Col - 1) < StreamWidth ? Texts[Col - 1] : Buffer;
     }
   }
   TsWorksheet* Sheet = SheetAt(CurrentSheet);
-  if (!Sheet) return;
+  if (!Sheet) return Buffer;
   if (Row != CachedRow || Sheet != RowSheet) LoadRow(Row);
   if (static_cast<size_t>(Col - 1) < RowCells.size())
-    Sheet->ReadAsTextInto(RowCells[Col - 1], Out);
+    Sheet->ReadAsTextInto(RowCells[Col - 1], Buffer);
   else
     Sheet->ReadAsTextInto(Sheet->FindCell(static_cast<uint32_t>(Row - 1), static_cast<uint32_t>(Col - 1)),
-                          Out);
+                          Buffer);
+  return Buffer;
 }

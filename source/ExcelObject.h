@@ -69,6 +69,12 @@ public:
   virtual std::string ReadCell(int Row, int Col) { return GetCellText(Row, Col); }
   // ReadCell into Out, whose buffer is reused from cell to cell.
   virtual void ReadCellInto(int Row, int Col, std::string& Out) { Out = ReadCell(Row, Col); }
+  // The same text, valid until the next read: an object that holds the text already hands it
+  // over without a copy; others fill Buffer.
+  virtual const std::string& CellTextRef(int Row, int Col, std::string& Buffer) {
+    ReadCellInto(Row, Col, Buffer);
+    return Buffer;
+  }
 
 protected:
   virtual void LoadSheetInfo();
@@ -131,6 +137,7 @@ public:
   void SetCurrentSheet(int Index) override;
   std::string GetCellText(int Row, int Col) override;
   void ReadCellInto(int Row, int Col, std::string& Out) override;
+  const std::string& CellTextRef(int Row, int Col, std::string& Buffer) override;
 
   // The worksheet of an index into SheetNames (none when out of range).
   TsWorksheet* SheetAt(int Index) const;

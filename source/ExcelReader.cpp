@@ -219,6 +219,14 @@ void TExcelReader::ReadFilteredValue(int I, std::string& Out) {
   ExcelObject->ReadCellInto(GetSheetRow(), I + 1, Out);
 }
 
+const std::string& TExcelReader::FilteredValueRef(int I, std::string& Buffer) {
+  if (FileNameAsColumn && I == static_cast<int>(FieldNames.size())) {
+    Buffer = GetValue(I);
+    return Buffer;
+  }
+  return ExcelObject->CellTextRef(GetSheetRow(), I + 1, Buffer);
+}
+
 std::string TExcelReader::GetPositionText() {
   std::string Name = EmptySheet ? SheetName : ExcelObject->GetCurrentSheetName();
   size_t Dollar = Name.find('$');

@@ -53,6 +53,7 @@ public:
   bool NeedLineCount() override { return false; }
   std::string GetFileValue(int I) override;
   void ReadFilteredValue(int I, std::string& Out) override;
+  const std::string& FilteredValueRef(int I, std::string& Buffer) override;
   std::vector<std::string> TakeMessages() override;
 
   // 1-based row of the current row inside its sheet, the header row counted.

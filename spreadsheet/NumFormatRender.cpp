@@ -53,6 +53,9 @@ struct Step {
   Run sep1, sep2, sep3;
   bool thousands = false;
   bool hasDecimalSep = false; // fixed: the text carries a separator; exponent: ".0" part present
+  // Fixed with only "0" before the point and only "0" after it ("0.00"): the zeros the integer
+  // part is padded to; -1 for any other fixed part.
+  int32_t intZeros = -1;
   char expChar = 'E';
   bool expPlus = false;
   int32_t expDigits = 0;
@@ -211,6 +214,15 @@ void MatchFixed(const TsNumFormatElements& els, int i, Step& st, int& next) {
   st.n = static_cast<int32_t>(std::min<int64_t>(d, 18));
   st.hasDecimalSep = st.n > 0;
   next = st.hasDecimalSep ? st.decRun.end : st.intRun.end;
+  bool plain = st.hasDecimalSep && !st.thousands && d == st.n;
+  int64_t zeros = 0;
+  for (int k = st.intRun.begin; plain && k < st.intRun.end; ++k) {
+    plain = els[k].Token == ntkIntZeroDigit;
+    zeros += std::max(els[k].IntValue, 0);
+  }
+  for (int k = st.decRun.begin; plain && k < st.decRun.end; ++k)
+    plain = els[k].Token == ntkZeroDecimals;
+  if (plain) st.intZeros = static_cast<int32_t>(std::min<int64_t>(zeros, 4096));
 }
 
 TsCompiledNumFormat::Section CompileSection(const TsNumFormatSection& sec) {
@@ -399,47 +411,63 @@ std::string LimitSignificant(const std::string& text, double v, int decimals, ch
   return ShownFixed(v, decimals, decimalSep);
 }
 
-std::string ShownFixed(double v, int decimals, char decimalSep) {
-  char buf[64];
-  auto r =
-      std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, kShownDigits - 1);
-  std::string_view sci(buf, static_cast<size_t>(r.ptr - buf));
-  size_t e = sci.find('e');
-  std::string digits;
-  for (size_t i = 0; i < e; ++i)
-    if (sci[i] != '.') digits += sci[i];
+// The digits of ShownFixed without sign or separator into buf (kShownBuf bytes; the last
+// `decimals` of them are the decimals); returns their count. Works in place, without a string
+// per step, since the import renders every fixed-decimal cell through it.
+constexpr size_t kShownBuf = 400; // a double has at most 309 integer digits; decimals <= 18
+size_t ShownFixedDigits(double v, int decimals, char* buf) {
+  char sci[64];
+  // The shortest text that reads back as a normal v, when it has at most 15 digits, holds the
+  // 15 leading digits of v (v lies well within half a step of the 15th digit from it), and
+  // costs far less than asking for 15 digits.
+  auto r = std::to_chars(sci, sci + sizeof sci, std::fabs(v), std::chars_format::scientific);
+  const char* e = static_cast<const char*>(std::memchr(sci, 'e', static_cast<size_t>(r.ptr - sci)));
+  if (!std::isnormal(v) || e - sci > kShownDigits + 1) {
+    r = std::to_chars(sci, sci + sizeof sci, std::fabs(v), std::chars_format::scientific, kShownDigits - 1);
+    e = static_cast<const char*>(std::memchr(sci, 'e', static_cast<size_t>(r.ptr - sci)));
+  }
+  char digits[kShownDigits];
+  int count = 0;
+  for (const char* c = sci; c < e && count < kShownDigits; ++c)
+    if (*c != '.') digits[count++] = *c;
   int exp = 0;
-  std::from_chars(sci.data() + e + 1 + (sci[e + 1] == '+' ? 1 : 0), sci.data() + sci.size(), exp);
-  // All digits of the number, the point after `point` of them.
+  std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), r.ptr, exp);
+  // All digits of the number are `lead` zeros, the significant digits, then zeros; the point
+  // lies after `point` of them.
   const int point = exp + 1;
-  std::string all;
-  if (point <= 0) {
-    all = std::string(static_cast<size_t>(1 - point), '0') + digits;
-  } else {
-    all = digits;
-    if (static_cast<int>(all.size()) < point) all.append(static_cast<size_t>(point) - all.size(), '0');
-  }
-  const size_t intLen = static_cast<size_t>(std::max(point, 1));
-  const size_t keep = intLen + static_cast<size_t>(decimals);
-  if (all.size() > keep) {
-    const bool up = all[keep] >= '5';
-    all.resize(keep);
-    for (size_t i = keep; up && i-- > 0;) {
-      if (all[i] == '9') {
-        all[i] = '0';
-        if (i == 0) all.insert(0, 1, '1');
-      } else {
-        ++all[i];
-        break;
-      }
+  const int lead = point <= 0 ? 1 - point : 0;
+  const int total = point <= 0 ? lead + count : std::max(count, point);
+  auto digitAt = [&](int i) { return i < lead || i - lead >= count ? '0' : digits[i - lead]; };
+  const int intLen = std::max(point, 1);
+  const int keep = intLen + decimals;
+  size_t n = 0;
+  for (int i = 0; i < keep; ++i)
+    buf[n++] = i < total ? digitAt(i) : '0';
+  if (total > keep && digitAt(keep) >= '5') {
+    size_t i = n;
+    while (i > 0 && buf[i - 1] == '9')
+      buf[--i] = '0';
+    if (i > 0) {
+      ++buf[i - 1];
+    } else {
+      std::memmove(buf + 1, buf, n);
+      buf[0] = '1';
+      ++n;
     }
-  } else {
-    all.append(keep - all.size(), '0');
   }
-  const size_t ints = all.size() - static_cast<size_t>(decimals);
+  return n;
+}
+
+std::string ShownFixed(double v, int decimals, char decimalSep) {
+  char buf[kShownBuf];
+  const size_t n = ShownFixedDigits(v, decimals, buf);
+  const size_t ints = n - static_cast<size_t>(decimals);
   std::string out = v < 0 ? "-" : "";
-  out += all.substr(0, ints);
-  if (decimals > 0) out += decimalSep + all.substr(ints);
+  out.append(buf, ints);
+  if (decimals > 0) {
+    out += decimalSep;
+    out.append(buf + ints, static_cast<size_t>(decimals));
+  }
   return out;
 }
 
@@ -617,8 +645,12 @@ std::string RenderFraction(double v, const Step& st, const TsNumFormatElements& 
 // Appends a non-negative number, with a leading zero below 10 when pad is set.
 void AppendNum(std::string& out, int64_t v, bool pad) {
   if (v >= 0 && v < 100) {
-    if (v >= 10 || pad) out += static_cast<char>('0' + v / 10);
-    out += static_cast<char>('0' + v % 10);
+    // One append per part of every date cell.
+    const char two[2] = {static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
+    if (v >= 10 || pad)
+      out.append(two, 2);
+    else
+      out += two[1];
     return;
   }
   char buf[24];
@@ -646,20 +678,32 @@ const TsCompiledNumFormat& TsNumFormatParams::Compiled() const {
   return *compiled_;
 }
 
-std::string FormatGeneral(double value, const TFormatSettings& fs) {
-  if (!std::isfinite(value)) return {};
-  // A whole number that the double holds exactly (below 2^53) keeps every digit: identifiers
-  // of 16 digits must not lose their last ones. Below 1e15 the general text of a whole number
-  // is its digits too, written here without the round trip through the scientific form.
-  if (value == std::trunc(value) && std::fabs(value) < 9007199254740992.0) {
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(value));
-    return std::string(buf, r.ptr);
-  }
-  std::string text = FloatToStrGeneral(value, fs, 15);
+namespace {
+// A whole number that the double holds exactly (below 2^53) keeps every digit: identifiers of 16
+// digits must not lose their last ones. Below 1e15 the general text of a whole number is its
+// digits too, written here without the round trip through the scientific form.
+bool AppendWholeGeneral(std::string& out, double value) {
+  if (value != std::trunc(value) || !(std::fabs(value) < 9007199254740992.0)) return false;
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(value));
+  out.append(buf, r.ptr);
+  return true;
+}
+
+// The general text appended to out, straight into its buffer.
+void AppendGeneral(std::string& out, double value, const TFormatSettings& fs) {
+  if (!std::isfinite(value) || AppendWholeGeneral(out, value)) return;
+  const size_t start = out.size();
+  AppendFloatGeneral(out, value, fs, 15);
   // Exponents carry their sign, as spreadsheets write them ("3E+15").
-  size_t e = text.find('E');
-  if (e != std::string::npos && e + 1 < text.size() && text[e + 1] != '-') text.insert(e + 1, 1, '+');
+  size_t e = out.find('E', start);
+  if (e != std::string::npos && e + 1 < out.size() && out[e + 1] != '-') out.insert(e + 1, 1, '+');
+}
+} // namespace
+
+std::string FormatGeneral(double value, const TFormatSettings& fs) {
+  std::string text;
+  AppendGeneral(text, value, fs);
   return text;
 }
 
@@ -674,7 +718,7 @@ void ConvertFloatToStrInto(double value, const TsNumFormatParams* params, const 
   out.clear();
   if (!std::isfinite(value)) return;
   if (params == nullptr || params->Sections.empty()) {
-    out = FormatGeneral(value, fs);
+    AppendGeneral(out, value, fs);
     return;
   }
   const TsCompiledNumFormat& plan = params->Compiled();
@@ -741,9 +785,23 @@ void ConvertFloatToStrInto(double value, const TsNumFormatParams* params, const 
       break;
     case Op::General:
       if (signed0) out += '-';
-      out += FormatGeneral(value, fs);
+      AppendGeneral(out, value, fs);
       break;
     case Op::Fixed:
+      if (st.intZeros >= 0 && value != 0) {
+        // The shown digits as they are: the placeholder passes of RenderFixed would change
+        // nothing in them, and this runs for every cell of such a column.
+        char buf[kShownBuf];
+        const size_t n = ShownFixedDigits(value, st.n, buf);
+        const size_t ints = n - static_cast<size_t>(st.n);
+        if (signed0 && std::any_of(buf, buf + n, [](char c) { return c != '0'; })) out += '-';
+        if (ints < static_cast<size_t>(st.intZeros)) out.append(static_cast<size_t>(st.intZeros) - ints, '0');
+        out.append(buf, ints);
+        out += fs.DecimalSeparator;
+        out.append(buf + ints, static_cast<size_t>(st.n));
+        break;
+      }
+      [[fallthrough]];
     case Op::Exponent:
     case Op::Fraction: {
       std::string part = st.op == Op::Fixed      ? RenderFixed(value, st, els, fs)

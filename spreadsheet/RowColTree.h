@@ -235,6 +235,47 @@ public:
     return v;
   }
 
+  // Removes every key from lo to hi and hands each value, in key order, to gone once the map no
+  // longer needs it. One descent per leaf rather than per key: a streamed import drops each run
+  // of rows it has taken this way.
+  template <class F> void EraseRange(uint64_t lo, uint64_t hi, F&& gone) {
+    while (Root && lo <= hi) {
+      Leaf* l = LeafFor(lo);
+      int a = LowerIn(l, lo);
+      if (a == l->Count) { // every key of that leaf lies below lo: the range starts in the next
+        l = l->Next;
+        a = 0;
+      }
+      if (!l || a >= l->Count || KeyAt(l, a) > hi) return;
+      int b = a + 1;
+      while (b < l->Count && KeyAt(l, b) <= hi)
+        ++b;
+      const uint64_t lastKey = KeyAt(l, b - 1);
+      const int n = b - a;
+      if (n < l->Count) {
+        // Keys only leave the leaf: the separators above it still divide the keys right.
+        for (int i = a; i < b; ++i)
+          gone(l->Vals[i]);
+        std::copy(l->Vals + b, l->Vals + l->Count, l->Vals + a);
+        l->Count = static_cast<uint16_t>(l->Count - n);
+        Count -= static_cast<size_t>(n);
+      } else {
+        // The leaf empties: its last key goes through Erase, which unlinks the leaf and the
+        // ancestors it leaves empty.
+        for (int i = a; i < b - 1; ++i)
+          gone(l->Vals[i]);
+        T* last = l->Vals[b - 1];
+        l->Vals[0] = last;
+        l->Count = 1;
+        Count -= static_cast<size_t>(n - 1);
+        Erase(lastKey);
+        gone(last);
+      }
+      if (lastKey == ~uint64_t(0)) return;
+      lo = lastKey + 1;
+    }
+  }
+
   void Clear() {
     if (Root) FreeNode(Root);
     Root = nullptr;
@@ -507,6 +548,15 @@ public:
   void Delete(uint32_t row, uint32_t col) {
     T* r = Index.Erase(RowColKey(row, col));
     if (r && OwnsData) FreeRecord(r);
+  }
+  // Deletes every record of rows first to last; gone sees each record, in order, before it is
+  // freed.
+  template <class F> void DeleteRows(uint32_t first, uint32_t last, F&& gone) {
+    if (first > last) return;
+    Index.EraseRange(RowColKey(first, 0), RowColKey(last, 0xFFFFFFFFu), [&](T* r) {
+      gone(r);
+      if (OwnsData) FreeRecord(r);
+    });
   }
   void Clear() {
     if (OwnsData)

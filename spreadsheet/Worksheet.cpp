@@ -306,16 +306,10 @@ void TsWorksheet::ChangedCol(uint32_t col) {
 
 void TsWorksheet::DropRows(uint32_t first, uint32_t last) {
   if (first > last) return;
-  std::vector<TCell*> gone;
-  for (TCell* cell : TsCellEnumerator(&Cells, first, 0, last, 0xFFFFFFFFu, false))
-    gone.push_back(cell);
-  // From the last one: the tree's leaves then lose their last entries, with nothing to shift.
-  for (auto it = gone.rbegin(); it != gone.rend(); ++it) {
-    TCell* cell = *it;
+  Cells.DeleteRows(first, last, [this](TCell* cell) {
     if (cell->HasRuns) Runs.erase(cell);
     if (cell->Flags & cfHasFormula) Formulas.DeleteFormula(cell);
-    Cells.DeleteNode(cell);
-  }
+  });
   FirstRow.Valid = FirstCol.Valid = LastRow.Valid = LastCol.Valid = false;
 }
 

@@ -9,11 +9,6 @@ void TParam::SetValue(size_t index, platform::db::Value v) {
   FValues[index] = std::move(v);
 }
 
-platform::db::Value& TParam::Element(size_t index) {
-  if (index >= FValues.size()) FValues.resize(index + 1);
-  return FValues[index];
-}
-
 const platform::db::Value& TParam::GetValue(size_t index) const {
   if (index >= FValues.size()) throw EListError("Parameter " + FName + ": element index out of bounds");
   return FValues[index];

@@ -34,7 +34,10 @@ public:
   const platform::db::Value& GetValue(size_t index) const;
   // The element to fill in place (the array grows as with SetValue): its text keeps its buffer
   // from one batch to the next.
-  platform::db::Value& Element(size_t index);
+  platform::db::Value& Element(size_t index) {
+    if (index >= FValues.size()) FValues.resize(index + 1);
+    return FValues[index];
+  }
   const std::vector<platform::db::Value>& Values() const { return FValues; }
   // Trades all elements with another parameter (sets of arrays that take turns, buffers kept).
   void SwapValues(TParam& other) noexcept { FValues.swap(other.FValues); }

@@ -113,7 +113,12 @@ bool ShortestSci(double v, int precision, SciParts& p) {
   for (; *c && *c != 'e'; ++c)
     if (*c != '.' && count < 24) digits[count++] = *c;
   if (*c != 'e') return false;
-  p.exp = std::atoi(c + 1);
+  // The exponent that to_chars wrote: a sign and at most three digits.
+  const bool negExp = c[1] == '-';
+  int exp = 0;
+  for (const char* d = c + 2; *d; ++d)
+    exp = exp * 10 + (*d - '0');
+  p.exp = negExp ? -exp : exp;
   if (count > precision) {
     const int dropped =
         (digits[precision] - '0') * 10 + (precision + 1 < count ? digits[precision + 1] - '0' : 0);
@@ -150,9 +155,21 @@ void AppendExponent(std::string& out, int exp, bool plusSign, int minDigits) {
 } // namespace
 
 std::string FloatToStrGeneral(double value, const TFormatSettings& fs, int precision) {
-  if (!std::isfinite(value)) return NonFiniteText(value);
+  std::string s;
+  AppendFloatGeneral(s, value, fs, precision);
+  return s;
+}
+
+void AppendFloatGeneral(std::string& s, double value, const TFormatSettings& fs, int precision) {
+  if (!std::isfinite(value)) {
+    s += NonFiniteText(value);
+    return;
+  }
   precision = std::clamp(precision, 1, 17);
-  if (value == 0) return "0";
+  if (value == 0) {
+    s += '0';
+    return;
+  }
   SciParts p;
   if (!ShortestSci(value, precision, p)) p = SplitSci(value, precision - 1);
   while (p.count > 1 && p.digits[p.count - 1] == '0')
@@ -181,9 +198,10 @@ std::string FloatToStrGeneral(double value, const TFormatSettings& fs, int preci
       for (int k = p.exp + 1; k < n; ++k)
         out[o++] = p.digits[k];
     }
-    return std::string(out, static_cast<size_t>(o));
+    s.append(out, static_cast<size_t>(o));
+    return;
   }
-  std::string s(out, static_cast<size_t>(o));
+  s.append(out, static_cast<size_t>(o));
   s += p.digits[0];
   if (n > 1) {
     s += fs.DecimalSeparator;
@@ -191,7 +209,6 @@ std::string FloatToStrGeneral(double value, const TFormatSettings& fs, int preci
   }
   s += 'E';
   AppendExponent(s, p.exp, false, 0);
-  return s;
 }
 
 std::string FloatToStr(double value, const TFormatSettings& fs) {

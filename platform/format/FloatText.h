@@ -13,6 +13,8 @@
 // General text with `precision` (1..17) significant digits: plain notation for decimal exponents
 // -5..precision-1, otherwise mantissa "E" exponent (1E20, 1.5E-7); no trailing zeros, never "-0".
 std::string FloatToStrGeneral(double value, const TFormatSettings& fs, int precision = 15);
+// The same text appended to out (no text of its own for the common fixed notation).
+void AppendFloatGeneral(std::string& out, double value, const TFormatSettings& fs, int precision = 15);
 
 // The general text with 15 significant digits.
 std::string FloatToStr(double value, const TFormatSettings& fs = DefaultFormatSettings());

@@ -530,6 +530,35 @@ TEST_F(MysqlLoad, DatesOfAutoDetectColumnsAreFoundFromTheSample) {
                                                  "2|2003-01-02 01:02:03|2003-02-01"}));
 }
 
+// Numbers and dates as the cells of a sheet give them, plain or not: blanks around them go, a
+// fraction beyond the six digits the server keeps is cut, numbers in a column's own notation
+// keep it, on every row, also after the first rows that decided the column's notation.
+TEST_F(MysqlLoad, PlainAndDressedNumbersAndDatesArriveAsTheyRead) {
+  Create("id INT PRIMARY KEY, i INT, f DOUBLE, dt DATETIME, dt6 DATETIME(6)");
+  Fill("Append");
+  S.DateFormats.Clear();
+  S.DateFormats.AddLine("dt=%Y-%m-%d %H:%i:%s");
+  S.DateFormats.AddLine("dt6=%Y-%m-%d %H:%i:%s.%f");
+  const Rows In = {
+      {"1", "7", "2.50", "2020-01-02 03:04:05", "2020-01-02 03:04:05.123456"},
+      {"2", " 42 ", " -0.125", " 2021-03-04 05:06:07 ", "2021-03-04 05:06:07.1234567"},
+      {"3", "1,234", "1.5e3", "2022-05-06 07:08:09", "2022-05-06 07:08:09.5"},
+      {"4", "(8)", "(0.5)", "2023-07-08 09:10:11\t", "\t2023-07-08 09:10:11.000001"},
+      {"5", "-9", "1e-3", "2024-09-10 11:12:13", "2024-09-10 11:12:13.9999999"},
+  };
+  auto W = Writer();
+  TRun R;
+  R.Load(*W, In);
+  EXPECT_EQ(R.Errors, 0) << (R.Messages.empty() ? "" : R.Messages[0]);
+  EXPECT_EQ(Content(), (std::vector<std::string>{
+                           "1|7|2.5|2020-01-02 03:04:05|2020-01-02 03:04:05.123456",
+                           "2|42|-0.125|2021-03-04 05:06:07|2021-03-04 05:06:07.123456",
+                           "3|1234|1500|2022-05-06 07:08:09|2022-05-06 07:08:09.500000",
+                           "4|-8|-0.5|2023-07-08 09:10:11|2023-07-08 09:10:11.000001",
+                           "5|-9|0.001|2024-09-10 11:12:13|2024-09-10 11:12:13.999999",
+                       }));
+}
+
 // A cell that is no number in a number column must not disappear as NULL: its row fails and is
 // counted, on the batch path and on the row-by-row path (a BLOB column forces that one), and
 // every other row arrives.

@@ -99,6 +99,48 @@ TEST(CellTree, GrowsDeepAndShrinksToEmpty) {
   EXPECT_EQ(Walk(cells.GetEnumerator()), (std::vector<Pos>{{3, 3}}));
 }
 
+// Deleting runs of rows at once (a streamed import drops the rows it has taken so) leaves exactly
+// the other cells, ordered and found, and hands over every deleted cell once, in order; the tree
+// then takes new cells anywhere. The runs start and end inside leaves, at the ends, past them.
+TEST(CellTree, DeletingRunsOfRowsMatchesOrderedSet) {
+  TsCells cells(nullptr, true);
+  std::set<Pos> model;
+  std::mt19937 rng(11);
+  for (uint32_t r = 0; r < 30000; ++r)
+    for (uint32_t c = 0; c < 12; ++c)
+      if (rng() % 3 != 0 && r % 50 != 7) {
+        cells.AddCell(r, c);
+        model.insert({r, c});
+      }
+  const std::pair<uint32_t, uint32_t> runs[] = {{1001, 4000},         {4001, 4001},    {0, 0},
+                                                {29990, 0xFFFFFFFFu}, {12345, 12300},  {5007, 5007},
+                                                {100, 20000},         {0, 0xFFFFFFFFu}};
+  for (const auto& [first, last] : runs) {
+    SCOPED_TRACE(std::to_string(first) + ".." + std::to_string(last));
+    std::vector<Pos> handed, want;
+    cells.DeleteRows(first, last, [&](TCell* c) { handed.emplace_back(c->Row, c->Col); });
+    for (auto it = model.begin(); it != model.end();)
+      if (it->first >= first && it->first <= last) {
+        want.push_back(*it);
+        it = model.erase(it);
+      } else {
+        ++it;
+      }
+    ASSERT_EQ(handed, want);
+    ASSERT_EQ(cells.Count(), model.size());
+    ASSERT_EQ(Walk(cells.GetEnumerator()), std::vector<Pos>(model.begin(), model.end()));
+    for (uint32_t r : {first - 1, first, last, last + 1})
+      for (uint32_t c = 0; c < 12; ++c)
+        ASSERT_EQ(cells.FindCell(r, c) != nullptr, model.count({r, c}) == 1) << r << "," << c;
+    for (int i = 0; i < 300; ++i) {
+      Pos p{static_cast<uint32_t>(rng() % 31000), static_cast<uint32_t>(rng() % 12)};
+      cells.AddCell(p.first, p.second);
+      model.insert(p);
+    }
+    ASSERT_EQ(Walk(cells.GetEnumerator()), std::vector<Pos>(model.begin(), model.end()));
+  }
+}
+
 TEST(CellTree, AddOnOccupiedPositionReturnsTheSameRecord) {
   TsCells cells(nullptr, true);
   TCell* a = cells.AddCell(4, 2);

@@ -63,6 +63,16 @@ TEST(NumFormatRender, NumberFormats) {
       {"0.00", -1.234, "-1.23"},
       {"0.00", 0.125, "0.13"},
       {"0.00", 1.005, "1.01"}, // the double below 1.005, taken as its 15 digits (as LibreOffice shows it)
+      // Shown by LibreOffice's export "as shown": zero padding, carries into a new digit, large
+      // values, halves away from zero below the last decimal.
+      {"000.00", 1.5, "001.50"},
+      {"0.00", 9.995, "10.00"},
+      {"0.00", 1e20, "100000000000000000000.00"},
+      {"0.00", 123456789.125, "123456789.13"},
+      {"0.000", 0.0004, "0.000"},
+      {"0.000", -0.0005, "-0.001"},
+      {"0.00", -0.004, "0.00"},
+      {"0.0", 0.05, "0.1"},
       {"0", 0.49999999999999994, "0"},
       {"0", 2.5, "3"},
       {"0", 1e20, "100000000000000000000"},
@@ -109,6 +119,7 @@ TEST(NumFormatRender, NumberFormats) {
     EXPECT_EQ(Render(c.format, c.value), c.text) << c.format << " with " << c.value;
   EXPECT_EQ(Render("#,##0.00;(#,##0.00)", -1234.5, Swapped()), "(1.234,50)");
   EXPECT_EQ(Render("0.00E+00", 23456, Swapped()), "2,35E+04");
+  EXPECT_EQ(Render("0.00", -1234.5, Swapped()), "-1234,50");
 }
 
 TEST(NumFormatRender, ValuesBeyondTheIntegerRangeUseTheRoundedDouble) {
