@@ -668,7 +668,9 @@ std::vector<std::string> TWorkbookExcelObject::TakeReadMessages() {
   std::vector<std::string> Out;
   // An import that took fewer rows than the streamed sheet holds still owes the user what the
   // whole read finds (a whole read would have found it before the first row): the read ends first.
-  if (StreamTarget) EndStreaming();
+  // Asked before any row was taken (as an import asks right after opening), the stream goes on:
+  // ending it there would read the whole sheet into memory before the first row.
+  if (StreamTarget && StreamCount > 0) EndStreaming();
   if (Reading || StreamTarget || MessagesTaken || !Workbook) return Out;
   MessagesTaken = true;
   for (const std::string& Note : Workbook->NoteLog)

@@ -825,6 +825,24 @@ TEST(ExcelReaderStreaming, AFirstLookPastItsFirstRowsWaitsForTheLookOver) {
                 "open the sheet again to read it as it is.");
 }
 
+// An import asks for the read's messages right after it opens the sheet, and again after its last
+// row: the first time the rows go on streaming (ending the stream there would read the whole sheet
+// into memory before the first row); after an import that took only some rows the read ends, so
+// that nothing the whole read finds is lost.
+TEST(ExcelReaderStreaming, TheReadsMessagesEndAStreamOnlyOnceRowsWereTaken) {
+  TPaced P(DataDir + "stream-rows.xlsx", 10);
+  P.Reader.Open();
+  P.Object->Pace.Release();
+  EXPECT_TRUE(P.Reader.TakeMessages().empty());
+  EXPECT_TRUE(P.Reader.IsRowCountUnknown());
+  P.Reader.GotoIndex(0);
+  EXPECT_EQ(P.Take(3).size(), 3u);
+  P.Reader.TakeMessages();
+  EXPECT_FALSE(P.Reader.IsRowCountUnknown());
+  EXPECT_EQ(P.Reader.GetRowCount(), 39);
+  P.Reader.Close();
+}
+
 TEST(ExcelReaderStreaming, ReadErrorsAndStopsReachTheImport) {
   // A damaged file fails with the model's own message, as a read on this thread gives it.
   RegisterAllSpreadFormats();
