@@ -126,8 +126,8 @@ public:
   void StopReading();
   // Once the workbook has been read whole: the warnings and notes of the read for the run's
   // log, naming the file, once per kind with a count where one repeats; each read's messages
-  // are handed over once. A sheet still streaming is read to its end first (raising what ends
-  // the streaming); empty while another read goes on.
+  // are handed over once. A sheet still streaming whose rows the import began to take is read to
+  // its end first (raising what ends the streaming); empty while the read goes on otherwise.
   std::vector<std::string> TakeReadMessages();
 
   void OpenFile() override;

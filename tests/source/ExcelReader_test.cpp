@@ -948,6 +948,8 @@ TEST(ExcelReaderStreaming, OpenDocumentTablesStreamWhereEveryRowIsFinalOnceRead)
     TPaced P(DataDir + C.File, 10);
     if (!C.Streams) P.Object->Pace.Release(); // the import waits for the whole read
     P.Reader.Open();
+    // An import asks for the read's messages as it begins: that lets the stream go on.
+    EXPECT_TRUE(P.Reader.TakeMessages().empty());
     EXPECT_EQ(P.Reader.IsRowCountUnknown(), C.Streams);
     const std::vector<std::string> Listed =
         C.Streams ? std::vector<std::string>{"Data"} : std::vector<std::string>{"Data", "After"};
