@@ -969,12 +969,6 @@ TEST(ExcelReaderStreaming, OpenDocumentTablesStreamWhereEveryRowIsFinalOnceRead)
     if (C.Fields == 3)
       for (int Id = 1; Id <= 39; ++Id)
         EXPECT_EQ(Got[static_cast<size_t>(Id - 1)], StreamRow(Id)) << Id;
-
-    TExcelReader Whole;
-    Whole.SetFileName(DataDir + C.File);
-    Whole.LoadWorkbook(DataDir + C.File);
-    Whole.SetSheetName("Data");
-    Whole.SetHasHeader(true);
-    EXPECT_EQ(ReadAll(Whole).Values, Got);
+    EXPECT_EQ(WholeRows(DataDir + C.File), Got);
   }
 }
