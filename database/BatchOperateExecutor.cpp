@@ -154,6 +154,8 @@ void TBatchOperateExecutor::Prepare() {
   RecordList.Clear();
   FillKeys.clear();
   FillKeysKnown = true;
+  FillKeyMin = INT64_MAX;
+  FillKeyMax = INT64_MIN;
   KeyColumn = -1;
   Pending = 0;
   CountSql = "select count(*) from " + SqlCreator->GetQualifiedTableName();
@@ -373,10 +375,13 @@ void TBatchOperateExecutor::ExecuteRow(int Row) {
         Params[static_cast<size_t>(KeyColumn)]->GetValue(static_cast<size_t>(Pending));
     // A null key matches no row (an insert refuses it); a key that is no plain integer could
     // match any.
-    if (V.Kind == platform::db::ValueKind::Integer)
+    if (V.Kind == platform::db::ValueKind::Integer) {
       FillKeys.insert(V.Int);
-    else if (V.Kind != platform::db::ValueKind::Null)
+      FillKeyMin = std::min(FillKeyMin, V.Int);
+      FillKeyMax = std::max(FillKeyMax, V.Int);
+    } else if (V.Kind != platform::db::ValueKind::Null) {
       FillKeysKnown = false;
+    }
   }
   ++Pending;
   if (Pending == BatchSize) Send(Pending, !Overlap);
@@ -394,6 +399,8 @@ void TBatchOperateExecutor::Finish() {
 
 bool TBatchOperateExecutor::Apart(const TLane& L) const {
   if (!L.KeysKnown || !FillKeysKnown) return false;
+  // Batches of keys that rise through the load (the common case) lie apart by their ranges alone.
+  if (FillKeyMax < L.KeyMin || L.KeyMax < FillKeyMin) return true;
   const bool FillSmaller = FillKeys.size() < L.Keys.size();
   const auto& Few = FillSmaller ? FillKeys : L.Keys;
   const auto& Many = FillSmaller ? L.Keys : FillKeys;
@@ -430,6 +437,10 @@ void TBatchOperateExecutor::Send(int Count, bool Wait) {
     FillKeys.clear();
     L.KeysKnown = FillKeysKnown;
     FillKeysKnown = true;
+    L.KeyMin = FillKeyMin;
+    L.KeyMax = FillKeyMax;
+    FillKeyMin = INT64_MAX;
+    FillKeyMax = INT64_MIN;
     L.Sent.Count = Count;
     L.Sent.FirstRow = RowIndex + 1 - Count;
     Pending = 0;
@@ -474,6 +485,8 @@ void TBatchOperateExecutor::Settle(TLane& L, TReport& R) {
   if (!L.InFlight) return;
   L.InFlight = false;
   L.Keys.clear();
+  L.KeyMin = INT64_MAX;
+  L.KeyMax = INT64_MIN;
   std::exception_ptr E;
   if (L.OnWorker) {
     L.OnWorker = false;

@@ -28,6 +28,7 @@
 #include "database/DBWriteExecutor.h"
 #include "database/RecordList.h"
 
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <unordered_set>
@@ -84,7 +85,8 @@ private:
     // The keys the batch updates; KeysKnown is false when a key is not a plain integer.
     std::unordered_set<int64_t> Keys;
     bool KeysKnown = true;
-    bool InFlight = false; // Sent is on the server or waits to be settled
+    int64_t KeyMin = INT64_MAX, KeyMax = INT64_MIN; // the range of Keys (empty: min above max)
+    bool InFlight = false;                          // Sent is on the server or waits to be settled
     bool OnWorker = false; // Sent runs on the worker; else it ran here and left Error
     std::exception_ptr Error;
     std::unique_ptr<TWorker> Worker;
@@ -125,6 +127,7 @@ private:
   std::vector<TParam*> Params;                  // its parameters
   std::unordered_set<int64_t> FillKeys;
   bool FillKeysKnown = true;
+  int64_t FillKeyMin = INT64_MAX, FillKeyMax = INT64_MIN;
   int KeyColumn = -1;   // the key, tracked when there are several lanes
   int Pending = 0;      // rows executed since the last batch
   std::string CountSql; // counts the table's rows; built once, also used on the worker

@@ -33,8 +33,25 @@ uint64_t TsStringPool::Hash(std::string_view s) {
     h = (h ^ w) * 0x100000001b3ull;
     h ^= h >> 29;
   }
+  // The last bytes in fixed-size loads (overlapping bytes hashed already, or each other), so
+  // that no copy of a variable length is called for.
+  const size_t rem = s.size() - i;
+  const char* p = s.data();
   uint64_t tail = 0;
-  if (i < s.size()) std::memcpy(&tail, s.data() + i, s.size() - i);
+  if (rem == 0) {
+  } else if (s.size() >= 8) {
+    std::memcpy(&tail, p + s.size() - 8, 8);
+    tail >>= 8 * (8 - rem);
+  } else if (rem >= 4) {
+    uint32_t lo, hi;
+    std::memcpy(&lo, p, 4);
+    std::memcpy(&hi, p + rem - 4, 4);
+    tail = lo | uint64_t(hi) << 32;
+  } else {
+    tail = uint64_t(static_cast<unsigned char>(p[0])) |
+           uint64_t(static_cast<unsigned char>(p[rem / 2])) << 8 |
+           uint64_t(static_cast<unsigned char>(p[rem - 1])) << 16;
+  }
   h = (h ^ tail) * 0x100000001b3ull;
   h ^= h >> 32;
   h *= 0xd6e8feb86659fd93ull;

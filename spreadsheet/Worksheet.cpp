@@ -1480,6 +1480,27 @@ bool MaySpellValue(std::string_view text, const TFormatSettings& fs) {
   return may.Fraction || may.Number || may.DateTime;
 }
 
+TsSpelledValue SpellValueIfAny(std::string_view text, const TFormatSettings& fs, TsSpelling& out) {
+  std::string_view s = text;
+  const size_t pc = s.find('%');
+  const bool percent = pc != std::string_view::npos && pc == s.size() - 1;
+  if (percent) s.remove_suffix(1);
+  // A currency is read only from a text that holds a symbol.
+  const bool currency = HoldsCurrencySymbol(s);
+  const TsSpellCandidates may = SpellCandidates(s, fs.DecimalSeparator);
+  if (!currency && !may.Fraction && !may.Number && !may.DateTime) return TsSpelledValue::None;
+  out.Text.assign(s);
+  out.Percent = percent;
+  out.Value = 0;
+  out.Symbol.clear();
+  if (currency && TryStrToCurrency(out.Text, out.Value, out.Symbol, fs)) return TsSpelledValue::Currency;
+  if (may.Fraction && TryFractionStrToFloat(out.Text, out.Value, out.Mixed, out.Digits))
+    return TsSpelledValue::Fraction;
+  if (may.Number && TryStrToFloat(out.Text, out.Value, fs)) return TsSpelledValue::Number;
+  if (may.DateTime && TryStrToDateTime(out.Text, out.Value, fs)) return TsSpelledValue::DateTime;
+  return TsSpelledValue::None;
+}
+
 TsSpelledValue SpellValue(std::string_view text, const TFormatSettings& fs, TsSpelling& out) {
   out.Text.assign(text);
   size_t pc = out.Text.find('%');

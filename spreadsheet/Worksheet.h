@@ -52,6 +52,9 @@ TsSpelledValue SpellValue(std::string_view text, const TFormatSettings& fs, TsSp
 // False only where SpellValue answers None, without its copies: most texts of a sheet are ruled
 // out from their first bytes.
 bool MaySpellValue(std::string_view text, const TFormatSettings& fs);
+// MaySpellValue and then SpellValue, without reading the text twice: None, and out untouched,
+// where MaySpellValue is false.
+TsSpelledValue SpellValueIfAny(std::string_view text, const TFormatSettings& fs, TsSpelling& out);
 
 class TsWorksheet : public TsBasicWorksheet {
 public:

@@ -320,14 +320,20 @@ struct Scanner {
   }
   // Reads up to `maxDigits` digits; false when there is none.
   bool Number(int& v, int& count, int maxDigits = 9) {
-    v = 0;
-    count = 0;
-    while (!AtEnd() && s[i] >= '0' && s[i] <= '9' && count < maxDigits) {
-      v = v * 10 + (s[i] - '0');
-      ++i;
-      ++count;
+    // In locals: stores through the references would be made again for every digit.
+    const char* d = s.data();
+    const size_t size = s.size();
+    size_t j = i;
+    int value = 0, n = 0;
+    while (j < size && d[j] >= '0' && d[j] <= '9' && n < maxDigits) {
+      value = value * 10 + (d[j] - '0');
+      ++j;
+      ++n;
     }
-    return count > 0 && (AtEnd() || s[i] < '0' || s[i] > '9');
+    v = value;
+    count = n;
+    i = j;
+    return n > 0 && (j >= size || d[j] < '0' || d[j] > '9');
   }
 };
 

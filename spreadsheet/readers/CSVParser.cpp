@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "platform/rtl/Stream.h"
 
@@ -20,6 +23,22 @@ inline uint64_t ZeroBytes(uint64_t w) {
 // The first byte of [p, end) that is a, b or c, else end. The fields of an export are short, so
 // eight bytes are tested at once rather than one byte with three branches.
 template <class Ptr> Ptr FindAny(Ptr p, Ptr end, char a, char b, char c) {
+#ifdef __SSE2__
+  // Sixteen bytes at a time where the processor compares them in one step (every x86-64 does); a
+  // range of at least sixteen bytes ends with a load that overlaps bytes found free already.
+  if (end - p >= 16) {
+    const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c);
+    for (;;) {
+      if (end - p < 16) p = end - 16;
+      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i hit =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, va), _mm_cmpeq_epi8(w, vb)), _mm_cmpeq_epi8(w, vc));
+      if (const int mask = _mm_movemask_epi8(hit)) return p + std::countr_zero(static_cast<unsigned>(mask));
+      p += 16;
+      if (p == end) return end;
+    }
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     const uint64_t ma = Ones * static_cast<unsigned char>(a);
     const uint64_t mb = Ones * static_cast<unsigned char>(b);
@@ -39,6 +58,19 @@ template <class Ptr> Ptr FindAny(Ptr p, Ptr end, char a, char b, char c) {
 
 // The first byte of [p, end) that is a, else end.
 template <class Ptr> Ptr FindByte(Ptr p, Ptr end, char a) {
+#ifdef __SSE2__
+  // Sixteen bytes at a time where the processor compares them in one step (every x86-64 does):
+  // quoted fields are the long ones.
+  {
+    const __m128i va = _mm_set1_epi8(a);
+    while (end - p >= 16) {
+      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(w, va)))
+        return p + std::countr_zero(static_cast<unsigned>(mask));
+      p += 16;
+    }
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     const uint64_t ma = Ones * static_cast<unsigned char>(a);
     while (end - p >= 8) {

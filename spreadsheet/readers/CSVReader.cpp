@@ -424,7 +424,12 @@ void TsCSVReader::ReadCellValue(int64_t row, int64_t col, std::string_view text)
   TCell* cell = FWorksheet->AddCell(r, c);
   // A new cell of the general format: what the recognisers make of a field depends on the field
   // alone.
-  if (FKnownTexts.empty() || FWorksheet->GetEffectiveCellFormatIndex(cell) != 0) {
+  // Without row and column records (a sheet of a CSV file has none) a cell's own format is its
+  // effective one, and the look-up is spared.
+  const bool general =
+      cell->FormatIndex == 0 && ((FWorksheet->GetRowCount() == 0 && FWorksheet->GetColCount() == 0) ||
+                                 FWorksheet->GetEffectiveCellFormatIndex(cell) == 0);
+  if (FKnownTexts.empty() || !general) {
     WriteRecognised(cell, text, nullptr, 0);
     return;
   }
@@ -455,8 +460,7 @@ void TsCSVReader::ReadCellValue(int64_t row, int64_t col, std::string_view text)
     return;
   }
   TsSpelling& spelling = FSpelling;
-  const TsSpelledValue kind =
-      MaySpellValue(text, FFormatSettings) ? Spell(text, spelling) : TsSpelledValue::None;
+  const TsSpelledValue kind = Spell(text, spelling);
   if (kind == TsSpelledValue::None) {
     const uint32_t id = pool.Intern(text, hash);
     FWorksheet->WritePooledText(cell, id);
@@ -506,19 +510,19 @@ void TsCSVReader::WriteBool(TCell* cell, std::string_view text, bool value) {
   FWorksheet->WriteText(cell, text);
 }
 
-// SpellValue into a record used again from field to field, so that its texts keep their buffers.
+// SpellValue into a record used again from field to field, so that its texts keep their buffers;
+// most texts are ruled out from their bytes without a copy.
 TsSpelledValue TsCSVReader::Spell(std::string_view text, TsSpelling& spelling) {
   spelling.Percent = false;
   spelling.Value = 0;
   spelling.Symbol.clear();
   spelling.Mixed = false;
   spelling.Digits = 0;
-  return SpellValue(text, FFormatSettings, spelling);
+  return SpellValueIfAny(text, FFormatSettings, spelling);
 }
 
 // The Boolean texts as the file spells them usually; any other case goes the general way.
-bool TsCSVReader::IsBool(std::string_view text, bool& value) const {
-  if (text.size() != FTrueText.size() && text.size() != FFalseText.size()) return false;
+bool TsCSVReader::IsBoolText(std::string_view text, bool& value) const {
   if (text == FTrueText) {
     value = true;
     return true;

@@ -82,7 +82,11 @@ private:
   TsSpelling FSpelling;      // used again from field to field
   std::string FOwned;        // the field for the recognisers, which take a string
   std::string FBoolShown[2]; // how false and true show, once seen in this read
-  bool IsBool(std::string_view text, bool& value) const;
+  bool IsBool(std::string_view text, bool& value) const {
+    // Most fields have the length of neither text: they are ruled out without a call.
+    return (text.size() == FTrueText.size() || text.size() == FFalseText.size()) && IsBoolText(text, value);
+  }
+  bool IsBoolText(std::string_view text, bool& value) const;
   bool FDetect = true; // the settings of this read, taken once
   std::string FTrueText, FFalseText;
   bool FExactFalse = true; // the false text differs from the true text in more than case

@@ -988,20 +988,26 @@ TEST_F(MysqlLoad, BatchesRunSideBySideOnlyWhereTheirOrderCannotMatter) {
 // held by a row lock on its first row while the second, which updates its other keys, is ready:
 // run at once, the second would be overwritten by the first when the lock goes.
 TEST_F(MysqlLoad, ABatchWaitsForTheBatchesItSharesKeysWith) {
-  Rows In;
-  for (int R = 0; R < 2000; ++R)
-    In.push_back({std::to_string(R == 0 ? 5000 : R == 1000 ? 6000 : R % 1000), std::to_string(R)});
-  TRun R;
-  UpdateWhileARowIsHeld(
-      6001, 5000, [](const std::string& Id) { return "ID = " + Id + " and INFO like 'update%'"; }, In, R);
-  ASSERT_FALSE(HasFatalFailure());
-  EXPECT_EQ(R.Errors, 0);
-  EXPECT_EQ(
-      Select(*Conn, "select count(*), sum(n = id + 1000) from `" + Table + "` where id between 1 and 999")[0],
-      "999|999")
-      << "the second batch's values, written last";
-  EXPECT_EQ(Select(*Conn, "select n from `" + Table + "` where id in (5000, 6000) order by id"),
-            (std::vector<std::string>{"0", "1000"}));
+  // The held first batch has the highest key of both, or the second one has: the second waits
+  // either way.
+  for (const auto& [First, Second] : {std::pair{5000, 6000}, std::pair{6000, 5000}}) {
+    SCOPED_TRACE(First);
+    Rows In;
+    for (int R = 0; R < 2000; ++R)
+      In.push_back({std::to_string(R == 0 ? First : R == 1000 ? Second : R % 1000), std::to_string(R)});
+    TRun R;
+    UpdateWhileARowIsHeld(
+        6001, First, [](const std::string& Id) { return "ID = " + Id + " and INFO like 'update%'"; }, In, R);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(R.Errors, 0);
+    EXPECT_EQ(Select(*Conn, "select count(*), sum(n = id + 1000) from `" + Table +
+                                "` where id between 1 and 999")[0],
+              "999|999")
+        << "the second batch's values, written last";
+    EXPECT_EQ(
+        Select(*Conn, "select n from `" + Table + "` where id in (5000, 6000) order by id"),
+        (First == 5000 ? std::vector<std::string>{"0", "1000"} : std::vector<std::string>{"1000", "0"}));
+  }
 }
 
 // A failed batch is replayed alone: here the second batch waits on a row lock when the first

@@ -138,11 +138,20 @@ TEST(NumRecognition, SpellValueAnswersAsTheFirstRecogniserThatTakesTheText) {
       EXPECT_TRUE(MaySpellValue(text, *fs) || kind == TsSpelledValue::None) << what;
       EXPECT_EQ(got.Text, expected.Text) << what;
       EXPECT_EQ(got.Percent, expected.Percent) << what;
+      // The same answer with the rejection from the text's bytes folded in.
+      TsSpelling once;
+      ASSERT_EQ(SpellValueIfAny(text, *fs, once), kind) << what;
       if (kind == TsSpelledValue::None) continue;
       EXPECT_EQ(std::memcmp(&got.Value, &expected.Value, sizeof(double)), 0) << what;
       EXPECT_EQ(got.Symbol, expected.Symbol) << what;
       EXPECT_EQ(got.Mixed, expected.Mixed) << what;
       EXPECT_EQ(got.Digits, expected.Digits) << what;
+      EXPECT_EQ(once.Text, got.Text) << what;
+      EXPECT_EQ(once.Percent, got.Percent) << what;
+      EXPECT_EQ(std::memcmp(&once.Value, &got.Value, sizeof(double)), 0) << what;
+      EXPECT_EQ(once.Symbol, got.Symbol) << what;
+      EXPECT_EQ(once.Mixed, got.Mixed) << what;
+      EXPECT_EQ(once.Digits, got.Digits) << what;
     }
   }
 }

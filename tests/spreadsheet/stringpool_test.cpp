@@ -60,3 +60,24 @@ TEST(StringPool, ReservingRoomKeepsEveryHandle) {
     EXPECT_EQ(pool.Count(), texts.size());
   }
 }
+
+// A caller that hashed a text itself gets the handle any other caller gets, for texts of every
+// short length that differ in any one byte.
+TEST(StringPool, ACallersOwnHashFindsTheSameHandles) {
+  TsStringPool pool;
+  std::vector<std::string> texts;
+  for (size_t length = 1; length <= 24; ++length)
+    for (size_t at = 0; at < length; ++at) {
+      std::string t(length, 'a');
+      t[at] = 'b';
+      texts.push_back(t);
+    }
+  std::vector<uint32_t> ids;
+  for (size_t i = 0; i < texts.size(); ++i)
+    ids.push_back(i % 2 ? pool.Intern(texts[i]) : pool.Intern(texts[i], TsStringPool::HashOf(texts[i])));
+  EXPECT_EQ(pool.Count(), texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(pool.Intern(texts[i], TsStringPool::HashOf(texts[i])), ids[i]) << texts[i];
+    EXPECT_EQ(pool.Intern(texts[i]), ids[i]) << texts[i];
+  }
+}
