@@ -14,43 +14,23 @@ Run by hand: /usr/bin/python3 tools/make-dimension-fixtures.py tests/data/source
   dim-narrow.xlsx  "Data": header id,half and 10,000 rows; dimension A1:B10001, but data row
                    7,000 also holds "far" in column D.
 """
-import io
 import os
 import re
 import sys
-import zipfile
 
-from openpyxl import Workbook, load_workbook
+from openpyxl import load_workbook
 
-
-def book(rows, columns, extra=None):
-    wb = Workbook()
-    ws = wb.active
-    ws.title = "Data"
-    ws.append(["id", "half"][:columns])
-    for i in range(1, rows + 1):
-        ws.append([i, i + 0.5][:columns])
-    if extra:
-        ws[extra[0]] = extra[1]
-    out = io.BytesIO()
-    wb.save(out)
-    return out.getvalue()
+from xlsx_fixtures import book, changed
 
 
 def with_dimension(data, ref):
-    src = zipfile.ZipFile(io.BytesIO(data))
-    out = io.BytesIO()
-    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as dst:
-        for info in src.infolist():
-            part = src.read(info.filename)
-            if info.filename == "xl/worksheets/sheet1.xml":
-                text = part.decode("utf-8")
-                new = "" if ref is None else f'<dimension ref="{ref}"/>'
-                text, n = re.subn(r'<dimension ref="[^"]*"\s*/>', new, text, count=1)
-                assert n == 1, "openpyxl wrote no dimension"
-                part = text.encode("utf-8")
-            dst.writestr(info, part)
-    return out.getvalue()
+    def change(text):
+        new = "" if ref is None else f'<dimension ref="{ref}"/>'
+        text, n = re.subn(r'<dimension ref="[^"]*"\s*/>', new, text, count=1)
+        assert n == 1, "openpyxl wrote no dimension"
+        return text
+
+    return changed(data, change)
 
 
 def check(path, rows, columns, extra=None):

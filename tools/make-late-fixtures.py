@@ -11,39 +11,15 @@ Run by hand: /usr/bin/python3 tools/make-late-fixtures.py tests/data/source
                    9,000 and 0: openpyxl reads that row as 9000, 0.
   late-wide-dim.xlsx  the declared used range is A1:D10001, wider than the cells (A:B).
 """
-import io
 import os
 import re
 import sys
-import zipfile
 
-from openpyxl import Workbook, load_workbook
+from openpyxl import load_workbook
+
+from xlsx_fixtures import book, changed
 
 ROWS = 10000
-
-
-def book():
-    wb = Workbook()
-    ws = wb.active
-    ws.title = "Data"
-    ws.append(["id", "half"])
-    for i in range(1, ROWS + 1):
-        ws.append([i, i + 0.5])
-    out = io.BytesIO()
-    wb.save(out)
-    return out.getvalue()
-
-
-def changed(data, change):
-    src = zipfile.ZipFile(io.BytesIO(data))
-    out = io.BytesIO()
-    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as dst:
-        for info in src.infolist():
-            part = src.read(info.filename)
-            if info.filename == "xl/worksheets/sheet1.xml":
-                part = change(part.decode("utf-8")).encode("utf-8")
-            dst.writestr(info, part)
-    return out.getvalue()
 
 
 def row_again(text):
@@ -70,7 +46,7 @@ def main(out):
     expected = [["id", "half"]] + [[i, i + 0.5] for i in range(1, ROWS + 1)]
     again = [list(r) for r in expected]
     again[9000] = [9000, 0]
-    data = book()
+    data = book(ROWS)
     for name, change, want in [("late-again.xlsx", row_again, again), ("late-wide-dim.xlsx", wide_dimension, expected)]:
         path = os.path.join(out, name)
         with open(path, "wb") as f:

@@ -656,6 +656,11 @@ struct TPaced {
       Got.push_back(Row());
     }
     return Got;
+  }  // Lets the paused read go on and adds every row left to Got.
+  void TakeRest(Rows& Got) {
+    Object->Pace.Release();
+    for (auto& Row : Take(-1))
+      Got.push_back(Row);
   }
 };
 
@@ -714,9 +719,7 @@ TEST(ExcelReaderStreaming, RowsArriveWhileTheSheetIsReadAndEqualTheWholeRead) {
   Rows Got = P.Take(9); // sheet rows 2..10, all read before the thread goes on
   EXPECT_TRUE(P.Reader.IsRowCountUnknown());
   EXPECT_EQ(P.Reader.GetPositionText(), " Sheet Data Row 10");
-  P.Object->Pace.Release();
-  for (auto& Row : P.Take(-1))
-    Got.push_back(Row);
+  P.TakeRest(Got);
   EXPECT_FALSE(P.Reader.IsRowCountUnknown());
   EXPECT_EQ(P.Reader.GetRowCount(), 39);
   EXPECT_EQ(P.Reader.GetSheetNames(), (std::vector<std::string>{"Data", "After"}));
@@ -803,9 +806,7 @@ TEST(ExcelReaderStreaming, AFirstLookPastItsFirstRowsWaitsForTheLookOver) {
     Rows Got = P.Take(3);
     EXPECT_FALSE(P.Object->LookOverEnded());
     P.Object->LetLookOverEnd();
-    P.Object->Pace.Release();
-    for (auto& Row : P.Take(-1))
-      Got.push_back(Row);
+    P.TakeRest(Got);
     EXPECT_TRUE(P.Object->LookOverEnded());
     ASSERT_EQ(Got.size(), 39u);
     EXPECT_EQ(Got[3], (std::vector<std::string>{"999", "changed", "0"}));
@@ -902,9 +903,7 @@ TEST(ExcelReaderStreaming, RowsImportedAreLetGoWithTheRowsOfAWholeRead) {
   EXPECT_TRUE(P.Reader.IsRowCountUnknown());
   P.Reader.GotoIndex(0);
   Rows Got = P.Take(9);
-  P.Object->Pace.Release();
-  for (auto& Row : P.Take(-1))
-    Got.push_back(Row);
+  P.TakeRest(Got);
   ASSERT_EQ(Got.size(), 39u);
   for (int Id = 1; Id <= 39; ++Id)
     EXPECT_EQ(Got[static_cast<size_t>(Id - 1)], StreamRow(Id)) << Id;
@@ -957,9 +956,7 @@ TEST(ExcelReaderStreaming, OpenDocumentTablesStreamWhereEveryRowIsFinalOnceRead)
     EXPECT_EQ(P.Reader.GetFieldCount(), C.Fields);
     P.Reader.GotoIndex(0);
     Rows Got = P.Take(9);
-    P.Object->Pace.Release();
-    for (auto& Row : P.Take(-1))
-      Got.push_back(Row);
+    P.TakeRest(Got);
     EXPECT_FALSE(P.Reader.IsRowCountUnknown());
     EXPECT_EQ(P.Reader.GetRowCount(), 39);
     EXPECT_EQ(P.Reader.GetSheetNames(), (std::vector<std::string>{"Data", "After"}));
