@@ -293,6 +293,8 @@ private:
 };
 
 class TsSpreadOOXMLReader::StringStreamer : public platform::xml::StreamHandler {
+  static constexpr uint64_t kMostStringsReserved = uint64_t(1) << 22;
+
 public:
   StringStreamer(TsSpreadOOXMLReader& reader, std::uint64_t compressedSize)
       : reader_(reader), compressedSize_(compressedSize) {}
@@ -302,12 +304,14 @@ public:
     table_ = &container;
     // The table says how many items follow: room for them is made at once instead of the
     // pool growing step by step. The count is the file's word, so it is believed only as far
-    // as the part's compressed size could hold that many items.
+    // as the part's compressed size could hold that many items, and never past a few million
+    // (the pool's slot table lies in huge pages, which a false count would fill one string at a
+    // time): a longer table grows as it is read.
     uint64_t count = 0;
     const std::string unique = GetAttrValue(&container, "uniqueCount");
     const std::string declared = unique.empty() ? GetAttrValue(&container, "count") : unique;
     std::from_chars(declared.data(), declared.data() + declared.size(), count);
-    count = std::min<uint64_t>(count, (compressedSize_ + 1) * 16);
+    count = std::min<uint64_t>({count, (compressedSize_ + 1) * 16, kMostStringsReserved});
     reader_.Book()->Strings().Reserve(static_cast<size_t>(count));
     reader_.FPooledStrings.reserve(reader_.FPooledStrings.size() + static_cast<size_t>(count));
   }

@@ -525,7 +525,7 @@ public:
   }
   void WaitFinished() {
     std::unique_lock<std::mutex> L(M);
-    C.wait(L, [&] { return Finished; });
+    if (!C.wait_for(L, kLongest, [&] { return Finished; })) ADD_FAILURE() << "the read did not finish";
   }
   void SetFinished() {
     std::lock_guard<std::mutex> L(M);
@@ -547,7 +547,10 @@ public:
     if (!Hold) return;
     Hold = false;
     std::unique_lock<std::mutex> L(M);
-    C.wait(L, [&] { return Go; });
+    // A test that waits for rows the paused read was never meant to hand over fails instead of
+    // hanging.
+    if (!C.wait_for(L, kLongest, [&] { return Go; }))
+      ADD_FAILURE() << "the read stayed paused after row " << PauseAfter << ": the test waited for more rows";
   }
   void RowRead(TsWorksheet& S, uint32_t First, uint32_t Last) override {
     Inner->RowRead(S, First, Last);
@@ -558,6 +561,7 @@ public:
   }
 
 private:
+  static constexpr std::chrono::seconds kLongest{60};
   std::mutex M;
   std::condition_variable C;
   bool Go = false;
