@@ -458,11 +458,6 @@ void TsSpreadOpenDocReader::ReadRow(const Node* row, bool bodyRow) {
         sheet->CopyCell(cell, sheet->GetCell(static_cast<uint32_t>(r + i), cell->Col));
     repeatedValues = copies;
   }
-  // The row and its copies are final now: nothing later in the table changes them.
-  if (TsReadObserver* observer = book->ReadObserver; observer && r <= RowLimit())
-    for (uint64_t i = 0; i <= repeatedValues; ++i)
-      observer->RowRead(*sheet, static_cast<uint32_t>(r + i), static_cast<uint32_t>(r + i));
-
   // 5. Candidate column formats, from the first body row on.
   if (bodyRow && !FIsVirtualMode) {
     if (FFirstBodyRow) {
@@ -484,6 +479,13 @@ void TsSpreadOpenDocReader::ReadRow(const Node* row, bool bodyRow) {
       }
     }
   }
+
+  // The row and its copies are final now: nothing later in the table changes them. This comes
+  // after the last look at the row's cells, since handing rows over may let the import take and
+  // drop them (a long run of copies waits for the import on the way).
+  if (TsReadObserver* observer = book->ReadObserver; observer && r <= RowLimit())
+    for (uint64_t i = 0; i <= repeatedValues; ++i)
+      observer->RowRead(*sheet, static_cast<uint32_t>(r + i), static_cast<uint32_t>(r + i));
 
   // 6.
   FRow = SaturatedAdd(r, m);
