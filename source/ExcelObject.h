@@ -108,7 +108,8 @@ public:
   std::string StreamSheet;
   // Streamed rows are copied RowBatch at a time, and read at most ReadAhead rows ahead of the
   // rows copied: with the rows copied and passed dropped from the model, a streamed import
-  // holds about ReadAhead + RowBatch rows whatever the size of the sheet. Set before Open.
+  // holds about ReadAhead + RowBatch rows whatever the size of the sheet (the texts of the rows
+  // dropped stay in the workbook's string pool). Set before Open.
   uint32_t RowBatch = 4096;
   uint32_t ReadAhead = 1u << 14;
   // The caller reads the first rows only (a session showing or sampling them): they may stream

@@ -110,21 +110,14 @@ TPlainField ClassifyPlainNumber(std::string_view text, char decimal, char shown,
   // doubles is then correctly rounded, the same value to the last bit as from_chars gives.
   static constexpr double Pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  if (fracLen < std::size(Pow10)) {
-    int64_t digits = 0;
-    for (size_t k = intStart; k < n; ++k)
-      if (k != fracStart - 1) digits = digits * 10 + (text[k] - '0');
-    const double v = static_cast<double>(digits) / Pow10[fracLen];
-    value = intStart ? -v : v;
-    return TPlainField::Number;
-  }
-  // The digits as the general number reading hands them to from_chars, so the value is the
-  // same to the last bit.
-  char plain[24];
-  std::memcpy(plain, text.data(), n);
-  plain[fracStart - 1] = '.';
-  auto r = std::from_chars(plain, plain + n, value, std::chars_format::general);
-  return r.ec == std::errc() && r.ptr == plain + n ? TPlainField::Number : TPlainField::Unknown;
+  // The checks above keep fracLen within the table; the general reading takes anything else.
+  if (fracLen >= std::size(Pow10)) return TPlainField::Unknown;
+  int64_t digits = 0;
+  for (size_t k = intStart; k < n; ++k)
+    if (k != fracStart - 1) digits = digits * 10 + (text[k] - '0');
+  const double v = static_cast<double>(digits) / Pow10[fracLen];
+  value = intStart ? -v : v;
+  return TPlainField::Number;
 }
 
 // UTF-16 text of a stream as UTF-8, decoded piece by piece as the parser asks for it. Only
