@@ -52,3 +52,40 @@ grouped = (content[:rows[19]] + "<table:table-row-group>" + content[rows[19]:row
            content[rows[30]:data_end] + "</table:table-row-group>" + content[data_end:])
 write("stream-grouped.ods", grouped)
 PY
+# LibreOffice reads every file back: the first sheet of each, as CSV, must hold what openpyxl reads
+# from the xlsx it came from.
+mkdir -p "$work/csv"
+soffice -env:UserInstallation="file://$work/profile" --headless --convert-to csv --outdir "$work/csv" \
+  "$out"/stream-{rows,wide,comment,grouped}.ods "$out"/dim-{short,narrow}.ods >/dev/null 2>&1 || true
+/usr/bin/python3 - "$work" <<'PY'
+import csv
+import sys
+
+from openpyxl import load_workbook
+
+work = sys.argv[1]
+
+
+def shown(v):
+    if v is None:
+        return ""
+    return str(int(v)) if isinstance(v, float) and v.is_integer() else str(v)
+
+
+def trimmed(rows):
+    rows = [list(r) for r in rows]
+    for r in rows:
+        while r and r[-1] == "":
+            r.pop()
+    while rows and not rows[-1]:
+        rows.pop()
+    return rows
+
+
+for ods, xlsx in [("stream-rows", "stream-rows"), ("stream-wide", "stream-wide"), ("stream-comment", "stream-rows"),
+                  ("stream-grouped", "stream-rows"), ("dim-short", "dim-short"), ("dim-narrow", "dim-narrow")]:
+    with open(f"{work}/csv/{ods}.csv", newline="", encoding="utf-8") as f:
+        got = trimmed(csv.reader(f))
+    want = trimmed([[shown(v) for v in r] for r in load_workbook(f"{work}/{xlsx}.xlsx")["Data"].iter_rows(values_only=True)])
+    assert got == want, ods
+PY
