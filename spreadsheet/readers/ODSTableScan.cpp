@@ -81,7 +81,8 @@ private:
 
 } // namespace
 
-TsODSTableScan ScanODSTables(const std::string& FileName, const platform::zip::ZipLimits& Limits) {
+TsODSTableScan ScanODSTables(const std::string& FileName, const platform::zip::ZipLimits& Limits,
+                             const std::atomic<bool>* Stop) {
   TsODSTableScan Result;
   try {
     // Inflated piece by piece from the file, like the reader does: never held whole.
@@ -96,7 +97,12 @@ TsODSTableScan ScanODSTables(const std::string& FileName, const platform::zip::Z
     }
     TTableFacts Facts;
     platform::xml::ParseQuick(
-        ods::ContentParseOptions(Limits), Facts, [&](char* To, size_t Size) { return Entry->Read(To, Size); },
+        ods::ContentParseOptions(Limits), Facts,
+        [&](char* To, size_t Size) {
+          // The scan refuses what its reading throws: the verdict is then "not fit".
+          if (Stop && *Stop) throw std::runtime_error("the look-over was stopped");
+          return Entry->Read(To, Size);
+        },
         true);
     Result.Tables = std::move(Facts.Tables);
     Result.Fit = true;
