@@ -14,6 +14,7 @@
 #include "platform/xml/Parser.h"
 #include "platform/xml/QuickScan.h"
 #include "platform/zip/Archive.h"
+#include "platform/zip/ReadAhead.h"
 #include "spreadsheet/ReadObserver.h"
 #include "spreadsheet/SpreadFormatRegistry.h"
 #include "spreadsheet/SpreadRecords.h"
@@ -1002,8 +1003,11 @@ void TsSpreadOpenDocReader::ReadPackage(platform::zip::Archive& archive, bool qu
     platform::xml::Document doc;
     if (quick) {
       // What the scan cannot take the parser reads on in place: the rows handed on so far stay.
+      // The part is inflated on a thread of its own meanwhile (a read error makes the scan refuse
+      // the file, which is then read again by the parser alone).
+      platform::zip::ReadAhead pieces(*entry);
       doc = platform::xml::ParseQuick(
-          options, handler, [&](char* to, size_t size) { return entry->Read(to, size); }, true);
+          options, handler, [&](char* to, size_t size) { return pieces.Read(to, size); }, true);
     } else {
       platform::xml::Parser parser(options, &handler);
       FeedXML(parser, *entry, size_t(1) << 18); // larger pieces measured faster for this part

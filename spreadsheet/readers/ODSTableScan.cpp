@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Stream.h"
 #include "platform/xml/QuickScan.h"
+#include "platform/zip/ReadAhead.h"
 #include "spreadsheet/readers/ODSCommon.h"
 
 #include <algorithm>
@@ -96,12 +97,14 @@ TsODSTableScan ScanODSTables(const std::string& FileName, const platform::zip::Z
       return Result;
     }
     TTableFacts Facts;
+    // Inflated on a thread of its own: inflating takes nearly half the time of the look.
+    platform::zip::ReadAhead Pieces(*Entry);
     platform::xml::ParseQuick(
         ods::ContentParseOptions(Limits), Facts,
         [&](char* To, size_t Size) {
           // The scan refuses what its reading throws: the verdict is then "not fit".
           if (Stop && *Stop) throw std::runtime_error("the look-over was stopped");
-          return Entry->Read(To, Size);
+          return Pieces.Read(To, Size);
         },
         true);
     Result.Tables = std::move(Facts.Tables);
