@@ -1,7 +1,8 @@
 // The look over a sheet part that a streamed xlsx import makes before its first row, next to the
 // inflate of the same part alone (the floor of any whole-part look), on the file named by
 // TABULON_BENCH_FILE (the part: TABULON_BENCH_PART, default "xl/worksheets/sheet1.xml"). The two
-// run in the same process, so their ratio holds on a loaded machine; compare CPU times.
+// run in the same process, so their ratio holds on a loaded machine; compare CPU times. An .ods
+// file gets the look over its tables instead, next to the inflate of content.xml.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -9,9 +10,14 @@
 
 #include "platform/rtl/Stream.h"
 #include "platform/zip/Archive.h"
+#include "spreadsheet/readers/ODSTableScan.h"
 #include "spreadsheet/readers/OOXMLRowScan.h"
 
 namespace {
+
+bool OpenDoc(const std::string& file) {
+  return file.size() > 4 && file.compare(file.size() - 4, 4, ".ods") == 0;
+}
 
 bool Named(benchmark::State& state, std::string& file, std::string& part) {
   const char* f = std::getenv("TABULON_BENCH_FILE");
@@ -21,13 +27,17 @@ bool Named(benchmark::State& state, std::string& file, std::string& part) {
     return false;
   }
   file = f;
-  part = p && *p ? p : "xl/worksheets/sheet1.xml";
+  part = p && *p ? p : OpenDoc(file) ? "content.xml" : "xl/worksheets/sheet1.xml";
   return true;
 }
 
 void BM_LookOverSheetPart(benchmark::State& state) {
   std::string file, part;
   if (!Named(state, file, part)) return;
+  if (OpenDoc(file)) {
+    state.SkipWithError("an OpenDocument file has no sheet parts");
+    return;
+  }
   for (auto _ : state) {
     TsOOXMLRowScan scan = ScanOOXMLSheetRows(file, part);
     if (!scan.InOrder) state.SkipWithError(("the part is not in order: " + scan.Why).c_str());
@@ -51,8 +61,25 @@ void BM_InflateSheetPartAlone(benchmark::State& state) {
   }
 }
 
+void BM_LookOverOpenDocTables(benchmark::State& state) {
+  std::string file, part;
+  if (!Named(state, file, part)) return;
+  if (!OpenDoc(file)) {
+    state.SkipWithError("not an OpenDocument file");
+    return;
+  }
+  for (auto _ : state) {
+    TsODSTableScan scan = ScanODSTables(file);
+    if (!scan.Fit || scan.Tables.empty())
+      state.SkipWithError(("the tables do not fit: " + scan.Why).c_str());
+    else
+      state.counters["rows"] = double(scan.Tables[0].LastValueRow + 1);
+  }
+}
+
 BENCHMARK(BM_InflateSheetPartAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LookOverSheetPart)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LookOverOpenDocTables)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

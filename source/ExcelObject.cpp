@@ -241,12 +241,13 @@ int TWorkbookExcelObject::ChooseStreamSheet(const std::vector<std::string>& Name
   return Find(Dollar == std::string::npos ? StreamSheet + "$" : std::string(StreamSheet).erase(Dollar, 1));
 }
 
-void TWorkbookExcelObject::StartScan(const std::string& Part) {
+void TWorkbookExcelObject::StartScan(const std::string& Part, std::vector<std::string> Tables) {
   // A session opens its source several times while one read goes on: the unchanged part is
   // looked over once.
-  if ((Scanned || ScanTask.valid()) && ScannedPart == Part) return;
+  if ((Scanned || ScanTask.valid()) && ScannedPart == Part && ScannedTables == Tables) return;
   DropScan();
   ScannedPart = Part;
+  ScannedTables = std::move(Tables);
   ScanStop = false;
   // The look over a big part takes about as long as the shared strings take to be read, or
   // longer: on a thread of its own it keeps the first rows from waiting for it.
@@ -271,7 +272,17 @@ const TsOOXMLRowScan& TWorkbookExcelObject::AwaitScan() {
 }
 
 TsOOXMLRowScan TWorkbookExcelObject::LookOver(const std::string& Part, const std::atomic<bool>& Stop) {
-  return ScanOOXMLSheetRows(ReadName, Part, {}, &Stop);
+  if (ScannedTables.empty()) return ScanOOXMLSheetRows(ReadName, Part, {}, &Stop);
+  const TsODSTableScan Scan = ScanODSTables(ReadName, {}, &Stop);
+  // The sheets up to the chosen one must be the tables looked over (a name the workbook had to
+  // change, such as one given twice, is read whole).
+  const size_t Target = ScannedTables.size() - 1;
+  if (!Scan.Fit) return TsOOXMLRowScan{false, Scan.Why};
+  for (size_t I = 0; I <= Target; ++I)
+    if (I >= Scan.Tables.size() || Scan.Tables[I].Name != ScannedTables[I])
+      return TsOOXMLRowScan{false, "its tables are not the sheets read"};
+  const TsODSTable& Table = Scan.Tables[Target];
+  return TsOOXMLRowScan{true, "", Table.LastCol, -1, Table.LastValueRow};
 }
 
 void TWorkbookExcelObject::DropScan() {
@@ -281,7 +292,7 @@ void TWorkbookExcelObject::DropScan() {
     ScanTask = {};
   }
   Scanned.reset();
-  ScannedTables.reset();
+  ScannedTables.clear();
   ScannedPart.clear();
   StreamConfirmed = false;
   LookedEarly = false;
@@ -342,13 +353,19 @@ bool TWorkbookExcelObject::LoadStreamingInfo() {
   std::vector<std::string> Names;
   if (OpenDoc) {
     // An OpenDocument file names its sheets only as their tables begin, one after another: the
-    // look over its tables gives them all, and the verdict on each.
-    Lock.unlock();
-    if (!ScannedTables) ScannedTables = ScanODSTables(ReadName);
-    Lock.lock();
+    // sheet wanted is the first one named so (ignoring letter case) once its rows began, and the
+    // look over the tables, beside the first rows, gives the verdict. A sheet named only in
+    // another spelling is read whole.
+    auto Begun = [&] {
+      for (int I = 0; I < Workbook->GetWorksheetCount(); ++I)
+        if (SameIgnoringAsciiCase(Workbook->GetWorksheetByIndex(I)->Name, StreamSheet))
+          return R.StateOf(Workbook->GetWorksheetByIndex(I)) ? I : -1;
+      return -1;
+    };
+    R.WaitUntil(Lock, [&] { return Begun() >= 0; });
     if (Over()) return false;
-    for (const TsODSTable& Table : ScannedTables->Tables)
-      Names.push_back(Table.Name);
+    for (int I = 0; I <= Begun(); ++I)
+      Names.push_back(Workbook->GetWorksheetByIndex(I)->Name);
   } else {
     for (int I = 0; I < Workbook->GetWorksheetCount(); ++I)
       Names.push_back(Workbook->GetWorksheetByIndex(I)->Name);
@@ -367,10 +384,9 @@ bool TWorkbookExcelObject::LoadStreamingInfo() {
     if (Workbook->GetWorksheetByIndex(I)->Name != Names[static_cast<size_t>(I)]) return false;
   if (R.StateOf(Sheet)->Frozen || R.StateOf(Sheet)->Part.empty()) return false;
   if (OpenDoc) {
-    const TsODSTableScan& Tables = *ScannedTables;
-    const TsODSTable& Table = Tables.Tables[static_cast<size_t>(Target)];
-    Scanned = TsOOXMLRowScan{Tables.Fit, Tables.Why, Table.LastCol, -1, Table.LastValueRow};
-    ScannedPart = R.StateOf(Sheet)->Part;
+    Lock.unlock();
+    StartScan("content.xml", Names);
+    Lock.lock();
   } else if (ScannedPart != R.StateOf(Sheet)->Part) {
     const std::string Part = R.StateOf(Sheet)->Part;
     Lock.unlock();
@@ -393,8 +409,10 @@ bool TWorkbookExcelObject::LoadStreamingInfo() {
   // later Open waits for it: a session looks at its first rows again before it imports, and
   // takes its fields and samples from that look, so that a sheet the look-over rules out (with a
   // value beyond that width, say) is imported as a whole read shows it.
-  const bool Early = FirstRowsOnly && !StreamConfirmed && !LookedEarly && S->LastCol == HeaderLast &&
-                     S->LastRow >= static_cast<int64_t>(RowBatch) && ScanTask.valid() &&
+  // An OpenDocument file declares no range: a package of a few bytes per row of a run is big.
+  const bool Big = OpenDoc ? LoadedFrom && LoadedFrom->Size >= 16 * static_cast<uintmax_t>(RowBatch)
+                           : S->LastCol == HeaderLast && S->LastRow >= static_cast<int64_t>(RowBatch);
+  const bool Early = FirstRowsOnly && !StreamConfirmed && !LookedEarly && Big && ScanTask.valid() &&
                      ScanTask.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
   // What an earlier Open showed is shown again by this one.
   PeekedSheet.clear();

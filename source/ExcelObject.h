@@ -92,12 +92,12 @@ protected:
 // Open XML sheet whose rows, looked over on a thread of their own, come in ascending order, never
 // change afterwards and reach no column beyond the first row's last value, and that has data
 // rows; or an OpenDocument table whose rows reach no such column and that the reader goes through
-// once, looked over before the first row): then the sheet list ends with that sheet, its row count is an
+// once, looked over likewise): then the sheet list ends with that sheet, its row count is an
 // estimate (IsRowCountEstimated) until the read ends, and WaitRow tells when a row can be read. The first
 // Open of a read for the first rows only (FirstRowsOnly) of a big sheet whose declared used range
-// agrees with its first row does not wait for the look-over; any later Open, and any read past
-// the first run of rows, does, so that an import takes no row before the look-over has confirmed
-// the stream.
+// agrees with its first row (for OpenDocument, which declares none, a big package) does not wait
+// for the look-over; any later Open, and any read past the first run of rows, does, so that an
+// import takes no row before the look-over has confirmed the stream.
 class TWorkbookExcelObject : public TExcelObject {
 public:
   TWorkbookExcelObject();
@@ -168,7 +168,9 @@ private:
   // Index in Names of the sheet StreamSheet names, -1 for none.
   int ChooseStreamSheet(const std::vector<std::string>& Names) const;
   // Starts the look over the rows of a part of the file on a thread of its own (once per read).
-  void StartScan(const std::string& Part);
+  // Tables: the sheets of an OpenDocument file up to the streamed one, whose look-over gives the
+  // verdict on the last (none for a sheet part of its own).
+  void StartScan(const std::string& Part, std::vector<std::string> Tables = {});
   // Waits for the look over ScannedPart and gives its result.
   const TsOOXMLRowScan& AwaitScan();
   // Ends a look still running and forgets its result.
@@ -230,8 +232,8 @@ private:
   std::atomic<bool> ScanStop{false}; // before ScanTask, whose thread reads it
   std::future<TsOOXMLRowScan> ScanTask;
   std::string ScannedPart;
-  // The look over the tables of an OpenDocument file, which gives Scanned for the chosen one.
-  std::optional<TsODSTableScan> ScannedTables;
+  // The OpenDocument sheets up to the streamed one, whose tables ScannedPart's look-over follows.
+  std::vector<std::string> ScannedTables;
   // The look-over has confirmed the stream of this read (or was waited for before it began).
   bool StreamConfirmed = false;
   bool LookedEarly = false; // an Open of this read went without the verdict

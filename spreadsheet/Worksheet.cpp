@@ -310,6 +310,9 @@ void TsWorksheet::DropRows(uint32_t first, uint32_t last) {
     if (cell->HasRuns) Runs.erase(cell);
     if (cell->Flags & cfHasFormula) Formulas.DeleteFormula(cell);
   });
+  // Their row records go too: a reader that gives every row a height (LibreOffice's files do)
+  // would otherwise keep one record per row of the whole sheet.
+  Rows.erase(Rows.lower_bound(first), last == 0xFFFFFFFFu ? Rows.end() : Rows.lower_bound(last + 1));
   FirstRow.Valid = FirstCol.Valid = LastRow.Valid = LastCol.Valid = false;
 }
 

@@ -91,7 +91,8 @@ public:
 
   void ChangedCell(uint32_t row, uint32_t col);
   // Drops the cells of rows first..last with their text runs and formulas (their records are
-  // used again for later cells): a streamed import keeps only the rows it has not taken yet.
+  // used again for later cells), and the rows' own records (heights, formats, visibility): a
+  // streamed import keeps only the rows it has not taken yet.
   void DropRows(uint32_t first, uint32_t last);
   void ChangedFont(uint32_t row, uint32_t col);
   void ChangedRow(uint32_t row);

@@ -14,6 +14,7 @@
 #include "platform/xml/Parser.h"
 #include "platform/xml/QuickScan.h"
 #include "platform/zip/Archive.h"
+#include "platform/zip/ReadAhead.h"
 #include "spreadsheet/ReadObserver.h"
 #include "spreadsheet/SpreadFormatRegistry.h"
 #include "spreadsheet/SpreadRecords.h"
@@ -906,6 +907,26 @@ void TsSpreadOpenDocReader::EndTable(const Node& table, const Node* contentStyle
   FixRows(sheet);
 }
 
+void TsSpreadOpenDocReader::ReadFromFile(const std::string& fileName, const std::string& password,
+                                         TsStreamParams params) {
+  if (FWorkbook && (FWorkbook->Options & (boFileStream | boBufStream))) {
+    TsSpreadXMLReader::ReadFromFile(fileName, password, params);
+    return;
+  }
+  // The package is read from the file as its parts are inflated, never held whole: a large
+  // package held in memory weighed as much as the rows an import holds at once.
+  int64_t size = 0;
+  {
+    TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
+    size = file.GetSize();
+  }
+  ReadArchive([&] {
+    return std::make_unique<platform::zip::Archive>(
+        platform::zip::Archive::File{fileName, static_cast<uint64_t>(std::max<int64_t>(size, 0))},
+        PackageLimits);
+  });
+}
+
 void TsSpreadOpenDocReader::ReadFromStream(TStream& stream, const std::string&, TsStreamParams) {
   // A package already in memory is read where it is.
   std::string copy;
@@ -923,18 +944,23 @@ void TsSpreadOpenDocReader::ReadFromStream(TStream& stream, const std::string&, 
     }
     package = copy;
   }
+  ReadArchive([&] { return std::make_unique<platform::zip::Archive>(package, PackageLimits); });
+}
+
+void TsSpreadOpenDocReader::ReadArchive(
+    const std::function<std::unique_ptr<platform::zip::Archive>()>& open) {
   // The tables are scanned quickly where the file allows it, and the parser reads on in place
   // from what the quick scan does not take; a damaged file (or one the parser cannot take over
   // in place) is read again from the start with the parser alone, which gives exactly its values
   // and messages. Cells handed on one by one cannot be taken back: virtual
   // mode always takes the parser.
   if (FIsVirtualMode || !QuickScan) {
-    ReadPackage(package, false);
+    ReadPackage(*open(), false);
     return;
   }
   const uint64_t budget = Book()->CellBudgetLeft();
   try {
-    ReadPackage(package, true);
+    ReadPackage(*open(), true);
     return;
   } catch (const platform::xml::QuickScanRefused&) {
   }
@@ -943,12 +969,11 @@ void TsSpreadOpenDocReader::ReadFromStream(TStream& stream, const std::string&, 
   TsSpreadOpenDocReader again(FWorkbook);
   again.PackageLimits = PackageLimits;
   again.AddBuiltinNumFormats();
-  again.ReadPackage(package, false);
+  again.ReadPackage(*open(), false);
 }
 
-void TsSpreadOpenDocReader::ReadPackage(std::string_view package, bool quick) {
+void TsSpreadOpenDocReader::ReadPackage(platform::zip::Archive& archive, bool quick) {
   // One archive serves every part, so its inflation budget bounds the package as a whole.
-  platform::zip::Archive archive{package, PackageLimits};
   ReadPictures(archive);
 
   std::string part;
@@ -978,8 +1003,11 @@ void TsSpreadOpenDocReader::ReadPackage(std::string_view package, bool quick) {
     platform::xml::Document doc;
     if (quick) {
       // What the scan cannot take the parser reads on in place: the rows handed on so far stay.
+      // The part is inflated on a thread of its own meanwhile (a read error makes the scan refuse
+      // the file, which is then read again by the parser alone).
+      platform::zip::ReadAhead pieces(*entry);
       doc = platform::xml::ParseQuick(
-          options, handler, [&](char* to, size_t size) { return entry->Read(to, size); }, true);
+          options, handler, [&](char* to, size_t size) { return pieces.Read(to, size); }, true);
     } else {
       platform::xml::Parser parser(options, &handler);
       FeedXML(parser, *entry, size_t(1) << 18); // larger pieces measured faster for this part

@@ -11,6 +11,7 @@
 // pages, headers, footers, print ranges), ODSPictures.cpp (pictures and drawing frames),
 // ODSSettings.cpp (view settings, document protection).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "platform/format/FormatSettings.h"
+#include "platform/zip/Archive.h"
 #include "spreadsheet/Font.h"
 #include "spreadsheet/HeaderFooterParser.h"
 #include "spreadsheet/PageLayout.h"
@@ -89,6 +91,7 @@ public:
 
   static bool CheckFileFormat(TStream& stream);
   void AddBuiltinNumFormats() override;
+  void ReadFromFile(const std::string& fileName, const std::string& password, TsStreamParams params) override;
   void ReadFromStream(TStream& stream, const std::string& password, TsStreamParams params) override;
   // The record readers of the binary formats stay visible beside this reader's cell readers.
   using TsSpreadXMLReader::ReadBlank;
@@ -119,8 +122,10 @@ private:
   friend class OdsTableHandler;
   friend class TsSpreadOpenDocHeaderFooterParser;
   TsWorkbook* Book() const;
-  // Reads every part of the package; quick: content.xml through the quick scan (see ReadFromStream).
-  void ReadPackage(std::string_view package, bool quick);
+  // Reads the package that open gives (again when the quick scan refuses it; see ReadArchive).
+  void ReadArchive(const std::function<std::unique_ptr<platform::zip::Archive>()>& open);
+  // Reads every part of the package; quick: content.xml through the quick scan.
+  void ReadPackage(platform::zip::Archive& archive, bool quick);
 
   // ---- package order, tables, rows and cells (ODSReader.cpp) ----
   // content.xml is streamed: ReadDocumentStart runs at the first table's start tag (or at the

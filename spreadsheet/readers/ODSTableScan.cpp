@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Stream.h"
 #include "platform/xml/QuickScan.h"
+#include "platform/zip/ReadAhead.h"
 #include "spreadsheet/readers/ODSCommon.h"
 
 #include <algorithm>
@@ -81,7 +82,8 @@ private:
 
 } // namespace
 
-TsODSTableScan ScanODSTables(const std::string& FileName, const platform::zip::ZipLimits& Limits) {
+TsODSTableScan ScanODSTables(const std::string& FileName, const platform::zip::ZipLimits& Limits,
+                             const std::atomic<bool>* Stop) {
   TsODSTableScan Result;
   try {
     // Inflated piece by piece from the file, like the reader does: never held whole.
@@ -95,8 +97,15 @@ TsODSTableScan ScanODSTables(const std::string& FileName, const platform::zip::Z
       return Result;
     }
     TTableFacts Facts;
+    // Inflated on a thread of its own: inflating takes nearly half the time of the look.
+    platform::zip::ReadAhead Pieces(*Entry);
     platform::xml::ParseQuick(
-        ods::ContentParseOptions(Limits), Facts, [&](char* To, size_t Size) { return Entry->Read(To, Size); },
+        ods::ContentParseOptions(Limits), Facts,
+        [&](char* To, size_t Size) {
+          // The scan refuses what its reading throws: the verdict is then "not fit".
+          if (Stop && *Stop) throw std::runtime_error("the look-over was stopped");
+          return Pieces.Read(To, Size);
+        },
         true);
     Result.Tables = std::move(Facts.Tables);
     Result.Fit = true;

@@ -5,6 +5,7 @@
 // read again from the start, which would take back rows an import had already been given.
 #include "platform/zip/Archive.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,5 +22,7 @@ struct TsODSTableScan {
   std::vector<TsODSTable> Tables; // one per sheet the reader makes, in order
 };
 
-// Scans content.xml of the package FileName as the reader parses it.
-TsODSTableScan ScanODSTables(const std::string& FileName, const platform::zip::ZipLimits& Limits = {});
+// Scans content.xml of the package FileName as the reader parses it; gives up (not fit) once
+// Stop is set.
+TsODSTableScan ScanODSTables(const std::string& FileName, const platform::zip::ZipLimits& Limits = {},
+                             const std::atomic<bool>* Stop = nullptr);

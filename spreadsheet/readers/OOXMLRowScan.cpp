@@ -1,13 +1,10 @@
 #include "spreadsheet/readers/OOXMLRowScan.h"
 
 #include "platform/rtl/Stream.h"
+#include "platform/zip/ReadAhead.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <exception>
-#include <mutex>
 #include <string_view>
-#include <thread>
 
 namespace {
 
@@ -292,81 +289,6 @@ TsOOXMLRowScan ScanOOXMLSheetText(std::string_view Text, size_t Piece) {
   return Scanner.Result;
 }
 
-namespace {
-
-// The inflated pieces of a part handed from the thread that inflates them to the one that looks
-// them over, in order, a few at a time. The inflater's error comes after the pieces before it.
-class TPieces {
-public:
-  static constexpr size_t Size = size_t(1) << 16;
-  static constexpr int Count = 8;
-
-  TPieces() {
-    for (auto& Piece : Pieces)
-      Piece.Text.resize(Size);
-  }
-
-  // ---- the inflating thread ----
-  // The next piece to fill, none once the looking thread wants no more.
-  std::string* ToFill() {
-    std::unique_lock<std::mutex> Lock(Mutex);
-    Changed.wait(Lock, [&] { return Closed || Filled - Taken < Count; });
-    return Closed ? nullptr : &Pieces[Filled % Count].Text;
-  }
-  void Fill(size_t N) {
-    std::lock_guard<std::mutex> Lock(Mutex);
-    Pieces[Filled % Count].Length = N;
-    ++Filled;
-    Changed.notify_all();
-  }
-  void End(std::exception_ptr AError) {
-    std::lock_guard<std::mutex> Lock(Mutex);
-    Ended = true;
-    Error = AError;
-    Changed.notify_all();
-  }
-
-  // ---- the looking thread ----
-  // The next piece, none at the end (raising the inflater's error, if any).
-  std::string_view Take() {
-    std::unique_lock<std::mutex> Lock(Mutex);
-    if (Held) {
-      Held = false;
-      ++Taken;
-      Changed.notify_all();
-    }
-    Changed.wait(Lock, [&] { return Ended || Filled > Taken; });
-    if (Filled == Taken) {
-      if (Error) std::rethrow_exception(Error);
-      return {};
-    }
-    Held = true;
-    const TPiece& Piece = Pieces[Taken % Count];
-    return std::string_view(Piece.Text.data(), Piece.Length);
-  }
-  void Close() {
-    std::lock_guard<std::mutex> Lock(Mutex);
-    Closed = true;
-    Changed.notify_all();
-  }
-
-private:
-  struct TPiece {
-    std::string Text;
-    size_t Length = 0;
-  };
-  std::mutex Mutex;
-  std::condition_variable Changed;
-  TPiece Pieces[Count];
-  uint64_t Filled = 0, Taken = 0;
-  bool Held = false;   // the looking thread works on piece Taken
-  bool Ended = false;  // no piece after Filled
-  bool Closed = false; // the looking thread wants no more
-  std::exception_ptr Error;
-};
-
-} // namespace
-
 TsOOXMLRowScan ScanOOXMLSheetRows(const std::string& FileName, const std::string& PartName,
                                   const platform::zip::ZipLimits& Limits, const std::atomic<bool>* Stop) {
   // Read from the file as the part is inflated, like the reader does: the package is never
@@ -383,27 +305,7 @@ TsOOXMLRowScan ScanOOXMLSheetRows(const std::string& FileName, const std::string
   }
   // Inflating a part costs about as much as looking it over: on a thread of its own it goes on
   // beside the look, which then ends in the time of the slower of the two.
-  TPieces Pieces;
-  std::thread Inflater([&] {
-    try {
-      while (std::string* Piece = Pieces.ToFill()) {
-        const size_t N = Entry->Read(Piece->data(), Piece->size());
-        if (N == 0) break;
-        Pieces.Fill(N);
-      }
-      Pieces.End(nullptr);
-    } catch (...) {
-      Pieces.End(std::current_exception());
-    }
-  });
-  struct TJoin {
-    TPieces& Pieces;
-    std::thread& Thread;
-    ~TJoin() {
-      Pieces.Close();
-      Thread.join();
-    }
-  } Join{Pieces, Inflater};
+  platform::zip::ReadAhead Pieces(*Entry);
   for (;;) {
     if (Stop && Stop->load(std::memory_order_relaxed)) {
       Scanner.Result.InOrder = false;

@@ -143,12 +143,17 @@ TEST_F(SourceTruth, StreamedSheetsStoreExactlyTheRowsOfAWholeReadInEveryRun) {
 // the reading was when the look over its rows ended (openpyxl reads data row i as i, i + 0.5,
 // late-again's row 9,000 as 9000, 0, and dim-narrow's row 7,000 with "far" in column D). The
 // OpenDocument copies LibreOffice made of dim-short and dim-narrow (LibreOffice reads them back
-// alike) store the same rows, the one streamed, the other read whole.
+// alike) store the same rows, the one streamed, the other read whole; so do dim-short's copy whose
+// rows from 7,000 on lie in a group of rows the reader takes the slow way (read again from the
+// start), and the one whose row 7,000 is merged over two rows and two columns (LibreOffice shows
+// row 7,001's half as nothing).
 TEST_F(SourceTruth, SheetsFoundUnfitLateStoreTheRowsOfAWholeReadInTheTableAndTheScript) {
   const char* Pairs = "id INT, half DOUBLE";
   const char* PairFields = "id*int(11)**|half*double**";
   const char* PairCheck = "count(*), count(distinct id), min(id), max(id), sum(half * 2 <> id * 2 + 1), "
                           "sum(id = 9000 and half = 0)";
+  const char* CoveredCheck = "count(*), count(distinct id), min(id), max(id), sum(half * 2 <> id * 2 + 1), "
+                             "sum(if(half is null, id, 0))";
   const char* Narrow = "id INT, half DOUBLE, c VARCHAR(10), d VARCHAR(10)";
   const char* NarrowFields = "id*int(11)**|half*double**|c*varchar(10)**|d*varchar(10)**";
   const char* NarrowCheck = "count(*), count(distinct id), min(id), max(id), sum(half * 2 <> id * 2 + 1), "
@@ -165,6 +170,8 @@ TEST_F(SourceTruth, SheetsFoundUnfitLateStoreTheRowsOfAWholeReadInTheTableAndThe
       {"dim-narrow.xlsx", Narrow, NarrowFields, NarrowCheck, "10000|10000|1|10000|0|0"},
       {"dim-short.ods", Pairs, PairFields, PairCheck, "10000|10000|1|10000|0|0"},
       {"dim-narrow.ods", Narrow, NarrowFields, NarrowCheck, "10000|10000|1|10000|0|0"},
+      {"late-grouped.ods", Pairs, PairFields, PairCheck, "10000|10000|1|10000|0|0"},
+      {"late-covered.ods", Pairs, PairFields, CoveredCheck, "10000|10000|1|10000|0|7001"},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.File);

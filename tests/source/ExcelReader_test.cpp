@@ -660,7 +660,7 @@ struct TPaced {
       Got.push_back(Row());
     }
     return Got;
-  }  // Lets the paused read go on and adds every row left to Got.
+  } // Lets the paused read go on and adds every row left to Got.
   void TakeRest(Rows& Got) {
     Object->Pace.Release();
     for (auto& Row : Take(-1))
@@ -767,21 +767,27 @@ TEST(ExcelReaderStreaming, SheetsThatAStreamCannotKeepAreReadWhole) {
 // The first look at a big sheet's first rows (a session showing and sampling them) goes without
 // the look over all its rows; the import's own Open waits for it, and a sheet it rules out (a
 // row that comes again late, a value right of the header's last column that the declared range
-// does not show) is then read whole, with exactly the fields and rows of a whole read.
+// does not show) is then read whole, with exactly the fields and rows of a whole read. The same
+// holds for OpenDocument tables, which declare no range (a group of rows the reader reads again
+// from the start, a value beyond the header's width).
 TEST(ExcelReaderStreaming, TheFirstRowsComeBeforeTheLookOverAndTheImportWaitsForIt) {
   struct TCase {
     const char* File;
     int Fields;
     std::vector<std::string> Row4;
+    bool Verdict; // the import waits for the look-over (a read begun again goes whole at once)
   } Cases[] = {
-      {"stream-rows.xlsx", 3, StreamRow(4)},
-      {"stream-backwards.xlsx", 3, {"999", "changed", "0"}},
-      {"stream-wide.xlsx", 5, {"4", "name 4", "10", "", ""}},
+      {"stream-rows.xlsx", 3, StreamRow(4), true},
+      {"stream-backwards.xlsx", 3, {"999", "changed", "0"}, true},
+      {"stream-wide.xlsx", 5, {"4", "name 4", "10", "", ""}, true},
+      {"stream-rows.ods", 3, StreamRow(4), true},
+      {"stream-grouped.ods", 3, StreamRow(4), false},
+      {"stream-wide.ods", 5, {"4", "name 4", "10", "", ""}, true},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.File);
     TPaced P(DataDir + C.File, 10);
-    P.Object->RowBatch = 4; // the 39 declared rows make a big sheet
+    P.Object->RowBatch = 4; // the 39 declared rows (a package of 64 bytes or more) make a big sheet
     P.Object->HoldLookOver();
     P.Reader.OpenFirst(3);
     EXPECT_EQ(P.Reader.GetFieldCount(), 3);
@@ -792,6 +798,7 @@ TEST(ExcelReaderStreaming, TheFirstRowsComeBeforeTheLookOverAndTheImportWaitsFor
     P.Object->LetLookOverEnd();
     P.Object->Pace.Release();
     ImportsAsAWholeRead(P, C.File, C.Fields, C.Row4, false);
+    if (C.Verdict) EXPECT_TRUE(P.Object->LookOverEnded());
     P.Reader.Close();
   }
 }

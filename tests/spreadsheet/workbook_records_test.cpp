@@ -162,6 +162,37 @@ TEST_F(WorksheetRecords, RowAndColumnRecords) {
   EXPECT_EQ(ws->GetRowCount() + ws->GetColCount(), 0u);
 }
 
+// Dropping rows (what a streamed import does with the rows it took) drops their row records with
+// their cells, from the first row of the range to its last, the open end included; the rows
+// around stay.
+TEST_F(WorksheetRecords, DroppedRowsTakeTheirRowRecordsWithThem) {
+  struct TCase {
+    uint32_t First, Last;
+    std::vector<uint32_t> Kept;
+  } Cases[] = {
+      {2, 4, {0, 1, 5, 9, 0xFFFFFFFEu}},
+      {0, 0, {1, 2, 3, 4, 5, 9, 0xFFFFFFFEu}},
+      {5, 0xFFFFFFFFu, {0, 1, 2, 3, 4}},
+      {6, 8, {0, 1, 2, 3, 4, 5, 9, 0xFFFFFFFEu}},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(std::to_string(C.First) + ".." + std::to_string(C.Last));
+    ws->RemoveAllRows();
+    for (uint32_t R : {0u, 1u, 2u, 3u, 4u, 5u, 9u, 0xFFFFFFFEu}) {
+      ws->WriteRowHeight(R, 20, suPoints, rhtCustom);
+      ws->WriteTextAt(R, 0, "row " + std::to_string(R));
+    }
+    ws->DropRows(C.First, C.Last);
+    std::vector<uint32_t> Records, Cells;
+    for (const auto& [Index, Row] : ws->Rows)
+      Records.push_back(Index);
+    for (TCell* Cell : ws->Cells.GetEnumerator())
+      Cells.push_back(Cell->Row);
+    EXPECT_EQ(Records, C.Kept);
+    EXPECT_EQ(Cells, C.Kept);
+  }
+}
+
 TEST_F(WorksheetRecords, AutoRowHeightFollowsTheLargestFont) {
   TCell* a = ws->WriteTextAt(0, 0, "a");
   ws->WriteFont(a, "Arial", 20, 0, 0);
