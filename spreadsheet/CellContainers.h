@@ -32,6 +32,18 @@ public:
   ~TsCells() override;
 
   TCell* AddCell(uint32_t row, uint32_t col, bool* created = nullptr) { return Add(row, col, created); }
+  // A new cell past the last one, when it can be made without a search: from the current arena
+  // block, at the end of the last leaf of the index. nullptr when AddCell must do it.
+  TCell* TryAppend(uint32_t row, uint32_t col, uint32_t sheetHandle) {
+    const uint64_t key = RowColKey(row, col);
+    if (!FreeCells.empty() || BlockUsed == BlockSize || !Index.CanAppend(key)) return nullptr;
+    TCell* c = new (Blocks.back().get() + BlockUsed++) TCell();
+    c->Row = row;
+    c->Col = col;
+    c->SheetHandle = sheetHandle;
+    Index.Append(c);
+    return c;
+  }
   TCell* FindCell(uint32_t row, uint32_t col) const { return Find(row, col); }
   TCell* GetFirstCell() const { return GetFirst(); }
   TCell* GetLastCell() const { return GetLast(); }

@@ -95,6 +95,18 @@ public:
     return !Tail || Tail->Count == 0 || key > KeyAt(Tail, Tail->Count - 1);
   }
 
+  // True when a record of the key can go to the end of the last leaf: the key lies beyond every
+  // stored one and the leaf has room. Row-major readers add nearly every cell so.
+  bool CanAppend(uint64_t key) const {
+    return Tail && Tail->Count > 0 && Tail->Count < LeafCap && key > KeyAt(Tail, Tail->Count - 1);
+  }
+  // Stores a record of a key for which CanAppend was true.
+  void Append(T* val) {
+    Tail->Vals[Tail->Count] = val;
+    ++Tail->Count;
+    ++Count;
+  }
+
   // Inserts the record under its key when the key is free and returns nullptr; otherwise returns
   // the stored record. The record's key must not change while it is stored.
   T* Insert(T* val) {

@@ -185,17 +185,46 @@ void TsWorksheet::Extend(ExtentCache& c, uint32_t index, bool first, uint32_t (T
   c.Value = first ? std::min(c.Value, index) : std::max(c.Value, index);
 }
 
+// A new cell of format 0 past every other cell (Cells.TryAppend made it), whose extent caches
+// are computed: no cell lies in a later row, and the first row had a cell already.
+inline void TsWorksheet::Appended(TCell* cell) {
+  if (!(FirstCol.Valid & FirstRow.Valid & LastCol.Valid & LastRow.Valid)) {
+    CellCreated(cell, 0);
+    return;
+  }
+  FirstCol.Value = std::min(FirstCol.Value, cell->Col);
+  LastCol.Value = std::max(LastCol.Value, cell->Col);
+  LastRow.Value = std::max(LastRow.Value, cell->Row);
+}
+
 TCell* TsWorksheet::AddCell(uint32_t row, uint32_t col) {
+  if (TCell* cell = Cells.TryAppend(row, col, SheetHandle)) {
+    if (Rows.empty() && Cols.empty())
+      Appended(cell);
+    else
+      CellCreated(cell, GetEffectiveFormatIndexOfNew(row, col));
+    return cell;
+  }
   bool created = false;
   TCell* cell = Cells.AddCell(row, col, &created);
   if (!created) return cell;
-  int fi = GetRowFormatIndex(row);
-  if (fi == 0) fi = GetColFormatIndex(col);
-  CellCreated(cell, fi);
+  CellCreated(cell, GetEffectiveFormatIndexOfNew(row, col));
   return cell;
 }
 
+int TsWorksheet::GetEffectiveFormatIndexOfNew(uint32_t row, uint32_t col) const {
+  const int fi = GetRowFormatIndex(row);
+  return fi != 0 ? fi : GetColFormatIndex(col);
+}
+
 TCell* TsWorksheet::AddCell(uint32_t row, uint32_t col, int formatIndex) {
+  if (TCell* cell = Cells.TryAppend(row, col, SheetHandle)) {
+    if (formatIndex == 0)
+      Appended(cell);
+    else
+      CellCreated(cell, formatIndex);
+    return cell;
+  }
   bool created = false;
   TCell* cell = Cells.AddCell(row, col, &created);
   if (created) CellCreated(cell, formatIndex);

@@ -288,6 +288,9 @@ private:
   };
   void Extend(ExtentCache& c, uint32_t index, bool first, uint32_t (TsWorksheet::*compute)(bool));
   void CellCreated(TCell* cell, int formatIndex);
+  void Appended(TCell* cell);
+  // The format a new cell takes: its row's, else its column's.
+  int GetEffectiveFormatIndexOfNew(uint32_t row, uint32_t col) const;
   void SetText(TCell* cell, std::string_view text);
   void SetRuns(TCell* cell, const TsRichTextParams& runs);
   std::string HyperlinkDisplayText(const std::string& target) const;

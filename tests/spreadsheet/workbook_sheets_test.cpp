@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -204,6 +207,78 @@ TEST(WorksheetCells, AddCellTwiceGivesTheSameCellAndLastWriteWins) {
   ws->WriteText(b, "last");
   EXPECT_EQ(ws->Cells.Count(), 1u);
   EXPECT_EQ(ws->ReadAsTextAt(2, 2), "last");
+}
+
+// Readers add most cells in row order, past the last one; some come out of order, again, or
+// after dropped rows. Against a model, at every step: a new cell takes its row's, else its
+// column's format, belongs to its sheet, a second add gives the same cell, and the extent and
+// the order of the cells follow the model.
+TEST(WorksheetCells, CellsAddedInAndOutOfOrderKeepFormatExtentAndOrder) {
+  TsWorkbook wb;
+  TsWorksheet* ws = wb.AddWorksheet("S");
+  TsCellFormat bold;
+  bold.FontIndex = 2;
+  bold.Include(uffFont);
+  const int rowFormat = wb.AddCellFormat(bold);
+  TsCellFormat italic;
+  italic.FontIndex = 3;
+  italic.Include(uffFont);
+  const int colFormat = wb.AddCellFormat(italic);
+  using Pos = std::pair<uint32_t, uint32_t>;
+  std::map<Pos, TCell*> model;
+  std::map<uint32_t, int> rowFormats, colFormats;
+  std::mt19937 rng(11);
+  auto add = [&](uint32_t r, uint32_t c) {
+    TCell* cell = ws->AddCell(r, c);
+    ASSERT_EQ(cell->Row, r);
+    ASSERT_EQ(cell->Col, c);
+    ASSERT_EQ(cell->Worksheet(), ws);
+    auto [it, fresh] = model.emplace(Pos{r, c}, cell);
+    if (!fresh) {
+      ASSERT_EQ(cell, it->second) << r << "," << c;
+      return;
+    }
+    const int want = rowFormats.count(r) ? rowFormats[r] : colFormats.count(c) ? colFormats[c] : 0;
+    ASSERT_EQ(cell->FormatIndex, want) << r << "," << c;
+    ws->WriteNumber(cell, r * 100.0 + c);
+  };
+  auto checkExtent = [&] {
+    uint32_t r1 = 0xFFFFFFFFu, r2 = 0, c1 = 0xFFFFFFFFu, c2 = 0;
+    for (const auto& [p, cell] : model) {
+      r1 = std::min(r1, p.first), r2 = std::max(r2, p.first);
+      c1 = std::min(c1, p.second), c2 = std::max(c2, p.second);
+    }
+    for (const auto& [r, f] : rowFormats)
+      r1 = std::min(r1, r), r2 = std::max(r2, r);
+    for (const auto& [c, f] : colFormats)
+      c1 = std::min(c1, c), c2 = std::max(c2, c);
+    ASSERT_EQ(ws->GetFirstRowIndex(), r1);
+    ASSERT_EQ(ws->GetLastRowIndex(), r2);
+    ASSERT_EQ(ws->GetFirstColIndex(), c1);
+    ASSERT_EQ(ws->GetLastColIndex(), c2);
+  };
+  for (uint32_t r = 2; r < 400; ++r) {
+    if (r == 150) rowFormats[151] = rowFormat, ws->WriteRowFormatIndex(151, rowFormat);
+    if (r == 200) colFormats[12] = colFormat, ws->WriteColFormatIndex(12, colFormat);
+    if (r == 300) {
+      ws->DropRows(20, 90); // freed cells are used again by the next ones
+      std::erase_if(model, [](const auto& e) { return e.first.first >= 20 && e.first.first <= 90; });
+    }
+    for (uint32_t c = 1 + rng() % 3; c < 16; c += 1 + rng() % 4)
+      ASSERT_NO_FATAL_FAILURE(add(r, c));
+    if (r % 7 == 0) ASSERT_NO_FATAL_FAILURE(add(rng() % r, rng() % 20)); // out of order, or again
+    if (r % 11 == 0) ASSERT_NO_FATAL_FAILURE(add(r, 0));                 // before the row's first
+    ASSERT_NO_FATAL_FAILURE(checkExtent());
+  }
+  std::vector<Pos> order;
+  for (TCell* c : ws->Cells.GetEnumerator()) {
+    order.emplace_back(c->Row, c->Col);
+    ASSERT_EQ(c->NumberValue, c->Row * 100.0 + c->Col);
+  }
+  std::vector<Pos> want;
+  for (const auto& [p, cell] : model)
+    want.push_back(p);
+  EXPECT_EQ(order, want);
 }
 
 // The all-ones index is a real position, not the "not computed" marker of the caches.
