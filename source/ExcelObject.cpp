@@ -422,6 +422,9 @@ bool TWorkbookExcelObject::LoadStreamingInfo() {
     Lock.unlock();
     const TsOOXMLRowScan& Scan = AwaitScan();
     Lock.lock();
+    // The shared texts must have been read whole too: a table that fails fails the read before
+    // any row is the import's.
+    R.WaitUntil(Lock, [&] { return !R.TextsPending; });
     if (Over()) return false;
     S = R.StateOf(Sheet);
     if (!S || S->Frozen) return false;
@@ -474,10 +477,12 @@ void TWorkbookExcelObject::ConfirmStream() {
   const TsOOXMLRowScan& Scan = AwaitScan();
   {
     TWorkbookReadThread& R = *Reading;
-    std::lock_guard<std::mutex> Lock(R.Mutex);
+    std::unique_lock<std::mutex> Lock(R.Mutex);
+    R.WaitUntil(Lock, [&] { return !R.TextsPending; });
     TWorkbookReadThread::TSheetState* S = R.StateOf(StreamTarget);
     const int64_t HeaderLast = static_cast<int64_t>(StreamWidth) - 1;
-    if (S && !S->Frozen && !R.Restarted && R.Broken.empty() && ScanFits(Scan, HeaderLast, S->LastValueCol)) {
+    if (S && !S->Frozen && !R.Restarted && R.Broken.empty() && !R.TextsPending &&
+        ScanFits(Scan, HeaderLast, S->LastValueCol)) {
       StreamConfirmed = true;
       PeekedSheet.clear();
       PeekedHeader.clear();

@@ -67,6 +67,7 @@ void TWorkbookReadThread::ReadStarting(TsWorkbook&) {
     Sheets.clear();
     Current = nullptr;
     Listed = false;
+    TextsPending = false;
     Notify();
   }
 }
@@ -108,6 +109,15 @@ void TWorkbookReadThread::RowsBegin(TsWorksheet& Sheet, int64_t LastRow, int64_t
   State.LastCol = LastCol;
   State.Part = Part;
   Current = &State;
+  Notify();
+}
+
+void TWorkbookReadThread::SharedTextsReading() {
+  TextsPending = true;
+}
+
+void TWorkbookReadThread::SharedTextsRead() {
+  TextsPending = false;
   Notify();
 }
 

@@ -31,6 +31,12 @@ public:
   // way). Part names the package entry that holds the rows.
   virtual void RowsBegin(TsWorksheet& /*Sheet*/, int64_t /*LastRow*/, int64_t /*LastCol*/,
                          const std::string& /*Part*/) {}
+  // The workbook's shared texts are read beside the rows, on a thread of their own: the rows
+  // read meanwhile are as a whole read gives them, but the read may still fail in that table.
+  // SharedTextsRead follows once the table has been read whole (never when the read fails).
+  // Both come from the reading thread with the model held.
+  virtual void SharedTextsReading() {}
+  virtual void SharedTextsRead() {}
   // The reading thread parses without the model from here ...
   virtual void ReleaseModel() {}
   // ... until here. Both must not throw and may come twice in a row (an exception that ends a

@@ -15,8 +15,8 @@ TsStringPool::TsStringPool() {
 }
 
 void TsStringPool::Clear() {
-  Entries.assign(1, nullptr);
-  Entries.shrink_to_fit();
+  Entries.Clear();
+  Entries.Append(nullptr);
   Slots = NewSlots(16);
   SlotCount = 16;
   Chunks.clear();
@@ -89,8 +89,17 @@ void TsStringPool::Grow() {
 }
 
 void TsStringPool::Reserve(size_t count) {
-  const size_t entries = Entries.size() + count;
-  Entries.reserve(entries);
+  if (Shared.load(std::memory_order_relaxed)) {
+    std::lock_guard<std::mutex> hold(Lock);
+    ReserveLocked(count);
+  } else {
+    ReserveLocked(count);
+  }
+}
+
+void TsStringPool::ReserveLocked(size_t count) {
+  // The handle table grows without copying: only the hash table is made large at once.
+  const size_t entries = Entries.Size() + count;
   size_t slots = SlotCount;
   while (entries * 4 > slots * 3)
     slots *= 2;
@@ -116,6 +125,14 @@ void TsStringPool::Rehash(size_t count) {
 }
 
 uint32_t TsStringPool::Intern(std::string_view text, uint32_t hash) {
+  if (Shared.load(std::memory_order_relaxed)) {
+    std::lock_guard<std::mutex> hold(Lock);
+    return InternLocked(text, hash);
+  }
+  return InternLocked(text, hash);
+}
+
+uint32_t TsStringPool::InternLocked(std::string_view text, uint32_t hash) {
   if (text.empty()) return 0;
   if (text.size() > std::numeric_limits<uint32_t>::max() - 8) throw std::bad_alloc();
   const size_t mask = SlotCount - 1;
@@ -126,14 +143,15 @@ uint32_t TsStringPool::Intern(std::string_view text, uint32_t hash) {
     if (slots[i].Hash == hash && Get(id) == text) return id;
     i = (i + 1) & mask;
   }
-  if (Entries.size() >= std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
-  uint32_t id = static_cast<uint32_t>(Entries.size());
-  Entries.push_back(Store(text));
+  const size_t count = Entries.Size();
+  if (count >= std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
+  uint32_t id = static_cast<uint32_t>(count);
+  Entries.Append(Store(text));
   slots[i] = Slot{id, hash};
-  if (Entries.size() * 4 > SlotCount * 3) Grow();
+  if ((count + 1) * 4 > SlotCount * 3) Grow();
   return id;
 }
 
 size_t TsStringPool::MemoryUsed() const {
-  return StoredBytes + Entries.capacity() * sizeof(const char*) + SlotCount * sizeof(Slot);
+  return StoredBytes + Entries.Capacity() * sizeof(const char*) + SlotCount * sizeof(Slot);
 }

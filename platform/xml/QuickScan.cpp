@@ -11,6 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform::xml {
 
 namespace {
@@ -63,6 +67,55 @@ constexpr std::array<unsigned char, 256> kClass = MakeClasses();
 
 bool Is(char c, unsigned char what) {
   return kClass[static_cast<unsigned char>(c)] & what;
+}
+
+// Runs of name bytes, plain attribute bytes and plain text bytes make most of a table's bytes:
+// they are skipped sixteen at a time where the bytes are there, each mask setting the bit of a
+// byte of that class exactly as kClass does (bytes from 0x80 on compare as negative: in none).
+#if defined(__SSE2__)
+__m128i Byte(char c) {
+  return _mm_set1_epi8(c);
+}
+__m128i Eq(__m128i v, char c) {
+  return _mm_cmpeq_epi8(v, Byte(c));
+}
+__m128i Between(__m128i v, char low, char high) {
+  return _mm_and_si128(_mm_cmpgt_epi8(v, Byte(static_cast<char>(low - 1))),
+                       _mm_cmplt_epi8(v, Byte(static_cast<char>(high + 1))));
+}
+__m128i Printable(__m128i v) { // 0x20 to 0x7e
+  return _mm_andnot_si128(Eq(v, 0x7f), _mm_cmpgt_epi8(v, Byte(0x1f)));
+}
+int NameMask(__m128i v) {
+  const __m128i letter = Between(_mm_or_si128(v, Byte(0x20)), 'a', 'z');
+  const __m128i digitOrColon = Between(v, '0', ':');
+  const __m128i other = _mm_or_si128(_mm_or_si128(Eq(v, '_'), Eq(v, '.')), Eq(v, '-'));
+  return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digitOrColon), other));
+}
+int PlainValueMask(__m128i v) {
+  const __m128i other =
+      _mm_or_si128(_mm_or_si128(Eq(v, '<'), Eq(v, '&')), _mm_or_si128(Eq(v, '"'), Eq(v, '\'')));
+  return _mm_movemask_epi8(_mm_andnot_si128(other, Printable(v)));
+}
+int PlainTextMask(__m128i v) {
+  const __m128i other = _mm_or_si128(_mm_or_si128(Eq(v, '<'), Eq(v, '&')), Eq(v, ']'));
+  const __m128i plain = _mm_or_si128(Printable(v), _mm_or_si128(Eq(v, '\t'), Eq(v, '\n')));
+  return _mm_movemask_epi8(_mm_andnot_si128(other, plain));
+}
+#endif
+
+template <unsigned char What> const char* Skip(const char* q, const char* end) {
+#if defined(__SSE2__)
+  while (end - q >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    const int mask = What == kName ? NameMask(v) : What == kPlainValue ? PlainValueMask(v) : PlainTextMask(v);
+    if (mask != 0xFFFF) return q + __builtin_ctz(static_cast<unsigned>(~mask));
+    q += 16;
+  }
+#endif
+  while (q < end && Is(*q, What))
+    ++q;
+  return q;
 }
 
 // Length of the well-formed UTF-8 sequence of a character that XML allows at q (2 to 4), 0 when
@@ -320,12 +373,11 @@ private:
   const char* ScanText(const char* q, const char* end) {
     const char* start = q;
     bool plain = true;
-    while (q < end && Is(*q, kPlainText))
-      ++q;
+    q = Skip<kPlainText>(q, end);
     while (q < end && *q != '<') {
       const char c = *q;
       if (Is(c, kPlainText)) {
-        ++q;
+        q = Skip<kPlainText>(q, end);
       } else if (c == '&') {
         plain = false;
         q = DecodeReference(q, end, scratch_);
@@ -367,8 +419,7 @@ private:
     const char* name = q;
     if (q >= end) throw NeedMore{};
     if (!Is(*q, kNameStart)) Refuse("name");
-    while (q < end && Is(*q, kName))
-      ++q;
+    q = Skip<kName>(q, end);
     if (q >= end) throw NeedMore{};
     tagName_ = std::string_view(name, static_cast<std::size_t>(q - name));
     attrs_.clear();
@@ -390,9 +441,9 @@ private:
       }
       if (!space || !Is(*q, kNameStart)) Refuse("attribute");
       const char* an = q;
-      while (q < end && Is(*q, kName))
-        ++q;
-      PendingAttribute a;
+      q = Skip<kName>(q, end);
+      // Filled where it stays: a copy pushed afterwards cost more than scanning the attribute.
+      PendingAttribute& a = attrs_.emplace_back();
       a.name = std::string_view(an, static_cast<std::size_t>(q - an));
       while (q < end && Is(*q, kSpace))
         ++q;
@@ -407,8 +458,7 @@ private:
       const char* v = ++q;
       bool plain = true;
       for (;;) {
-        while (q < end && Is(*q, kPlainValue))
-          ++q;
+        q = Skip<kPlainValue>(q, end);
         if (q >= end) throw NeedMore{};
         const char c = *q;
         if (c == quote) break;
@@ -443,10 +493,9 @@ private:
         a.decoded = true;
       }
       ++q;
-      if (attrs_.size() >= 64) Refuse("attributes");
-      for (const PendingAttribute& b : attrs_)
-        if (b.name == a.name) Refuse("duplicate attribute");
-      attrs_.push_back(a);
+      if (attrs_.size() > 64) Refuse("attributes");
+      for (std::size_t i = 0; i + 1 < attrs_.size(); ++i)
+        if (attrs_[i].name == a.name) Refuse("duplicate attribute");
     }
   }
 

@@ -45,7 +45,7 @@ template <class Create> zip_source_t* NewSource(Create create) {
 } // namespace
 
 Archive::Archive(std::string_view package, const ZipLimits& limits)
-    : limits_(limits), packageSize_(package.size()) {
+    : limits_(limits), packageSize_(package.size()), memory_(package) {
   // An empty buffer would open as an empty archive; it is no package at all.
   if (package.empty()) throw EZipError("Corrupt zip archive: no data");
   OpenSource(NewSource([&](zip_error_t* error) {
@@ -53,10 +53,18 @@ Archive::Archive(std::string_view package, const ZipLimits& limits)
   }));
 }
 
-Archive::Archive(File file, const ZipLimits& limits) : limits_(limits), packageSize_(file.size) {
+Archive::Archive(File file, const ZipLimits& limits)
+    : limits_(limits), packageSize_(file.size), path_(file.path) {
   if (file.size == 0) throw EZipError("Corrupt zip archive: no data");
   OpenSource(
       NewSource([&](zip_error_t* error) { return zip_source_file_create(file.path.c_str(), 0, -1, error); }));
+}
+
+std::unique_ptr<Archive> Archive::Another() const {
+  auto another = path_.empty() ? std::make_unique<Archive>(memory_, limits_)
+                               : std::make_unique<Archive>(File{path_, packageSize_}, limits_);
+  another->produced_ = another->startProduced_ = produced_;
+  return another;
 }
 
 void Archive::OpenSource(zip_source_t* source) {

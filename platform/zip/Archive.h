@@ -133,6 +133,13 @@ public:
 
   const ZipLimits& Limits() const { return limits_; }
 
+  // A second reader of the same package for another thread (an Archive serves one thread at a
+  // time): over the same memory, or the same file opened again. Its budget for the entries read
+  // whole starts where this one's stands; CountInflatedBy adds what it inflated since to this
+  // one's, as if this one had read it.
+  std::unique_ptr<Archive> Another() const;
+  void CountInflatedBy(const Archive& another) { produced_ += another.produced_ - another.startProduced_; }
+
 private:
   friend class EntryReader;
   [[noreturn]] void RaiseArchiveError(const std::string& what);
@@ -142,6 +149,9 @@ private:
   ZipLimits limits_;
   std::uint64_t packageSize_;
   std::uint64_t produced_ = 0;
+  std::uint64_t startProduced_ = 0; // produced_ when made by Another
+  std::string_view memory_;         // the package in memory, or
+  std::string path_;                // the file it is read from
   std::vector<std::string> names_;
 };
 

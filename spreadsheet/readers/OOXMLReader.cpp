@@ -25,18 +25,6 @@ void RegisterOOXMLFormat() {
                                    &writer, "Excel 2007+ XML", "OOXML", {".xlsx", ".xlsm"});
 }
 
-TsSpreadOOXMLReader::TsSpreadOOXMLReader(TsBasicWorkbook* workbook) : TsSpreadXMLReader(workbook) {
-  FPointFormatSettings = workbook ? workbook->FormatSettings : TFormatSettings();
-  FPointFormatSettings.DecimalSeparator = '.';
-  CellFormatList = std::make_unique<TsCellFormatList>(true);
-  FLimitations.MaxRowCount = kMaxRows;
-  FLimitations.MaxColCount = kMaxCols;
-  FLimitations.MaxSheetNameLength = 31;
-  FLimitations.MaxCharsInTextCell = 32767;
-}
-
-TsSpreadOOXMLReader::~TsSpreadOOXMLReader() = default;
-
 TsWorkbook* TsSpreadOOXMLReader::Book() const {
   return static_cast<TsWorkbook*>(FWorkbook);
 }
@@ -149,13 +137,24 @@ void TsSpreadOOXMLReader::ReadFromArchive(platform::zip::Archive& archive) {
       ReadCellXfs(FindRootChild(doc, "cellXfs"));
     }
   }
-  ReadSharedStringsPart();
-  for (int i = 0; i < static_cast<int>(FSheetList.size()); ++i) {
-    FWorksheet = book->GetWorksheetByIndex(i);
-    if (!FWorksheet) continue;
-    if (FSheetList[static_cast<size_t>(i)].Hidden) FWorksheet->Options |= soHidden;
-    ReadSheet(i);
-    if (i == activeSheet && FWorksheet) book->SelectSheet(FWorksheet);
+  // The shared strings are read beside the first sheet's rows; what fails in them fails the
+  // read before anything the sheets do, as if they had been read first.
+  StartSharedStrings();
+  try {
+    for (int i = 0; i < static_cast<int>(FSheetList.size()); ++i) {
+      FWorksheet = book->GetWorksheetByIndex(i);
+      if (!FWorksheet) continue;
+      if (FSheetList[static_cast<size_t>(i)].Hidden) FWorksheet->Options |= soHidden;
+      ReadSheet(i);
+      if (i == activeSheet && FWorksheet) book->SelectSheet(FWorksheet);
+    }
+    EndSharedStrings(false);
+  } catch (const TsReadAbandoned&) {
+    EndSharedStrings(true);
+    throw;
+  } catch (...) {
+    EndSharedStrings(false);
+    throw;
   }
   {
     platform::xml::Document doc;

@@ -3,6 +3,7 @@
 // parsed whole; the rows of a sheet and the shared-string items are handed over one at a time
 // so that memory does not grow with the size of a sheet.
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -128,6 +129,7 @@ private:
   // Takes in the attribute of a one-letter name ("r", "t", "s"; others are ignored).
   static void SetCellAttribute(CellAttributes& attributes, char name, std::string_view value);
   class SheetStreamer;
+  class SharedTable;
   class StringStreamer;
   class StringEvents;
   class RowEvents;
@@ -142,12 +144,20 @@ private:
   int ReadActiveSheet(const platform::xml::Node* node);
   std::string ReadCommentsFileName(const platform::xml::Node* node);
   void ReadDefinedNames(const platform::xml::Node* node);
-  void ReadSharedStringsPart();
-  void ReadSharedString(const platform::xml::Node* si);
-  // One run of formatted text: its font (an rPr element) starting after the text so far.
-  void AddSharedRun(const platform::xml::Node* runProperties, std::string_view textSoFar,
-                    TsRichTextParams& runs);
-  void AddSharedString(std::string_view text, TsRichTextParams& runs);
+  // The shared-string table is read on a thread of its own from here ...
+  void StartSharedStrings();
+  // ... until here, where the sheet's thread waits for its end (or, abandoning the read, stops
+  // it) and raises its error. Called once the first sheet's rows have been read, and on every
+  // way out of the read.
+  void EndSharedStrings(bool abandon);
+  // At the end of a row: the fonts of the runs read so far are made, and once the table has
+  // been read a failure in it ends the read, or the observer is told.
+  void CheckSharedStrings();
+  void TakeSharedRuns();
+  // The item of a shared-string index, waiting for the table's thread to read it; raises the
+  // table's error, or an index beyond the table.
+  const PooledString& SharedString(uint32_t index);
+  const TsRichTextParams& SharedRuns(uint32_t index);
   void ReadSheet(int index);
   // The part that holds the rows of sheet index: its relationship's target, else the usual name.
   std::string SheetPartName(int index) const;
@@ -188,7 +198,10 @@ private:
   platform::zip::Archive* FArchive = nullptr;
   int32_t FDateMode = 0;
   TFormatSettings FPointFormatSettings;
-  std::vector<PooledString> FPooledStrings;                   // one per shared string
+  std::unique_ptr<SharedTable> FShared;                       // the shared strings, if any
+  size_t FSharedKnown = 0;                                    // items seen published
+  bool FSharedEndTold = false;                                // the table's end was told
+  std::exception_ptr FSharedRunsError;                        // a run's font could not be read
   std::unordered_map<uint32_t, TsRichTextParams> FSharedRuns; // by shared string index
   std::vector<TSheetData> FSheetList;
   std::unordered_map<std::string, std::string> FSheetTargets; // relationship id -> part name

@@ -2,7 +2,12 @@
 // and the items of the shared-string table are streamed: each arrives as one small subtree.
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "platform/format/DateTime.h"
 #include "platform/format/FloatText.h"
@@ -13,6 +18,7 @@
 #include "spreadsheet/CellReference.h"
 #include "spreadsheet/NumFormatParams.h"
 #include "spreadsheet/ReadObserver.h"
+#include "spreadsheet/StableArray.h"
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
 #include "spreadsheet/biff/ExcelFormats.h"
@@ -180,10 +186,11 @@ bool ParseIsoDateTime(std::string_view s, double& value) {
 
 // Inflates the entry straight into the parser's own buffer: the text of a large part is not
 // copied once more on its way in. Inflate keeps its 32 KiB window by copying it once per call:
-// larger pieces copy less.
-void FeedInflated(platform::xml::Parser& parser, platform::zip::EntryReader& entry) {
+// larger pieces copy less. Ends early once stop (if given) is set.
+void FeedInflated(platform::xml::Parser& parser, platform::zip::EntryReader& entry,
+                  const std::atomic<bool>* stop = nullptr) {
   constexpr std::size_t kPiece = 262144;
-  for (;;) {
+  while (!stop || !stop->load(std::memory_order_relaxed)) {
     char* room = parser.Buffer(kPiece);
     const std::size_t n = entry.Read(room, kPiece);
     if (n == 0) break;
@@ -210,15 +217,141 @@ bool IsName(const char* name, std::string_view local) {
 }
 } // namespace
 
+// ---- the shared-string table, read on a thread of its own ----------------------------------------
+
+namespace {
+
+// The element of a run's font as parse events, kept until the sheet's thread makes the font:
+// fonts go into the workbook from that thread alone, in the table's order. Names, attribute
+// values and texts hold no NUL (XML has none), which ends each of them here.
+class RecordedElement : public platform::xml::EventHandler {
+public:
+  void OnStartElement(const char* name, const char* const* atts) override {
+    Put('S', name);
+    for (; *atts; atts += 2) {
+      Put('A', atts[0]);
+      Put('V', atts[1]);
+    }
+  }
+  void OnEndElement() override { bytes_ += 'E'; }
+  void OnLeaf(platform::xml::NodeType type, std::string_view value) override {
+    Put(type == platform::xml::NodeType::CData     ? 'D'
+        : type == platform::xml::NodeType::Comment ? 'C'
+                                                   : 'T',
+        value);
+  }
+  // The same events from an element of a tree.
+  void Record(const Node* node) {
+    if (!node->IsElement()) {
+      OnLeaf(node->Type(), node->Value());
+      return;
+    }
+    Put('S', node->Name());
+    for (const platform::xml::Attribute& a : node->Attributes()) {
+      Put('A', a.name);
+      Put('V', a.value);
+    }
+    for (const Node* c = node->FirstChild(); c; c = c->NextSibling())
+      Record(c);
+    bytes_ += 'E';
+  }
+  // Builds the element again.
+  void Replay(platform::xml::EventHandler& to) const {
+    const char* p = bytes_.data();
+    const char* const end = p + bytes_.size();
+    std::vector<const char*> atts;
+    while (p < end) {
+      const char kind = *p++;
+      if (kind == 'E') {
+        to.OnEndElement();
+        continue;
+      }
+      const char* text = p;
+      p += std::strlen(p) + 1;
+      if (kind == 'S') {
+        atts.clear();
+        while (p < end && *p == 'A') {
+          atts.push_back(p + 1);
+          p += std::strlen(p) + 1;
+          atts.push_back(p + 1); // the value ('V') follows its name
+          p += std::strlen(p) + 1;
+        }
+        atts.push_back(nullptr);
+        to.OnStartElement(text, atts.data());
+      } else {
+        to.OnLeaf(kind == 'D'   ? platform::xml::NodeType::CData
+                  : kind == 'C' ? platform::xml::NodeType::Comment
+                                : platform::xml::NodeType::Text,
+                  std::string_view(text, static_cast<size_t>(p - 1 - text)));
+      }
+    }
+  }
+
+private:
+  void Put(char kind, std::string_view text) {
+    bytes_ += kind;
+    bytes_.append(text.data(), text.size());
+    bytes_ += '\0';
+  }
+  std::string bytes_;
+};
+
+} // namespace
+
+// The table of a workbook's shared strings, read on a thread of its own from the moment the
+// styles are known, while the sheet's thread reads the rows: its items are published one by one
+// (writers number the strings in the order of their first use, so a row practically never waits
+// for one). The texts go into the workbook's pool, shared by both threads meanwhile.
+class TsSpreadOOXMLReader::SharedTable {
+public:
+  // A run of formatting of an item: where it starts (1-based character) and its font element.
+  struct PendingRun {
+    int32_t FirstIndex = 0;
+    RecordedElement Font;
+  };
+  struct PendingItem {
+    uint32_t Index = 0;
+    std::vector<PendingRun> Runs;
+  };
+
+  SharedTable(TsStringPool& pool, std::unique_ptr<platform::zip::Archive> archive, int maxRuns)
+      : Pool(pool), Archive(std::move(archive)), MaxRuns(maxRuns) {}
+  ~SharedTable() {
+    if (!Thread.joinable()) return;
+    Stop.store(true, std::memory_order_relaxed);
+    Thread.join();
+  }
+
+  // The thread's work: the whole part, then the end (with its error, if any) published.
+  void Read();
+  void ReadTree(const Node* si);
+  void AddRun(RecordedElement&& font, std::string_view textSoFar, std::vector<PendingRun>& runs);
+  void AddItem(std::string_view text, std::vector<PendingRun>& runs);
+
+  TsStringPool& Pool;
+  std::unique_ptr<platform::zip::Archive> Archive; // the table's own reader of the package
+  const int MaxRuns;
+  TsStableArray<PooledString, 12> Items; // appended by the table's thread
+  std::atomic<bool> Stop{false};         // set by the sheet's thread: the read is abandoned
+  std::atomic<bool> Waiting{false};      // the sheet's thread waits for an item
+  std::atomic<bool> Ended{false};        // Error is set, and Items whole unless it is
+  std::exception_ptr Error;
+  std::atomic<size_t> PendingCount{0}; // items in Pending
+  std::mutex Mutex;                    // for Pending and the waits
+  std::condition_variable Grown;
+  std::vector<PendingItem> Pending; // the runs of the items published, fonts not made yet
+  std::thread Thread;
+};
+
 // The items of the shared-string table read straight from the parse events, the text going
 // into the pool without a tree or a string of its own per item: a table of distinct texts
-// has as many items as the sheet has rows. What it reads is what ReadSharedString reads from
-// the tree of the item, in document order: a "t" child gives the text (replacing what came
-// before), the "t" of each run adds to it, a run's "rPr" starts a run of formatting, and
-// everything else (phonetic runs included) does not count.
+// has as many items as the sheet has rows. What it reads is what ReadTree reads from the tree
+// of the item, in document order: a "t" child gives the text (replacing what came before), the
+// "t" of each run adds to it, a run's "rPr" starts a run of formatting, and everything else
+// (phonetic runs included) does not count.
 class TsSpreadOOXMLReader::StringEvents : public platform::xml::EventHandler {
 public:
-  explicit StringEvents(TsSpreadOOXMLReader& reader) : reader_(reader) {}
+  explicit StringEvents(SharedTable& table) : table_(table) {}
 
   void OnStartElement(const char* name, const char* const* atts) override {
     const Kind parent = open_.empty() ? Kind::Table : open_.back();
@@ -244,7 +377,7 @@ public:
         kind = Kind::Text;
       } else if (IsName(name, "rPr")) {
         kind = Kind::Font;
-        font_.Clear();
+        font_ = RecordedElement();
       }
       break;
     case Kind::Text:
@@ -267,9 +400,9 @@ public:
     open_.pop_back();
     if (kind == Kind::Font || kind == Kind::InFont) font_.OnEndElement();
     if (kind == Kind::Font)
-      reader_.AddSharedRun(font_.Element(), text_, runs_);
+      table_.AddRun(std::move(font_), text_, runs_);
     else if (kind == Kind::Item)
-      reader_.AddSharedString(text_, runs_);
+      table_.AddItem(text_, runs_);
   }
 
   void OnLeaf(platform::xml::NodeType type, std::string_view value) override {
@@ -284,24 +417,24 @@ public:
 private:
   enum class Kind : uint8_t { Table, Item, Text, Run, Font, InFont, Other };
 
-  TsSpreadOOXMLReader& reader_;
+  SharedTable& table_;
   std::vector<Kind> open_; // kinds of the open elements inside the table, innermost last
   std::string text_;       // the item's text so far (kept from item to item for its memory)
-  TsRichTextParams runs_;
+  std::vector<SharedTable::PendingRun> runs_;
   bool inText_ = false; // the open text element has no child element yet
-  platform::xml::TreeBuilder font_;
+  RecordedElement font_;
 };
 
 class TsSpreadOOXMLReader::StringStreamer : public platform::xml::StreamHandler {
   static constexpr uint64_t kMostStringsReserved = uint64_t(1) << 22;
 
 public:
-  StringStreamer(TsSpreadOOXMLReader& reader, std::uint64_t compressedSize)
-      : reader_(reader), compressedSize_(compressedSize) {}
+  StringStreamer(SharedTable& table, std::uint64_t compressedSize)
+      : table_(table), compressedSize_(compressedSize) {}
   void OnContainerStart(const Node& container) override {
     const Node* parent = container.Parent();
     if (!parent || parent->Type() != platform::xml::NodeType::Document) return;
-    table_ = &container;
+    tableElement_ = &container;
     // The table says how many items follow: room for them is made at once instead of the
     // pool growing step by step. The count is the file's word, so it is believed only as far
     // as the part's compressed size could hold that many items, and never past a few million
@@ -312,74 +445,221 @@ public:
     const std::string declared = unique.empty() ? GetAttrValue(&container, "count") : unique;
     std::from_chars(declared.data(), declared.data() + declared.size(), count);
     count = std::min<uint64_t>({count, (compressedSize_ + 1) * 16, kMostStringsReserved});
-    reader_.Book()->Strings().Reserve(static_cast<size_t>(count));
-    reader_.FPooledStrings.reserve(reader_.FPooledStrings.size() + static_cast<size_t>(count));
+    table_.Pool.Reserve(static_cast<size_t>(count));
   }
   platform::xml::EventHandler* EventsFor(const Node& container) override {
-    return &container == table_ ? &items_ : nullptr;
+    return &container == tableElement_ ? &items_ : nullptr;
   }
   void OnItem(const Node&, const Node&, std::size_t) override {
     // Items of a table that is not the document element are not read.
   }
 
 private:
-  TsSpreadOOXMLReader& reader_;
+  SharedTable& table_;
   std::uint64_t compressedSize_;
-  const Node* table_ = nullptr;
-  StringEvents items_{reader_};
+  const Node* tableElement_ = nullptr;
+  StringEvents items_{table_};
 };
 
-void TsSpreadOOXMLReader::ReadSharedStringsPart() {
-  auto entry = FArchive->Open("xl/sharedStrings.xml");
-  if (!entry) return;
-  platform::xml::ParseOptions options;
-  options.streamContainers = {"sst", "x:sst"};
-  StringStreamer streamer(*this, entry->CompressedSize());
-  platform::xml::Parser parser(options, &streamer);
-  FeedInflated(parser, *entry);
-  platform::xml::Document doc = parser.Finish();
-  // A document element of another name was built whole: its items are read here.
-  if (const Node* root = doc.DocumentElement())
-    for (const Node* c = root->FirstChild(); c; c = c->NextSibling())
-      if (ooxml::Is(c, "si")) ReadSharedString(c);
+void TsSpreadOOXMLReader::SharedTable::Read() {
+  try {
+    auto entry = Archive->Open("xl/sharedStrings.xml");
+    if (entry) {
+      platform::xml::ParseOptions options;
+      options.streamContainers = {"sst", "x:sst"};
+      StringStreamer streamer(*this, entry->CompressedSize());
+      platform::xml::Parser parser(options, &streamer);
+      FeedInflated(parser, *entry, &Stop);
+      if (!Stop.load(std::memory_order_relaxed)) {
+        platform::xml::Document doc = parser.Finish();
+        // A document element of another name was built whole: its items are read here.
+        if (const Node* root = doc.DocumentElement())
+          for (const Node* c = root->FirstChild(); c; c = c->NextSibling())
+            if (ooxml::Is(c, "si")) ReadTree(c);
+      }
+    }
+  } catch (...) {
+    Error = std::current_exception();
+  }
+  std::lock_guard<std::mutex> hold(Mutex);
+  Ended.store(true, std::memory_order_release);
+  Grown.notify_all();
 }
 
-void TsSpreadOOXMLReader::ReadSharedString(const Node* si) {
+void TsSpreadOOXMLReader::SharedTable::ReadTree(const Node* si) {
   std::string text;
-  TsRichTextParams runs;
+  std::vector<PendingRun> runs;
   for (const Node* c = si->FirstChild(); c; c = c->NextSibling()) {
     if (ooxml::Is(c, "t")) {
       text = NodeText(c);
     } else if (ooxml::Is(c, "r")) {
       for (const Node* rc = c->FirstChild(); rc; rc = rc->NextSibling()) {
-        if (ooxml::Is(rc, "t"))
+        if (ooxml::Is(rc, "t")) {
           text += NodeText(rc);
-        else if (ooxml::Is(rc, "rPr"))
-          AddSharedRun(rc, text, runs);
+        } else if (ooxml::Is(rc, "rPr")) {
+          RecordedElement font;
+          font.Record(rc);
+          AddRun(std::move(font), text, runs);
+        }
       }
     }
   }
-  AddSharedString(text, runs);
+  AddItem(text, runs);
 }
 
-void TsSpreadOOXMLReader::AddSharedRun(const Node* runProperties, std::string_view textSoFar,
-                                       TsRichTextParams& runs) {
-  if (static_cast<int>(runs.size()) >= kMaxRuns) return;
-  int fi = ReadFont(runProperties);
-  const TsFont& f = *FontList[static_cast<size_t>(fi)];
-  int wb = Book()->FindOrAddFont(f.FontName, f.Size, f.Style, f.Color, f.Position);
-  TsRichTextParam run;
-  run.FirstIndex = static_cast<int32_t>(Utf8Length(textSoFar) + 1);
-  run.FontIndex = wb;
-  run.AuxIndex = -1;
-  runs.push_back(run);
+void TsSpreadOOXMLReader::SharedTable::AddRun(RecordedElement&& font, std::string_view textSoFar,
+                                              std::vector<PendingRun>& runs) {
+  if (static_cast<int>(runs.size()) >= MaxRuns) return;
+  runs.push_back(PendingRun{static_cast<int32_t>(Utf8Length(textSoFar) + 1), std::move(font)});
 }
 
-void TsSpreadOOXMLReader::AddSharedString(std::string_view text, TsRichTextParams& runs) {
+void TsSpreadOOXMLReader::SharedTable::AddItem(std::string_view text, std::vector<PendingRun>& runs) {
+  const uint32_t index = static_cast<uint32_t>(Items.Size());
   const bool hasRuns = !runs.empty();
-  if (hasRuns) FSharedRuns.emplace(static_cast<uint32_t>(FPooledStrings.size()), std::move(runs));
+  if (hasRuns) {
+    // Queued before the item is published, so that whoever sees the item finds its runs.
+    std::lock_guard<std::mutex> hold(Mutex);
+    Pending.push_back(PendingItem{index, std::move(runs)});
+    PendingCount.store(Pending.size(), std::memory_order_relaxed);
+  }
   runs.clear();
-  FPooledStrings.push_back(PooledString{Book()->Strings().Intern(text), hasRuns});
+  Items.Append(PooledString{Pool.Intern(text), hasRuns});
+  if (Waiting.load(std::memory_order_relaxed)) {
+    std::lock_guard<std::mutex> hold(Mutex);
+    Grown.notify_all();
+  }
+}
+
+// ---- the sheet's side of the shared-string table ----------------------------------------------
+
+// Made here, where the shared-string table is a complete type.
+TsSpreadOOXMLReader::TsSpreadOOXMLReader(TsBasicWorkbook* workbook) : TsSpreadXMLReader(workbook) {
+  FPointFormatSettings = workbook ? workbook->FormatSettings : TFormatSettings();
+  FPointFormatSettings.DecimalSeparator = '.';
+  CellFormatList = std::make_unique<TsCellFormatList>(true);
+  FLimitations.MaxRowCount = kMaxRows;
+  FLimitations.MaxColCount = kMaxCols;
+  FLimitations.MaxSheetNameLength = 31;
+  FLimitations.MaxCharsInTextCell = 32767;
+}
+
+TsSpreadOOXMLReader::~TsSpreadOOXMLReader() = default;
+
+void TsSpreadOOXMLReader::StartSharedStrings() {
+  FShared.reset();
+  FSharedKnown = 0;
+  FSharedEndTold = false;
+  FSharedRunsError = nullptr;
+  FSharedRuns.clear();
+  if (!FArchive->Find("xl/sharedStrings.xml")) return;
+  TsWorkbook* book = Book();
+  FShared = std::make_unique<SharedTable>(book->Strings(), FArchive->Another(), kMaxRuns);
+  // Both threads intern until the table has been read.
+  book->Strings().SetShared(true);
+  try {
+    FShared->Thread = std::thread([table = FShared.get()] { table->Read(); });
+  } catch (...) {
+    book->Strings().SetShared(false);
+    FShared.reset();
+    throw;
+  }
+  if (book->ReadObserver) book->ReadObserver->SharedTextsReading();
+}
+
+void TsSpreadOOXMLReader::EndSharedStrings(bool abandon) {
+  if (!FShared || !FShared->Thread.joinable()) return;
+  if (abandon) FShared->Stop.store(true, std::memory_order_relaxed);
+  FShared->Thread.join();
+  Book()->Strings().SetShared(false);
+  // What the table inflated counts against the package as if it had been read here.
+  FArchive->CountInflatedBy(*FShared->Archive);
+  FShared->Archive.reset();
+  if (abandon) return;
+  // The table's errors come first, as they would have had the table been read before the rows:
+  // a run's font that cannot be read, then whatever ended the table after its items.
+  if (FSharedRunsError) std::rethrow_exception(FSharedRunsError);
+  TakeSharedRuns();
+  if (FShared->Error) std::rethrow_exception(FShared->Error);
+  FSharedKnown = FShared->Items.Size();
+  if (!FSharedEndTold) {
+    FSharedEndTold = true;
+    if (Book()->ReadObserver) Book()->ReadObserver->SharedTextsRead();
+  }
+}
+
+void TsSpreadOOXMLReader::CheckSharedStrings() {
+  if (!FShared || FSharedEndTold) return;
+  if (FShared->PendingCount.load(std::memory_order_relaxed) > 0) TakeSharedRuns();
+  if (!FShared->Ended.load(std::memory_order_acquire)) return;
+  // The table has been read: a failure ends the read now, else whoever waits for it is told.
+  if (FShared->Error) std::rethrow_exception(FShared->Error);
+  FSharedEndTold = true;
+  if (Book()->ReadObserver) Book()->ReadObserver->SharedTextsRead();
+}
+
+void TsSpreadOOXMLReader::TakeSharedRuns() {
+  std::vector<SharedTable::PendingItem> items;
+  {
+    std::lock_guard<std::mutex> hold(FShared->Mutex);
+    items.swap(FShared->Pending);
+    FShared->PendingCount.store(0, std::memory_order_relaxed);
+  }
+  if (FSharedRunsError) std::rethrow_exception(FSharedRunsError);
+  TsWorkbook* book = Book();
+  try {
+    for (SharedTable::PendingItem& item : items) {
+      TsRichTextParams runs;
+      for (const SharedTable::PendingRun& pending : item.Runs) {
+        platform::xml::TreeBuilder element;
+        pending.Font.Replay(element);
+        const int fi = ReadFont(element.Element());
+        const TsFont& f = *FontList[static_cast<size_t>(fi)];
+        TsRichTextParam run;
+        run.FirstIndex = pending.FirstIndex;
+        run.FontIndex = book->FindOrAddFont(f.FontName, f.Size, f.Style, f.Color, f.Position);
+        run.AuxIndex = -1;
+        runs.push_back(run);
+      }
+      FSharedRuns.emplace(item.Index, std::move(runs));
+    }
+  } catch (...) {
+    // The table's first error: kept, since the items after it are gone.
+    FSharedRunsError = std::current_exception();
+    throw;
+  }
+}
+
+const TsSpreadOOXMLReader::PooledString& TsSpreadOOXMLReader::SharedString(uint32_t index) {
+  if (index >= FSharedKnown && FShared) {
+    FSharedKnown = FShared->Items.Size();
+    if (index >= FSharedKnown && !FShared->Ended.load(std::memory_order_acquire)) {
+      // Not read yet: the rows wait (without the model) until it is, or the table ends.
+      TsModelReleased released(Book()->ReadObserver);
+      std::unique_lock<std::mutex> hold(FShared->Mutex);
+      FShared->Waiting.store(true, std::memory_order_relaxed);
+      // A short timeout also takes an item published between the look and the wait.
+      while (index >= FShared->Items.Size() && !FShared->Ended.load(std::memory_order_acquire))
+        FShared->Grown.wait_for(hold, std::chrono::milliseconds(1));
+      FShared->Waiting.store(false, std::memory_order_relaxed);
+      FSharedKnown = FShared->Items.Size();
+    }
+    if (index >= FSharedKnown && FShared->Ended.load(std::memory_order_acquire) && FShared->Error)
+      std::rethrow_exception(FShared->Error);
+  }
+  if (index >= FSharedKnown)
+    throw ESpreadsheetReader("List index (" + std::to_string(index) + ") out of bounds");
+  return FShared->Items[index];
+}
+
+const TsRichTextParams& TsSpreadOOXMLReader::SharedRuns(uint32_t index) {
+  auto it = FSharedRuns.find(index);
+  if (it == FSharedRuns.end()) {
+    // Runs are queued before their item is published: the item's are among those taken now.
+    TakeSharedRuns();
+    it = FSharedRuns.find(index);
+  }
+  static const TsRichTextParams kNone;
+  return it == FSharedRuns.end() ? kNone : it->second;
 }
 
 // ---- sheet part ---------------------------------------------------------------------------------
@@ -455,6 +735,7 @@ public:
       reader_.StoreCell(cell_, composed_ ? std::string_view(reader_.FValueText) : std::string_view(value_));
       break;
     case Kind::Row:
+      reader_.CheckSharedStrings();
       if (TsReadObserver* observer = reader_.Book()->ReadObserver) {
         observer->RowRead(*reader_.FWorksheet, reader_.FRowSpanFirst, reader_.FRowSpanLast);
         observer->ReleaseModel();
@@ -592,6 +873,8 @@ void TsSpreadOOXMLReader::ReadSheet(int index) {
       FeedInflated(parser, *entry);
       doc = parser.Finish();
     }
+    // The rest of the workbook is read as if the shared strings had been read first.
+    EndSharedStrings(false);
     const Node* root = doc.DocumentElement();
     bool inOrder = streamer.sheetData == ooxml::Child(root, "sheetData") &&
                    streamer.dimension == ooxml::Child(root, "dimension") &&
@@ -934,11 +1217,10 @@ void TsSpreadOOXMLReader::StoreCell(const CellAttributes& a, std::string_view va
                         ": Failure to extract SST index from value \"" + std::string(value) + "\"");
       return;
     }
-    if (index < 0 || static_cast<size_t>(index) >= FPooledStrings.size())
-      throw ESpreadsheetReader("List index (" + std::to_string(index) + ") out of bounds");
-    const PooledString& p = FPooledStrings[static_cast<size_t>(index)];
+    if (index < 0) throw ESpreadsheetReader("List index (" + std::to_string(index) + ") out of bounds");
+    const PooledString& p = SharedString(static_cast<uint32_t>(index));
     if (p.HasRuns)
-      FWorksheet->WritePooledText(cell, p.TextId, FSharedRuns[static_cast<uint32_t>(index)]);
+      FWorksheet->WritePooledText(cell, p.TextId, SharedRuns(static_cast<uint32_t>(index)));
     else
       FWorksheet->WritePooledText(cell, p.TextId);
   } else if (type == CellType::Text) {

@@ -384,3 +384,41 @@ TEST_F(SourceTruth, ARowRepeatPastTheLastRowIsCutAndLogged) {
   EXPECT_TRUE(Logged("Warning: Cells beyond the format's row or column limit were skipped.")) << Log();
   EXPECT_EQ(Query("select id from `" + Table + "`"), (Rows{"1", "2", "3", "7", "7"})) << Log();
 }
+
+// The shared-string table is read beside the rows, and the run tells nothing of it: a table used
+// out of order (the header names its last items) or holding formatted runs stores the words as
+// openpyxl reads them (row i: i and "w" + i in five digits), with a clean log; a table cut short
+// (of a small and of a larger sheet) fails the run with its own XML error, and an index past the
+// table with that index's error, exit code 2 and no row stored, however far the rows were read
+// (tools/make-shared-string-fixtures.py; LibreOffice wrote the tables).
+TEST_F(SourceTruth, SharedStringsUsedOutOfOrderInRunsCutShortOrPastTheirEnd) {
+  struct TCase {
+    const char* File;
+    int Exit;
+    const char* Want; // rows stored, words that differ from openpyxl's
+    const char* Logged;
+  } Cases[] = {
+      {"sst-late.xlsx", 0, "4200|0", "4200 records"},
+      {"sst-runs.xlsx", 0, "4200|0", "4200 records"},
+      {"sst-cut.xlsx", 2, "0|0", "XML error at line "},
+      {"sst-cut-big.xlsx", 2, "0|0", "XML error at line "},
+      {"sst-beyond.xlsx", 2, "0|0", "List index (999999) out of bounds"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.File);
+    Create("id INT, word VARCHAR(20)");
+    TSourceSession S = Session(DataFile(C.File), "id*int(11)**|word*varchar(20)**", "Data");
+    S.LoadType = "0";
+    for (int Round = 1; Round <= 3; ++Round) {
+      SCOPED_TRACE("run " + std::to_string(Round));
+      EXPECT_EQ(Run(S), C.Exit) << Log();
+      EXPECT_TRUE(Logged(C.Logged)) << Log();
+      EXPECT_EQ(Logged("[error]") || Logged("Failed"), C.Exit != 0) << Log();
+      EXPECT_EQ(One("select count(*), coalesce(sum(word <> concat('w', lpad(id, 5, '0'))), 0) from `" +
+                    Table + "`"),
+                C.Want)
+          << Log();
+      Conn->ExecSQL("DELETE FROM `" + Table + "`");
+    }
+  }
+}

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Every distinct text gets one handle however large the pool grows, and a text seen again
@@ -79,5 +81,46 @@ TEST(StringPool, ACallersOwnHashFindsTheSameHandles) {
   for (size_t i = 0; i < texts.size(); ++i) {
     EXPECT_EQ(pool.Intern(texts[i], TsStringPool::HashOf(texts[i])), ids[i]) << texts[i];
     EXPECT_EQ(pool.Intern(texts[i]), ids[i]) << texts[i];
+  }
+}
+
+// Shared between two threads that intern overlapping texts at once, the pool still gives every
+// distinct text one handle, whichever thread came first; and a third thread reads back the text
+// of every handle it is handed while more texts come in (the handle table never moves).
+TEST(StringPool, TwoThreadsInternWhileShared) {
+  TsStringPool pool;
+  pool.SetShared(true);
+  constexpr int n = 150000;
+  auto text = [](int i) {
+    return "text " + std::to_string(i % 100000) + (i % 100000 < 50000 ? "" : " long");
+  };
+  std::vector<uint32_t> first(n), second(n);
+  std::atomic<int> handedOut{0};
+  std::atomic<bool> mismatch{false};
+  std::thread reader([&] {
+    // Reads the handles the first thread has published so far, again and again.
+    for (int seen = 0; seen < n;) {
+      const int upTo = handedOut.load(std::memory_order_acquire);
+      for (; seen < upTo; ++seen)
+        if (pool.Get(first[seen]) != text(seen)) mismatch = true;
+    }
+  });
+  std::thread other([&] {
+    for (int i = n - 1; i >= 0; --i)
+      second[i] = pool.Intern(text(i));
+  });
+  for (int i = 0; i < n; ++i) {
+    first[i] = pool.Intern(text(i));
+    handedOut.store(i + 1, std::memory_order_release);
+  }
+  other.join();
+  reader.join();
+  pool.SetShared(false);
+  EXPECT_FALSE(mismatch);
+  EXPECT_EQ(pool.Count(), 100000u);
+  for (int i = 0; i < n; ++i) {
+    ASSERT_EQ(first[i], second[i]) << i;
+    ASSERT_EQ(first[i], first[i % 100000]) << i;
+    ASSERT_EQ(pool.Get(first[i]), text(i)) << i;
   }
 }

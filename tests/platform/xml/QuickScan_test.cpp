@@ -171,6 +171,39 @@ TEST(XmlQuickScan, RefusesWhatOnlyTheParserCanTellExactly) {
   }
 }
 
+// Long names, attribute values and texts are taken many bytes at a time: whatever byte stands
+// anywhere in such a run, the scan hands over what the parser alone hands over, or refuses (and
+// refuses what the parser rejects).
+TEST(XmlQuickScan, EveryByteInLongRunsIsTakenAsByTheParser) {
+  const ParseOptions o = TableOptions();
+  const std::string run = "abcdefghijklmnopqrstuvwxyz-ABCDEFGHIJ.0123456789_";
+  for (int b = 1; b < 256; ++b) {
+    for (std::size_t at : {std::size_t(0), std::size_t(30)}) {
+      std::string with = run;
+      with[at] = static_cast<char>(b);
+      const std::string places[] = {
+          "<table:cell" + with + "/>",
+          "<table:cell table:formula=\"" + with + "\" office:value='" + with + "'/>",
+          "<text:p>" + with + "</text:p>",
+      };
+      for (const std::string& place : places) {
+        const std::string xml = Doc("<table:table table:name=\"A\"><table:table-row>" + place +
+                                    "</table:table-row></table:table>");
+        std::vector<std::string> expected;
+        try {
+          expected = ByParser(xml, o);
+        } catch (const EXmlError&) {
+        }
+        try {
+          const std::vector<std::string> got = ByQuickScan(xml, o, xml.size());
+          EXPECT_EQ(got, expected) << "byte " << b << " at " << at << " in " << place;
+        } catch (const QuickScanRefused&) {
+        }
+      }
+    }
+  }
+}
+
 TEST(XmlQuickScan, RefusesPastTheParsersBounds) {
   const std::string deep = Doc("<table:table table:name=\"A\"><r><c><p><s>x</s></p></c></r></table:table>");
   // The table is the 4th level: its cell text lies at the 8th.

@@ -528,6 +528,101 @@ TEST(OOXMLReaderCells, SharedStringCountsAreOnlyHints) {
   }
 }
 
+// The shared-string table is read beside the rows, on a thread of its own: whatever order the
+// rows name its items in (the last first, backwards, a rich item before the table gets there),
+// the cells hold the texts and runs they hold once the table is read first, and the runs' fonts
+// enter the workbook in the table's order. A table cut short fails the read with its own error,
+// whatever the rows hold (a bad reference, an index the table never reaches); an index past a
+// whole table is that index's error.
+TEST(OOXMLReaderCells, SharedStringsReadBesideTheRows) {
+  constexpr int n = 60000;
+  std::string table = "<sst count=\"60000\">";
+  for (int i = 0; i < n; ++i)
+    if (i % 5000 == 7) // runs of fonts of four kinds, in the table's order
+      table += "<si><r><t>s</t></r><r><rPr><b/><sz val=\"" + std::to_string(8 + i / 5000 % 4) +
+               "\"/><rFont val=\"Arial\"/></rPr><t>" + std::to_string(i) + "</t></r></si>";
+    else
+      table += "<si><t>s" + std::to_string(i) + "</t></si>";
+  table += "</sst>";
+  const std::string cut = table.substr(0, table.size() * 4 / 5);
+  // One row per index named, the cell in column A.
+  auto sheet = [](const std::vector<int>& indexes, const std::string& last = "") {
+    std::string rows;
+    for (size_t r = 0; r < indexes.size(); ++r)
+      rows += "<row r=\"" + std::to_string(r + 1) + "\"><c r=\"A" + std::to_string(r + 1) + "\" t=\"s\"><v>" +
+              std::to_string(indexes[r]) + "</v></c></row>";
+    return "<worksheet><dimension ref=\"A1:A" + std::to_string(indexes.size()) + "\"/><sheetData>" + rows +
+           last + "</sheetData></worksheet>";
+  };
+  // The texts read (index: text and runs, in the order of the indexes), the workbook's fonts, or
+  // the error.
+  auto read = [](const std::string& sst, const std::string& rows) {
+    RegisterAllSpreadFormats();
+    auto book = std::make_unique<TsWorkbook>();
+    TsSpreadOOXMLReader reader(book.get());
+    try {
+      reader.ReadFromPackage(testsupport::StoredZip(
+          {{"xl/workbook.xml", "<workbook><sheets><sheet name=\"S\" sheetId=\"1\"/></sheets></workbook>"},
+           {"xl/styles.xml", "<styleSheet><fonts count=\"1\"><font><sz val=\"11\"/><name "
+                             "val=\"Calibri\"/></font></fonts></styleSheet>"},
+           {"xl/sharedStrings.xml", sst},
+           {"xl/worksheets/sheet1.xml", rows}}));
+    } catch (const std::exception& e) {
+      return std::map<std::string, std::string>{{"error", e.what()}};
+    }
+    std::map<std::string, std::string> out;
+    TsWorksheet* s = book->GetWorksheetByIndex(0);
+    for (uint32_t r = 0; r <= s->GetLastRowIndex(); ++r) {
+      TCell* cell = s->FindCell(r, 0);
+      if (!cell) continue;
+      std::string text = s->ReadAsText(cell);
+      for (const TsRichTextParam& run : s->GetRichTextParams(cell))
+        text += " run " + std::to_string(run.FirstIndex) + " font " + std::to_string(run.FontIndex);
+      out[std::to_string(r)] = text;
+    }
+    std::string fonts;
+    for (int i = 0; i < book->GetFontCount(); ++i)
+      fonts += book->GetFont(i)->FontName + " " + std::to_string(book->GetFont(i)->Size) + ";";
+    out["fonts"] = fonts;
+    for (const std::string& m : book->ErrorLog)
+      out["log"] += m + ";";
+    return out;
+  };
+  std::vector<int> ascending(n), backwards(n), lastFirst(n);
+  for (int i = 0; i < n; ++i) {
+    ascending[i] = i;
+    backwards[i] = n - 1 - i;
+    lastFirst[i] = i == 0 ? n - 1 : i - 1;
+  }
+  const auto inOrder = read(table, sheet(ascending));
+  ASSERT_EQ(inOrder.count("error"), 0u) << inOrder.at("error");
+  EXPECT_EQ(inOrder.at("0"), "s0");
+  EXPECT_EQ(inOrder.at("7").rfind("s7 run 2 font ", 0), 0u) << inOrder.at("7");
+  const std::string runFonts = "Arial 8.000000;Arial 9.000000;Arial 10.000000;Arial 11.000000;";
+  EXPECT_EQ(inOrder.at("fonts").substr(inOrder.at("fonts").size() - runFonts.size()), runFonts)
+      << inOrder.at("fonts");
+  EXPECT_EQ(inOrder.at(std::to_string(n - 1)), "s" + std::to_string(n - 1));
+  EXPECT_EQ(inOrder.count("log"), 0u);
+  for (const auto* order : {&backwards, &lastFirst}) {
+    const auto other = read(table, sheet(*order));
+    ASSERT_EQ(other.count("error"), 0u) << other.at("error");
+    EXPECT_EQ(other.at("fonts"), inOrder.at("fonts"));
+    for (int r = 0; r < n; ++r)
+      ASSERT_EQ(other.at(std::to_string(r)), inOrder.at(std::to_string((*order)[r]))) << r;
+  }
+  // The table's own error, alone and whatever the rows hold.
+  const auto alone = read(cut, sheet({}));
+  ASSERT_EQ(alone.count("error"), 1u);
+  EXPECT_EQ(alone.at("error").rfind("XML error", 0), 0u) << alone.at("error");
+  for (const std::string& rows :
+       {sheet({0, 1}), sheet({0, n - 1}), sheet({n - 1}),
+        sheet({0}, "<row r=\"2\"><c r=\"1B\"><v>1</v></c></row>"), sheet({0, n + 5}), sheet({-1})})
+    EXPECT_EQ(read(cut, rows), alone) << rows.substr(0, 200);
+  EXPECT_EQ(read(table, sheet({0, n})),
+            (std::map<std::string, std::string>{
+                {"error", "List index (" + std::to_string(n) + ") out of bounds"}}));
+}
+
 // Number cells hold the double nearest to their text, whatever its length: the expected
 // values are the compiler's reading of the same texts.
 TEST(OOXMLReaderCells, NumbersReadToTheNearestDouble) {
