@@ -566,7 +566,7 @@ bool TWorkbookExcelObject::WaitRow(int Row) {
       return S && !S->Frozen && static_cast<uint32_t>(Row) < S->Final && Row <= S->LastValueRow;
     };
     // Woken for a run of rows rather than for each, unless the read ends or changes course.
-    R.WaitForRows(Lock, static_cast<uint32_t>(Row) + RowBatch, Ready);
+    R.WaitForRows(Lock, static_cast<uint32_t>(Row) + (StreamConfirmed ? RowBatch : FirstLookBatch), Ready);
     if (R.Broken.empty() && Ready()) {
       // The row is taken now, so that reading its values never waits or fails.
       if (Row + 1 < StreamFirst || Row + 1 >= StreamFirst + StreamCount)
@@ -650,7 +650,7 @@ void TWorkbookExcelObject::CopyRowsLocked(TWorkbookReadThread::TSheetState& S, u
   const uint32_t From = DroppedSheet ? DroppedEnd : RowBatch + 1;
   if (std::min(First, S.Taken) > From) DropTakenRows(From, std::min(First, S.Taken));
   // A run of final rows per lock, so that the reading thread rarely waits for this one.
-  uint32_t End = std::min(S.Final, First + RowBatch);
+  uint32_t End = std::min(S.Final, First + (StreamConfirmed ? RowBatch : FirstLookBatch));
   // The texts of the previous run keep their buffers for this one: no allocation per cell.
   const size_t Count = static_cast<size_t>(End - First) * StreamWidth;
   if (StreamTexts.size() < Count) StreamTexts.resize(Count);

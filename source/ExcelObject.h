@@ -112,6 +112,10 @@ public:
   // dropped stay in the workbook's string pool). Set before Open.
   uint32_t RowBatch = 4096;
   uint32_t ReadAhead = 1u << 14;
+  // Before the look-over has confirmed the stream, rows are handed to a session looking at its
+  // first few: they are copied this many at a time, as rendering a whole RowBatch of texts
+  // would cost more than the look itself.
+  static constexpr uint32_t FirstLookBatch = 64;
   // The caller reads the first rows only (a session showing or sampling them): they may stream
   // before the look over the sheet has ended. Set before Open.
   bool FirstRowsOnly = false;
