@@ -569,7 +569,11 @@ void TsSpreadOOXMLReader::StartSharedStrings() {
 void TsSpreadOOXMLReader::EndSharedStrings(bool abandon) {
   if (!FShared || !FShared->Thread.joinable()) return;
   if (abandon) FShared->Stop.store(true, std::memory_order_relaxed);
-  FShared->Thread.join();
+  {
+    // The rows read so far may be looked at meanwhile (a short sheet of a long table).
+    TsModelReleased released(Book()->ReadObserver);
+    FShared->Thread.join();
+  }
   Book()->Strings().SetShared(false);
   // What the table inflated counts against the package as if it had been read here.
   FArchive->CountInflatedBy(*FShared->Archive);
