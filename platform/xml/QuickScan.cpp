@@ -603,23 +603,39 @@ Document ParseQuick(const ParseOptions& options, StreamHandler& handler,
   std::string buf(2 * kPiece, '\0');
   std::size_t pos = 0, len = 0; // bytes [pos, len) are neither parsed nor scanned yet
   bool eof = false;
+  bool readFailed = false;
   auto fill = [&] {
     if (eof) return false;
+    // The parser alone may meet an error in the bytes read before the failed read first.
+    if (readFailed) Refuse("read error");
     std::memmove(buf.data(), buf.data() + pos, len - pos);
     len -= pos;
     pos = 0;
-    if (buf.size() - len < kPiece) buf.resize(std::max(buf.size() * 2, len + kPiece));
-    std::size_t n;
-    try {
-      n = read(buf.data() + len, kPiece);
-    } catch (const std::bad_alloc&) {
-      throw;
-    } catch (...) {
-      // The parser alone may meet an error in the bytes read before this one first.
-      Refuse("read error");
+    // A unit (a row, a long text) that did not fit is scanned again from its start after
+    // the fill: asking for at least as much as is buffered already keeps those rescans
+    // linear in the unit's length instead of quadratic. The reader may hand out less than
+    // asked for per call, so the piece is read until it is full.
+    const std::size_t want = std::max(kPiece, len);
+    if (buf.size() - len < want) buf.resize(std::max(buf.size() * 2, len + want));
+    std::size_t got = 0;
+    while (got < want) {
+      std::size_t n;
+      try {
+        n = read(buf.data() + len + got, want - got);
+      } catch (const std::bad_alloc&) {
+        throw;
+      } catch (...) {
+        if (got == 0) Refuse("read error");
+        readFailed = true; // the bytes read before it are scanned first
+        break;
+      }
+      if (n == 0) {
+        eof = true;
+        break;
+      }
+      got += n;
     }
-    if (n == 0) eof = true;
-    len += n;
+    len += got;
     return true;
   };
   auto feed = [&](std::size_t to) {

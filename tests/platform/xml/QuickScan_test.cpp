@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -198,6 +199,9 @@ TEST(XmlQuickScan, EveryByteInLongRunsIsTakenAsByTheParser) {
           const std::vector<std::string> got = ByQuickScan(xml, o, xml.size());
           EXPECT_EQ(got, expected) << "byte " << b << " at " << at << " in " << place;
         } catch (const QuickScanRefused&) {
+          // A refusal is safe but slow: a letter or digit must never send the scan back to
+          // the parser, or a fault in the many-bytes-at-a-time path would go unseen here.
+          EXPECT_FALSE(std::isalnum(b)) << "byte " << b << " at " << at << " in " << place;
         }
       }
     }
