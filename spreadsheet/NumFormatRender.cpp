@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "platform/format/DateTime.h"
 #include "platform/format/FloatText.h"
@@ -487,6 +488,8 @@ void ClosestFraction(double x, int64_t maxDen, int64_t& num, int64_t& den) {
     if (a > 0x1p62) break;
     const int64_t ai = static_cast<int64_t>(a);
     if (q1 != 0 && ai > (maxDen - q0) / q1) break;
+    // A large value with a large denominator limit: the numerator would not fit.
+    if (p1 != 0 && ai > (std::numeric_limits<int64_t>::max() - p0) / p1) break;
     const int64_t q2 = q0 + ai * q1;
     if (q2 > maxDen) break;
     const int64_t p2 = p0 + ai * p1;
@@ -500,7 +503,8 @@ void ClosestFraction(double x, int64_t maxDen, int64_t& num, int64_t& den) {
     den = 1;
     return;
   }
-  const int64_t k = (maxDen - q0) / q1;
+  int64_t k = (maxDen - q0) / q1;
+  if (p1 != 0) k = std::min(k, (std::numeric_limits<int64_t>::max() - p0) / p1);
   const int64_t sp = p0 + k * p1, sq = q0 + k * q1;
   const double semi = static_cast<double>(sp) / static_cast<double>(sq);
   const double conv = static_cast<double>(p1) / static_cast<double>(q1);

@@ -351,7 +351,7 @@ void TsWorksheet::SetText(TCell* cell, std::string_view text) {
   cell->TextId = Workbook ? Workbook->Strings().Intern(text) : 0;
 }
 
-void TsWorksheet::SetRuns(TCell* cell, const TsRichTextParams& runs) {
+void TsWorksheet::ReplaceRuns(TCell* cell, const TsRichTextParams& runs) {
   if (runs.empty()) {
     if (cell->HasRuns) Runs.erase(cell);
     cell->HasRuns = false;
@@ -653,8 +653,8 @@ void TsWorksheet::WriteFractionFormat(TCell* cell, bool mixed, int numeratorDigi
   ChangedCell(cell->Row, cell->Col);
 }
 
-void TsWorksheet::DeleteFormula(TCell* cell) {
-  if (!cell || !(cell->Flags & cfHasFormula) || !Workbook || Workbook->FormulaLock != 0) return;
+void TsWorksheet::DeleteFormulaOf(TCell* cell) {
+  if (!Workbook || Workbook->FormulaLock != 0) return;
   Formulas.DeleteFormula(cell);
   cell->Flags &= ~(cfHasFormula | cf3dFormula);
 }

@@ -133,7 +133,10 @@ public:
   TCell* WriteCellValueAsStringAt(uint32_t row, uint32_t col, const std::string& text);
   void WriteNumberFormat(TCell* cell, TsNumberFormat nf, const std::string& formatString = "");
   void WriteFractionFormat(TCell* cell, bool mixed, int numeratorDigits, int denominatorDigits);
-  void DeleteFormula(TCell* cell);
+  // Inline: every value writer calls it, and few cells hold a formula.
+  void DeleteFormula(TCell* cell) {
+    if (cell && (cell->Flags & cfHasFormula)) DeleteFormulaOf(cell);
+  }
   void WriteFormula(TCell* cell, const std::string& formula, bool localized = false, bool r1c1 = false);
   TCell* WriteFormulaAt(uint32_t row, uint32_t col, const std::string& formula, bool localized = false,
                         bool r1c1 = false);
@@ -292,7 +295,12 @@ private:
   // The format a new cell takes: its row's, else its column's.
   int GetEffectiveFormatIndexOfNew(uint32_t row, uint32_t col) const;
   void SetText(TCell* cell, std::string_view text);
-  void SetRuns(TCell* cell, const TsRichTextParams& runs);
+  // Inline: every text writer calls it, and few cells have runs.
+  void SetRuns(TCell* cell, const TsRichTextParams& runs) {
+    if (!runs.empty() || cell->HasRuns) ReplaceRuns(cell, runs);
+  }
+  void ReplaceRuns(TCell* cell, const TsRichTextParams& runs);
+  void DeleteFormulaOf(TCell* cell);
   std::string HyperlinkDisplayText(const std::string& target) const;
   void ReadAsTextUnchecked(const TCell* cell, const TFormatSettings& fs, std::string& result) const;
   void ReadAsTextChecked(const TCell* cell, const TFormatSettings& fs, std::string& result) const;

@@ -38,19 +38,33 @@ constexpr int64_t MaxPosition = 0xFFFFFFFEll;
 // Longer than any number, date or Boolean shows.
 constexpr size_t MaxValueTextLength = 255;
 
-// Eight bytes at a time: run on every field.
+// Eight bytes at a time: run on every field. The last bytes are read in one load that overlaps
+// bytes seen already (two for a field of four to seven bytes) instead of one by one.
 bool IsAscii(std::string_view text) {
   const char* p = text.data();
   const size_t n = text.size();
   uint64_t any = 0;
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t w;
-    std::memcpy(&w, p + i, 8);
-    any |= w;
+  if (n >= 8) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      any |= w;
+    }
+    if (i < n) {
+      uint64_t w;
+      std::memcpy(&w, p + n - 8, 8);
+      any |= w;
+    }
+  } else if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, p + n - 4, 4);
+    any = a | b;
+  } else {
+    for (size_t i = 0; i < n; ++i)
+      any |= static_cast<unsigned char>(p[i]);
   }
-  for (; i < n; ++i)
-    any |= static_cast<unsigned char>(p[i]);
   return (any & 0x8080808080808080ull) == 0;
 }
 

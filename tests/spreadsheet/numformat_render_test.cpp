@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "platform/format/DateTime.h"
 #include "spreadsheet/NumFormatParser.h"
@@ -145,6 +147,15 @@ TEST(NumFormatRender, ValuesBeyondTheIntegerRangeUseTheRoundedDouble) {
     EXPECT_EQ(Render(f, std::nan("")), "") << f;
   }
   EXPECT_EQ(Render("?/?", 1e300).substr(0, 4), "1000");
+  // Many denominator places for a large value: the closest fraction whose numerator fits.
+  for (const auto& [format, value] : {std::pair<const char*, double>{"?/?????????????", 10000902.137},
+                                      {"?/???????????????", 123456789.123},
+                                      {"?/???????????????", 4.5e15}}) {
+    const std::string s = Render(format, value);
+    const size_t slash = s.find('/');
+    ASSERT_NE(slash, std::string::npos) << format << " " << s;
+    EXPECT_NEAR(std::stod(s.substr(0, slash)) / std::stod(s.substr(slash + 1)), value, value * 1e-12) << s;
+  }
 }
 
 TEST(NumFormatRender, DateAndTimeFormats) {

@@ -382,6 +382,41 @@ TEST_F(CSVReaderTest, ReadsMostlyValidUTF8AsUTF8) {
   EXPECT_EQ(wb.ErrorLog[0], "Bytes that are not valid in the encoding \"utf8\" were replaced by U+FFFD.");
 }
 
+// A fraction of a large numerator over a long denominator is shown again to be compared with
+// the field, which once overflowed the closest-fraction search.
+TEST_F(CSVReaderTest, AFractionTooLargeToShowAlikeStaysText) {
+  TsWorkbook wb;
+  Read(wb, "x;77777770777077777777/7777077777770;1/4\r\n");
+  TsWorksheet* ws = wb.GetWorksheetByIndex(0);
+  EXPECT_EQ(ws->ReadAsTextAt(0, 1), "77777770777077777777/7777077777770");
+  EXPECT_EQ(ws->FindCell(0, 1)->ContentType, cctText);
+  EXPECT_EQ(ws->ReadAsTextAt(0, 2), "1/4");
+}
+
+// Fields of plain ASCII skip the validation: a bad byte at any place of a field of any length
+// must still be found, replaced and reported.
+TEST_F(CSVReaderTest, ABadByteAnywhereInAFieldIsReplacedAndReported) {
+  struct KeepEncoding {
+    std::string old = CSVParams().Encoding;
+    ~KeepEncoding() { CSVParams().Encoding = old; }
+  } keep;
+  CSVParams().Encoding = "utf8";
+  for (size_t len = 1; len <= 19; ++len)
+    for (size_t at = 0; at < len; ++at) {
+      std::string field(len, 'a');
+      field[at] = '\xFF';
+      TsWorkbook wb;
+      Read(wb, "x;" + field + ";y\r\n");
+      std::string want(len, 'a');
+      want.replace(at, 1, "\uFFFD");
+      TsWorksheet* ws = wb.GetWorksheetByIndex(0);
+      ASSERT_EQ(ws->ReadAsTextAt(0, 1), want) << len << " " << at;
+      ASSERT_EQ(ws->ReadAsTextAt(0, 2), "y");
+      ASSERT_EQ(wb.ErrorLog.size(), 1u) << len << " " << at;
+      ASSERT_EQ(wb.ErrorLog[0], "Bytes that are not valid in the encoding \"utf8\" were replaced by U+FFFD.");
+    }
+}
+
 } // namespace
 
 namespace {
