@@ -86,8 +86,17 @@ TPlainField ClassifyPlainNumber(std::string_view text, char decimal, char shown,
   const size_t n = text.size();
   size_t i = text[0] == '-' ? 1 : 0;
   const size_t intStart = i;
-  while (i < n && IsDigit(text[i]))
-    ++i;
+  // The digits are gathered as they are found, in one pass. Unsigned: a long run wraps
+  // harmlessly, and its value is used only where it has too few digits to wrap.
+  uint64_t digits = 0;
+  auto scanDigits = [&] {
+    for (; i < n; ++i) {
+      const unsigned d = static_cast<unsigned char>(text[i]) - unsigned('0');
+      if (d > 9) break;
+      digits = digits * 10 + d;
+    }
+  };
+  scanDigits();
   const size_t intLen = i - intStart;
   if (intLen == 0) return TPlainField::Unknown;
   const bool leadingZero = intLen > 1 && text[intStart] == '0';
@@ -95,17 +104,14 @@ TPlainField ClassifyPlainNumber(std::string_view text, char decimal, char shown,
     // A whole number: "-0" shows as "0"; General shows every digit below 2^53, and an exponent
     // from there on.
     if (leadingZero || intLen > 16 || (intStart == 1 && text == "-0")) return TPlainField::Text;
-    int64_t whole = 0;
-    for (size_t k = intStart; k < n; ++k)
-      whole = whole * 10 + (text[k] - '0');
-    if (whole >= (int64_t(1) << 53)) return TPlainField::Text;
-    value = intStart ? -static_cast<double>(whole) : static_cast<double>(whole); // exact below 2^53
+    if (digits >= (uint64_t(1) << 53)) return TPlainField::Text;
+    const double whole = static_cast<double>(digits); // exact below 2^53
+    value = intStart ? -whole : whole;
     return TPlainField::Number;
   }
   if (text[i] != decimal) return TPlainField::Unknown;
   const size_t fracStart = ++i;
-  while (i < n && IsDigit(text[i]))
-    ++i;
+  scanDigits();
   if (i != n) return TPlainField::Unknown;
   const size_t fracLen = n - fracStart;
   // The shown text has no trailing zero after the separator and no separator without digits.
@@ -126,9 +132,6 @@ TPlainField ClassifyPlainNumber(std::string_view text, char decimal, char shown,
                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   // The checks above keep fracLen within the table; the general reading takes anything else.
   if (fracLen >= std::size(Pow10)) return TPlainField::Unknown;
-  int64_t digits = 0;
-  for (size_t k = intStart; k < n; ++k)
-    if (k != fracStart - 1) digits = digits * 10 + (text[k] - '0');
   const double v = static_cast<double>(digits) / Pow10[fracLen];
   value = intStart ? -v : v;
   return TPlainField::Number;
