@@ -221,11 +221,14 @@ bool IsName(const char* name, std::string_view local) {
 
 namespace {
 
-// The element of a run's font as parse events, kept until the sheet's thread makes the font:
-// fonts go into the workbook from that thread alone, in the table's order. Names, attribute
-// values and texts hold no NUL (XML has none), which ends each of them here.
-class RecordedElement : public platform::xml::EventHandler {
+// The runs of formatting of a shared string: where each starts (1-based character) and its
+// font element as parse events, kept until the sheet's thread makes the fonts (they go into the
+// workbook from that thread alone, in the table's order). The elements lie back to back in one
+// buffer, so that a run costs about the bytes of its element. Names, attribute values and
+// texts hold no NUL (XML has none), which ends each of them here.
+class RecordedRuns : public platform::xml::EventHandler {
 public:
+  // The events of the font element of the run being read.
   void OnStartElement(const char* name, const char* const* atts) override {
     Put('S', name);
     for (; *atts; atts += 2) {
@@ -255,10 +258,24 @@ public:
       Record(c);
     bytes_ += 'E';
   }
-  // Builds the element again.
-  void Replay(platform::xml::EventHandler& to) const {
-    const char* p = bytes_.data();
-    const char* const end = p + bytes_.size();
+  // The element recorded since the last run is the font of a run starting at firstIndex, or,
+  // dropped, of none.
+  void EndRun(int32_t firstIndex) {
+    firstIndexes_.push_back(firstIndex);
+    ends_.push_back(bytes_.size());
+  }
+  void DropRun() { bytes_.resize(ends_.empty() ? 0 : ends_.back()); }
+  size_t Count() const { return ends_.size(); }
+  int32_t FirstIndex(size_t run) const { return firstIndexes_[run]; }
+  void Clear() {
+    bytes_.clear();
+    firstIndexes_.clear();
+    ends_.clear();
+  }
+  // Builds the font element of a run again.
+  void Replay(size_t run, platform::xml::EventHandler& to) const {
+    const char* p = bytes_.data() + (run == 0 ? 0 : ends_[run - 1]);
+    const char* const end = bytes_.data() + ends_[run];
     std::vector<const char*> atts;
     while (p < end) {
       const char kind = *p++;
@@ -294,6 +311,8 @@ private:
     bytes_ += '\0';
   }
   std::string bytes_;
+  std::vector<int32_t> firstIndexes_;
+  std::vector<size_t> ends_; // where each run's element ends in bytes_
 };
 
 } // namespace
@@ -304,14 +323,9 @@ private:
 // for one). The texts go into the workbook's pool, shared by both threads meanwhile.
 class TsSpreadOOXMLReader::SharedTable {
 public:
-  // A run of formatting of an item: where it starts (1-based character) and its font element.
-  struct PendingRun {
-    int32_t FirstIndex = 0;
-    RecordedElement Font;
-  };
   struct PendingItem {
     uint32_t Index = 0;
-    std::vector<PendingRun> Runs;
+    RecordedRuns Runs;
   };
 
   SharedTable(TsStringPool& pool, std::unique_ptr<platform::zip::Archive> archive, int maxRuns)
@@ -325,8 +339,9 @@ public:
   // The thread's work: the whole part, then the end (with its error, if any) published.
   void Read();
   void ReadTree(const Node* si);
-  void AddRun(RecordedElement&& font, std::string_view textSoFar, std::vector<PendingRun>& runs);
-  void AddItem(std::string_view text, std::vector<PendingRun>& runs);
+  // The font element recorded last ends a run, after the text so far.
+  void AddRun(std::string_view textSoFar, RecordedRuns& runs);
+  void AddItem(std::string_view text, RecordedRuns& runs);
 
   TsStringPool& Pool;
   std::unique_ptr<platform::zip::Archive> Archive; // the table's own reader of the package
@@ -361,7 +376,7 @@ public:
       if (IsName(name, "si")) {
         kind = Kind::Item;
         text_.clear();
-        runs_.clear();
+        runs_.Clear();
       }
       break;
     case Kind::Item:
@@ -377,7 +392,6 @@ public:
         kind = Kind::Text;
       } else if (IsName(name, "rPr")) {
         kind = Kind::Font;
-        font_ = RecordedElement();
       }
       break;
     case Kind::Text:
@@ -391,16 +405,16 @@ public:
       break;
     }
     if (kind == Kind::Text) inText_ = true;
-    if (kind == Kind::Font || kind == Kind::InFont) font_.OnStartElement(name, atts);
+    if (kind == Kind::Font || kind == Kind::InFont) runs_.OnStartElement(name, atts);
     open_.push_back(kind);
   }
 
   void OnEndElement() override {
     const Kind kind = open_.back();
     open_.pop_back();
-    if (kind == Kind::Font || kind == Kind::InFont) font_.OnEndElement();
+    if (kind == Kind::Font || kind == Kind::InFont) runs_.OnEndElement();
     if (kind == Kind::Font)
-      table_.AddRun(std::move(font_), text_, runs_);
+      table_.AddRun(text_, runs_);
     else if (kind == Kind::Item)
       table_.AddItem(text_, runs_);
   }
@@ -409,7 +423,7 @@ public:
     if (open_.empty()) return;
     const Kind parent = open_.back();
     if (parent == Kind::Font || parent == Kind::InFont)
-      font_.OnLeaf(type, value);
+      runs_.OnLeaf(type, value);
     else if (parent == Kind::Text && inText_ && type != platform::xml::NodeType::Comment)
       text_.append(value);
   }
@@ -420,9 +434,8 @@ private:
   SharedTable& table_;
   std::vector<Kind> open_; // kinds of the open elements inside the table, innermost last
   std::string text_;       // the item's text so far (kept from item to item for its memory)
-  std::vector<SharedTable::PendingRun> runs_;
-  bool inText_ = false; // the open text element has no child element yet
-  RecordedElement font_;
+  RecordedRuns runs_;      // the item's runs so far
+  bool inText_ = false;    // the open text element has no child element yet
 };
 
 class TsSpreadOOXMLReader::StringStreamer : public platform::xml::StreamHandler {
@@ -488,7 +501,7 @@ void TsSpreadOOXMLReader::SharedTable::Read() {
 
 void TsSpreadOOXMLReader::SharedTable::ReadTree(const Node* si) {
   std::string text;
-  std::vector<PendingRun> runs;
+  RecordedRuns runs;
   for (const Node* c = si->FirstChild(); c; c = c->NextSibling()) {
     if (ooxml::Is(c, "t")) {
       text = NodeText(c);
@@ -497,9 +510,8 @@ void TsSpreadOOXMLReader::SharedTable::ReadTree(const Node* si) {
         if (ooxml::Is(rc, "t")) {
           text += NodeText(rc);
         } else if (ooxml::Is(rc, "rPr")) {
-          RecordedElement font;
-          font.Record(rc);
-          AddRun(std::move(font), text, runs);
+          runs.Record(rc);
+          AddRun(text, runs);
         }
       }
     }
@@ -507,22 +519,23 @@ void TsSpreadOOXMLReader::SharedTable::ReadTree(const Node* si) {
   AddItem(text, runs);
 }
 
-void TsSpreadOOXMLReader::SharedTable::AddRun(RecordedElement&& font, std::string_view textSoFar,
-                                              std::vector<PendingRun>& runs) {
-  if (static_cast<int>(runs.size()) >= MaxRuns) return;
-  runs.push_back(PendingRun{static_cast<int32_t>(Utf8Length(textSoFar) + 1), std::move(font)});
+void TsSpreadOOXMLReader::SharedTable::AddRun(std::string_view textSoFar, RecordedRuns& runs) {
+  if (static_cast<int>(runs.Count()) >= MaxRuns)
+    runs.DropRun();
+  else
+    runs.EndRun(static_cast<int32_t>(Utf8Length(textSoFar) + 1));
 }
 
-void TsSpreadOOXMLReader::SharedTable::AddItem(std::string_view text, std::vector<PendingRun>& runs) {
+void TsSpreadOOXMLReader::SharedTable::AddItem(std::string_view text, RecordedRuns& runs) {
   const uint32_t index = static_cast<uint32_t>(Items.Size());
-  const bool hasRuns = !runs.empty();
+  const bool hasRuns = runs.Count() > 0;
   if (hasRuns) {
     // Queued before the item is published, so that whoever sees the item finds its runs.
     std::lock_guard<std::mutex> hold(Mutex);
     Pending.push_back(PendingItem{index, std::move(runs)});
     PendingCount.store(Pending.size(), std::memory_order_relaxed);
   }
-  runs.clear();
+  runs.Clear();
   Items.Append(PooledString{Pool.Intern(text), hasRuns});
   if (Waiting.load(std::memory_order_relaxed)) {
     std::lock_guard<std::mutex> hold(Mutex);
@@ -610,16 +623,17 @@ void TsSpreadOOXMLReader::TakeSharedRuns() {
   }
   if (FSharedRunsError) std::rethrow_exception(FSharedRunsError);
   TsWorkbook* book = Book();
+  platform::xml::TreeBuilder element; // one tree, rebuilt for each run's font
   try {
     for (SharedTable::PendingItem& item : items) {
       TsRichTextParams runs;
-      for (const SharedTable::PendingRun& pending : item.Runs) {
-        platform::xml::TreeBuilder element;
-        pending.Font.Replay(element);
+      for (size_t k = 0; k < item.Runs.Count(); ++k) {
+        element.Clear();
+        item.Runs.Replay(k, element);
         const int fi = ReadFont(element.Element());
         const TsFont& f = *FontList[static_cast<size_t>(fi)];
         TsRichTextParam run;
-        run.FirstIndex = pending.FirstIndex;
+        run.FirstIndex = item.Runs.FirstIndex(k);
         run.FontIndex = book->FindOrAddFont(f.FontName, f.Size, f.Style, f.Color, f.Position);
         run.AuxIndex = -1;
         runs.push_back(run);
