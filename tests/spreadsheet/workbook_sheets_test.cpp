@@ -179,17 +179,18 @@ TEST(WorksheetExtent, RowAndColumnRecordsWidenTheSheet) {
   EXPECT_EQ(ws->GetLastRowIndex(true), 5u);
 }
 
+// A cell format that differs from the default by its font.
+int AddFontFormat(TsWorkbook& wb, int font) {
+  TsCellFormat format;
+  format.FontIndex = font;
+  format.Include(uffFont);
+  return wb.AddCellFormat(format);
+}
+
 TEST(WorksheetExtent, NewCellsInheritRowThenColumnFormat) {
   TsWorkbook wb;
   TsWorksheet* ws = wb.AddWorksheet("S");
-  TsCellFormat bold;
-  bold.FontIndex = 2;
-  bold.Include(uffFont);
-  int f = wb.AddCellFormat(bold);
-  TsCellFormat italic;
-  italic.FontIndex = 3;
-  italic.Include(uffFont);
-  int g = wb.AddCellFormat(italic);
+  const int f = AddFontFormat(wb, 2), g = AddFontFormat(wb, 3);
   ws->WriteRowFormatIndex(3, f);
   ws->WriteColFormatIndex(2, g);
   EXPECT_EQ(ws->AddCell(3, 2)->FormatIndex, f);
@@ -216,14 +217,7 @@ TEST(WorksheetCells, AddCellTwiceGivesTheSameCellAndLastWriteWins) {
 TEST(WorksheetCells, CellsAddedInAndOutOfOrderKeepFormatExtentAndOrder) {
   TsWorkbook wb;
   TsWorksheet* ws = wb.AddWorksheet("S");
-  TsCellFormat bold;
-  bold.FontIndex = 2;
-  bold.Include(uffFont);
-  const int rowFormat = wb.AddCellFormat(bold);
-  TsCellFormat italic;
-  italic.FontIndex = 3;
-  italic.Include(uffFont);
-  const int colFormat = wb.AddCellFormat(italic);
+  const int rowFormat = AddFontFormat(wb, 2), colFormat = AddFontFormat(wb, 3);
   using Pos = std::pair<uint32_t, uint32_t>;
   std::map<Pos, TCell*> model;
   std::map<uint32_t, int> rowFormats, colFormats;
