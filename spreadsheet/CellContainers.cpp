@@ -22,7 +22,7 @@ TsCells::~TsCells() {
 TCell* TsCells::NewRecord() {
   TCell* c;
   if (!FreeCells.empty()) {
-    c = FreeCells.back();
+    c = new (FreeCells.back()) TCell();
     FreeCells.pop_back();
   } else {
     if (Blocks.empty() || BlockUsed == BlockSize) {
@@ -34,9 +34,8 @@ TCell* TsCells::NewRecord() {
       BlockUsed = 0;
       ArenaCapacity += size;
     }
-    c = Blocks.back().get() + BlockUsed++;
+    c = NextInBlock();
   }
-  c = new (c) TCell();
   c->SetWorksheet(Worksheet);
   return c;
 }

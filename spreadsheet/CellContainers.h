@@ -37,7 +37,7 @@ public:
   TCell* TryAppend(uint32_t row, uint32_t col, uint32_t sheetHandle) {
     const uint64_t key = RowColKey(row, col);
     if (!FreeCells.empty() || BlockUsed == BlockSize || !Index.CanAppend(key)) return nullptr;
-    TCell* c = new (Blocks.back().get() + BlockUsed++) TCell();
+    TCell* c = NextInBlock();
     c->Row = row;
     c->Col = col;
     c->SheetHandle = sheetHandle;
@@ -67,6 +67,9 @@ protected:
   void FreeRecord(TCell* rec) override;
 
 private:
+  // A fresh cell from the current arena block, which must have room.
+  TCell* NextInBlock() { return new (Blocks.back().get() + BlockUsed++) TCell(); }
+
   TsWorksheet* Worksheet;
   // Raw storage: a cell is constructed when it is handed out, so a block is touched only once.
   std::vector<std::unique_ptr<TCell, platform::rtl::BlockDeleter>> Blocks;

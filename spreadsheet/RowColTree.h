@@ -116,10 +116,8 @@ public:
       Root = Head = Tail = l;
     }
     // Appends past the last key go straight into the last leaf.
-    if (Tail->Count > 0 && Tail->Count < LeafCap && key > KeyAt(Tail, Tail->Count - 1)) {
-      Tail->Vals[Tail->Count] = val;
-      ++Tail->Count;
-      ++Count;
+    if (CanAppend(key)) {
+      Append(val);
       return nullptr;
     }
     Inner* path[64];
