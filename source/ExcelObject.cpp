@@ -314,9 +314,18 @@ int64_t LastHeaderColumn(TsWorksheet& Sheet) {
 // Whether the look over the part lets the sheet stream, with Width columns: every row final once
 // read, and the rightmost cell that may hold a value anywhere in the sheet the first row's last
 // value, so that a whole read finds the same width.
-bool ScanFits(const TsOOXMLRowScan& Scan, int64_t HeaderLast, int64_t LastValueCol) {
+// SharedTexts: the items of the workbook's shared-text table. A cell that names one past its
+// end fails a whole read, and must fail the import before it takes a row, however far the
+// rows were read when the table's end became known.
+bool ScanFits(const TsOOXMLRowScan& Scan, int64_t HeaderLast, int64_t LastValueCol, int64_t SharedTexts) {
   return Scan.InOrder && Scan.LastCol >= 0 && Scan.LastCol < 16384 && Scan.LastCol == HeaderLast &&
-         LastValueCol <= Scan.LastCol;
+         LastValueCol <= Scan.LastCol && Scan.LastShared < SharedTexts;
+}
+
+std::string WhyWhole(const TsOOXMLRowScan& Scan, int64_t SharedTexts) {
+  if (!Scan.Why.empty()) return Scan.Why;
+  if (Scan.InOrder && Scan.LastShared >= SharedTexts) return "a cell names a shared text past the table's end";
+  return "it has values beyond its first row's";
 }
 
 int RowCountOf(const TWorkbookReadThread::TSheetState& S) {
@@ -428,9 +437,8 @@ bool TWorkbookExcelObject::LoadStreamingInfo() {
     if (Over()) return false;
     S = R.StateOf(Sheet);
     if (!S || S->Frozen) return false;
-    if (!ScanFits(Scan, HeaderLast, S->LastValueCol)) {
-      TLog::GetGlobalLogger()->Debug("Sheet \"" + StreamSheet + "\" is read whole: " +
-                                     (Scan.Why.empty() ? "it has values beyond its first row's" : Scan.Why));
+    if (!ScanFits(Scan, HeaderLast, S->LastValueCol, R.SharedTexts)) {
+      TLog::GetGlobalLogger()->Debug("Sheet \"" + StreamSheet + "\" is read whole: " + WhyWhole(Scan, R.SharedTexts));
       return false;
     }
     S->LastCol = Scan.LastCol;
@@ -482,7 +490,7 @@ void TWorkbookExcelObject::ConfirmStream() {
     TWorkbookReadThread::TSheetState* S = R.StateOf(StreamTarget);
     const int64_t HeaderLast = static_cast<int64_t>(StreamWidth) - 1;
     if (S && !S->Frozen && !R.Restarted && R.Broken.empty() && !R.TextsPending &&
-        ScanFits(Scan, HeaderLast, S->LastValueCol)) {
+        ScanFits(Scan, HeaderLast, S->LastValueCol, R.SharedTexts)) {
       StreamConfirmed = true;
       PeekedSheet.clear();
       PeekedHeader.clear();
@@ -498,9 +506,8 @@ void TWorkbookExcelObject::ConfirmStream() {
       CountTotalRows();
       return;
     }
-    if (!Scan.InOrder || Scan.LastCol != HeaderLast)
-      TLog::GetGlobalLogger()->Debug("Sheet \"" + StreamSheet + "\" is read whole: " +
-                                     (Scan.Why.empty() ? "it has values beyond its first row's" : Scan.Why));
+    if (!Scan.InOrder || Scan.LastCol != HeaderLast || Scan.LastShared >= R.SharedTexts)
+      TLog::GetGlobalLogger()->Debug("Sheet \"" + StreamSheet + "\" is read whole: " + WhyWhole(Scan, R.SharedTexts));
   }
   ReadWholeInstead();
 }

@@ -68,6 +68,7 @@ void TWorkbookReadThread::ReadStarting(TsWorkbook&) {
     Current = nullptr;
     Listed = false;
     TextsPending = false;
+    SharedTexts = 0;
     Notify();
   }
 }
@@ -116,8 +117,9 @@ void TWorkbookReadThread::SharedTextsReading() {
   TextsPending = true;
 }
 
-void TWorkbookReadThread::SharedTextsRead() {
+void TWorkbookReadThread::SharedTextsRead(size_t Count) {
   TextsPending = false;
+  SharedTexts = static_cast<int64_t>(Count);
   Notify();
 }
 

@@ -70,6 +70,7 @@ public:
   std::string Broken;               // why the import cannot go on, '' while it can
   uint32_t WakeAt = 0;              // a waiter wants rows up to here: no wake-up for fewer
   bool TextsPending = false;        // the shared texts are still being read beside the rows
+  int64_t SharedTexts = 0;          // the items of the shared-text table once read (none: 0)
   // Rows a streaming sheet is read ahead of what the importing thread took; beyond them the
   // reading thread waits, so that the model holds a bounded run of rows. It never waits while
   // someone waits for it, nor once someone waits for the whole read (Join, Stop).
@@ -103,7 +104,7 @@ public:
   void SheetParts(TsWorkbook& Book, const std::vector<std::string>& Parts) override;
   void RowsBegin(TsWorksheet& Sheet, int64_t LastRow, int64_t LastCol, const std::string& Part) override;
   void SharedTextsReading() override;
-  void SharedTextsRead() override;
+  void SharedTextsRead(size_t Count) override;
   void ReleaseModel() override;
   void AcquireModel() override;
   void RowRead(TsWorksheet& Sheet, uint32_t First, uint32_t Last) override;

@@ -4,6 +4,7 @@
 // row-streaming reader parses and inflates a sheet's rows (ReleaseModel ... AcquireModel); it
 // takes the lock again for every row it writes. Readers that do not stream rows call only
 // ReadStarting, so their callers see the workbook when the whole read has returned.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,10 +34,10 @@ public:
                          const std::string& /*Part*/) {}
   // The workbook's shared texts are read beside the rows, on a thread of their own: the rows
   // read meanwhile are as a whole read gives them, but the read may still fail in that table.
-  // SharedTextsRead follows once the table has been read whole (never when the read fails).
-  // Both come from the reading thread with the model held.
+  // SharedTextsRead follows once the table has been read whole (never when the read fails),
+  // with the number of its items. Both come from the reading thread with the model held.
   virtual void SharedTextsReading() {}
-  virtual void SharedTextsRead() {}
+  virtual void SharedTextsRead(size_t /*Count*/) {}
   // The reading thread parses without the model from here ...
   virtual void ReleaseModel() {}
   // ... until here. Both must not throw and may come twice in a row (an exception that ends a

@@ -17,6 +17,8 @@ Run by hand: /usr/bin/python3 tools/make-shared-string-fixtures.py tests/data/so
   sst-cut-big.xlsx the same for ROWS rows.
   sst-beyond.xlsx  data row 4,000 names item 999999 of a table of ROWS + 2: openpyxl cannot
                    read it.
+  sst-beyond-far.xlsx  the same at data row 19,000 of FAR_ROWS, farther than the rows read
+                   ahead of an import.
 """
 import io
 import os
@@ -29,6 +31,7 @@ import zipfile
 from openpyxl import Workbook, load_workbook
 
 ROWS = 4200  # more than the rows a first look takes, so that the rows stream
+FAR_ROWS = 20000  # more than the rows read ahead of an import (16,384)
 
 
 def written_by_libreoffice(rows, folder):
@@ -97,10 +100,12 @@ def cut(table, sheet):
     return table[: len(table) * 9 // 10], sheet
 
 
-def beyond(table, sheet):
-    sheet, n = re.subn(r'(<c r="B4001"[^>]*t="s"[^>]*><v>)\d+(</v>)', r"\g<1>999999\g<2>", sheet)
-    assert n == 1, "no string cell B4001"
-    return table, sheet
+def beyond_at(row):
+    def beyond(table, sheet):
+        sheet, n = re.subn(r'(<c r="B%d"[^>]*t="s"[^>]*><v>)\d+(</v>)' % row, r"\g<1>999999\g<2>", sheet)
+        assert n == 1, "no string cell B%d" % row
+        return table, sheet
+    return beyond
 
 
 def check(path, rows):
@@ -121,9 +126,11 @@ def main(out):
     with tempfile.TemporaryDirectory() as folder:
         data = written_by_libreoffice(ROWS, folder)
         small = written_by_libreoffice(1000, folder)
+        far = written_by_libreoffice(FAR_ROWS, folder)
     for name, source, change, rows in [("sst-late.xlsx", data, reversed_table, ROWS), ("sst-runs.xlsx", data, runs, ROWS),
                                        ("sst-cut.xlsx", small, cut, None), ("sst-cut-big.xlsx", data, cut, None),
-                                       ("sst-beyond.xlsx", data, beyond, None)]:
+                                       ("sst-beyond.xlsx", data, beyond_at(4001), None),
+                                       ("sst-beyond-far.xlsx", far, beyond_at(19001), None)]:
         path = os.path.join(out, name)
         with open(path, "wb") as f:
             f.write(changed(source, change))

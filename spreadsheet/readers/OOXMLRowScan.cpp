@@ -26,9 +26,16 @@ public:
       case EState::Text: {
         // The texts between tags are mostly a few characters (cell values): a plain loop finds
         // the next tag sooner than a library search set up for long runs.
+        const char* From = P;
         while (P < End && *P != '<')
           ++P;
+        if (InShared && Shared.size() <= 10)
+          Shared.append(From, std::min<size_t>(static_cast<size_t>(P - From), 11));
         if (P == End) return true;
+        if (InShared) {
+          InShared = false;
+          OnSharedIndex();
+        }
         ++P;
         State = EState::Tag;
         Tag.clear();
@@ -138,6 +145,14 @@ private:
   // The value of attribute Name in the tag, false when absent. One pass over the tag: this runs
   // for every row and cell of the part.
   bool Attribute(std::string_view Name, std::string_view& Value) const {
+    return Attributes(Name, Value, {}, Value) & 1;
+  }
+
+  // The values of two attributes in one pass: bit 0 set when the first is there, bit 1 when the
+  // second is.
+  int Attributes(std::string_view Name, std::string_view& Value, std::string_view Name2,
+                 std::string_view& Value2) const {
+    int Found = 0;
     const char* P = TagText.data();
     const char* const E = P + TagText.size();
     while (P < E && !Space(*P))
@@ -148,24 +163,37 @@ private:
       const char* Key = P;
       while (P < E && *P != '=')
         ++P;
-      if (P == E) return false;
+      if (P == E) return Found;
       const char* KeyEnd = P;
       while (KeyEnd > Key && Space(KeyEnd[-1]))
         --KeyEnd;
       while (P < E && *P != '"' && *P != '\'')
         ++P;
-      if (P == E) return false;
+      if (P == E) return Found;
       const char Quote = *P++;
       const char* Text = P;
       while (P < E && *P != Quote)
         ++P;
-      if (P == E) return false;
-      if (std::string_view(Key, static_cast<size_t>(KeyEnd - Key)) == Name) {
+      if (P == E) return Found;
+      const std::string_view KeyText(Key, static_cast<size_t>(KeyEnd - Key));
+      if (!(Found & 1) && KeyText == Name) {
         Value = std::string_view(Text, static_cast<size_t>(P - Text));
-        return true;
+        Found |= 1;
+      } else if (!(Found & 2) && !Name2.empty() && KeyText == Name2) {
+        Value2 = std::string_view(Text, static_cast<size_t>(P - Text));
+        Found |= 2;
       }
+      if (Found == (Name2.empty() ? 1 : 3)) return Found;
       ++P;
     }
+  }
+
+  // The text of a shared-string cell's value, as the sheet reader would take it for an index.
+  // Anything but plain digits (spaces, references, character data) is left to a whole read.
+  void OnSharedIndex() {
+    uint64_t Index = 0;
+    if (Shared.size() > 10 || !Digits(Shared, Index)) return Stop("a shared-string index is unusual");
+    Result.LastShared = std::max(Result.LastShared, static_cast<int64_t>(Index));
   }
 
   static std::string_view NameOf(std::string_view Tag) {
@@ -221,7 +249,16 @@ private:
     }
     const int At = Depth;
     if (!Empty) ++Depth;
-    if (Place == EPlace::Rows && At > 3) return;
+    if (Place == EPlace::Rows && At > 3) {
+      // A shared-string cell's value: an index past the table fails a whole read, so the
+      // import must know of it before it takes a row.
+      if (At == 4 && SharedCell && IsName(NameOf(Tag), "v")) {
+        if (Empty) return Stop("a shared-string index is unusual");
+        InShared = true;
+        Shared.clear();
+      }
+      return;
+    }
     const std::string_view Name = NameOf(Tag);
     switch (Place) {
     case EPlace::Before:
@@ -245,10 +282,13 @@ private:
         NextRow = Row + 1;
         NextCol = 0;
       } else if (At == 3) {
+        SharedCell = false;
         if (!IsName(Name, "c")) break;
-        std::string_view Ref;
+        std::string_view Ref, Type;
         uint64_t Row = static_cast<uint64_t>(Result.LastRow), Col = NextCol;
-        if (Attribute("r", Ref) && !CellRef(Ref, Row, Col)) return Stop("a cell reference is unusual");
+        const int Found = Attributes("r", Ref, "t", Type);
+        if ((Found & 1) && !CellRef(Ref, Row, Col)) return Stop("a cell reference is unusual");
+        SharedCell = (Found & 2) && Type == "s";
         if (static_cast<int64_t>(Row) != Result.LastRow) return Stop("a cell names another row than its own");
         NextCol = Col + 1;
         // An empty element holds no value; anything else may.
@@ -276,6 +316,9 @@ private:
   int Depth = 0; // open elements; the root is at 0
   uint64_t NextRow = 0, NextCol = 0;
   bool Finished = false;
+  bool SharedCell = false; // the cell being looked at names a shared string
+  bool InShared = false;   // the text being looked at is its index
+  std::string Shared;      // ... as far as it has come (enough of it to tell)
 };
 
 } // namespace

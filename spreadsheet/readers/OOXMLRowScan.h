@@ -16,6 +16,7 @@ struct TsOOXMLRowScan {
   int64_t LastCol = -1;      // 0-based column of the rightmost cell that may hold a value
   int64_t LastRow = -1;      // 0-based row of the last row element
   int64_t LastValueRow = -1; // ... of the last row with a cell that may hold a value
+  int64_t LastShared = -1;   // the highest shared-string index a cell names
 };
 
 // Scans the part PartName of the xlsx package FileName. Raises what the zip layer raises for a

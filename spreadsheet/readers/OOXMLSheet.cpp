@@ -600,7 +600,7 @@ void TsSpreadOOXMLReader::EndSharedStrings(bool abandon) {
   FSharedKnown = FShared->Items.Size();
   if (!FSharedEndTold) {
     FSharedEndTold = true;
-    if (Book()->ReadObserver) Book()->ReadObserver->SharedTextsRead();
+    if (Book()->ReadObserver) Book()->ReadObserver->SharedTextsRead(FSharedKnown);
   }
 }
 
@@ -611,7 +611,7 @@ void TsSpreadOOXMLReader::CheckSharedStrings() {
   // The table has been read: a failure ends the read now, else whoever waits for it is told.
   if (FShared->Error) std::rethrow_exception(FShared->Error);
   FSharedEndTold = true;
-  if (Book()->ReadObserver) Book()->ReadObserver->SharedTextsRead();
+  if (Book()->ReadObserver) Book()->ReadObserver->SharedTextsRead(FShared->Items.Size());
 }
 
 void TsSpreadOOXMLReader::TakeSharedRuns() {

@@ -390,6 +390,7 @@ TEST_F(SourceTruth, ARowRepeatPastTheLastRowIsCutAndLogged) {
 // openpyxl reads them (row i: i and "w" + i in five digits), with a clean log; a table cut short
 // (of a small and of a larger sheet) fails the run with its own XML error, and an index past the
 // table with that index's error, exit code 2 and no row stored, however far the rows were read
+// (also where the index lies farther than the rows read ahead of the import)
 // (tools/make-shared-string-fixtures.py; LibreOffice wrote the tables).
 TEST_F(SourceTruth, SharedStringsUsedOutOfOrderInRunsCutShortOrPastTheirEnd) {
   struct TCase {
@@ -403,6 +404,7 @@ TEST_F(SourceTruth, SharedStringsUsedOutOfOrderInRunsCutShortOrPastTheirEnd) {
       {"sst-cut.xlsx", 2, "0|0", "XML error at line "},
       {"sst-cut-big.xlsx", 2, "0|0", "XML error at line "},
       {"sst-beyond.xlsx", 2, "0|0", "List index (999999) out of bounds"},
+      {"sst-beyond-far.xlsx", 2, "0|0", "List index (999999) out of bounds"},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.File);

@@ -72,6 +72,41 @@ TEST(OOXMLRowScan, SameAnswerWhereverThePartIsCut) {
   }
 }
 
+// The look over a part also knows the highest shared-text index its cells name (an index past
+// the table fails a whole read), wherever the part is cut; an index the reader could take in
+// another way than plain digits leaves the sheet to a whole read.
+TEST(OOXMLRowScan, KnowsTheHighestSharedTextIndex) {
+  const struct {
+    const char* Name;
+    std::string Cells; // of row 1
+    bool InOrder;
+    int64_t LastShared;
+  } Cases[] = {
+      {"shared, number and formula string cells",
+       R"(<c r="A1" t="s"><v>3</v></c><c r="B1" t="s"><v>1234567</v></c><c r="C1"><v>99999999</v></c>)"
+       R"(<c r="D1" t="str"><f>A1</f><v>88888888</v></c><c r="E1" t="s" s="2"><f>X</f><v>12</v></c>)",
+       true, 1234567},
+      {"the type before the reference, prefixed names",
+       R"(<x:c t="s" r="A1"><x:v>41</x:v></x:c><x:c r="B1" t='s'><x:v>7</x:v></x:c>)", true, 41},
+      {"no shared cell", R"(<c r="A1"><v>5</v></c><c r="B1" t="inlineStr"><is><t>9</t></is></c>)", true, -1},
+      {"an index with a space", R"(<c r="A1" t="s"><v> 3</v></c>)", false, -1},
+      {"an index as a character reference", R"(<c r="A1" t="s"><v>&#51;</v></c>)", false, -1},
+      {"an index as character data", R"(<c r="A1" t="s"><v><![CDATA[3]]></v></c>)", false, -1},
+      {"an empty index", R"(<c r="A1" t="s"><v/></c>)", false, -1},
+      {"an index of eleven digits", R"(<c r="A1" t="s"><v>12345678901</v></c>)", false, -1},
+  };
+  for (const auto& Case : Cases) {
+    const std::string Part = std::string(Head) + "<sheetData><row r=\"1\">" + Case.Cells +
+                             "</row><row r=\"2\"><c r=\"A2\"><v>0</v></c></row></sheetData></worksheet>";
+    for (size_t Piece : {size_t(1) << 20, size_t(1), size_t(2), size_t(3), size_t(7)}) {
+      SCOPED_TRACE(std::string(Case.Name) + ", pieces of " + std::to_string(Piece));
+      const TsOOXMLRowScan Scan = ScanOOXMLSheetText(Part, Piece);
+      EXPECT_EQ(Scan.InOrder, Case.InOrder) << Scan.Why;
+      if (Case.InOrder) EXPECT_EQ(Scan.LastShared, Case.LastShared);
+    }
+  }
+}
+
 // A sheet part of Rows rows of three cells, big enough to come from the inflater in many pieces.
 std::string BigPart(int Rows, const std::string& Early = "") {
   std::string Text = std::string(Head) + "<sheetData>" + Early;
