@@ -433,7 +433,7 @@ bool TWorkbookExcelObject::LoadStreamingInfo() {
     Lock.lock();
     // The shared texts must have been read whole too: a table that fails fails the read before
     // any row is the import's.
-    R.WaitUntil(Lock, [&] { return !R.TextsPending; });
+    R.WaitForTexts(Lock);
     if (Over()) return false;
     S = R.StateOf(Sheet);
     if (!S || S->Frozen) return false;
@@ -486,7 +486,7 @@ void TWorkbookExcelObject::ConfirmStream() {
   {
     TWorkbookReadThread& R = *Reading;
     std::unique_lock<std::mutex> Lock(R.Mutex);
-    R.WaitUntil(Lock, [&] { return !R.TextsPending; });
+    R.WaitForTexts(Lock);
     TWorkbookReadThread::TSheetState* S = R.StateOf(StreamTarget);
     const int64_t HeaderLast = static_cast<int64_t>(StreamWidth) - 1;
     if (S && !S->Frozen && !R.Restarted && R.Broken.empty() && !R.TextsPending &&

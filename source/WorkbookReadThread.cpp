@@ -48,7 +48,7 @@ void TWorkbookReadThread::Stop() {
 }
 
 void TWorkbookReadThread::Notify() {
-  if (Waiters > 0) Changed.notify_all();
+  if (Waiters > 0 || TextWaiters > 0) Changed.notify_all();
 }
 
 TWorkbookReadThread::TSheetState* TWorkbookReadThread::StateOf(const TsWorksheet* Sheet) {
@@ -68,6 +68,7 @@ void TWorkbookReadThread::ReadStarting(TsWorkbook&) {
     Current = nullptr;
     Listed = false;
     TextsPending = false;
+    TextsEnded = nullptr;
     SharedTexts = 0;
     Notify();
   }
@@ -113,12 +114,14 @@ void TWorkbookReadThread::RowsBegin(TsWorksheet& Sheet, int64_t LastRow, int64_t
   Notify();
 }
 
-void TWorkbookReadThread::SharedTextsReading() {
+void TWorkbookReadThread::SharedTextsReading(const std::atomic<bool>& Ended) {
   TextsPending = true;
+  TextsEnded = &Ended;
 }
 
 void TWorkbookReadThread::SharedTextsRead(size_t Count) {
   TextsPending = false;
+  TextsEnded = nullptr;
   SharedTexts = static_cast<int64_t>(Count);
   Notify();
 }
@@ -170,11 +173,19 @@ void TWorkbookReadThread::RowRead(TsWorksheet& Sheet, uint32_t First, uint32_t L
   }
   if (Waiters > 0 && (State->Final >= WakeAt || State->Frozen || !Broken.empty())) Changed.notify_all();
   // Far enough ahead of the import: wait until it takes rows, waits for more, or wants it all.
+  // Once the shared texts' thread is done, the next row's end tells whether they were read.
   auto Behind = [&] {
-    return StopAsked || WholeWanted || Waiters > 0 || State->Frozen || First < State->Taken + ReadAhead;
+    return StopAsked || WholeWanted || Waiters > 0 || State->Frozen || First < State->Taken + ReadAhead ||
+           (TextsEnded && TextsEnded->load(std::memory_order_acquire));
   };
   if (!Behind()) {
-    Changed.wait(ReaderLock, Behind);
+    // The table's thread ends without notice: while it runs, its end is looked for now and then.
+    while (!Behind()) {
+      if (TextsEnded)
+        Changed.wait_for(ReaderLock, std::chrono::milliseconds(2));
+      else
+        Changed.wait(ReaderLock);
+    }
     if (StopAsked) throw TsReadAbandoned();
   }
 }

@@ -84,6 +84,14 @@ public:
     Changed.wait(Lock, [&] { return Done || Restarted || !Broken.empty() || Ready(); });
     --Waiters;
   }
+  // Waits until the shared texts have been read (or the read is done, restarted or broken).
+  // The reading thread is not let go for it beyond its bound: it goes on by itself, as far
+  // as the next row's end, once the table's thread is done.
+  void WaitForTexts(std::unique_lock<std::mutex>& Lock) {
+    ++TextWaiters;
+    Changed.wait(Lock, [&] { return Done || Restarted || !Broken.empty() || !TextsPending; });
+    --TextWaiters;
+  }
   // The same for a row: the reading thread wakes the waiter only once it is WakeAt rows far, so
   // that a reader that keeps up is not woken for every row; a short timeout takes the rows
   // that are there when the reading thread is slower.
@@ -103,7 +111,7 @@ public:
   void SheetsListed(TsWorkbook& Book) override;
   void SheetParts(TsWorkbook& Book, const std::vector<std::string>& Parts) override;
   void RowsBegin(TsWorksheet& Sheet, int64_t LastRow, int64_t LastCol, const std::string& Part) override;
-  void SharedTextsReading() override;
+  void SharedTextsReading(const std::atomic<bool>& Ended) override;
   void SharedTextsRead(size_t Count) override;
   void ReleaseModel() override;
   void AcquireModel() override;
@@ -129,6 +137,8 @@ private:
   TSheetState* Current = nullptr; // the sheet whose rows stream
   int Attempts = 0;
   int Waiters = 0;
+  int TextWaiters = 0;                            // in WaitForTexts
+  const std::atomic<bool>* TextsEnded = nullptr; // the table's thread is done (TextsPending)
   bool WholeWanted = false; // someone waits for the end of the read: no holding back
   std::atomic<bool> StopAsked{false};
   std::exception_ptr Error;

@@ -4,6 +4,7 @@
 // row-streaming reader parses and inflates a sheet's rows (ReleaseModel ... AcquireModel); it
 // takes the lock again for every row it writes. Readers that do not stream rows call only
 // ReadStarting, so their callers see the workbook when the whole read has returned.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -36,7 +37,9 @@ public:
   // read meanwhile are as a whole read gives them, but the read may still fail in that table.
   // SharedTextsRead follows once the table has been read whole (never when the read fails),
   // with the number of its items. Both come from the reading thread with the model held.
-  virtual void SharedTextsReading() {}
+  // Ended turns true (on the table's own thread, without notice) once the table's thread is
+  // done: the rows read after that tell SharedTextsRead, or the read's failure.
+  virtual void SharedTextsReading(const std::atomic<bool>& /*Ended*/) {}
   virtual void SharedTextsRead(size_t /*Count*/) {}
   // The reading thread parses without the model from here ...
   virtual void ReleaseModel() {}

@@ -13,6 +13,8 @@ Run by hand: /usr/bin/python3 tools/make-shared-string-fixtures.py tests/data/so
                    ROWS - i. openpyxl reads the rows as written.
   sst-runs.xlsx    every 700th word (w00001 first) is made of two runs, the second bold and
                    red, or italic: openpyxl reads the words as written.
+  sst-badfont.xlsx sst-runs.xlsx with the size of w03501's second run "x": openpyxl cannot
+                   read it.
   sst-cut.xlsx     (1,000 rows) the table cut off at nine tenths: openpyxl cannot read it.
   sst-cut-big.xlsx the same for ROWS rows.
   sst-beyond.xlsx  data row 4,000 names item 999999 of a table of ROWS + 2: openpyxl cannot
@@ -96,6 +98,13 @@ def runs(table, sheet):
     return re.sub(r'<si><t xml:space="preserve">w(\d{5})</t></si>', split, table), sheet
 
 
+def bad_font(table, sheet):
+    table, sheet = runs(table, sheet)
+    item = '<r><rPr><i val="true"/><sz val="12"/><rFont val="Liberation Serif"/></rPr><t xml:space="preserve">3501</t>'
+    assert table.count(item) == 1, "no run of w03501"
+    return table.replace(item, item.replace('<sz val="12"/>', '<sz val="x"/>')), sheet
+
+
 def cut(table, sheet):
     return table[: len(table) * 9 // 10], sheet
 
@@ -128,6 +137,7 @@ def main(out):
         small = written_by_libreoffice(1000, folder)
         far = written_by_libreoffice(FAR_ROWS, folder)
     for name, source, change, rows in [("sst-late.xlsx", data, reversed_table, ROWS), ("sst-runs.xlsx", data, runs, ROWS),
+                                       ("sst-badfont.xlsx", data, bad_font, None),
                                        ("sst-cut.xlsx", small, cut, None), ("sst-cut-big.xlsx", data, cut, None),
                                        ("sst-beyond.xlsx", data, beyond_at(4001), None),
                                        ("sst-beyond-far.xlsx", far, beyond_at(19001), None)]:

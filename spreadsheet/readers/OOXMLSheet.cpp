@@ -576,7 +576,7 @@ void TsSpreadOOXMLReader::StartSharedStrings() {
     FShared.reset();
     throw;
   }
-  if (book->ReadObserver) book->ReadObserver->SharedTextsReading();
+  if (book->ReadObserver) book->ReadObserver->SharedTextsReading(FShared->Ended);
 }
 
 void TsSpreadOOXMLReader::EndSharedStrings(bool abandon) {
@@ -606,8 +606,11 @@ void TsSpreadOOXMLReader::EndSharedStrings(bool abandon) {
 
 void TsSpreadOOXMLReader::CheckSharedStrings() {
   if (!FShared || FSharedEndTold) return;
-  if (FShared->PendingCount.load(std::memory_order_relaxed) > 0) TakeSharedRuns();
-  if (!FShared->Ended.load(std::memory_order_acquire)) return;
+  // The end is looked at first: the runs queued before it are all taken below, so that a run's
+  // font that cannot be read fails the read before the table is told read.
+  const bool ended = FShared->Ended.load(std::memory_order_acquire);
+  if (ended || FShared->PendingCount.load(std::memory_order_relaxed) > 0) TakeSharedRuns();
+  if (!ended) return;
   // The table has been read: a failure ends the read now, else whoever waits for it is told.
   if (FShared->Error) std::rethrow_exception(FShared->Error);
   FSharedEndTold = true;
@@ -661,8 +664,10 @@ const TsSpreadOOXMLReader::PooledString& TsSpreadOOXMLReader::SharedString(uint3
       FShared->Waiting.store(false, std::memory_order_relaxed);
       FSharedKnown = FShared->Items.Size();
     }
-    if (index >= FSharedKnown && FShared->Ended.load(std::memory_order_acquire) && FShared->Error)
+    if (index >= FSharedKnown && FShared->Ended.load(std::memory_order_acquire) && FShared->Error) {
+      TakeSharedRuns(); // a run's font that cannot be read is the table's first error
       std::rethrow_exception(FShared->Error);
+    }
   }
   if (index >= FSharedKnown)
     throw ESpreadsheetReader("List index (" + std::to_string(index) + ") out of bounds");

@@ -387,7 +387,8 @@ TEST_F(SourceTruth, ARowRepeatPastTheLastRowIsCutAndLogged) {
 
 // The shared-string table is read beside the rows, and the run tells nothing of it: a table used
 // out of order (the header names its last items) or holding formatted runs stores the words as
-// openpyxl reads them (row i: i and "w" + i in five digits), with a clean log; a table cut short
+// openpyxl reads them (row i: i and "w" + i in five digits), with a clean log; a run whose font
+// cannot be read fails the run with the font's error; a table cut short
 // (of a small and of a larger sheet) fails the run with its own XML error, and an index past the
 // table with that index's error, exit code 2 and no row stored, however far the rows were read
 // (also where the index lies farther than the rows read ahead of the import)
@@ -401,6 +402,7 @@ TEST_F(SourceTruth, SharedStringsUsedOutOfOrderInRunsCutShortOrPastTheirEnd) {
   } Cases[] = {
       {"sst-late.xlsx", 0, "4200|0", "4200 records"},
       {"sst-runs.xlsx", 0, "4200|0", "4200 records"},
+      {"sst-badfont.xlsx", 2, "0|0", "\"x\" is an invalid float"},
       {"sst-cut.xlsx", 2, "0|0", "XML error at line "},
       {"sst-cut-big.xlsx", 2, "0|0", "XML error at line "},
       {"sst-beyond.xlsx", 2, "0|0", "List index (999999) out of bounds"},
