@@ -348,7 +348,9 @@ public:
   const int MaxRuns;
   TsStableArray<PooledString, 12> Items; // appended by the table's thread
   std::atomic<bool> Stop{false};         // set by the sheet's thread: the read is abandoned
-  std::atomic<bool> Waiting{false};      // the sheet's thread waits for an item
+  // The item the sheet's thread waits for (none: the largest value): it is woken only once
+  // that item is there, not for each one before it.
+  std::atomic<uint64_t> WaitingFor{UINT64_MAX};
   std::atomic<bool> Ended{false};        // Error is set, and Items whole unless it is
   std::exception_ptr Error;
   std::atomic<size_t> PendingCount{0}; // items in Pending
@@ -537,7 +539,7 @@ void TsSpreadOOXMLReader::SharedTable::AddItem(std::string_view text, RecordedRu
   }
   runs.Clear();
   Items.Append(PooledString{Pool.Intern(text), hasRuns});
-  if (Waiting.load(std::memory_order_relaxed)) {
+  if (index >= WaitingFor.load(std::memory_order_relaxed)) {
     std::lock_guard<std::mutex> hold(Mutex);
     Grown.notify_all();
   }
@@ -657,11 +659,11 @@ const TsSpreadOOXMLReader::PooledString& TsSpreadOOXMLReader::SharedString(uint3
       // Not read yet: the rows wait (without the model) until it is, or the table ends.
       TsModelReleased released(Book()->ReadObserver);
       std::unique_lock<std::mutex> hold(FShared->Mutex);
-      FShared->Waiting.store(true, std::memory_order_relaxed);
+      FShared->WaitingFor.store(index, std::memory_order_relaxed);
       // A short timeout also takes an item published between the look and the wait.
       while (index >= FShared->Items.Size() && !FShared->Ended.load(std::memory_order_acquire))
         FShared->Grown.wait_for(hold, std::chrono::milliseconds(1));
-      FShared->Waiting.store(false, std::memory_order_relaxed);
+      FShared->WaitingFor.store(UINT64_MAX, std::memory_order_relaxed);
       FSharedKnown = FShared->Items.Size();
     }
     if (index >= FSharedKnown && FShared->Ended.load(std::memory_order_acquire) && FShared->Error) {
