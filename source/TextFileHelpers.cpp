@@ -122,7 +122,10 @@ std::string ExtractFileNameWithoutExt(std::string_view Path) {
 }
 
 std::string LoadTextFile(const std::string& FileName) {
-  std::string Bytes = platform::rtl::ReadFileText(FileName);
+  // Read in the file's own encoding (byte-order mark, else a guess from the first bytes), so
+  // that a UTF-16 file reads as its characters and not as bytes with NULs between them.
+  std::string Bytes = DecodeToUtf8(platform::rtl::ReadFileText(FileName), DetectEncoding(FileName));
+  if (Bytes.rfind("\xEF\xBB\xBF", 0) == 0) Bytes.erase(0, 3);
   std::string Text;
   Text.reserve(Bytes.size() + Bytes.size() / 16);
   for (std::string_view Line : SplitLines(Bytes)) {

@@ -27,7 +27,8 @@ inline constexpr const char* BomEmpty = "EMPTY_BOM";
 std::string RemoveFileExt(std::string_view Path);
 // The file name without folder and without extension.
 std::string ExtractFileNameWithoutExt(std::string_view Path);
-// The whole text of the file as lines, each followed by CR LF. Raises when it cannot be read.
+// The whole text of the file as lines, each followed by CR LF, read in the file's encoding
+// (DetectEncoding) as UTF-8. Raises when it cannot be read.
 std::string LoadTextFile(const std::string& FileName);
 // Creates or empties the file and writes Text unchanged; nothing for an empty file name.
 void SaveTextFile(const std::string& Text, const std::string& FileName);

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTreeWidget>
 #include <exception>
@@ -196,6 +197,35 @@ void TDBObjectView::SchemaChange(int index) {
   Factory->GetLogon()->SelectDatabase(schema);
   RefreshTree();
   Dictionary->CurrentSchema = schema;
+}
+
+void TDBObjectView::ReloadSchemas() {
+  if (!Dictionary) return;
+  if (Dictionary->SupportsSchema()) {
+    std::vector<std::string> schemas;
+    try {
+      schemas = Dictionary->GetSchemas();
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception& e) {
+      ShowMessage(e.what(), TPromptKind::Error);
+      return;
+    }
+    const QString current = SchemaBox->currentText();
+    const QSignalBlocker quiet(SchemaBox);
+    SchemaBox->clear();
+    for (const std::string& s : schemas)
+      SchemaBox->addItem(QString::fromStdString(s));
+    // A schema that was dropped leaves the box showing its name no longer.
+    SchemaBox->setCurrentIndex(SchemaBox->findText(current, Qt::MatchFixedString | Qt::MatchCaseSensitive));
+  }
+  try {
+    RefreshTree();
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& e) {
+    ShowMessage(e.what(), TPromptKind::Error);
+  }
 }
 
 void TDBObjectView::SelectionChange() {

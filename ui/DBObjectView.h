@@ -48,6 +48,8 @@ public:
   void Bind(TDBObjectFactory* factory);
   void Clear();
   void RefreshTree();
+  // Reads the schema list again (the chosen schema stays chosen) and then the tree.
+  void ReloadSchemas();
   std::string SelectedTableName() const;
   std::string SelectedObjectName() const;
   std::string SelectedSchema() const;

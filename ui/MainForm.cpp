@@ -15,6 +15,7 @@
 #include "ui/LogViewerForm.h"
 #include "ui/NotifyUpdateDlg.h"
 #include "ui/RunningWork.h"
+#include "ui/SchemaChange.h"
 #include "ui/SelectSourceFileTypeDlg.h"
 
 #include <QAction>
@@ -243,14 +244,21 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   SourceTypeDlg = new TSelectSourceFileTypeDlg(this);
   actScheduledTasks->setVisible(!SchedulerProgram().empty());
   actSettings->setVisible(static_cast<bool>(MainFormHooks().ShowLoadOptionDlg));
+  // New databases and tables show in the tree and the schema box as soon as they are made.
+  SetSchemaChangedListener([this] { SchemaChanged(); });
   SetLoggedOn(false);
   resize(fontMetrics().averageCharWidth() * 136, fontMetrics().lineSpacing() * 40);
   // The automatic update check starts once the window shows (the window run does it).
 }
 
 TMainForm::~TMainForm() {
+  SetSchemaChangedListener({});
   // The tabs' windows go before the factories and the database objects they use.
   FormManager->CloseAll();
+}
+
+void TMainForm::SchemaChanged() {
+  DBObjectView->ReloadSchemas();
 }
 
 void TMainForm::SetLoggedOn(bool loggedOn) {

@@ -103,6 +103,8 @@ public:
   // The first activation: logon, then the start-task dialog (once per run).
   void FormActivate();
   void SetLoggedOn(bool loggedOn);
+  // Databases or tables were made or dropped: the schema box and the tree read them again.
+  void SchemaChanged();
 
   // Handlers.
   void actLogonExecute();

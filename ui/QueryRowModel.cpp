@@ -1,12 +1,15 @@
 #include "ui/QueryRowModel.h"
 
 #include "core/DBNaming.h"
+#include "platform/db/DataSetUtils.h"
 #include "platform/db/Query.h"
 
 #include <QBrush>
 #include <QFont>
 #include <QPalette>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -59,6 +62,8 @@ void TQueryRowModel::Adopt(std::unique_ptr<TUniQuery> query) {
 }
 
 void TQueryRowModel::Close() {
+  FPendingRow = -1;
+  FGiven.clear();
   if (!FQuery && FRows.empty() && FFields.empty()) return;
   beginResetModel();
   if (FQuery) FQuery->Close();
@@ -109,6 +114,47 @@ void TQueryRowModel::SetCell(int row, int column, TCell value) {
   emit dataChanged(i, i);
 }
 
+void TQueryRowModel::BeginInsert(int at) {
+  if (FPendingRow >= 0 || FFields.empty()) return;
+  at = std::clamp(at, 0, static_cast<int>(FRows.size()));
+  beginInsertRows({}, at, at);
+  FRows.insert(FRows.begin() + at, std::vector<TCell>(FFields.size()));
+  FPendingRow = at;
+  FGiven.assign(FFields.size(), false);
+  endInsertRows();
+}
+
+void TQueryRowModel::EndInsert(std::vector<TCell> stored) {
+  if (FPendingRow < 0) return;
+  stored.resize(FFields.size());
+  FRows.at(FPendingRow) = std::move(stored);
+  const int row = FPendingRow;
+  FPendingRow = -1;
+  FGiven.clear();
+  emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+  emit headerDataChanged(Qt::Vertical, row, row);
+}
+
+void TQueryRowModel::CancelInsert() {
+  if (FPendingRow < 0) return;
+  const int row = FPendingRow;
+  FPendingRow = -1;
+  FGiven.clear();
+  RemoveRow(row);
+}
+
+void TQueryRowModel::RemoveRow(int row) {
+  if (row < 0 || row >= static_cast<int>(FRows.size())) return;
+  if (row == FPendingRow) {
+    CancelInsert();
+    return;
+  }
+  beginRemoveRows({}, row, row);
+  FRows.erase(FRows.begin() + row);
+  if (FPendingRow > row) --FPendingRow;
+  endRemoveRows();
+}
+
 bool TQueryRowModel::IsNumeric(const TField& field) {
   return IsNumericFieldType(field.DataType) || field.DataType == ftFMTBcd;
 }
@@ -126,6 +172,8 @@ QString TQueryRowModel::DisplayText(const TField& field, const TCell& value) {
     if (value->size() > kShownChars / 2) hex += QStringLiteral("...");
     return hex;
   }
+  if (IsNumeric(field) && !field.DisplayFormat.empty())
+    return QString::fromStdString(FormatDisplayValue(field.DisplayFormat, *value));
   QString text = QString::fromUtf8(value->data(),
                                    static_cast<qsizetype>(std::min<size_t>(value->size(), 4 * kShownChars)));
   const qsizetype lineEnd = text.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
@@ -156,8 +204,11 @@ QVariant TQueryRowModel::data(const QModelIndex& index, int role) const {
     return {};
   const TField& field = FFields[index.column()];
   const TCell& value = FRows[index.row()][index.column()];
+  const bool untouched = index.row() == FPendingRow && !FGiven.at(index.column());
   switch (role) {
   case Qt::DisplayRole:
+    // A cell of a new row that the user left alone takes the table's default.
+    if (untouched) return QString();
     return DisplayText(field, value);
   case Qt::EditRole:
     return value ? QString::fromUtf8(value->data(), static_cast<qsizetype>(value->size())) : QString();
@@ -168,10 +219,10 @@ QVariant TQueryRowModel::data(const QModelIndex& index, int role) const {
     return IsNumeric(field) ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter))
                             : QVariant(int(Qt::AlignLeft | Qt::AlignVCenter));
   case Qt::ForegroundRole:
-    if (!value) return QBrush(QPalette().color(QPalette::Disabled, QPalette::Text));
+    if (!value && !untouched) return QBrush(QPalette().color(QPalette::Disabled, QPalette::Text));
     return {};
   case Qt::FontRole:
-    if (!value) {
+    if (!value && !untouched) {
       QFont f;
       f.setItalic(true);
       return f;
@@ -188,6 +239,7 @@ QVariant TQueryRowModel::headerData(int section, Qt::Orientation orientation, in
     if (section < 0 || section >= static_cast<int>(FFields.size())) return {};
     return QString::fromStdString(FFields[section].FieldName);
   }
+  if (section == FPendingRow) return QStringLiteral("*");
   return section + 1;
 }
 
@@ -199,6 +251,15 @@ Qt::ItemFlags TQueryRowModel::flags(const QModelIndex& index) const {
 
 bool TQueryRowModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (!index.isValid() || role != Qt::EditRole || !FEditHandler) return false;
+  if (index.row() == FPendingRow) {
+    // Kept until the new row is stored as a whole.
+    TCell& cell = FRows.at(index.row()).at(index.column());
+    cell.reset();
+    if (!value.isNull()) cell = value.toString().toStdString();
+    FGiven.at(index.column()) = true;
+    emit dataChanged(index, index);
+    return true;
+  }
   const TCell old = FRows.at(index.row()).at(index.column());
   TCell now;
   if (!value.isNull()) now = value.toString().toStdString();

@@ -57,6 +57,17 @@ public:
   // Replaces a value the model shows (after it was written to the database).
   void SetCell(int row, int column, TCell value);
 
+  // Rows the user adds and deletes. A new row is pending until it is stored (EndInsert) or
+  // dropped (CancelInsert): its cells are kept in the model as they are typed, and Given says which
+  // ones the user set. One new row at a time.
+  void BeginInsert(int at);
+  int PendingRow() const { return FPendingRow; }
+  const std::vector<bool>& Given() const { return FGiven; }
+  const std::vector<TCell>& Row(int row) const { return FRows.at(row); }
+  void EndInsert(std::vector<TCell> stored);
+  void CancelInsert();
+  void RemoveRow(int row);
+
   // Edits a cell: answers true when the value was stored. While no handler is set the model is
   // read-only.
   using TEditHandler = std::function<bool(int row, int column, const TCell& value)>;
@@ -97,4 +108,6 @@ private:
   TEditHandler FEditHandler;
   std::string FLastError;
   int64_t FRowsFetchedBefore = 0; // rows read by the query before it was closed
+  int FPendingRow = -1;
+  std::vector<bool> FGiven;
 };

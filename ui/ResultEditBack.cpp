@@ -7,6 +7,7 @@
 #include "platform/db/SqlScanner.h"
 #include "platform/rtl/StrUtils.h"
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 
@@ -134,35 +135,45 @@ std::vector<std::string> TResultEditBack::KeyColumnNames() const {
   return names;
 }
 
-std::string TResultEditBack::UpdateSql(size_t column) const {
-  std::string sql = "update " + (FSchema.empty() ? std::string() : Quoted(FSchema) + ".") + Quoted(FTable) +
-                    " set " + Quoted(FFields.at(column).OriginName) + " = :v where ";
+std::string TResultEditBack::QualifiedTable() const {
+  return (FSchema.empty() ? std::string() : Quoted(FSchema) + ".") + Quoted(FTable);
+}
+
+std::string TResultEditBack::KeyCondition() const {
+  std::string sql = " where ";
   for (size_t i = 0; i < FKey.size(); ++i)
     sql += (i ? " and " : "") + Quoted(FFields[FKey[i]].OriginName) + " = :k" + std::to_string(i);
   return sql;
 }
 
-void TResultEditBack::Update(TUniConnection& connection, const std::vector<TCell>& row, size_t column,
-                             const TCell& value) const {
-  if (!Editable()) throw EEditRefused(FReason);
-  if (!ColumnEditable(column))
-    throw EEditRefused("The column " + FFields.at(column).FieldName + " is computed and cannot be changed.");
-  TUniQuery q(&connection);
-  q.SetSQL(UpdateSql(column));
-  auto bind = [](TParam& p, const TField& f, const TCell& v) {
-    if (!v)
-      p.Clear();
-    else if (IsBinaryType(f.DataType))
-      p.SetAsBlob(*v);
-    else
-      p.SetAsString(*v);
-  };
-  bind(q.ParamByName("v"), FFields[column], value);
+std::string TResultEditBack::UpdateSql(size_t column) const {
+  return "update " + QualifiedTable() + " set " + Quoted(FFields.at(column).OriginName) + " = :v" +
+         KeyCondition();
+}
+
+namespace {
+
+void Bind(TParam& p, const TField& f, const TResultEditBack::TCell& v) {
+  if (!v)
+    p.Clear();
+  else if (IsBinaryType(f.DataType))
+    p.SetAsBlob(*v);
+  else
+    p.SetAsString(*v);
+}
+
+} // namespace
+
+void TResultEditBack::BindKey(TUniQuery& q, const std::vector<TCell>& row) const {
   for (size_t i = 0; i < FKey.size(); ++i) {
     const TCell& k = row.at(FKey[i]);
     if (!k) throw EEditRefused("The row has no key value; nothing was changed.");
-    bind(q.ParamByName("k" + std::to_string(i)), FFields[FKey[i]], k);
+    Bind(q.ParamByName("k" + std::to_string(i)), FFields[FKey[i]], k);
   }
+}
+
+void TResultEditBack::ExecOneRow(TUniConnection& connection, TUniQuery& q, const std::string& noRow,
+                                 const std::string& severalRows, const std::function<void()>& then) const {
   auto hold = connection.Hold();
   // Inside a transaction that the user opened, the change gets a savepoint of its own, so that
   // undoing it leaves the user's work alone.
@@ -181,19 +192,129 @@ void TResultEditBack::Update(TUniConnection& connection, const std::vector<TCell
   try {
     q.ExecSQL();
     rows = q.RowsAffected();
+    if (rows == 1 && then) then();
   } catch (...) {
     undo();
     throw;
   }
   if (rows != 1) {
     undo();
-    throw EEditRefused(rows == 0 ? "No row was changed: the row is no longer in the table as shown. "
-                                   "Run the query again to see the table as it is now."
-                                 : std::to_string(rows) +
-                                       " rows would have changed instead of one; the change was undone.");
+    throw EEditRefused(rows == 0 ? noRow : std::to_string(rows) + severalRows);
   }
   if (nested)
     connection.ExecSQL("release savepoint tabulon_edit");
   else
     connection.Commit();
+}
+
+void TResultEditBack::Update(TUniConnection& connection, const std::vector<TCell>& row, size_t column,
+                             const TCell& value) const {
+  if (!Editable()) throw EEditRefused(FReason);
+  if (!ColumnEditable(column))
+    throw EEditRefused("The column " + FFields.at(column).FieldName + " is computed and cannot be changed.");
+  TUniQuery q(&connection);
+  q.SetSQL(UpdateSql(column));
+  Bind(q.ParamByName("v"), FFields[column], value);
+  BindKey(q, row);
+  ExecOneRow(connection, q,
+             "No row was changed: the row is no longer in the table as shown. "
+             "Run the query again to see the table as it is now.",
+             " rows would have changed instead of one; the change was undone.");
+}
+
+void TResultEditBack::Delete(TUniConnection& connection, const std::vector<TCell>& row) const {
+  if (!Editable()) throw EEditRefused(FReason);
+  TUniQuery q(&connection);
+  q.SetSQL("delete from " + QualifiedTable() + KeyCondition());
+  BindKey(q, row);
+  ExecOneRow(connection, q,
+             "No row was deleted: the row is no longer in the table as shown. "
+             "Run the query again to see the table as it is now.",
+             " rows would have been deleted instead of one; nothing was deleted.");
+}
+
+std::vector<TResultEditBack::TCell> TResultEditBack::Insert(TUniConnection& connection,
+                                                            const std::vector<TCell>& values,
+                                                            const std::vector<bool>& given) const {
+  if (!Editable()) throw EEditRefused(FReason);
+  // One table column may show in several result columns: the first one given holds its value.
+  std::vector<size_t> columns;
+  std::vector<std::string> names;
+  for (size_t c = 0; c < FFields.size() && c < given.size(); ++c) {
+    if (!given[c]) continue;
+    if (!ColumnEditable(c))
+      throw EEditRefused("The column " + FFields[c].FieldName + " is computed and cannot be given a value.");
+    bool seen = false;
+    for (const std::string& n : names)
+      seen = seen || platform::rtl::SameText(n, FFields[c].OriginName);
+    if (seen) continue;
+    columns.push_back(c);
+    names.push_back(FFields[c].OriginName);
+  }
+  if (columns.empty()) throw EEditRefused("The new row has no values; nothing was added.");
+  std::string list, marks;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    list += (i ? ", " : "") + Quoted(names[i]);
+    marks += (i ? ", :v" : ":v") + std::to_string(i);
+  }
+  TUniQuery q(&connection);
+  q.SetSQL("insert into " + QualifiedTable() + " (" + list + ") values (" + marks + ")");
+  for (size_t i = 0; i < columns.size(); ++i)
+    Bind(q.ParamByName("v" + std::to_string(i)), FFields[columns[i]], values.at(columns[i]));
+
+  std::vector<TCell> stored(FFields.size());
+  bool readBack = false;
+  auto readRow = [&] {
+    // The key of the new row: as given, or made by the server's auto-increment.
+    std::vector<TCell> keyRow(FFields.size());
+    for (size_t k : FKey) {
+      const auto g = std::find(columns.begin(), columns.end(), k);
+      if (g != columns.end()) {
+        keyRow[k] = values.at(k);
+        continue;
+      }
+      TUniQuery extra(&connection);
+      extra.SetSQL("select extra from information_schema.columns where table_schema = :s and "
+                   "table_name = :t and column_name = :c");
+      extra.ParamByName("s").SetAsString(FSchema);
+      extra.ParamByName("t").SetAsString(FTable);
+      extra.ParamByName("c").SetAsString(FFields[k].OriginName);
+      extra.Open();
+      const bool autoIncrement =
+          !extra.Eof() &&
+          platform::rtl::LowerCase(extra.Fields(0).AsString()).find("auto_increment") != std::string::npos;
+      extra.Close();
+      if (!autoIncrement) return; // a key from a default: the row cannot be found again
+      TUniQuery id(&connection);
+      id.SetSQL("select last_insert_id()");
+      id.Open();
+      keyRow[k] = id.Fields(0).AsString();
+      id.Close();
+    }
+    std::string select;
+    std::vector<size_t> shown;
+    for (size_t c = 0; c < FFields.size(); ++c)
+      if (ColumnEditable(c)) {
+        select += (shown.empty() ? "" : ", ") + Quoted(FFields[c].OriginName);
+        shown.push_back(c);
+      }
+    TUniQuery back(&connection);
+    back.SetSQL("select " + select + " from " + QualifiedTable() + KeyCondition());
+    BindKey(back, keyRow);
+    back.Open();
+    if (back.Eof()) return;
+    for (size_t i = 0; i < shown.size(); ++i)
+      if (!back.Fields(i).IsNull()) stored[shown[i]] = back.Fields(i).AsString();
+    back.Next();
+    readBack = back.Eof();
+    back.Close();
+  };
+  ExecOneRow(connection, q, "No row was added.",
+             " rows would have been added instead of one; none was added.", readRow);
+  if (!readBack) {
+    // The row is in the table but could not be read again: it shows as it was given.
+    for (size_t c = 0; c < FFields.size(); ++c)
+      stored[c] = c < given.size() && given[c] ? values.at(c) : TCell();
+  }
+  return stored;
 }

@@ -13,6 +13,7 @@
 #include "ui/FieldsMapper.h"
 #include "ui/FileNameEdit.h"
 #include "ui/FormHelpers.h"
+#include "ui/SchemaChange.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -367,6 +368,7 @@ void TSetTableDlg::btnNewTableClick() {
   if (!CreateTableHook()) return;
   const std::string created = CreateTableHook()(CurrentSchema, SourceOptions, this);
   if (created.empty()) return;
+  NotifySchemaChanged();
   FillTables();
   const int i = cbbDestTable->findText(QString::fromStdString(created), Qt::MatchFixedString);
   if (i < 0) return;

@@ -9,12 +9,14 @@
 #include "database/DBObjectFactory.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DBError.h"
+#include "platform/db/DataSetUtils.h"
 #include "platform/db/Query.h"
 #include "platform/rtl/FileUtils.h"
 #include "ui/DBConvertFormManager.h"
 #include "ui/DefinedValuesParser.h"
 #include "ui/FieldEditor.h"
 #include "ui/RunningWork.h"
+#include "ui/SchemaChange.h"
 #include "ui/SqlStatements.h"
 #include "ui/TextViewerForm.h"
 
@@ -112,6 +114,79 @@ std::string SelectedText(const QPlainTextEdit* editor) {
 
 int gWindowCount = 0;
 
+// Where a statement's text starts after blanks and comments.
+size_t StatementStart(const std::string& sql) {
+  const platform::db::SqlSyntax syntax = platform::db::MysqlSyntax();
+  size_t i = 0;
+  while (i < sql.size()) {
+    if (static_cast<unsigned char>(sql[i]) <= 32) {
+      ++i;
+      continue;
+    }
+    if (sql[i] == '\'' || sql[i] == '"' || sql[i] == '`') break;
+    const size_t j = platform::db::SkipQuotedOrComment(sql, i, syntax);
+    if (j == i) break;
+    i = j;
+  }
+  return i < sql.size() ? i : 0;
+}
+
+// The line on which a statement's text starts (comments before it do not count).
+int StatementLine(const TSqlStatement& s) {
+  const size_t start = StatementStart(s.Sql);
+  return s.Line + static_cast<int>(
+                      std::count(s.Sql.begin(), s.Sql.begin() + static_cast<std::ptrdiff_t>(start), '\n'));
+}
+
+// The first line of a statement's text, cut to a length that fits a message line.
+std::string StatementExcerpt(const std::string& statement) {
+  const std::string sql = statement.substr(StatementStart(statement));
+  std::string first = sql.substr(0, sql.find_first_of("\r\n"));
+  constexpr size_t kMax = 60;
+  if (first.size() > kMax || first.size() < sql.size()) {
+    // Cut at a character boundary of the UTF-8 text.
+    size_t cut = std::min(first.size(), kMax);
+    while (cut > 0 && cut < first.size() && (static_cast<unsigned char>(first[cut]) & 0xC0) == 0x80)
+      --cut;
+    first = first.substr(0, cut) + "...";
+  }
+  return first;
+}
+
+// For each line of Kept, the number of the line of Full it is; Kept is Full with whole lines taken
+// out (the DEFINE lines).
+std::vector<int> KeptLineNumbers(const std::string& full, const std::string& kept) {
+  auto split = [](const std::string& t) {
+    std::vector<std::string> lines;
+    size_t from = 0;
+    for (;;) {
+      const size_t nl = t.find('\n', from);
+      lines.push_back(t.substr(from, nl == std::string::npos ? std::string::npos : nl - from));
+      if (nl == std::string::npos) break;
+      from = nl + 1;
+    }
+    return lines;
+  };
+  const std::vector<std::string> a = split(full), b = split(kept);
+  std::vector<int> numbers;
+  size_t i = 0;
+  for (const std::string& line : b) {
+    size_t j = i;
+    while (j < a.size() && a[j] != line)
+      ++j;
+    if (j == a.size()) j = std::min(i, a.size() - 1); // not found: keep counting in step
+    numbers.push_back(static_cast<int>(j) + 1);
+    i = j + 1;
+  }
+  return numbers;
+}
+
+// Statements that make, change or drop databases, tables or views.
+bool ChangesSchema(const std::string& sql) {
+  const std::string word = FirstSqlWord(sql);
+  return word == "create" || word == "drop" || word == "alter" || word == "rename";
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -184,13 +259,17 @@ TSqlForm::TSqlForm(QWidget* parent) : TSqlFormBase(parent) {
 
   actRunSql = new QAction(tr("Run"), this);
   actRunSql->setToolTip(tr("Execute"));
-  actRunSql->setShortcuts({QKeySequence(Qt::Key_F8), QKeySequence(Qt::Key_F5)});
+  actRunSql->setShortcuts({QKeySequence(Qt::Key_F8), QKeySequence(Qt::Key_F5),
+                           QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
   actRunSql->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   actClear = new QAction(tr("Clear"), this);
   actClear->setToolTip(tr("Clear Text"));
   actPause = new QAction(tr("Stop Execute"), this);
   actPause->setToolTip(tr("Stop Fetch"));
   actPause->setEnabled(false);
+  // The button says "Break" whatever the action's state (a tool button takes its label from the
+  // action's icon text each time the action changes).
+  actPause->setIconText(tr("Break"));
   addAction(actRunSql);
   connect(actRunSql, &QAction::triggered, this, [this] { actRunSqlExecute(); });
   connect(actClear, &QAction::triggered, this, [this] { actClearExecute(); });
@@ -248,11 +327,25 @@ TSqlForm::TSqlForm(QWidget* parent) : TSqlFormBase(parent) {
   ToolBar1->addSeparator();
   actRefresh = ToolBar1->addAction(tr("Refresh"));
   actRefresh->setToolTip(tr("Run the statement again"));
-  lblReadOnly = new QLabel(ToolBar1);
+  ToolBar1->addSeparator();
+  actInsert = ToolBar1->addAction(tr("Insert"));
+  actInsert->setObjectName("actInsert");
+  actInsert->setToolTip(tr("Insert record"));
+  actDelete = ToolBar1->addAction(tr("Delete"));
+  actDelete->setObjectName("actDelete");
+  actDelete->setToolTip(tr("Delete record"));
+  actPost = ToolBar1->addAction(tr("Post"));
+  actPost->setObjectName("actPost");
+  actPost->setToolTip(tr("Post edit"));
+  actCancel = ToolBar1->addAction(tr("Cancel"));
+  actCancel->setObjectName("actCancel");
+  actCancel->setToolTip(tr("Cancel edit"));
+  // Whether and where the grid writes back: in the status line (it goes on the status bar below),
+  // where the navigator's buttons cannot push it out of sight.
+  lblReadOnly = new QLabel(this);
   lblReadOnly->setObjectName("lblReadOnly");
   lblReadOnly->setTextFormat(Qt::PlainText);
   lblReadOnly->setContentsMargins(12, 0, 6, 0);
-  ToolBar1->addWidget(lblReadOnly);
   gridLayout->addWidget(ToolBar1);
   SqlGrid = new QTableView(pnlGrid);
   SqlGrid->setObjectName("SqlGrid");
@@ -300,6 +393,10 @@ TSqlForm::TSqlForm(QWidget* parent) : TSqlFormBase(parent) {
           dsQuery->index(dsQuery->rowCount() - 1, std::max(0, SqlGrid->currentIndex().column())));
   });
   connect(actRefresh, &QAction::triggered, this, [this] { actRunSqlExecute(); });
+  connect(actInsert, &QAction::triggered, this, [this] { InsertRow(); });
+  connect(actDelete, &QAction::triggered, this, [this] { DeleteRow(); });
+  connect(actPost, &QAction::triggered, this, [this] { PostRow(); });
+  connect(actCancel, &QAction::triggered, this, [this] { CancelRow(); });
   connect(dsQuery, &TQueryRowModel::RowsRead, this, [this] { UpdateStatus(); });
   connect(dsQuery, &TQueryRowModel::FetchFailed, this, [](const QString& message) {
     ShowMessage("The next rows could not be read:\n" + message.toStdString(), TPromptKind::Error);
@@ -329,6 +426,7 @@ TSqlForm::TSqlForm(QWidget* parent) : TSqlFormBase(parent) {
   SqlStatusBar = new QStatusBar(this);
   SqlStatusBar->setObjectName("SqlStatusBar");
   SqlStatusBar->setSizeGripEnabled(false);
+  SqlStatusBar->addPermanentWidget(lblReadOnly);
 
   auto* body = new QHBoxLayout;
   body->setContentsMargins(0, 0, 0, 0);
@@ -340,6 +438,14 @@ TSqlForm::TSqlForm(QWidget* parent) : TSqlFormBase(parent) {
   outer->setSpacing(0);
   outer->addLayout(body, 1);
   outer->addWidget(SqlStatusBar);
+
+  // The side buttons keep one width whatever their actions' states.
+  int sideWidth = 0;
+  for (QToolButton* b : {tbLoad, tbSave, tbClear, tbRun, tbBreak})
+    sideWidth = std::max(sideWidth, b->sizeHint().width());
+  for (QToolButton* b : {tbLoad, tbSave, tbClear, tbRun, tbBreak})
+    b->setFixedWidth(sideWidth);
+  ToolBar2->setFixedWidth(ToolBar2->sizeHint().width());
 
   SqlMruList = std::make_unique<TSqlMruList>();
   StringEditor = new TStringEditor(this);
@@ -439,6 +545,16 @@ void TSqlForm::SetRunning(bool running) {
   SqlGrid->setEnabled(!running);
   for (QAction* a : {actFirst, actPrior, actNext, actLast})
     a->setEnabled(!running);
+  UpdateRowActions();
+}
+
+void TSqlForm::UpdateRowActions() {
+  const bool editable = !FRunning && dsQuery->Editable();
+  const bool pending = dsQuery->PendingRow() >= 0;
+  actInsert->setEnabled(editable && !pending);
+  actDelete->setEnabled(editable && dsQuery->rowCount() > 0);
+  actPost->setEnabled(editable && pending);
+  actCancel->setEnabled(editable && pending);
 }
 
 void TSqlForm::Break() {
@@ -491,11 +607,25 @@ void TSqlForm::actRunSqlExecute() {
   if (text.empty()) text = edtSql->toPlainText().toStdString();
   TLog::GetGlobalLogger()->Debug(text);
 
+  // The editor's line on which the text to run starts.
+  int firstLine = 1;
+  if (edtSql->textCursor().hasSelection())
+    firstLine = edtSql->document()->findBlock(edtSql->textCursor().selectionStart()).blockNumber() + 1;
+
   TDefinedValuesParser defined(text);
   defined.ParseDefines();
   defined.ReplaceReferences();
+  const std::string withDefines = text;
   defined.RemoveDefineLines();
-  const std::vector<TSqlStatement> statements = SplitSqlScript(text);
+  std::vector<TSqlStatement> statements = SplitSqlScript(text);
+  // Statements are told by their line in the editor, DEFINE lines counted.
+  {
+    const std::vector<int> lines = KeptLineNumbers(withDefines, text);
+    for (TSqlStatement& st : statements)
+      if (st.Line >= 1 && st.Line <= static_cast<int>(lines.size())) st.Line = lines[st.Line - 1];
+    for (TSqlStatement& st : statements)
+      st.Line += firstLine - 1;
+  }
   const bool isQuery = statements.size() == 1 && IsQueryText(statements[0].Sql);
 
   // The values of the statements' named parameters, asked once per name.
@@ -533,6 +663,8 @@ void TSqlForm::actRunSqlExecute() {
   std::string resultSql;
   std::atomic<bool> done{false};
   std::atomic<int> affected{0};
+  const TSqlStatement* failed = nullptr;
+  bool schemaChanged = false;
   QEventLoop loop;
   std::thread worker([&] {
     if (!error.empty()) {
@@ -557,6 +689,7 @@ void TSqlForm::actRunSqlExecute() {
           p.SetAsString(value == macros.end() ? std::string() : value->second);
         }
         FInStatement = true;
+        failed = &s;
         try {
           if (isQuery || ReturnsRows(s.Sql)) {
             q->UniDirectional = true;
@@ -586,6 +719,8 @@ void TSqlForm::actRunSqlExecute() {
           throw;
         }
         FInStatement = false;
+        failed = nullptr;
+        if (ChangesSchema(s.Sql)) schemaChanged = true;
       }
     } catch (const std::exception& e) {
       error = e.what();
@@ -613,6 +748,9 @@ void TSqlForm::actRunSqlExecute() {
     memInfo->setPlainText(nl < 0 ? QString() : info.mid(nl + 1));
   }
   if (!error.empty()) {
+    if (failed)
+      error = "Line " + std::to_string(StatementLine(*failed)) + ", \"" + StatementExcerpt(failed->Sql) +
+              "\": " + error;
     memInfo->appendPlainText(QString::fromStdString(error));
     memInfo->appendPlainText(QString());
     QPalette red = memInfo->palette();
@@ -643,12 +781,17 @@ void TSqlForm::actRunSqlExecute() {
   } else {
     ElapsedMs = static_cast<double>(clock.elapsed());
     pnlResult->setCurrentWidget(pnlInfo);
-    memInfo->appendPlainText(QString::number(AffectedTotal) + " Affected");
+    // After an error the count is told only when statements before it changed rows.
+    if (error.empty() || AffectedTotal > 0)
+      memInfo->appendPlainText(QString::number(AffectedTotal) + " Affected");
     memInfo->appendPlainText(QString::fromStdString(PlainSeconds(ElapsedMs / 1000.0)) + " seconds. ");
   }
+  // Databases and tables made or dropped show in the main window's tree at once.
+  if (schemaChanged) NotifySchemaChanged();
 }
 
 void TSqlForm::ShowResult(std::unique_ptr<TUniQuery> query, const std::string& sql) {
+  SetNumericDisplayFormats(*query);
   dsQuery->Adopt(std::move(query));
   EditBack = TResultEditBack();
   try {
@@ -681,6 +824,7 @@ void TSqlForm::ShowResult(std::unique_ptr<TUniQuery> query, const std::string& s
   for (int c = 0; c < dsQuery->columnCount(); ++c)
     SqlGrid->setColumnWidth(c, std::clamp(SqlGrid->columnWidth(c), kMinColumnWidth, kMaxColumnWidth));
   if (dsQuery->rowCount() > 0) SqlGrid->setCurrentIndex(dsQuery->index(0, 0));
+  UpdateRowActions();
 }
 
 void TSqlForm::UpdateStatus() {
@@ -715,6 +859,75 @@ bool TSqlForm::WriteBack(int row, int column, const TQueryRowModel::TCell& value
     ShowMessage(e.what(), TPromptKind::Error);
     return false;
   }
+}
+
+void TSqlForm::InsertRow() {
+  if (!dsQuery->Editable() || dsQuery->PendingRow() >= 0) return;
+  // Before the current row, as a data navigator inserts; at the top of an empty result.
+  const int at = std::max(0, SqlGrid->currentIndex().row());
+  dsQuery->BeginInsert(at);
+  int column = 0;
+  while (column < dsQuery->columnCount() && !EditBack.ColumnEditable(static_cast<size_t>(column)))
+    ++column;
+  const QModelIndex cell = dsQuery->index(at, std::min(column, dsQuery->columnCount() - 1));
+  SqlGrid->setCurrentIndex(cell);
+  SqlGrid->scrollTo(cell);
+  SqlGrid->setFocus();
+  UpdateRowActions();
+}
+
+bool TSqlForm::PostRow() {
+  const int row = dsQuery->PendingRow();
+  if (row < 0) return true;
+  // A cell still being typed in counts: its editor (a child of the grid's viewport) is committed.
+  for (QWidget* editor : SqlGrid->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (!editor->isVisible()) continue;
+    QMetaObject::invokeMethod(SqlGrid, "commitData", Qt::DirectConnection, Q_ARG(QWidget*, editor));
+    QMetaObject::invokeMethod(SqlGrid, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget*, editor),
+                              Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+  }
+  try {
+    std::vector<TQueryRowModel::TCell> stored =
+        EditBack.Insert(*FConnection, dsQuery->Row(row), dsQuery->Given());
+    dsQuery->EndInsert(std::move(stored));
+    UpdateStatus();
+  } catch (const std::exception& e) {
+    // The new row stays, so that the user can mend it or cancel it.
+    ShowMessage(std::string("The row was not added: ") + e.what(), TPromptKind::Error);
+    UpdateRowActions();
+    return false;
+  }
+  UpdateRowActions();
+  return true;
+}
+
+void TSqlForm::CancelRow() {
+  dsQuery->CancelInsert();
+  UpdateRowActions();
+}
+
+void TSqlForm::DeleteRow() {
+  const int row = SqlGrid->currentIndex().row();
+  if (!dsQuery->Editable() || row < 0 || row >= dsQuery->rowCount()) return;
+  if (row == dsQuery->PendingRow()) {
+    CancelRow();
+    return;
+  }
+  TPromptRequest request;
+  request.Kind = TPromptKind::Confirmation;
+  request.Text = "Delete record?";
+  request.Buttons = {TPromptButton::Ok, TPromptButton::Cancel};
+  request.DefaultButton = TPromptButton::Cancel;
+  if (Prompter().Ask(request) != TPromptButton::Ok) return;
+  try {
+    EditBack.Delete(*FConnection, dsQuery->Row(row));
+  } catch (const std::exception& e) {
+    ShowMessage(std::string("The row was not deleted: ") + e.what(), TPromptKind::Error);
+    return;
+  }
+  dsQuery->RemoveRow(row);
+  UpdateStatus();
+  UpdateRowActions();
 }
 
 // The open and save dialogs of SQL files; false when cancelled.

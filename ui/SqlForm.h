@@ -113,6 +113,12 @@ public:
   QAction* actNext;
   QAction* actLast;
   QAction* actRefresh;
+  // The navigator's row commands: a new row (typed into the grid, stored by Post or dropped by
+  // Cancel) and deleting the current row, written to the table under the edit rules.
+  QAction* actInsert;
+  QAction* actDelete;
+  QAction* actPost;
+  QAction* actCancel;
 
   // State
   double ElapsedMs = 0;
@@ -150,6 +156,11 @@ private:
   // Opens a field editor on the current cell of the grid.
   void EditCell(TFieldEditor& editor, const QModelIndex& index);
   bool WriteBack(int row, int column, const TQueryRowModel::TCell& value);
+  void InsertRow();
+  void DeleteRow();
+  bool PostRow();
+  void CancelRow();
+  void UpdateRowActions();
   // Makes the window's connection from the logon's settings (not connected yet).
   void PrepareConnection();
   // Connects it (on the worker) and learns its id on the server, which Break needs.

@@ -4,6 +4,7 @@
 #include "database/DBLogon.h"
 #include "database/DBObjectFactory.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DataSetUtils.h"
 #include "platform/db/Query.h"
 #include "platform/rtl/Exception.h"
 #include "ui/FormHelpers.h"
@@ -20,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 TViewDataForm::TViewDataForm(QWidget* parent) : QDialog(parent) {
   setObjectName("ViewDataForm");
@@ -108,7 +110,13 @@ void TViewDataForm::OpenData(const std::string& sql) {
     txtCount->setText(QString::fromStdString(count.Fields(0).AsString()) + " Records");
     count.Close();
   }
-  qrySql->Open(connection, sql, 50);
+  auto query = std::make_unique<TUniQuery>(connection);
+  query->UniDirectional = true;
+  query->FetchRows = 50;
+  query->SetSQL(sql);
+  query->Open();
+  SetNumericDisplayFormats(*query);
+  qrySql->Adopt(std::move(query));
   grdData->resizeColumnsToContents();
   for (int c = 0; c < qrySql->columnCount(); ++c)
     if (grdData->columnWidth(c) > 300) grdData->setColumnWidth(c, 300);

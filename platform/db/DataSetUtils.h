@@ -22,3 +22,8 @@ void ReopenDBFConnection(TUniConnection& connection);
 // auto-increment fields; "#0." and one "#" per digit of precision for floating point and per
 // decimal place for BCD fields; other fields (ftLargeint too) are left as they are.
 void SetNumericDisplayFormats(TUniQuery& dataSet);
+
+// A number's text as a display format of SetNumericDisplayFormats shows it: "#0" whole numbers as
+// they are, "#0." and N "#" rounded (half away from zero) to at most N decimals without trailing
+// zeros. Texts that are not numbers, and other formats, are returned unchanged.
+std::string FormatDisplayValue(const std::string& format, const std::string& text);

@@ -8,6 +8,7 @@
 #include "ui/CreateTableDlg.h"
 #include "ui/FieldsMapper.h"
 #include "ui/FileNameEdit.h"
+#include "ui/MainForm.h"
 #include "ui/OpenExcelDlg.h"
 #include "ui/OutputDlg.h"
 #include "ui/QueryRowModel.h"
@@ -25,6 +26,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QTreeWidget>
 
 namespace {
 
@@ -368,6 +370,49 @@ TEST_F(ImportWizard, CreateNewTableProposesTheSheetsColumnsAndTheRunFillsIt) {
       ClientRows("select data_type from information_schema.columns where table_schema = database() and "
                  "table_name = 'orders' and column_name in ('orderdate', 'unitprice') order by column_name"),
       "datetime\ndouble\n");
+}
+
+// The main window's tree and schema box list what the Set Target page creates, without a Refresh.
+TEST_F(ImportWizard, ATableMadeOnTheTargetPageShowsInTheMainWindowsTreeAtOnce) {
+  NEED_MYSQL_UI();
+  TCreateTableDlg::Register();
+  struct TForget {
+    ~TForget() {
+      TCreateTableForm::SetMaker(nullptr);
+      TSetTableDlg::CreateTableHook() = nullptr;
+    }
+  } forget;
+  TMainForm main;
+  main.AutoStart = false;
+  main.show();
+  main.actLogonExecute();
+  ASSERT_NE(main.tvDB->topLevelItem(0), nullptr);
+  const int chosen = main.cbbSchema->findText(QString::fromStdString(Schema));
+  ASSERT_GE(chosen, 0);
+  main.cbbSchema->setCurrentIndex(chosen);
+  emit main.cbbSchema->activated(chosen);
+  auto tables = [&] {
+    QStringList names;
+    QTreeWidgetItem* node = main.tvDB->topLevelItem(0)->child(0);
+    for (int i = 0; i < node->childCount(); ++i)
+      names << node->child(i)->text(0);
+    return names;
+  };
+  EXPECT_EQ(tables(), QStringList());
+
+  StartWizard();
+  PickSample();
+  QTest::mouseClick(Source()->btnNext, Qt::LeftButton);
+  ASSERT_EQ(VisiblePage(), Target());
+  OnModal<TCreateTableDlg>([&](TCreateTableDlg* d) {
+    OnModal<TTableCreateExecuteForm>(
+        [](TTableCreateExecuteForm* e) { QTest::mouseClick(e->BitBtn1, Qt::LeftButton); });
+    QTest::mouseClick(d->OKBtn, Qt::LeftButton);
+  });
+  QTest::mouseClick(Target()->btnNewTable, Qt::LeftButton);
+  EXPECT_EQ(Target()->cbbDestTable->currentText(), "orders");
+  EXPECT_EQ(tables(), QStringList{"orders"});
+  EXPECT_EQ(main.cbbSchema->currentText().toStdString(), Schema);
 }
 
 } // namespace

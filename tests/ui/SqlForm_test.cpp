@@ -12,6 +12,7 @@
 #include "ui/MainForm.h"
 #include "ui/TextViewerForm.h"
 
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDialog>
 #include <QKeyEvent>
@@ -24,7 +25,9 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -116,6 +119,26 @@ protected:
   }
   QString Cell(TSqlForm& f, int row, int column) {
     return f.SqlGrid->model()->index(row, column).data().toString();
+  }
+  // Types into a grid cell as a user does: the cell's editor opens, takes the text and Return.
+  void TypeInCell(TSqlForm& f, int row, int column, const QString& text) {
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // editors closed before go
+    const QModelIndex cell = f.SqlGrid->model()->index(row, column);
+    f.SqlGrid->setCurrentIndex(cell);
+    f.SqlGrid->edit(cell);
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* e : f.SqlGrid->viewport()->findChildren<QLineEdit*>())
+      if (e->isVisible()) editor = e;
+    ASSERT_NE(editor, nullptr) << "no editor in row " << row << ", column " << column;
+    editor->selectAll();
+    Type(editor, text);
+    Key(editor, Qt::Key_Return);
+    QApplication::processEvents();
+  }
+  int RowOf(TSqlForm& f, const QString& id) {
+    for (int r = 0; r < f.SqlGrid->model()->rowCount(); ++r)
+      if (Cell(f, r, 0) == id) return r;
+    return -1;
   }
 
   std::unique_ptr<ui_test::TTargetSide> side_;
@@ -508,6 +531,235 @@ TEST_F(SqlFormDb, TheMainWindowOpensQueriesFilesAndTableDataInSqlWindows) {
   ASSERT_EQ(main.pgcChild->count(), 3);
   EXPECT_EQ(main.pgcChild->tabText(2), "two.sql");
   EXPECT_EQ(qobject_cast<TSqlForm*>(main.pgcChild->widget(2))->edtSql->toPlainText(), "select 2;\n");
+}
+
+TEST_F(SqlFormDb, TheNavigatorInsertsAndDeletesOneRowOfTheTable) {
+  NEED_MYSQL_UI();
+  TSqlForm& f = Form();
+  auto rows = [&] {
+    return Scalar("select group_concat(concat(id, ':', name, ':', ifnull(born, '-')) order by id) from " +
+                  keyed_);
+  };
+  Run(f, "select id, name, born from " + keyed_ + " order by id");
+  ASSERT_TRUE(f.actInsert->isEnabled());
+  EXPECT_FALSE(f.actPost->isEnabled());
+  // Where the rows are written stays in sight in a narrow window.
+  f.resize(640, 480);
+  QApplication::processEvents();
+  EXPECT_TRUE(f.lblReadOnly->isVisible());
+  EXPECT_NE(f.lblReadOnly->text().indexOf("by its key (id)"), -1);
+
+  // Insert opens a new row above the current one; the cells typed in are stored by Post, the
+  // others take the table's defaults.
+  f.actInsert->trigger();
+  ASSERT_EQ(f.SqlGrid->model()->rowCount(), 4);
+  EXPECT_EQ(f.SqlGrid->model()->headerData(0, Qt::Vertical).toString(), "*");
+  TypeInCell(f, 0, 0, "4");
+  TypeInCell(f, 0, 1, "four's");
+  EXPECT_EQ(rows(), "1:one:2001-01-01,2:two:-,3:three:2003-03-03") << "nothing is stored before Post";
+  f.actPost->trigger();
+  EXPECT_EQ(rows(), "1:one:2001-01-01,2:two:-,3:three:2003-03-03,4:four's:-");
+  EXPECT_TRUE(f.SqlStatusBar->currentMessage().startsWith("4 record(s), "))
+      << f.SqlStatusBar->currentMessage().toStdString();
+  EXPECT_EQ(Cell(f, 0, 0), "4");
+  EXPECT_EQ(Cell(f, 0, 2), "NULL");
+  EXPECT_EQ(f.SqlGrid->model()->headerData(0, Qt::Vertical).toString(), "1");
+  EXPECT_TRUE(answers_.Asked.empty()) << answers_.Asked.front().Text;
+
+  // A row the server refuses is not added; it stays in the grid to be mended or cancelled.
+  f.actInsert->trigger();
+  TypeInCell(f, 0, 0, "1");
+  TypeInCell(f, 0, 1, "dup");
+  answers_.Answers.push_back(TPromptButton::Ok);
+  f.actPost->trigger();
+  ASSERT_EQ(answers_.Asked.size(), 1u);
+  EXPECT_NE(answers_.Asked.back().Text.find("The row was not added"), std::string::npos);
+  EXPECT_NE(answers_.Asked.back().Text.find("Duplicate"), std::string::npos) << answers_.Asked.back().Text;
+  EXPECT_EQ(f.SqlGrid->model()->headerData(0, Qt::Vertical).toString(), "*");
+  f.actCancel->trigger();
+  EXPECT_EQ(f.SqlGrid->model()->rowCount(), 4);
+  EXPECT_EQ(rows(), "1:one:2001-01-01,2:two:-,3:three:2003-03-03,4:four's:-");
+
+  // Delete asks first; Cancel keeps the row, OK deletes exactly that row.
+  f.SqlGrid->setCurrentIndex(f.SqlGrid->model()->index(RowOf(f, "2"), 1));
+  answers_.Answers.push_back(TPromptButton::Cancel);
+  f.actDelete->trigger();
+  EXPECT_EQ(answers_.Asked.back().Text, "Delete record?");
+  EXPECT_EQ(f.SqlGrid->model()->rowCount(), 4);
+  answers_.Answers.push_back(TPromptButton::Ok);
+  f.actDelete->trigger();
+  EXPECT_EQ(rows(), "1:one:2001-01-01,3:three:2003-03-03,4:four's:-");
+  EXPECT_EQ(f.SqlGrid->model()->rowCount(), 3);
+  EXPECT_EQ(RowOf(f, "2"), -1);
+
+  // A row that went away meanwhile: nothing is deleted and the user is told.
+  Admin().ExecSQL("delete from " + keyed_ + " where id = 3");
+  f.SqlGrid->setCurrentIndex(f.SqlGrid->model()->index(RowOf(f, "3"), 0));
+  answers_.Answers.push_back(TPromptButton::Ok);
+  answers_.Answers.push_back(TPromptButton::Ok);
+  f.actDelete->trigger();
+  EXPECT_NE(answers_.Asked.back().Text.find("No row was deleted"), std::string::npos)
+      << answers_.Asked.back().Text;
+  EXPECT_NE(RowOf(f, "3"), -1);
+  EXPECT_EQ(rows(), "1:one:2001-01-01,4:four's:-");
+
+  // A result without a key neither inserts nor deletes.
+  Run(f, "select * from " + keyless_);
+  EXPECT_FALSE(f.actInsert->isEnabled());
+  EXPECT_FALSE(f.actDelete->isEnabled());
+  f.actDelete->trigger();
+  EXPECT_EQ(Scalar("select count(*) from " + keyless_), "2");
+}
+
+TEST_F(SqlFormDb, ANewRowShowsTheKeyAndDefaultsTheTableGaveIt) {
+  NEED_MYSQL_UI();
+  const std::string t = "sf_big_" + std::to_string(::getpid());
+  Admin().ExecSQL("create table " + t +
+                  " (id int auto_increment primary key, name varchar(20), n int not null default 7)");
+  Admin().ExecSQL("insert into " + t + " (name) values ('a')");
+  TSqlForm& f = Form();
+  Run(f, "select id, name, n, concat(name, '!') as shout from " + t + " order by id");
+  ASSERT_TRUE(f.actInsert->isEnabled()) << f.lblReadOnly->text().toStdString();
+  f.SqlGrid->setCurrentIndex(f.SqlGrid->model()->index(0, 0));
+  f.actInsert->trigger();
+  TypeInCell(f, 0, 1, "b");
+  f.actPost->trigger();
+  EXPECT_TRUE(answers_.Asked.empty()) << answers_.Asked.front().Text;
+  EXPECT_EQ(Cell(f, 0, 0).toStdString(), Scalar("select id from " + t + " where name = 'b'"));
+  EXPECT_EQ(Cell(f, 0, 2), "7");
+  EXPECT_EQ(Cell(f, 0, 3), "NULL") << "computed columns are not read back";
+
+  // A computed column cannot be given a value: nothing is added.
+  f.actInsert->trigger();
+  TypeInCell(f, 0, 1, "c");
+  TypeInCell(f, 0, 3, "c!");
+  answers_.Answers.push_back(TPromptButton::Ok);
+  f.actPost->trigger();
+  ASSERT_FALSE(answers_.Asked.empty());
+  EXPECT_NE(answers_.Asked.back().Text.find("shout is computed"), std::string::npos)
+      << answers_.Asked.back().Text;
+  f.actCancel->trigger();
+  EXPECT_EQ(Scalar("select group_concat(name order by id) from " + t), "a,b");
+}
+
+TEST_F(SqlFormDb, NumbersShowWithTheirDisplayFormats) {
+  NEED_MYSQL_UI();
+  TSqlForm& f = Form();
+  // Shown as a spreadsheet shows them under "#0" and "#0.###": whole numbers as they are,
+  // decimals without trailing zeros, doubles to their precision.
+  Run(f, "select cast(1.5 as decimal(10,3)) m, cast(-2 as decimal(6,2)) w, 0.1e0 + 0.2e0 f, 3 small, "
+         "cast(5000000000 as signed) big, 1e20 huge, cast(0.0005 as decimal(8,4)) tiny, 'x' s");
+  const QStringList expected = {"1.5",    "-2", "0.3", "3", "5000000000", "100000000000000000000",
+                                "0.0005", "x"};
+  ASSERT_EQ(f.SqlGrid->model()->columnCount(), expected.size());
+  for (int c = 0; c < expected.size(); ++c)
+    EXPECT_EQ(Cell(f, 0, c), expected[c]) << "column " << c;
+  // Copying and editing take the value as the server gave it.
+  EXPECT_EQ(f.SqlGrid->model()->index(0, 0).data(Qt::EditRole).toString(), "1.500");
+}
+
+TEST_F(SqlFormDb, CtrlEnterRunsAndAnErrorNamesTheLineOfItsStatement) {
+  NEED_MYSQL_UI();
+  TSqlForm& f = Form();
+  struct Case {
+    std::string script;
+    std::string error;    // the start of the first line
+    std::string affected; // the line after the empty one ('' when the seconds line follows)
+  };
+  const std::string bad = "insert into no_such_table_sf values (8)";
+  const Case cases[] = {
+      {"insert into " + keyless_ + " values (7, 'a');\n\n" + bad + ";\ninsert into " + keyless_ +
+           " values (9, 'c');",
+       "Line 3, \"" + bad + "\": ", "1 Affected"},
+      {"DEFINE v=8\n-- a comment\ninsert into no_such_table_sf values (&&v);",
+       "Line 3, \"" + bad + "\": ", ""},
+      {"select nothing_here from " + keyed_, "Line 1, \"select nothing_here from " + keyed_ + "\": ", ""},
+      {"select 1;\nselect\n  nothing_here from " + keyed_, "Line 2, \"select...\": ", ""},
+  };
+  f.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  for (const Case& c : cases) {
+    f.edtSql->setPlainText(QString::fromStdString(c.script));
+    f.edtSql->setFocus();
+    QTest::keyClick(f.edtSql, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(f.edtSql->toPlainText().toStdString(), c.script) << "the key runs and types nothing";
+    const auto lines = InfoLines(f);
+    ASSERT_GE(lines.size(), 3u) << c.script << "\n -> " << f.memInfo->toPlainText().toStdString();
+    EXPECT_EQ(lines[0].rfind(c.error, 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], "");
+    if (c.affected.empty()) {
+      EXPECT_EQ(lines.size(), 3u) << "no count after the error: " << f.memInfo->toPlainText().toStdString();
+      EXPECT_NE(lines[2].find(" seconds. "), std::string::npos) << lines[2];
+    } else {
+      EXPECT_EQ(lines[2], c.affected);
+    }
+    EXPECT_EQ(f.memInfo->palette().color(QPalette::Text), QColor(Qt::red));
+  }
+  // A selection runs alone and its statements are told by their line in the editor.
+  f.edtSql->setPlainText(QString::fromStdString("select 1;\n" + bad + ";\n"));
+  QTextCursor cursor = f.edtSql->textCursor();
+  cursor.setPosition(f.edtSql->toPlainText().indexOf("insert"));
+  cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+  f.edtSql->setTextCursor(cursor);
+  QTest::keyClick(f.edtSql, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+  EXPECT_EQ(InfoLines(f)[0].rfind("Line 2, \"" + bad + "\": ", 0), 0u) << InfoLines(f)[0];
+  EXPECT_EQ(Scalar("select group_concat(id order by id) from " + keyless_), "1,1,7");
+}
+
+TEST_F(SqlFormDb, TheSideButtonsKeepTheirWidthAndLabelsWhileAStatementRuns) {
+  NEED_MYSQL_UI();
+  TSqlForm& f = Form();
+  QApplication::processEvents();
+  const int width = f.ToolBar2->width();
+  const int editorLeft = f.edtSql->mapTo(&f, QPoint(0, 0)).x();
+  QString labelWhileRunning;
+  int widthWhileRunning = -1, editorLeftWhileRunning = -1;
+  QTimer::singleShot(300, [&] {
+    labelWhileRunning = f.tbBreak->text();
+    widthWhileRunning = f.ToolBar2->width();
+    editorLeftWhileRunning = f.edtSql->mapTo(&f, QPoint(0, 0)).x();
+  });
+  Run(f, "do sleep(0.8)");
+  EXPECT_EQ(labelWhileRunning, "Break");
+  EXPECT_EQ(widthWhileRunning, width);
+  EXPECT_EQ(editorLeftWhileRunning, editorLeft);
+  EXPECT_EQ(f.tbBreak->text(), "Break");
+  EXPECT_EQ(f.ToolBar2->width(), width);
+}
+
+TEST_F(SqlFormDb, DatabasesAndTablesMadeInAnSqlTabShowInTheMainWindowAtOnce) {
+  NEED_MYSQL_UI();
+  TSqlForm::Register();
+  struct TForget {
+    ~TForget() { TDBConvertFormManager::SqlFormMaker() = nullptr; }
+  } forget;
+  const std::string db = "sf_db_" + std::to_string(::getpid());
+  const std::string table = "sf_new_" + std::to_string(::getpid());
+  Admin().ExecSQL("drop database if exists " + db);
+  Admin().ExecSQL("drop table if exists " + table);
+  TMainForm main;
+  main.AutoStart = false;
+  main.show();
+  main.actLogonExecute();
+  auto tables = [&] {
+    QStringList names;
+    QTreeWidgetItem* node = main.tvDB->topLevelItem(0)->child(0);
+    for (int i = 0; i < node->childCount(); ++i)
+      names << node->child(i)->text(0);
+    return names;
+  };
+  const QString schema = main.cbbSchema->currentText();
+  EXPECT_EQ(main.cbbSchema->findText(QString::fromStdString(db)), -1);
+  main.actQuery->trigger();
+  auto* sql = qobject_cast<TSqlForm*>(main.pgcChild->currentWidget());
+  ASSERT_NE(sql, nullptr);
+  Run(*sql, "create database " + db + ";\ncreate table " + table + " (id int)");
+  EXPECT_NE(main.cbbSchema->findText(QString::fromStdString(db)), -1);
+  EXPECT_EQ(main.cbbSchema->currentText(), schema);
+  EXPECT_TRUE(tables().contains(QString::fromStdString(table)));
+  Run(*sql, "drop table " + table + ";\ndrop database " + db);
+  EXPECT_FALSE(tables().contains(QString::fromStdString(table)));
+  EXPECT_EQ(main.cbbSchema->findText(QString::fromStdString(db)), -1);
 }
 
 // Without a database: the font setting of the text view.

@@ -101,4 +101,20 @@ TEST_F(ViewDataForm, LastReadsToTheEndAndTheWindowCanShowATableAgain) {
   EXPECT_EQ(form.txtCount->text(), "20 Records");
 }
 
+TEST_F(ViewDataForm, NumbersShowWithTheirDisplayFormats) {
+  NEED_MYSQL_UI();
+  Exec("create table " + Table + " (id int primary key, price decimal(10,3), ratio double, big bigint)");
+  Exec("insert into " + Table + " values (1, 12.500, 0.1e0 + 0.2e0, 5000000000), (2, -3.000, 1e20, -1)");
+  TViewDataForm form;
+  form.SetDBObjectFactory(Side->Factory.get());
+  form.OpenData("select * from " + Table + " order by id");
+  const std::vector<QStringList> expected = {{"1", "12.5", "0.3", "5000000000"},
+                                             {"2", "-3", "100000000000000000000", "-1"}};
+  ASSERT_EQ(form.qrySql->rowCount(), 2);
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 4; ++c)
+      EXPECT_EQ(form.qrySql->index(r, c).data().toString(), expected[r][c]) << r << "," << c;
+  EXPECT_EQ(form.txtCount->text(), "2 Records");
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStringEncoder>
 #include <QTest>
 
 namespace {
@@ -87,6 +88,52 @@ TEST_F(WizardDialogs, TheTextViewerShowsTheFirstLinesFromTheirStart) {
   ShowTextFileViewer(file, 1000);
   EXPECT_EQ(caption.toStdString(), file);
   EXPECT_EQ(shown, "select 1;\n");
+}
+
+// A file is shown in its own encoding, whole or its first 1000 lines. The bytes are made by Qt's
+// own encoders, apart from the program's decoding.
+TEST_F(WizardDialogs, TheTextViewerShowsAFileInItsEncoding) {
+  struct Case {
+    const char* name;
+    QStringConverter::Encoding encoding;
+    bool bom;
+  };
+  const Case cases[] = {
+      {"UTF-8", QStringConverter::Utf8, false},
+      {"UTF-8 + BOM", QStringConverter::Utf8, true},
+      {"Unicode", QStringConverter::Utf16LE, true},
+      {"Unicode Big Endian", QStringConverter::Utf16BE, true},
+      {"Unicode Big Endian without a mark", QStringConverter::Utf16BE, false},
+      {"ANSI", QStringConverter::Latin1, false},
+  };
+  for (const Case& c : cases) {
+    for (const int lineCount : {3, 1500}) {
+      QStringList lines;
+      for (int i = 1; i <= lineCount; ++i)
+        lines << QString("insert into t values (%1, 'Grüße, café ½');").arg(i);
+      QStringEncoder encode(c.encoding,
+                            c.bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+      const QByteArray bytes = encode(lines.join("\r\n") + "\r\n");
+      const std::string file = Path("viewer.sql");
+      platform::rtl::WriteFileAtomic(file, std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
+      QString caption, shown;
+      OnModal<TTextViewerForm>([&](TTextViewerForm* v) {
+        caption = v->windowTitle();
+        shown = v->memLog->toPlainText();
+        v->reject();
+      });
+      ShowTextFileViewer(file, 1000);
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(lineCount) + " lines");
+      if (lineCount <= 1000) {
+        EXPECT_EQ(caption.toStdString(), file);
+        EXPECT_EQ(shown.toStdString(), (lines.join("\n") + "\n").toStdString());
+      } else {
+        EXPECT_EQ(caption.toStdString(), "The first 1000 lines of " + file);
+        EXPECT_EQ(shown.toStdString(),
+                  (QStringList(lines.mid(0, 1000)).join("\n") + "\n\n\n...\n").toStdString());
+      }
+    }
+  }
 }
 
 } // namespace

@@ -55,3 +55,35 @@ TEST(DataSetUtils, IsoTextsAndNumericDisplayFormatsOfResultFields) {
   EXPECT_EQ(c->Generation(), generation);
   EXPECT_TRUE(c->Connected());
 }
+
+TEST(DataSetUtils, DisplayFormatsRoundAndDropTrailingZeros) {
+  struct Case {
+    const char* format;
+    const char* text;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"#0", "42", "42"},
+      {"#0", "-7", "-7"},
+      {"#0.###", "1.500", "1.5"},
+      {"#0.###", "2.000", "2"},
+      {"#0.###", "-2.000", "-2"},
+      {"#0.##", "0.125", "0.13"},   // half away from zero
+      {"#0.##", "-0.125", "-0.13"}, // on both sides
+      {"#0.##", "9.999", "10"},
+      {"#0.##", "-0.001", "0"}, // never "-0"
+      {"#0.##", ".5", "0.5"},
+      {"#0.###############", "0.30000000000000004", "0.3"},
+      {"#0.###############", "1e20", "100000000000000000000"},
+      {"#0.###############", "1.5e-7", "0.00000015"},
+      {"#0.###############", "-2.5E+3", "-2500"},
+      {"#0.####", "12345678901234567890.12345", "12345678901234567890.1235"}, // wider than a double
+      {"#0.###", "abc", "abc"},
+      {"#0.###", "", ""},
+      {"#0.###", "inf", "inf"},
+      {"0.00", "1.5", "1.5"}, // other formats: as it is
+      {"", "1.500", "1.500"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FormatDisplayValue(c.format, c.text), c.shown) << c.format << " " << c.text;
+}
