@@ -57,6 +57,10 @@ public:
   // What the reading of the source found that the run's log must show (skipped or damaged
   // parts, replaced characters, choices the reader made), each message handed over once.
   virtual std::vector<std::string> TakeMessages() { return {}; }
+  // Why the current row cannot be imported as it is (a line of a text file with more fields than
+  // its header), with its values past the last field; false for a sound row. Such a row fails
+  // on its own: the others are imported.
+  virtual bool GetRowFault(std::string& /*Reason*/, std::vector<std::string>& /*Extra*/) { return false; }
 
   void SetHasHeader(bool Value) { HasHeader = Value; }
 };

@@ -34,6 +34,9 @@ public:
   std::string GetSourceDesc() override { return Reader->GetSourceDesc(); }
   std::string GetBadFileName() override { return Reader->GetBadFileName(); }
   std::vector<std::string> TakeMessages() override { return Reader->TakeMessages(); }
+  bool GetRowFault(std::string& Reason, std::vector<std::string>& Extra) override {
+    return Reader->GetRowFault(Reason, Extra);
+  }
   // The decorator's class, then the inner reader's description.
   std::string GetDescription() override;
 

@@ -321,6 +321,13 @@ void TGridDataConverter::CalcTotalRows() {
 }
 
 void TGridDataConverter::ConvertOneRecord() {
+  // A row the source cannot give as it is fails on its own; the rows around it go on.
+  if (DataReader->GetRowFault(FaultReason, FaultExtra)) {
+    ++Status.ErrorCount;
+    if (BadFileCreator) BadFileCreator->WriteBadRow();
+    AddErrorMessage("Read Data Error, at: " + DataReader->GetPositionText(), Exception(FaultReason));
+    return;
+  }
   DataWriter->BeginRow();
   if (Values.size() < static_cast<size_t>(FieldCount)) Values.resize(static_cast<size_t>(FieldCount));
   for (int I = 0; I < FieldCount; ++I) {

@@ -94,6 +94,8 @@ private:
   int64_t Written = 0;                                   // rows handed to the writer since it numbered from 0
   std::vector<int> SourceRows = std::vector<int>(16384); // their source rows, by writer row
   std::vector<std::string> Values;                       // the row's texts; buffers kept from row to row
+  std::string FaultReason;                               // why the source cannot give the current row
+  std::vector<std::string> FaultExtra;
   // The source's messages into the run's log.
   void ReportSourceMessages();
 };

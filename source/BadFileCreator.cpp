@@ -99,6 +99,12 @@ void TBadFileCreator::WriteBadRow() {
   Writer->BeginRow();
   for (int I = 0; I < FieldCount; ++I)
     Writer->SetValue(I, Reader->GetValue(I));
+  // A row with more values than the source has columns keeps them all.
+  std::string Reason;
+  std::vector<std::string> Extra;
+  if (Reader->GetRowFault(Reason, Extra))
+    for (const std::string& Value : Extra)
+      Writer->AddExtraValue(Value);
   Writer->Write();
   Writer->Flush();
   HasBadRows = true;

@@ -761,6 +761,19 @@ void TWorkbookExcelObject::SheetRemoved(int Index) {
   WorkbookIndexes.erase(WorkbookIndexes.begin() + Index);
 }
 
+bool TWorkbookExcelObject::RowFault(int Row, std::string& Reason, std::vector<std::string>& Extra) {
+  // Only text files have faulty rows, and they are read whole: a sheet still being read (its
+  // workbook changing on the reading thread) is not looked at.
+  if (StreamTarget) return false;
+  const TsWorksheet* Sheet = SheetAt(CurrentSheet);
+  if (!Sheet || Sheet->RowFaults.empty() || Row < 1) return false;
+  auto It = Sheet->RowFaults.find(static_cast<uint32_t>(Row - 1));
+  if (It == Sheet->RowFaults.end()) return false;
+  Reason = It->second.Reason;
+  Extra = It->second.Extra;
+  return true;
+}
+
 TsWorksheet* TWorkbookExcelObject::SheetAt(int Index) const {
   if (Index < 0 || Index >= static_cast<int>(WorkbookIndexes.size())) return nullptr;
   return Workbook->GetWorksheetByIndex(WorkbookIndexes[Index]);
@@ -784,6 +797,9 @@ TWorkbookExcelObject::TExtent TWorkbookExcelObject::ExtentOfSheet(int WorkbookIn
       const TCell* Cell = P.Value();
       if (!HoldsValue(*Cell)) continue;
       LastRow = std::max<long long>(LastRow, Cell->Row);
+      // A row with more values than the source's lines (a faulty line of a text file) fails on
+      // its own; it does not widen the rows around it.
+      if (!Sheet->RowFaults.empty() && Sheet->RowFaults.count(Cell->Row)) continue;
       LastCol = std::max<long long>(LastCol, Cell->Col);
     }
     Extent.Rows = static_cast<int>(std::min<long long>(LastRow + 1, 0x7FFFFFFF));

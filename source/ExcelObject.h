@@ -75,6 +75,11 @@ public:
     ReadCellInto(Row, Col, Buffer);
     return Buffer;
   }
+  // Why row Row (1-based) of the current sheet cannot be imported as it is, and its values past
+  // the sheet's columns; false for a sound row.
+  virtual bool RowFault(int /*Row*/, std::string& /*Reason*/, std::vector<std::string>& /*Extra*/) {
+    return false;
+  }
 
 protected:
   virtual void LoadSheetInfo();
@@ -143,6 +148,7 @@ public:
   std::string GetCellText(int Row, int Col) override;
   void ReadCellInto(int Row, int Col, std::string& Out) override;
   const std::string& CellTextRef(int Row, int Col, std::string& Buffer) override;
+  bool RowFault(int Row, std::string& Reason, std::vector<std::string>& Extra) override;
 
   // The worksheet of an index into SheetNames (none when out of range).
   TsWorksheet* SheetAt(int Index) const;

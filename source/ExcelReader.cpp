@@ -234,6 +234,10 @@ std::string TExcelReader::GetPositionText() {
   return " Sheet " + Name + " Row " + std::to_string(GetSheetRow());
 }
 
+bool TExcelReader::GetRowFault(std::string& Reason, std::vector<std::string>& Extra) {
+  return !EmptySheet && ExcelObject->RowFault(GetSheetRow(), Reason, Extra);
+}
+
 std::vector<std::string> TExcelReader::TakeMessages() {
   return ExcelObject->TakeReadMessages();
 }

@@ -55,6 +55,7 @@ public:
   void ReadFilteredValue(int I, std::string& Out) override;
   const std::string& FilteredValueRef(int I, std::string& Buffer) override;
   std::vector<std::string> TakeMessages() override;
+  bool GetRowFault(std::string& Reason, std::vector<std::string>& Extra) override;
 
   // 1-based row of the current row inside its sheet, the header row counted.
   int GetSheetRow() const { return GetAbsoluteRow() - RowOffset; }

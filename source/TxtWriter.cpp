@@ -50,6 +50,12 @@ void TTxtWriter::SetValue(int I, const std::string& Value) {
   if (I + 1 < static_cast<int>(FieldNames.size()) || TrailingDelimiter) Line += Delimiter;
 }
 
+void TTxtWriter::AddExtraValue(std::string_view Value) {
+  if (!TrailingDelimiter) Line += Delimiter;
+  Line += QuoteValue(Value);
+  if (TrailingDelimiter) Line += Delimiter;
+}
+
 void TTxtWriter::Write() {
   Line += "\r\n";
   WriteText(Line);

@@ -22,6 +22,9 @@ public:
   void BeginRow() override { Line.clear(); }
   void SetValue(int I, const std::string& Value) override;
   void Write() override;
+  // A value past the last field (a row with more values than the file has columns), after the
+  // row's values.
+  void AddExtraValue(std::string_view Value);
 
   // Value in the quote character, inner quotes doubled when that is the double quote, line
   // breaks replaced when ReplaceLineBreaks.

@@ -286,5 +286,20 @@ bool StreamLooksLikeText(TStream& stream) {
   if (block.size() >= 2 &&
       ((block[0] == '\xFF' && block[1] == '\xFE') || (block[0] == '\xFE' && block[1] == '\xFF')))
     return true;
-  return block.find('\0') == std::string::npos;
+  // A stray NUL byte in a text export (a field of a database dump) leaves it text; binary formats
+  // have runs of NUL bytes, control bytes, or a NUL in every other byte (UTF-16 without a mark).
+  size_t nuls = 0;
+  bool controls = false, adjacent = false;
+  for (size_t i = 0; i < block.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(block[i]);
+    if (c == 0) {
+      adjacent = adjacent || (i > 0 && block[i - 1] == '\0');
+      ++nuls;
+    } else if (c < 0x20 && c != '\t' && c != '\r' && c != '\n' && c != '\f') {
+      controls = true;
+    }
+  }
+  if (nuls == 0) return true;
+  if (adjacent || controls) return false;
+  return nuls * 8 < block.size();
 }

@@ -70,6 +70,15 @@ public:
 
   void SetName(const std::string& name) override;
 
+  // A row that cannot be imported as it is (a line of a text file with more fields than its
+  // first line): why, and the values past the sheet's columns, which are not cells.
+  struct TRowFault {
+    std::string Reason;
+    std::vector<std::string> Extra;
+  };
+  // By 0-based row; only the faulty rows are here.
+  std::map<uint32_t, TRowFault> RowFaults;
+
   // ---- cells and extent ----
   TCell* FindCell(uint32_t row, uint32_t col) const { return Cells.FindCell(row, col); }
   TCell* GetCell(uint32_t row, uint32_t col);

@@ -92,6 +92,85 @@ bool HoldsEither(std::string_view text, char a, char b) {
   return FindAny(text.data(), end, a, b, b) != end;
 }
 
+TDelimiterChoice ChooseDelimiter(std::string_view sample, bool cut, char quote, int64_t maxLines) {
+  TDelimiterChoice best;
+  for (char d : {';', ',', '\t', '|'}) {
+    // The field count of each whole line, as the parser splits it with d.
+    std::vector<int64_t> counts, records;
+    int64_t fields = 1, record = 0;
+    size_t fieldStart = 0, lineStart = 0;
+    bool quoted = false;
+    size_t i = 0;
+    const size_t n = sample.size();
+    auto endLine = [&](size_t end) {
+      if (end > lineStart) { // a blank line tells nothing
+        counts.push_back(fields);
+        records.push_back(record);
+      }
+      ++record;
+      fields = 1;
+    };
+    while (i < n && static_cast<int64_t>(counts.size()) < maxLines) {
+      const char c = sample[i];
+      if (quoted) {
+        if (c == quote) {
+          if (i + 1 < n && sample[i + 1] == quote) {
+            i += 2;
+            continue;
+          }
+          quoted = false; // the rest of the field, up to the delimiter, is unquoted
+        }
+        ++i;
+        continue;
+      }
+      if (c == quote && i == fieldStart) {
+        quoted = true;
+        ++i;
+        continue;
+      }
+      if (c == d) {
+        ++fields;
+        fieldStart = ++i;
+        continue;
+      }
+      if (c == '\r' || c == '\n') {
+        endLine(i);
+        if (c == '\r' && i + 1 < n && sample[i + 1] == '\n') ++i;
+        fieldStart = lineStart = ++i;
+        continue;
+      }
+      ++i;
+    }
+    if (!cut && i == n && !quoted) endLine(n);
+    if (counts.empty()) continue;
+    // The most frequent count above one; more fields win a tie.
+    std::vector<int64_t> sorted(counts);
+    std::sort(sorted.begin(), sorted.end());
+    int64_t mode = 0, modeLines = 0;
+    for (size_t a = 0; a < sorted.size();) {
+      size_t b = a;
+      while (b < sorted.size() && sorted[b] == sorted[a])
+        ++b;
+      const int64_t lines = static_cast<int64_t>(b - a);
+      if (sorted[a] > 1 && lines >= modeLines) {
+        mode = sorted[a];
+        modeLines = lines;
+      }
+      a = b;
+    }
+    const int64_t total = static_cast<int64_t>(counts.size());
+    if (mode < 2 || modeLines * 2 < total) continue;
+    if (modeLines < best.Agreeing || (modeLines == best.Agreeing && mode <= best.Fields)) continue;
+    best = TDelimiterChoice{d, mode, total, modeLines, -1};
+    for (size_t k = 0; k < counts.size(); ++k)
+      if (counts[k] != mode) {
+        best.FirstOdd = records[k];
+        break;
+      }
+  }
+  return best;
+}
+
 TCSVParser::TCSVParser() : FChunk(ChunkSize) {}
 
 void TCSVParser::SetSource(TStream* stream) {
@@ -102,6 +181,7 @@ void TCSVParser::SetSource(TStream* stream) {
   FCurrentRow = 0;
   FCurrentCol = -1;
   FMaxCellsInLine = 0;
+  FSeenNul = false;
   FEOF = false;
   FPos = FEnd = FMark = FOut = FChunk.data();
   if (!FSource) {
@@ -193,6 +273,7 @@ void TCSVParser::Refill() {
     FEOF = true;
   } else {
     FEnd = FPos + got;
+    if (!FSeenNul && std::memchr(FPos, 0, static_cast<size_t>(got))) FSeenNul = true;
   }
 }
 

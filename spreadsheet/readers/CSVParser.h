@@ -14,6 +14,22 @@ class TStream;
 // Whether the text holds the byte a or b, scanned eight bytes at a time.
 bool HoldsEither(std::string_view text, char a, char b);
 
+// The delimiter of a text, chosen from a sample of its lines.
+struct TDelimiterChoice {
+  char Delimiter = 0;    // 0: no candidate splits most lines alike into more than one field
+  int64_t Fields = 0;    // the field count it gives on most lines
+  int64_t Lines = 0;     // the whole lines of the sample, blank ones left out
+  int64_t Agreeing = 0;  // the lines with that field count
+  int64_t FirstOdd = -1; // 0-based line (record) of the first line with another count, -1: none
+};
+
+// Among ";" "," TAB "|", the delimiter that gives the same field count (more than one) on the
+// most lines of sample, the one with more fields on a tie, then the first of that order; quotes
+// are taken as the parser takes them (a quote opens a quoted field only at the field's start).
+// At least half of the lines must agree. cut: the sample ends inside the text, so its last line
+// may be incomplete and is left out. At most maxLines lines are looked at.
+TDelimiterChoice ChooseDelimiter(std::string_view sample, bool cut, char quote, int64_t maxLines = 1000);
+
 // The tokenizer settings.
 class TCSVHandler {
 public:
@@ -48,6 +64,8 @@ public:
   int64_t CurrentRow() const { return FCurrentRow; }
   int64_t CurrentCol() const { return FCurrentCol; }
   int64_t MaxCellsInLine() const { return FMaxCellsInLine; }
+  // Whether a NUL byte was among the bytes read so far (checked per chunk, not per cell).
+  bool SeenNul() const { return FSeenNul; }
 
 private:
   static constexpr size_t ChunkSize = 64 * 1024;
@@ -85,6 +103,7 @@ private:
   int64_t FCurrentRow = 0;
   int64_t FCurrentCol = -1;
   int64_t FMaxCellsInLine = 0;
+  bool FSeenNul = false;
   char* FMark = nullptr;
   char* FOut = nullptr;
   bool FSpilled = false;

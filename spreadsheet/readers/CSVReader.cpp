@@ -3,16 +3,19 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <memory>
 
 #include "core/Log.h"
 #include "core/Logger.h"
 
+#include "platform/encoding/CodePageText.h"
 #include "platform/encoding/TextConverter.h"
 #include "platform/format/DateTime.h"
 #include "platform/format/FloatText.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/rtl/Stream.h"
 #include "spreadsheet/Currency.h"
 #include "spreadsheet/NumRecognition.h"
@@ -137,11 +140,18 @@ TPlainField ClassifyPlainNumber(std::string_view text, char decimal, char shown,
   return TPlainField::Number;
 }
 
-// UTF-16 text of a stream as UTF-8, decoded piece by piece as the parser asks for it. Only
-// rewinding is supported, which is all the parser does; a byte-order mark is skipped.
-class TUtf16Stream : public TStream {
+// Text of a stream in an encoding whose delimiter, quote and line-break characters are not
+// the ASCII bytes (UTF-16), or may hide in other characters (the second byte of a double-byte
+// code page), as UTF-8, decoded piece by piece as the parser asks for it. Only rewinding is
+// supported, which is all the parser does; a byte-order mark is skipped.
+class TDecodedStream : public TStream {
 public:
-  TUtf16Stream(TStream& source, bool littleEndian) : FSource(source), FLittleEndian(littleEndian) {}
+  // Appends the UTF-8 form of the longest start of the piece that ends with a whole character
+  // (all of it when last) and returns the bytes used.
+  using TDecode = std::function<size_t(std::string_view piece, bool last, std::string& out, bool& replaced)>;
+
+  TDecodedStream(TStream& source, std::string_view mark, TDecode decode)
+      : FSource(source), FMark(mark), FDecode(std::move(decode)) {}
 
   bool Replaced() const { return FReplaced; }
 
@@ -186,11 +196,11 @@ private:
       FIn.resize(kept + static_cast<size_t>(std::max<int64_t>(got, 0)));
       FSourceDone = got < 1;
       std::string_view in(FIn);
-      if (FAtStart && in.size() >= 2) {
-        if (in.substr(0, 2) == (FLittleEndian ? "\xFF\xFE" : "\xFE\xFF")) in.remove_prefix(2);
+      if (FAtStart && (in.size() >= FMark.size() || FSourceDone)) {
+        if (!FMark.empty() && in.substr(0, FMark.size()) == FMark) in.remove_prefix(FMark.size());
         FAtStart = false;
       }
-      size_t used = platform::encoding::AppendUtf16Piece(in, FLittleEndian, FSourceDone, FOut, FReplaced);
+      size_t used = FDecode(in, FSourceDone, FOut, FReplaced);
       FIn.erase(0, FIn.size() - (in.size() - used));
     }
     return true;
@@ -198,7 +208,8 @@ private:
 
   static constexpr size_t PieceSize = 64 * 1024;
   TStream& FSource;
-  bool FLittleEndian;
+  std::string FMark;
+  TDecode FDecode;
   bool FAtStart = true;
   bool FSourceDone = false;
   bool FReplaced = false;
@@ -207,45 +218,23 @@ private:
   int64_t FPosition = 0;
 };
 
-// The delimiter among "," TAB "|" that splits every sampled line into the same number (more
-// than one) of fields; 0 when a line holds a ";" outside quotes, or when no candidate does.
-// The last line of a sample cut short is left out.
-char SampleDelimiter(const std::string& sample, bool cut, char quote) {
-  std::vector<std::string> lines;
-  std::string line;
-  bool quoted = false;
-  for (char c : sample) {
-    if (c == quote) quoted = !quoted;
-    if (!quoted && (c == '\r' || c == '\n')) {
-      if (!line.empty()) lines.push_back(line);
-      line.clear();
-      continue;
-    }
-    line += c;
-  }
-  if (!cut && !line.empty()) lines.push_back(line);
-  if (lines.empty() && !line.empty()) lines.push_back(line);
-  if (lines.size() > 10) lines.resize(10);
-  auto fields = [&](const std::string& l, char d) {
-    size_t n = 1;
-    bool q = false;
-    for (char c : l) {
-      if (c == quote)
-        q = !q;
-      else if (!q && c == d)
-        ++n;
-    }
-    return n;
-  };
-  for (const auto& l : lines)
-    if (fields(l, ';') > 1) return 0;
-  for (char d : {',', '\t', '|'}) {
-    const size_t n = lines.empty() ? 1 : fields(lines.front(), d);
-    if (n < 2) continue;
-    if (std::all_of(lines.begin(), lines.end(), [&](const std::string& l) { return fields(l, d) == n; }))
-      return d;
-  }
-  return 0;
+// The sample bytes read for the choice of the encoding and the delimiter: a few hundred lines
+// of a usual export, and cheap to decode once more.
+constexpr size_t SampleSize = 64 * 1024;
+// The bytes the first guess of the encoding looks at (a byte-order mark, UTF-8 or not).
+constexpr size_t EncodingProbeSize = 1000;
+
+// How the log names an encoding.
+std::string EncodingTitle(const std::string& name) {
+  if (name == "cp932") return "cp932 (Shift-JIS)";
+  if (name == "cp936") return "cp936 (GBK)";
+  if (name == "cp950") return "cp950 (Big5)";
+  if (name == "cp949") return "cp949 (Unified Hangul)";
+  return name;
+}
+
+std::string DelimiterTitle(char d) {
+  return d == '\t' ? std::string("TAB") : std::string("\"") + d + "\"";
 }
 
 } // namespace
@@ -294,47 +283,113 @@ void TsCSVReader::ReadFromStream(TStream& stream, const std::string&, TsStreamPa
   auto* book = static_cast<TsWorkbook*>(FWorkbook);
   const TsCSVParams& settings = CSVParams();
 
+  // A sample of the first lines: the encoding and the delimiter are chosen from it, so that a
+  // read that goes through the file once can use the same choice.
   stream.SetPosition(0);
-  int64_t size = stream.GetSize();
-  std::string sample(static_cast<size_t>(std::clamp<int64_t>(size, 0, 1000)), '\0');
-  if (!sample.empty()) stream.ReadBuffer(sample.data(), static_cast<int64_t>(sample.size()));
+  const int64_t size = stream.GetSize();
+  std::string sample(size < 0 ? SampleSize : static_cast<size_t>(std::min<int64_t>(size, SampleSize)), '\0');
+  int64_t got = 0;
+  while (got < static_cast<int64_t>(sample.size())) {
+    const int64_t n = stream.Read(sample.data() + got, static_cast<int64_t>(sample.size()) - got);
+    if (n < 1) break;
+    got += n;
+  }
+  sample.resize(static_cast<size_t>(got));
+  const bool cut = size < 0 ? sample.size() == SampleSize : size > static_cast<int64_t>(sample.size());
+
   std::string encoding = settings.Encoding, reason = "set in the settings";
-  if (encoding.empty()) encoding = platform::encoding::GuessEncoding(sample, &reason);
+  const bool guessed = encoding.empty();
+  if (guessed)
+    encoding =
+        platform::encoding::GuessEncoding(std::string_view(sample).substr(0, EncodingProbeSize), &reason);
   if (encoding.empty()) encoding = "utf8";
-  platform::encoding::TextConverter converter(encoding);
-  TLog::GetGlobalLogger()->Info("CSV text read as " + converter.Name() + ": " + reason);
+  // Text that is not UTF-8 and reads as mojibake in the Western code page may be in one of the
+  // double-byte code pages of East Asia (Japanese Excel's CSV is Shift-JIS).
+  bool clean = reason == "plain ASCII" || reason == "valid UTF-8" || reason == "the file is empty" ||
+               reason.find("byte-order mark") != std::string::npos;
+  if (guessed && encoding == "cp1252") {
+    std::string why;
+    std::string page = platform::encoding::GuessDoubleByteCodePage(sample, &why);
+    if (!page.empty()) {
+      encoding = page;
+      reason = "not UTF-8, and valid in " + EncodingTitle(page) + " with " + why;
+    }
+  }
+  std::string doubleByte = platform::encoding::DoubleByteIconvName(platform::rtl::LowerCase(encoding));
+  if (!doubleByte.empty()) encoding = platform::rtl::LowerCase(encoding);
+  platform::encoding::TextConverter converter(doubleByte.empty() ? encoding : "utf8");
+  const std::string used = doubleByte.empty() ? converter.Name() : encoding;
+  TLog::GetGlobalLogger()->Info("CSV text read as " + used + ": " + reason);
+  if (!clean) {
+    book->NoteLog.push_back("The CSV file is read as " + EncodingTitle(used) + ": " + reason + ".");
+  }
 
   FWorksheet = book->AddWorksheet(FWorksheetName, true);
   PrepareShortcuts();
 
-  // The delimiter, quote and line-break bytes of two-byte text are not single bytes: such text
-  // is decoded before it is split.
-  std::unique_ptr<TUtf16Stream> decoded;
+  // The delimiter, quote and line-break bytes of two-byte text are not single bytes, and those
+  // of a double-byte code page may be the second byte of a character: such text is decoded
+  // before it is split. The sample is decoded the same way for the choice of the delimiter.
+  std::unique_ptr<TDecodedStream> decoded;
+  std::shared_ptr<platform::encoding::CodePageDecoder> pageDecoder;
+  std::string text; // the sample as UTF-8 first, then each converted field
+  std::string_view decodedSample = sample;
   if (converter.Name() == "ucs2le" || converter.Name() == "ucs2be") {
-    decoded = std::make_unique<TUtf16Stream>(stream, converter.Name() == "ucs2le");
+    const bool little = converter.Name() == "ucs2le";
+    auto decode = [little](std::string_view piece, bool last, std::string& out, bool& replaced) {
+      return platform::encoding::AppendUtf16Piece(piece, little, last, out, replaced);
+    };
+    const std::string_view mark = little ? "\xFF\xFE" : "\xFE\xFF";
+    decoded = std::make_unique<TDecodedStream>(stream, mark, decode);
+    bool ignored = false;
+    std::string_view body = sample;
+    if (body.substr(0, 2) == mark) body.remove_prefix(2);
+    decode(body, !cut, text, ignored);
+    decodedSample = text;
     converter = platform::encoding::TextConverter("utf8");
+  } else if (!doubleByte.empty()) {
+    pageDecoder = std::make_shared<platform::encoding::CodePageDecoder>(doubleByte);
+    auto decode = [pageDecoder](std::string_view piece, bool last, std::string& out, bool& replaced) {
+      return pageDecoder->AppendPiece(piece, last, out, replaced);
+    };
+    decoded = std::make_unique<TDecodedStream>(stream, std::string_view(), decode);
+    platform::encoding::CodePageDecoder sampleDecoder(doubleByte);
+    bool ignored = false;
+    sampleDecoder.AppendPiece(sample, !cut, text, ignored);
+    decodedSample = text;
+  } else if (decodedSample.substr(0, 3) == "\xEF\xBB\xBF") {
+    decodedSample.remove_prefix(3);
   }
 
   TCSVParser parser;
   parser.Delimiter = settings.Delimiter;
   if (parser.Delimiter == ';') {
-    // A file without a ";" in its first lines takes its delimiter from them.
-    const char found = SampleDelimiter(converter.ToUtf8(sample), size > static_cast<int64_t>(sample.size()),
-                                       settings.QuoteChar);
-    if (found) {
-      parser.Delimiter = found;
-      book->NoteLog.push_back(std::string("The CSV delimiter of this file is ") +
-                              (found == '\t' ? "TAB" : std::string("\"") + found + "\"") + ".");
-      TLog::GetGlobalLogger()->Info(book->NoteLog.back());
-    }
+    // The delimiter comes from the lines: the one that splits the most of them alike.
+    const TDelimiterChoice choice = ChooseDelimiter(decodedSample, cut, settings.QuoteChar);
+    if (choice.Delimiter) parser.Delimiter = choice.Delimiter;
+    if (!choice.Delimiter)
+      book->NoteLog.push_back("The CSV file is read as one column: no delimiter (\";\" \",\" TAB \"|\") "
+                              "splits its lines alike.");
+    else if (choice.Delimiter != ';')
+      book->NoteLog.push_back("The CSV delimiter of this file is " + DelimiterTitle(choice.Delimiter) + ".");
+    else
+      book->NoteLog.push_back("The fields of this CSV file are separated by \";\".");
+    TLog::GetGlobalLogger()->Info(book->NoteLog.back());
+    if (choice.Delimiter && choice.Agreeing < choice.Lines)
+      book->NoteLog.push_back("Warning: " + std::to_string(choice.Lines - choice.Agreeing) + " of the " +
+                              std::to_string(choice.Lines) +
+                              " lines sampled from this CSV file have another field count than the " +
+                              std::to_string(choice.Fields) + " that the delimiter " +
+                              DelimiterTitle(choice.Delimiter) + " gives (the first: line " +
+                              std::to_string(choice.FirstOdd + 1) + ").");
   }
+  std::string().swap(sample);
   // A line break inside a quoted field arrives as the file holds it (LineEnding stays empty).
   parser.QuoteChar = settings.QuoteChar;
   parser.SetSource(decoded ? static_cast<TStream*>(decoded.get()) : &stream);
   // The byte-order mark is no part of the first field (a quoted field stays quoted).
   if (!decoded) parser.SkipLeading("\xEF\xBB\xBF");
   bool replaced = false;
-  std::string text;
   auto warn = [&] {
     if (replaced) return;
     replaced = true;
@@ -344,21 +399,70 @@ void TsCSVReader::ReadFromStream(TStream& stream, const std::string&, TsStreamPa
   // ASCII reads the same in UTF-8 with or without a byte-order mark, so such a field needs no
   // validation.
   const bool asciiUnchanged = converter.IsUnchanged("a");
+  // The first line's field count; a later line with more fields is a row with a fault of its
+  // own, which keeps a copy of the fields past that count (the cells are stored as any other,
+  // but no longer count for the sheet's columns).
+  int64_t width = -1, row = 0, fields = 0;
+  TsWorksheet::TRowFault fault;
+  auto endRow = [&] {
+    if (row == 0) width = fields;
+    if (!fault.Extra.empty() && row <= MaxPosition) {
+      fault.Reason = "line " + std::to_string(row + 1) + ": " + std::to_string(fields) +
+                     " fields, the header has " + std::to_string(width);
+      FWorksheet->RowFaults[static_cast<uint32_t>(row)] = std::move(fault);
+      fault = {};
+    }
+  };
+  int64_t nulFields = 0, firstNulRow = 0;
+  std::string cleaned;
   while (parser.ParseNextCell()) {
-    const std::string_view raw = parser.CurrentCell();
-    if (raw.empty()) continue;
+    std::string_view raw = parser.CurrentCell();
+    if (parser.CurrentRow() != row) {
+      endRow();
+      row = parser.CurrentRow();
+    }
+    fields = parser.CurrentCol() + 1;
+    const bool extra = width >= 0 && parser.CurrentCol() >= width;
+    if (raw.empty()) {
+      if (extra) fault.Extra.emplace_back();
+      continue;
+    }
     if (decoded && decoded->Replaced()) warn();
+    // A NUL byte would end the text in the layers below: it becomes U+FFFD, and the log says so.
+    if (parser.SeenNul() && raw.find('\0') != std::string_view::npos) {
+      if (nulFields++ == 0) firstNulRow = row;
+      cleaned.clear();
+      for (char c : raw)
+        if (c == '\0')
+          cleaned += "\xEF\xBF\xBD";
+        else
+          cleaned += c;
+      raw = cleaned;
+    }
     // Valid UTF-8 is stored as it is, without a copy (a field may be as large as the file).
     if ((asciiUnchanged && IsAscii(raw)) || converter.IsUnchanged(raw)) {
+      if (extra) fault.Extra.emplace_back(raw);
       ReadCellValue(parser.CurrentRow(), parser.CurrentCol(), raw);
       continue;
     }
     text.clear();
     if (converter.AppendUtf8(raw, text)) warn();
+    if (extra) fault.Extra.push_back(text);
     ReadCellValue(parser.CurrentRow(), parser.CurrentCol(), text);
     if (text.capacity() > 1 << 20) std::string().swap(text); // keep no huge buffer
   }
+  endRow();
   if (decoded && decoded->Replaced()) warn();
+  if (nulFields > 0)
+    book->AddErrorMsgFmt(
+        "NUL bytes in %lld fields of this CSV file were replaced by U+FFFD (the first: line %lld).",
+        static_cast<long long>(nulFields), static_cast<long long>(firstNulRow + 1));
+  if (!FWorksheet->RowFaults.empty())
+    book->NoteLog.push_back(
+        "Warning: " + std::to_string(FWorksheet->RowFaults.size()) +
+        " lines of this CSV file have more fields than its first line; each fails as its own "
+        "row (the first: " +
+        FWorksheet->RowFaults.begin()->second.Reason + ").");
 }
 
 void TsCSVReader::PrepareShortcuts() {

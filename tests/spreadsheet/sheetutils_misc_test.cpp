@@ -145,3 +145,25 @@ TEST(SheetUtils, TextProbe) {
 }
 
 } // namespace
+
+namespace {
+
+// A text export with a stray NUL byte in a field is still text; binary content (runs of NUL
+// bytes, control bytes beside them) and UTF-16 without a byte-order mark (a NUL in every other
+// byte) are not.
+TEST(SheetUtils, TextProbeTakesAStrayNulByte) {
+  struct Case {
+    std::string Bytes;
+    bool Text;
+  } cases[] = {{std::string("a,b,c\r\n1,ab\0cd,x\r\n2,ef,y\r\n3,gh,z\r\n", 34), true},
+               {std::string("a,b\r\n1,x\0y\r\n2,z\r\n", 17), true},
+               {std::string("a,b\r\n1,x\0\0y\r\n2,z\r\n", 18), false},
+               {std::string("a,b\r\n1,x\0y\x01\r\n2,z\r\n", 18), false},
+               {std::string("a\0,\0b\0\r\0\n\0", 10), false}};
+  for (const auto& c : cases) {
+    TMemoryStream s(c.Bytes);
+    EXPECT_EQ(StreamLooksLikeText(s), c.Text) << c.Bytes.size();
+  }
+}
+
+} // namespace

@@ -762,3 +762,72 @@ TEST_F(CSVReaderTest, PlainDecimalsAreTheSameDoublesEitherWay) {
     }
   }
 }
+
+// The delimiter is the one that gives the same field count, above one, on the most sampled
+// lines (more fields on a tie, then ";" "," TAB "|" in that order), quotes taken as the parser
+// takes them; at least half of the lines must agree, or the text is one column. Each sample's
+// delimiter is the one it was written with.
+TEST(CSVParser, ChoosesTheDelimiterMostLinesAgreeOn) {
+  const struct {
+    std::string sample;
+    bool cut;
+    char delimiter;
+    int64_t fields, lines, agreeing, firstOdd;
+  } cases[] = {
+      {"a,b,c\r\n1,a;b,x\r\n2,c;d,y\r\n", false, ',', 3, 3, 3, -1}, // ";" in the texts
+      {"name\tb\r\nSmith, John\t1\r\nDoe, Jane\t2\r\n", false, '\t', 2, 3, 3,
+       -1},                                                                  // commas in the first field
+      {"a;b;c\n1;2;3\n4;5\n6;7;8\n", false, ';', 3, 4, 3, 2},                // one short line
+      {"a,b,c\npipe,5\" long,1\nrod,7\" wide,2\n", false, ',', 3, 3, 3, -1}, // a quote inside a field
+      {"a|b\n\"x|y\"|z\n\"p\"\"|q\"|r\n", false, '|', 2, 3, 3, -1},          // quoted delimiters
+      {"name\nSmith, John\nDoe\nRoe\n", false, 0, 0, 0, 0, -1},              // one column
+      {"a;b,c\n1;2,3\n", false, ';', 2, 2, 2, -1},                           // a full tie: ";"
+      {"a,b\n1,2\n3,4,5,6", true, ',', 2, 2, 2, -1},                         // the cut line left out
+      {"x,y\n\n1,2\r\n3\n", false, ',', 2, 3, 2, 3},                         // a blank line tells nothing
+      {"a,b,c\r\n\"multi\nline, text\",2,3\r\n4,5,6\r\n", false, ',', 3, 3, 3, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sample);
+    const TDelimiterChoice choice = ChooseDelimiter(c.sample, c.cut, '"');
+    EXPECT_EQ(choice.Delimiter, c.delimiter);
+    EXPECT_EQ(choice.Fields, c.fields);
+    EXPECT_EQ(choice.Lines, c.lines);
+    EXPECT_EQ(choice.Agreeing, c.agreeing);
+    EXPECT_EQ(choice.FirstOdd, c.firstOdd);
+  }
+}
+
+// A line with more fields than the first line is a fault of its own row, which keeps the fields
+// past the first line's count; it does not widen the sheet for the rows around it. A short line
+// is no fault. The log says how many such lines there are.
+TEST_F(CSVReaderTest, ALineWithMoreFieldsThanTheFirstIsAFaultOfItsRow) {
+  TsWorkbook wb;
+  Read(wb, "a,b,c\r\n1,x,y\r\n2,Smith, John,z\r\n3,short\r\n4,\"q,r\",s,,\r\n5,u,v\r\n6,u,v\r\n7,u,v\r\n");
+  TsWorksheet* ws = wb.GetWorksheetByIndex(0);
+  ASSERT_EQ(ws->RowFaults.size(), 2u);
+  EXPECT_EQ(ws->RowFaults.at(2).Reason, "line 3: 4 fields, the header has 3");
+  EXPECT_EQ(ws->RowFaults.at(2).Extra, (std::vector<std::string>{"z"}));
+  EXPECT_EQ(ws->RowFaults.at(4).Reason, "line 5: 5 fields, the header has 3");
+  EXPECT_EQ(ws->RowFaults.at(4).Extra, (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(ws->ReadAsTextAt(2, 2), " John");
+  EXPECT_EQ(ws->ReadAsTextAt(4, 1), "q,r");
+  EXPECT_EQ(ws->ReadAsTextAt(3, 1), "short");
+  bool said = false;
+  for (const std::string& note : wb.NoteLog)
+    said = said ||
+           note.find("2 lines of this CSV file have more fields than its first line") != std::string::npos;
+  EXPECT_TRUE(said);
+}
+
+// A NUL byte inside a field: the file is read as text, the NUL becomes U+FFFD, and the log says so.
+TEST_F(CSVReaderTest, ANulByteInAFieldIsReplacedAndReported) {
+  const std::string path = Write("nul.csv", std::string("a,b\r\n1,x\0y\r\n2,z\r\n", 17));
+  TsWorkbook wb;
+  wb.ReadFromFile(path);
+  TsWorksheet* ws = wb.GetWorksheetByIndex(0);
+  EXPECT_EQ(ws->ReadAsTextAt(1, 1), "x\uFFFDy");
+  EXPECT_EQ(ws->ReadAsTextAt(2, 1), "z");
+  ASSERT_EQ(wb.ErrorLog.size(), 1u);
+  EXPECT_EQ(wb.ErrorLog[0],
+            "NUL bytes in 1 fields of this CSV file were replaced by U+FFFD (the first: line 2).");
+}
