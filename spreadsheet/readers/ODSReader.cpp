@@ -762,10 +762,18 @@ bool TsSpreadOpenDocReader::ExtractErrorFromNode(const Node* node, TsErrorValue&
 }
 
 bool TsSpreadOpenDocReader::ShowsDate(const TsCellFormat& format) const {
-  const TsNumberFormat nf = format.NumberFormat;
-  if ((nf >= nfShortTime && nf <= nfLongTimeAM) || nf == nfTimeInterval) return false;
+  switch (format.NumberFormat) {
+  case nfShortDateTime:
+  case nfShortDate:
+  case nfLongDate:
+  case nfDayMonth:
+  case nfMonthYear:
+    return true;
+  default:
+    break;
+  }
   const TsNumFormatParams* params = Book()->GetNumberFormat(format.NumberFormatIndex);
-  return !IsTimeParams(params) && !IsTimeIntervalParams(params);
+  return IsDateTimeParams(params) && !IsTimeParams(params) && !IsTimeIntervalParams(params);
 }
 
 double TsSpreadOpenDocReader::ExtractDateTimeFromNode(const Node* node, const TsCellFormat& format) const {
@@ -778,8 +786,9 @@ double TsSpreadOpenDocReader::ExtractDateTimeFromNode(const Node* node, const Ts
     if (dot != std::string::npos) text.resize(dot);
     double value = StrToDateTime(text, FIsoFormatSettings);
     // A value within the first day after the null date is a time of day, unless the cell
-    // shows a date: the null date itself is a day like any other.
-    if (value - offset < 1 && !ShowsDate(format)) value -= offset;
+    // shows a date or holds the null date itself: that is a day like any other.
+    const double day = value - offset;
+    if (day > 0 && day < 1 && !ShowsDate(format)) value -= offset;
     return value;
   }
   std::string text(node->AttributeValue("office:time-value"));
