@@ -5,6 +5,8 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
 
+#include <algorithm>
+
 using platform::rtl::LowerCase;
 using platform::rtl::Trim;
 
@@ -83,8 +85,11 @@ TNumberFormat TNumberFormatParser::DetectKind(const std::string& Value) const {
     std::string A = Value.substr(Comma + 1);
     // A "." after the comma makes the comma a thousands separator (1,234.56): taking it as a
     // decimal comma would turn the number into 1.23456.
+    // Nor is a comma before anything but three digits a thousands separator ("1,5E3").
+    const bool Group =
+        A.size() == 3 && std::all_of(A.begin(), A.end(), [](char C) { return C >= '0' && C <= '9'; });
     if (A.find('.') != std::string::npos) {
-    } else if (A.size() != 3) {
+    } else if (!Group) {
       if (A.find(',') == std::string::npos) return nfNethedland;
     } else if (Value.substr(0, Comma) == "0" || SystemDecimalSeparator == ',') {
       return nfNethedland;

@@ -457,8 +457,10 @@ TNumberDress Undress(const std::string& Value) {
       Changed = true;
     } else if (StripCurrency(S)) {
       Changed = true;
-    } else if (S.size() > 1 && S.front() == '-' && !(S[1] >= '0' && S[1] <= '9') && S[1] != '.') {
-      // A minus before a currency symbol or a parenthesis; "-5" itself stays as it is.
+    } else if (S.size() > 1 && S.front() == '-' && !(S[1] >= '0' && S[1] <= '9') && S[1] != '.' &&
+               S[1] != '-' && S[1] != '+') {
+      // A minus before a currency symbol or a parenthesis; "-5" itself stays as it is, and a
+      // doubled sign ("--5") is no number at all.
       D.Negative = true;
       S = Trim(S.substr(1));
       Changed = true;
@@ -517,8 +519,10 @@ std::string TSqlCreator::ParseNumber(int Column, const std::string& Value, const
   // Most cells: a plain number in a plain column, taken as it is.
   if (K == nfNormal && Sep == '.' && IsPlainNumberLiteral(Value)) return Value;
   const TNumberDress D = Undress(Value);
+  bool Detected = false;
   if (K == nfUndefined) {
     K = NumberParser.DetectKind(D.Core);
+    Detected = true;
     TLog::GetGlobalLogger()->Debug("In TSqlCreator.ParseNumber, " +
                                    Struct().FieldNames.at(static_cast<size_t>(Column)) + " => " +
                                    NumberFormatName(K));
@@ -547,6 +551,11 @@ std::string TSqlCreator::ParseNumber(int Column, const std::string& Value, const
       throw EConvertError("'" + Value + "' in column " + Name + " would be read as " + Read +
                           " in the notation of the column's first value (" + NumberFormatName(K) + ")");
   }
+  // Hexadecimal digits read as a number are no everyday reading of a text ("E5" is 229): the user
+  // learns which column is read so, once, by the value that decided it.
+  if (Detected && K == nfHex && OnWarning)
+    OnWarning("Warning: column " + Name + " is read as hexadecimal numbers, as its first value \"" + D.Core +
+              "\" is one: it becomes " + R);
   if (D.Percent && IsPlainNumberLiteral(DB && Sep != '.' ? ReplaceAll(R, std::string(1, Sep), ".") : R))
     R = Percent(R, Sep);
   if (D.Negative && !R.empty() && R[0] != '-' && R != "0") R = "-" + R;

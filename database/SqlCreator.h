@@ -15,6 +15,7 @@
 #include "session/TableStruct.h"
 #include "source/DateFormatParser.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -62,6 +63,8 @@ public:
   std::unordered_set<std::string> NumericColumnsFromTypes;
   TTableStruct* TableStruct = nullptr; // not owned
   std::unique_ptr<TDBHelper> DBHelper;
+  // Where notes on how values are read go: the run's log.
+  std::function<void(const std::string&)> OnWarning;
 
   void SetTableStruct(TTableStruct* Value);
   void Prepare();

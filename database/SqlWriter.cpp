@@ -7,7 +7,9 @@
 #include "session/DataWriter.h"
 #include "source/TextFileHelpers.h"
 
-TSqlWriter::TSqlWriter() : SqlCreator(std::make_unique<TSqlCreator>()) {}
+TSqlWriter::TSqlWriter() : SqlCreator(std::make_unique<TSqlCreator>()) {
+  SqlCreator->OnWarning = [this](const std::string& Text) { Warn(Text); };
+}
 
 TSqlWriter::~TSqlWriter() = default;
 

@@ -16,7 +16,9 @@
 using platform::rtl::LowerCase;
 
 TUniDBWriter::TUniDBWriter()
-    : Query(std::make_unique<TUniQuery>()), SqlCreator(std::make_unique<TSqlCreator>()) {}
+    : Query(std::make_unique<TUniQuery>()), SqlCreator(std::make_unique<TSqlCreator>()) {
+  SqlCreator->OnWarning = [this](const std::string& Text) { Warn(Text); };
+}
 TUniDBWriter::~TUniDBWriter() {
   // The executor may still have a batch on the server through Query: it ends before Query goes.
   Executor.reset();

@@ -545,8 +545,46 @@ std::string RenderFixed(double v, const Step& st, const TsNumFormatElements& els
   return ip + fs.DecimalSeparator + dp;
 }
 
+// The value's 15 leading digits rounded half away from zero to `digits` significant digits, as
+// the nearest double: "0.00E+00" of 2.675 shows 2.68E+00 though the binary value lies just below
+// 2.675. The exponent text made of the result then has nothing left to round but binary noise.
+double ShownSignificant(double v, int digits) {
+  if (!std::isfinite(v) || v == 0 || digits >= kShownDigits) return v;
+  digits = std::max(digits, 1);
+  char sci[64];
+  auto r =
+      std::to_chars(sci, sci + sizeof sci, std::fabs(v), std::chars_format::scientific, kShownDigits - 1);
+  const char* e = static_cast<const char*>(std::memchr(sci, 'e', static_cast<size_t>(r.ptr - sci)));
+  char lead[kShownDigits];
+  int count = 0;
+  for (const char* c = sci; c < e && count < kShownDigits; ++c)
+    if (*c != '.') lead[count++] = *c;
+  int exp = 0;
+  std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), r.ptr, exp);
+  if (count <= digits || lead[digits] < '5') {
+    // Cut, not rounded: the digits kept are those of the 15-digit decimal.
+  } else {
+    int i = digits;
+    while (i > 0 && lead[i - 1] == '9')
+      lead[--i] = '0';
+    if (i > 0) {
+      ++lead[i - 1];
+    } else {
+      lead[0] = '1';
+      ++exp;
+    }
+  }
+  std::string text(lead, lead + std::min(count, digits));
+  text += 'e' + std::to_string(exp - static_cast<int>(text.size()) + 1);
+  double out = 0;
+  std::from_chars(text.data(), text.data() + text.size(), out);
+  if (!std::isfinite(out)) return v;
+  return v < 0 ? -out : out;
+}
+
 std::string RenderExponent(double v, const Step& st, const TsNumFormatElements& els,
                            const TFormatSettings& fs) {
+  v = ShownSignificant(v, st.hasDecimalSep ? std::max(st.n, 0) + 1 : 1);
   if (!st.hasDecimalSep || st.n == 0) {
     std::string t = FormatFloatExponentPattern(v, st.expChar, st.expPlus, st.expDigits);
     size_t e = t.find_first_of("eE");

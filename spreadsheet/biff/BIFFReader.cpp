@@ -519,6 +519,7 @@ const TsSpreadBIFFReader::XfCache& TsSpreadBIFFReader::NewXfInfo(uint32_t xfInde
       cache.Kind = 3;
     else
       cache.Kind = 0;
+    cache.ShowsDate = cache.Kind == 1 && !IsTimeParams(params);
   }
   return cache;
 }
@@ -546,11 +547,13 @@ bool TsSpreadBIFFReader::IsDateTime(double value, TsNumberFormat kind, const std
     return true;
   }
   bool isDate = kind >= nfShortDateTime && kind <= nfLongTimeAM;
+  bool showsDate = isDate && (kind < nfShortTime || kind > nfLongTimeAM);
   if (!isDate && !formatString.empty()) {
-    int nfi = Book->AddNumberFormat(formatString);
-    isDate = IsDateTimeParams(Book->GetNumberFormat(nfi));
+    const TsNumFormatParams* params = Book->GetNumberFormat(Book->AddNumberFormat(formatString));
+    isDate = IsDateTimeParams(params);
+    showsDate = isDate && !IsTimeParams(params);
   }
-  if (isDate) dateTime = ConvertExcelDateTimeToDateTime(value, DateMode);
+  if (isDate) dateTime = ConvertExcelDateToDateTime(value, DateMode, showsDate);
   return isDate;
 }
 
@@ -559,7 +562,7 @@ void TsSpreadBIFFReader::WriteNumberCell(TCell* cell, uint32_t xfIndex, double v
   switch (xf.Kind) {
   case 1:
     if (IsExcelDateSerial(value, DateMode))
-      FWorksheet->WriteDateTime(cell, ConvertExcelDateTimeToDateTime(value, DateMode));
+      FWorksheet->WriteDateTime(cell, ConvertExcelDateToDateTime(value, DateMode, xf.ShowsDate));
     else
       FWorksheet->WriteNumber(cell, value);
     break;
@@ -684,8 +687,8 @@ void TsSpreadBIFFReader::ReadFormula(TBIFFRecord& rec) {
     double value = number.F64();
     const XfCache& info = XfInfo(xf);
     if ((info.Kind == 1 || info.Kind == 2) && IsExcelDateSerial(value, info.Kind == 1 ? DateMode : 0))
-      FWorksheet->WriteDateTime(cell,
-                                info.Kind == 1 ? ConvertExcelDateTimeToDateTime(value, DateMode) : value);
+      FWorksheet->WriteDateTime(
+          cell, info.Kind == 1 ? ConvertExcelDateToDateTime(value, DateMode, info.ShowsDate) : value);
     else
       FWorksheet->WriteNumber(cell, value);
   }

@@ -374,8 +374,9 @@ protected:
 
 private:
   struct XfCache {
-    int FormatIndex = -1; // workbook cell format
-    int Kind = 0;         // 0 number, 1 date/time, 2 time interval, 3 text
+    int FormatIndex = -1;   // workbook cell format
+    int Kind = 0;           // 0 number, 1 date/time, 2 time interval, 3 text
+    bool ShowsDate = false; // a date/time format with a date part
   };
   // Asked for every cell: an XF met before is answered from the cache without further checks.
   const XfCache& XfInfo(uint32_t xfIndex) {

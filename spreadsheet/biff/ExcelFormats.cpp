@@ -20,6 +20,11 @@ double ConvertExcelDateTimeToDateTime(double serial, int32_t dateMode) {
   return serial;
 }
 
+double ConvertExcelDateToDateTime(double serial, int32_t dateMode, bool showsDate) {
+  if (showsDate && dateMode == 1 && serial >= 0 && serial < 1) return serial + 1462;
+  return ConvertExcelDateTimeToDateTime(serial, dateMode);
+}
+
 void AddBuiltinBiffFormats(platform::rtl::StringList& list, const TFormatSettings& fs, int lastIndex) {
   list.Clear();
   const std::string& cs = fs.CurrencyString;

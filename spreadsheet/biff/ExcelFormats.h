@@ -10,6 +10,9 @@
 // Date system 0 is the 1900 system, 1 the 1904 system. A serial in [0, 1) is a time of day
 // and is returned unchanged. Any other date system raises ESpreadsheet.
 double ConvertExcelDateTimeToDateTime(double serial, int32_t dateMode);
+// The same for a cell whose format shows a date: its serials in [0, 1) are days of the date
+// system too (serial 0 of a 1904 workbook is 1 January 1904, not a time of 30 December 1899).
+double ConvertExcelDateToDateTime(double serial, int32_t dateMode, bool showsDate);
 
 // Clears list and fills it with the built-in formats of ids 0 to lastIndex (empty text =
 // General or unused id); the currency and date/time entries follow the format settings.

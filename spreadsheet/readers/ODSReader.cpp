@@ -637,7 +637,7 @@ void TsSpreadOpenDocReader::ReadNumber(uint32_t row, uint32_t col, int styleInde
   const TsNumFormatParams* params = format ? Book()->GetNumberFormat(format->NumberFormatIndex) : nullptr;
   if (IsDateTimeParams(params)) {
     cell->ContentType = cctDateTime;
-    if (params->GetNumFormat() != nfTimeInterval && value >= 1)
+    if (params->GetNumFormat() != nfTimeInterval && (value >= 1 || (value >= 0 && !IsTimeParams(params))))
       cell->DateTimeValue = value + DateModeOffset();
   } else if (IsTextParams(params)) {
     const Node* first = node->FirstChild();
@@ -653,7 +653,7 @@ void TsSpreadOpenDocReader::ReadDateTime(uint32_t row, uint32_t col, int styleIn
   const int32_t from = cell->FormatIndex;
   // Formats are held by pointer: this one stays where it is while the cell is written.
   const TsCellFormat& format = *Book()->GetPointerToCellFormat(from);
-  double value = ExtractDateTimeFromNode(node, format.NumberFormat, format.NumberFormatStr);
+  double value = ExtractDateTimeFromNode(node, format);
   // The dates of one style all end in the same format: what writing a date makes of the cell's
   // format (its format string checked, its number format added) is worked out once per format,
   // and for a general format once per kind of value (time of day, whole day, both), which
@@ -720,10 +720,10 @@ void TsSpreadOpenDocReader::ReadFormula(uint32_t row, uint32_t col, int styleInd
       cell->ContentType = cctDateTime;
       const bool interval =
           format.NumberFormat == nfTimeInterval || (params && params->GetNumFormat() == nfTimeInterval);
-      if (!interval && v >= 1) cell->DateTimeValue = v + DateModeOffset();
+      if (!interval && (v >= 1 || (v >= 0 && ShowsDate(format)))) cell->DateTimeValue = v + DateModeOffset();
     }
   } else if (valueType == "date" || valueType == "time") {
-    sheet->WriteDateTime(cell, ExtractDateTimeFromNode(node, format.NumberFormat, format.NumberFormatStr));
+    sheet->WriteDateTime(cell, ExtractDateTimeFromNode(node, format));
   } else if (valueType == "string" && calcType != "error") {
     // The result as shown, with its runs of spaces.
     if (const auto* sv = node->FindAttribute("office:string-value"))
@@ -761,8 +761,22 @@ bool TsSpreadOpenDocReader::ExtractErrorFromNode(const Node* node, TsErrorValue&
   return TryStrToErrorValue(GetNodeValue(p), value);
 }
 
-double TsSpreadOpenDocReader::ExtractDateTimeFromNode(const Node* node, TsNumberFormat nf,
-                                                      const std::string&) const {
+bool TsSpreadOpenDocReader::ShowsDate(const TsCellFormat& format) const {
+  switch (format.NumberFormat) {
+  case nfShortDateTime:
+  case nfShortDate:
+  case nfLongDate:
+  case nfDayMonth:
+  case nfMonthYear:
+    return true;
+  default:
+    break;
+  }
+  const TsNumFormatParams* params = Book()->GetNumberFormat(format.NumberFormatIndex);
+  return IsDateTimeParams(params) && !IsTimeParams(params) && !IsTimeIntervalParams(params);
+}
+
+double TsSpreadOpenDocReader::ExtractDateTimeFromNode(const Node* node, const TsCellFormat& format) const {
   const double offset = DateModeOffset();
   if (const auto* a = node->FindAttribute("office:date-value")) {
     std::string text(a->value);
@@ -771,8 +785,10 @@ double TsSpreadOpenDocReader::ExtractDateTimeFromNode(const Node* node, TsNumber
     size_t dot = text.find('.', 1);
     if (dot != std::string::npos) text.resize(dot);
     double value = StrToDateTime(text, FIsoFormatSettings);
-    // A value within the first day after the null date is a time of day.
-    if (value - offset < 1) value -= offset;
+    // A value within the first day after the null date is a time of day, unless the cell
+    // shows a date or holds the null date itself: that is a day like any other.
+    const double day = value - offset;
+    if (day > 0 && day < 1 && !ShowsDate(format)) value -= offset;
     return value;
   }
   std::string text(node->AttributeValue("office:time-value"));
@@ -801,7 +817,7 @@ double TsSpreadOpenDocReader::ExtractDateTimeFromNode(const Node* node, TsNumber
   hours %= 24;
   double value = static_cast<double>(days) +
                  (static_cast<double>(hours) + (static_cast<double>(minutes) + seconds / 60) / 60) / 24;
-  if (nf != nfTimeInterval && days != 0) value += offset;
+  if (format.NumberFormat != nfTimeInterval && days != 0) value += offset;
   return value;
 }
 

@@ -155,8 +155,10 @@ private:
   void ReadBoolean(uint32_t row, uint32_t col, int styleIndex, const platform::xml::Node* cell);
   void ReadBlank(uint32_t row, uint32_t col, int styleIndex, const platform::xml::Node* cell);
   void ReadComment(uint32_t row, uint32_t col, const platform::xml::Node* cell);
-  double ExtractDateTimeFromNode(const platform::xml::Node* cell, TsNumberFormat nf,
-                                 const std::string& nfs) const;
+  double ExtractDateTimeFromNode(const platform::xml::Node* cell, const TsCellFormat& format) const;
+  // Whether a cell of this format shows a date (not only a time of day or a duration): then
+  // every value counts from the document's null date, its first day included.
+  bool ShowsDate(const TsCellFormat& format) const;
   bool ExtractBoolFromNode(const platform::xml::Node* cell) const;
   bool ExtractErrorFromNode(const platform::xml::Node* cell, TsErrorValue& value) const;
   // The cell's style: namedStyle (the index of the style it names) when that is found (>= 0),

@@ -103,7 +103,8 @@ private:
   struct XfCache {
     int FormatIndex = -1; // workbook cell format
     const TsNumFormatParams* Params = nullptr;
-    int Kind = 0; // 0 number, 1 date/time, 2 time interval, 3 text
+    int Kind = 0;           // 0 number, 1 date/time, 2 time interval, 3 text
+    bool ShowsDate = false; // a date/time format with a date part
   };
   // What the row and cell readers take from a row or a cell element's attributes; absent
   // attributes are empty (the row's are told apart from empty ones).

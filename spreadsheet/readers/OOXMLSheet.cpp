@@ -351,7 +351,7 @@ public:
   // The item the sheet's thread waits for (none: the largest value): it is woken only once
   // that item is there, not for each one before it.
   std::atomic<uint64_t> WaitingFor{UINT64_MAX};
-  std::atomic<bool> Ended{false};        // Error is set, and Items whole unless it is
+  std::atomic<bool> Ended{false}; // Error is set, and Items whole unless it is
   std::exception_ptr Error;
   std::atomic<size_t> PendingCount{0}; // items in Pending
   std::mutex Mutex;                    // for Pending and the waits
@@ -1228,7 +1228,7 @@ void TsSpreadOOXMLReader::StoreCell(const CellAttributes& a, std::string_view va
     }
     int kind = xf ? xf->Kind : 0;
     if (kind == 1)
-      FWorksheet->WriteDateTime(cell, ConvertExcelDateTimeToDateTime(number, FDateMode));
+      FWorksheet->WriteDateTime(cell, ConvertExcelDateToDateTime(number, FDateMode, xf->ShowsDate));
     else if (kind == 2)
       FWorksheet->WriteDateTime(cell, number);
     else if (kind == 3)

@@ -385,6 +385,7 @@ const TsSpreadOOXMLReader::XfCache& TsSpreadOOXMLReader::XfInfo(int xfIndex) {
       cache.Kind = 3;
     else
       cache.Kind = 0;
+    cache.ShowsDate = cache.Kind == 1 && !IsTimeParams(cache.Params);
   }
   return cache;
 }
