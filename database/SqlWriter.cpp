@@ -7,7 +7,10 @@
 #include "session/DataWriter.h"
 #include "source/TextFileHelpers.h"
 
-TSqlWriter::TSqlWriter() : SqlCreator(std::make_unique<TSqlCreator>()) {}
+TSqlWriter::TSqlWriter() : SqlCreator(std::make_unique<TSqlCreator>()) {
+  // A script cut short would run half a load: it takes the target's name only when complete.
+  WholeFileOnly = true;
+}
 
 TSqlWriter::~TSqlWriter() = default;
 
