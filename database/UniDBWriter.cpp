@@ -115,6 +115,14 @@ void TUniDBWriter::EmptyTable() {
     Q.SetSQL(SqlCreator->BuildTruncateSql());
     Q.ExecSQL();
     EmptyPending = false;
+    // TRUNCATE ends the transaction the executor opened (the server commits before it): a new
+    // one takes the rows, or each would be committed alone and a failed row could not tell
+    // which rows are still open.
+    TUniConnection* C = Q.Connection();
+    if (C && C->InTransaction()) {
+      C->Commit();
+      C->StartTransaction();
+    }
     return;
   } catch (const std::exception& E) {
     RaiseIfLost(E);

@@ -749,3 +749,19 @@ TEST_F(CmdLineRun, LogThatCannotBeWrittenIsNoSuccess) {
   EXPECT_LE(platform::rtl::ReadFileText(LogFile).size(), 700u);
   EXPECT_EQ(Content(), ExpectedOrders());
 }
+
+// A Replace into a table with a large-object column goes one row at a time in transactions: a
+// row that fails after the table was emptied fails alone, and no row is stored or reported twice.
+TEST_F(LongRun, ReplaceRowByRowFailsOnlyTheFailedRow) {
+  Create("id INT PRIMARY KEY, name BLOB");
+  Conn->ExecSQL("INSERT INTO `" + Table + "` VALUES (900001, 'old one')");
+  std::ofstream(Dir + "dup.csv") << "id;name\n1;a\n2;b\n3;c\n2;again\n5;e\n";
+  std::ofstream(Dir + "dup.xlf") << "[Load]\nConvertType=ExcelToTable\nSourceFile=" << Dir
+                                 << "dup.csv\nHeader=1\nDestTable=" << Table << "\nLoadType=1\n";
+  TProgramResult R = Run(Dir + "dup.xlf");
+  EXPECT_EQ(R.Code, 1) << Log();
+  EXPECT_EQ(Select(*Conn, "select id, name from `" + Table + "` order by id"),
+            (Rows{"1|a", "2|b", "3|c", "5|e"}));
+  EXPECT_EQ(CountsOf(Log()), (std::vector<long>{5, 4, 1})) << Log();
+  EXPECT_FALSE(Has(Log(), "sent again")) << Log();
+}
