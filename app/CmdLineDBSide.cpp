@@ -9,6 +9,8 @@
 #include "session/ConvertSessionObjectFactory.h"
 #include "session/StopSignal.h"
 
+#include <csignal>
+
 bool TCmdLineDBSide::LogonViaCmd(const TNameValueList& Params) {
   TDBLogon* Logon = Factory->GetLogon();
   if (!Logon)
@@ -50,6 +52,9 @@ int RunDBConvertCmdLine(TDBConvertApp& App) {
                                        DestSide);
   // Ctrl+C or a scheduler's SIGTERM stops the run at its next row instead of killing it mid-batch.
   InstallStopSignals();
+  // A file that reaches the size limit fails its write (the log, a SQL file, a bad-row file),
+  // which the run reports, instead of killing the run in the middle of a batch.
+  std::signal(SIGXFSZ, SIG_IGN);
   Processor.Run();
   return Processor.ExitCode;
 }

@@ -5,7 +5,35 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
 #include <unistd.h>
+
+namespace {
+
+std::mutex& FailedLock() {
+  static std::mutex M;
+  return M;
+}
+std::set<std::string>& FailedFiles() {
+  static auto* Files = new std::set<std::string>;
+  return *Files;
+}
+void NoteFailure(const std::string& fileName, const std::string& why) {
+  {
+    std::lock_guard<std::mutex> L(FailedLock());
+    FailedFiles().insert(fileName);
+  }
+  TLogger::ReportFailureOnce("file:" + fileName, "cannot write log file \"" + fileName + "\": " + why +
+                                                     "; the run's messages from here on are lost");
+}
+
+} // namespace
+
+bool LogFileWriteFailed(const std::string& fileName) {
+  std::lock_guard<std::mutex> L(FailedLock());
+  return FailedFiles().count(fileName) > 0;
+}
 
 void TFileLogAppender::Append(const std::string& msg) {
   if (!FileName.empty()) AppendLogLineToFile(FileName, msg);
@@ -19,8 +47,7 @@ bool AppendLogLineToFile(const std::string& fileName, const std::string& msg) {
   line += '\n';
   int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {
-    TLogger::ReportFailureOnce("file:" + fileName,
-                               "cannot write log file \"" + fileName + "\": " + std::strerror(errno));
+    NoteFailure(fileName, std::strerror(errno));
     return false;
   }
   // One write per line, so that lines of concurrent writers never interleave.
@@ -31,8 +58,7 @@ bool AppendLogLineToFile(const std::string& fileName, const std::string& msg) {
     ssize_t n = ::write(fd, p, left);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      TLogger::ReportFailureOnce("file:" + fileName,
-                                 "cannot write log file \"" + fileName + "\": " + std::strerror(errno));
+      NoteFailure(fileName, n < 0 ? std::strerror(errno) : "nothing was written");
       ok = false;
       break;
     }

@@ -16,3 +16,7 @@ public:
 // opening and closing it for each line. Returns false when the line could not be written;
 // the first failure for a file name is reported on standard error, later ones silently.
 bool AppendLogLineToFile(const std::string& fileName, const std::string& msg);
+
+// Whether a line could not be written to the file since the program started: a run whose log
+// lost lines does not end as a success.
+bool LogFileWriteFailed(const std::string& fileName);

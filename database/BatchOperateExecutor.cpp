@@ -410,6 +410,7 @@ bool TBatchOperateExecutor::Apart(const TLane& L) const {
 }
 
 void TBatchOperateExecutor::Send(int Count, bool Wait) {
+  if (Count > 0) FirstRowsGo();
   TReport R;
   const size_t N = LaneList.size();
   if (Wait) {
@@ -496,6 +497,7 @@ void TBatchOperateExecutor::Settle(TLane& L, TReport& R) {
   }
   if (!E) {
     if (Updating) UnmatchedRows += std::max<int64_t>(0, L.Sent.Count - L.Sent.Matched);
+    CommittedRows += L.Sent.Count;
     L.Sent.Records.Clear();
     return;
   }
@@ -504,6 +506,12 @@ void TBatchOperateExecutor::Settle(TLane& L, TReport& R) {
   } catch (const std::exception& X) {
     TLog::GetGlobalLogger()->Debug(std::string("TBatchOperateExecutor.ExecureBatch \r\n") + X.what() +
                                    L.Query->SQL());
+    if (IsConnectionLost(X)) {
+      // Nothing more reaches the server: no replay, no rollback; the batch is not stored.
+      L.Sent.Records.Clear();
+      if (!R.Other) R.Other = std::make_exception_ptr(LostAt(L.Sent.FirstRow, X));
+      return;
+    }
   } catch (...) {
     // Not a failure of the rows: raised as it came.
     L.Sent.Records.Clear();
@@ -517,6 +525,7 @@ void TBatchOperateExecutor::Settle(TLane& L, TReport& R) {
       if (C->InTransaction()) C->Rollback();
     } else if (Inserting) {
       Stored = static_cast<int>(std::max<int64_t>(0, TableRowCount(C) - L.Sent.Before));
+      CommittedRows += Stored;
     }
     // A replay runs alone: the batches on the other connections end first (what they raised
     // waits for their own turn), so that it cannot meet them in a lock again. The failed batch's
@@ -586,9 +595,12 @@ void TBatchOperateExecutor::ReplayRange(TLane& L, int First, int Count, std::str
     if (Tx) C->StartTransaction();
     L.Replay->Execute(static_cast<size_t>(Count));
     if (Tx) C->Commit();
+    CommittedRows += Count;
     if (Updating) UnmatchedRows += std::max<int64_t>(0, Count - L.Replay->RowsAffected());
     return;
   } catch (const std::exception& E) {
+    // The rows before this range are settled: this one is the first that did not arrive.
+    if (IsConnectionLost(E)) throw LostAt(L.Sent.FirstRow + First, E);
     if (Tx && C->InTransaction()) C->Rollback();
     if (Count == 1) {
       RecordFailure(L.Sent, First, L.Replay->SQL() + "\r\n" + E.what(), Positions);
@@ -597,6 +609,7 @@ void TBatchOperateExecutor::ReplayRange(TLane& L, int First, int Count, std::str
     if (!Tx && Inserting) {
       // The rows before the failing one are stored, in order: that one failed.
       const int Stored = static_cast<int>(std::max<int64_t>(0, TableRowCount(C) - Before));
+      CommittedRows += std::min(Stored, Count);
       if (Stored < Count) {
         RecordFailure(L.Sent, First + Stored, L.Replay->SQL() + "\r\n" + E.what(), Positions);
         ReplayRange(L, First + Stored + 1, Count - Stored - 1, Positions);
@@ -607,4 +620,13 @@ void TBatchOperateExecutor::ReplayRange(TLane& L, int First, int Count, std::str
   const int Half = Count / 2;
   ReplayRange(L, First, Half, Positions);
   ReplayRange(L, First + Half, Count - Half, Positions);
+}
+
+EConnectionLost TBatchOperateExecutor::LostAt(int Row, const std::exception& E) const {
+  std::string Where = RowPosition ? RowPosition(Row) : std::string();
+  if (Where.empty()) Where = "row index " + std::to_string(Row);
+  const auto* D = dynamic_cast<const EDatabaseError*>(&E);
+  return EConnectionLost("Lost the connection to the server: " + std::string(E.what()) +
+                             "\r\nThe first row not stored: " + Where,
+                         D ? D->ErrorCode : 0);
 }

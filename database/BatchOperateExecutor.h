@@ -111,6 +111,8 @@ private:
   void Raise(TReport& Report);
   // Replays rows [First, First + Count) of the lane's batch; failed rows go to the error lists.
   void ReplayRange(TLane& L, int First, int Count, std::string& Positions);
+  // The loss of the connection, naming the first row of the load that was not stored.
+  EConnectionLost LostAt(int Row, const std::exception& E) const;
   void RecordFailure(TSentBatch& B, int Place, const std::string& Message, std::string& Positions);
   int64_t TableRowCount(TUniConnection* C);
   void DetectTransactional();

@@ -136,6 +136,12 @@ void TDBWriteExecutor::ConvertValue(int Column, TFieldType Type, const std::stri
   SetText(Out, V);
 }
 
+void TDBWriteExecutor::RaiseIfConnectionLost(const std::exception& E) {
+  if (!IsConnectionLost(E)) return;
+  const auto* D = dynamic_cast<const EDatabaseError*>(&E);
+  throw EConnectionLost(E.what(), D ? D->ErrorCode : 0);
+}
+
 bool TDBWriteExecutor::ReadUseUnicode() const {
   if (!Query || !Query->Connection()) return false;
   const auto& O = Query->Connection()->SpecificOptions;

@@ -4,6 +4,7 @@
 // what the strategies share, the bookkeeping of failed rows that the converter reads after a
 // failed batch, and the one routine that turns a cell text into a typed parameter value.
 #include "database/SqlCreator.h"
+#include "platform/db/DBError.h"
 #include "platform/db/Query.h"
 #include "platform/rtl/StringList.h"
 
@@ -34,6 +35,13 @@ public:
   int64_t UnmatchedRows = 0;
   // The source position of a writer row (may be empty).
   std::function<std::string(int Row)> RowPosition;
+  // Rows this executor's statements have stored for good (committed, or sent to a table without
+  // transactions).
+  int64_t CommittedRows = 0;
+  // Runs once, right before the first rows go to the server (a Replace empties its table then,
+  // so that a run that sends nothing leaves it as it was). What it raises stops the send, and it
+  // runs again before the next one.
+  std::function<void()> BeforeFirstRows;
 
   virtual void Flush() {}
   virtual void Prepare() = 0;
@@ -52,6 +60,13 @@ public:
   void ConvertValue(int Column, TFieldType Type, const std::string& Value, platform::db::Value& Out);
 
 protected:
+  void FirstRowsGo() {
+    if (!BeforeFirstRows) return;
+    BeforeFirstRows();
+    BeforeFirstRows = nullptr;
+  }
+  // The error of a row's statement, raised again as the loss of the connection when it is one.
+  static void RaiseIfConnectionLost(const std::exception& E);
   const std::string& FieldName(int Column) const { return FieldNames->at(static_cast<size_t>(Column)); }
   // The connection option "UseUnicode" read as a Boolean (absent or unreadable: false).
   bool ReadUseUnicode() const;

@@ -57,12 +57,16 @@ void TLoaderExecutor::ExecuteRow(int Row) {
   RowTable.Append(Current);
   Current.assign(Current.size(), std::nullopt);
   if ((Row + 1) % BatchSize == 0) {
+    FirstRowsGo();
     Loader.LoadFromDataSet(RowTable);
     RowTable.Clear();
   }
 }
 
 void TLoaderExecutor::Finish() {
-  if (RowTable.RecordCount() > 0) Loader.LoadFromDataSet(RowTable);
+  if (RowTable.RecordCount() > 0) {
+    FirstRowsGo();
+    Loader.LoadFromDataSet(RowTable);
+  }
   RowTable.Clear();
 }

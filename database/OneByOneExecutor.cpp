@@ -60,6 +60,7 @@ void TOneByOneExecutor::SetValue(int, int Column, const std::string& Value) {
 
 void TOneByOneExecutor::Commit() {
   Query->Connection()->Commit();
+  CommittedRows += static_cast<int64_t>(Uncommitted.size());
   Uncommitted.clear();
 }
 
@@ -92,10 +93,12 @@ void TOneByOneExecutor::RerunLostTransaction() {
 void TOneByOneExecutor::ExecuteRow(int Row) {
   RowIndex = Row;
   const bool Tx = UsesTransaction();
+  FirstRowsGo();
   try {
     try {
       Query->ExecSQL();
-    } catch (const std::exception&) {
+    } catch (const std::exception& E) {
+      RaiseIfConnectionLost(E);
       // A deadlock rolls the whole transaction back on the server: send its rows again and
       // try this row once more in the new transaction.
       TUniConnection* C = Query->Connection();
@@ -105,6 +108,7 @@ void TOneByOneExecutor::ExecuteRow(int Row) {
       RerunLostTransaction();
       Query->ExecSQL();
     }
+    if (!Tx) ++CommittedRows;
     if (Tx) {
       TSentRow S;
       S.Row = Row;
@@ -117,7 +121,11 @@ void TOneByOneExecutor::ExecuteRow(int Row) {
         Query->Connection()->StartTransaction();
       }
     }
+  } catch (const EConnectionLost&) {
+    AllDateText.clear();
+    throw;
   } catch (const std::exception& E) {
+    RaiseIfConnectionLost(E);
     if (Row <= 20 && !AllDateText.empty())
       TLog::GetGlobalLogger()->Error("In TUniDBWriter.Write, All Date: " + AllDateText);
     AllDateText.clear();

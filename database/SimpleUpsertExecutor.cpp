@@ -17,6 +17,7 @@ void TSimpleUpsertExecutor::SetValue(int, int Column, const std::string& Value) 
 
 void TSimpleUpsertExecutor::ExecuteRow(int Row) {
   RowIndex = Row;
+  FirstRowsGo();
   std::string Sql = UpdateTemplate.Render();
   try {
     Query->SetSQL(Sql);

@@ -9,6 +9,8 @@
 
 TSqlWriter::TSqlWriter() : SqlCreator(std::make_unique<TSqlCreator>()) {
   SqlCreator->OnWarning = [this](const std::string& Text) { Warn(Text); };
+  // A script cut short would run half a load: it takes the target's name only when complete.
+  WholeFileOnly = true;
 }
 
 TSqlWriter::~TSqlWriter() = default;

@@ -15,6 +15,17 @@
 
 using platform::rtl::LowerCase;
 
+namespace {
+
+// Nothing more can be done on a connection that is gone: the load stops with that.
+void RaiseIfLost(const std::exception& E) {
+  if (!IsConnectionLost(E)) return;
+  const auto* D = dynamic_cast<const EDatabaseError*>(&E);
+  throw EConnectionLost(E.what(), D ? D->ErrorCode : 0);
+}
+
+} // namespace
+
 TUniDBWriter::TUniDBWriter()
     : Query(std::make_unique<TUniQuery>()), SqlCreator(std::make_unique<TSqlCreator>()) {
   SqlCreator->OnWarning = [this](const std::string& Text) { Warn(Text); };
@@ -44,14 +55,24 @@ std::unique_ptr<TDBWriteExecutor> TUniDBWriter::NewExecutor(const std::string& M
 void TUniDBWriter::BeforeWork() {
   RowIndex = 0;
   Unmatched = 0;
+  Committed = 0;
+  EmptyPending = false;
   if (GetFieldNames().empty()) throw Exception("FieldNames is not init.");
   BeforeOpenHook();
   try {
-    // Everything that can tell that no row would arrive runs before Replace empties the table.
+    // Everything that can tell that no row would arrive runs before Replace empties the table,
+    // and the table is emptied only once the first rows go: a run that stops or fails before
+    // that leaves it as it was. The new rows are not held back until the old ones could be
+    // restored: the batches commit one by one (on several connections), and a whole-table
+    // delete kept open under them would hold every lock and undo record of the table.
     CheckStatement();
+    if (LowerCase(GetLoadType()) == "replace") CheckReplace();
     BeforeExecutorHook();
     CreateExecutor();
-    Truncate();
+    if (LowerCase(GetLoadType()) == "replace") {
+      EmptyPending = true;
+      Executor->BeforeFirstRows = [this] { EmptyTable(); };
+    }
   } catch (...) {
     AfterCloseHook();
     throw;
@@ -87,27 +108,57 @@ void TUniDBWriter::CheckStatement() {
   }
 }
 
-void TUniDBWriter::Truncate() {
-  if (LowerCase(GetLoadType()) != "replace") return;
+void TUniDBWriter::EmptyTable() {
+  if (!EmptyPending) return;
   // A query of its own: the executor already holds the writer's query and its arrays.
   TUniQuery Q(Query->Connection());
+  std::string Why;
   try {
     Q.SetSQL(SqlCreator->BuildTruncateSql());
     Q.ExecSQL();
+    EmptyPending = false;
+    // TRUNCATE ends the transaction the executor opened (the server commits before it): a new
+    // one takes the rows, or each would be committed alone and a failed row could not tell
+    // which rows are still open.
+    TUniConnection* C = Q.Connection();
+    if (C && C->InTransaction()) {
+      C->Commit();
+      C->StartTransaction();
+    }
     return;
-  } catch (const std::exception&) {
+  } catch (const std::exception& E) {
+    RaiseIfLost(E);
+    Why = E.what();
   }
   const std::string Sql = SqlCreator->BuildDeleteSql();
+  const std::string Text = "The table " + SqlCreator->GetQualifiedTableName() + " could not be truncated (" +
+                           Why + "): its rows are deleted instead";
+  TLog::GetGlobalLogger()->Info(Text);
+  Warn(Text);
   try {
     Q.SetSQL(Sql);
     Q.ExecSQL();
   } catch (const std::exception& E) {
     const std::string Msg = E.what();
     if (Q.Connection() && Q.Connection()->ProviderName() == "DBF" &&
-        Msg.find("Cannot open file") != std::string::npos)
+        Msg.find("Cannot open file") != std::string::npos) {
+      EmptyPending = false;
       return;
-    throw Exception(Sql + "\r\n" + Msg);
+    }
+    RaiseIfLost(E);
+    throw ERunRefused(Sql + "\r\n" + Msg + "\r\nThe table " + SqlCreator->GetQualifiedTableName() +
+                      " could not be emptied: nothing was loaded and the table is left as it was");
   }
+  EmptyPending = false;
+}
+
+void TUniDBWriter::DiscardUnsent() {
+  // Nothing of the executor reached the server: its rows go with it.
+  Executor.reset();
+}
+
+void TUniDBWriter::AllRowsTaken() {
+  EmptyTable();
 }
 
 void TUniDBWriter::CreateExecutor() {
@@ -133,8 +184,12 @@ void TUniDBWriter::AfterWork() {
     struct TKeep {
       TDBWriteExecutor& E;
       int64_t& Total;
-      ~TKeep() { Total += E.UnmatchedRows; }
-    } Keep{*E, Unmatched};
+      int64_t& Stored;
+      ~TKeep() {
+        Total += E.UnmatchedRows;
+        Stored += E.CommittedRows;
+      }
+    } Keep{*E, Unmatched, Committed};
     E->Finish();
   }
   AfterCloseHook();
@@ -171,6 +226,10 @@ int64_t TUniDBWriter::GetUnmatchedCount() {
   return Unmatched + (Executor ? Executor->UnmatchedRows : 0);
 }
 
+int64_t TUniDBWriter::GetCommittedCount() {
+  return Committed + (Executor ? Executor->CommittedRows : 0);
+}
+
 int TUniDBWriter::GetBatchErrorCount() {
   return Executor ? Executor->BatchErrorCount : 0;
 }
@@ -203,6 +262,48 @@ void TMysqlWriter::BeforeOpenHook() {
   SqlModeSaved = true;
   // Values with a zone arrive in the session's zone: a TIMESTAMP holds their instant.
   SqlCreator->DateParser().TargetZoneMinutes = TMysqlDBHelper::SessionZoneMinutes(*C);
+}
+
+void TMysqlWriter::CheckReplace() {
+  // Emptying the table deletes or changes the rows of every table whose foreign key says so
+  // (ON DELETE CASCADE, SET NULL), even through DELETE: a Replace would change tables the user
+  // did not name. A key of the table onto itself only reaches rows that go anyway.
+  const std::string Schema = TableStruct->SchemaName, Table = TableStruct->TableName;
+  std::string Own;
+  {
+    TUniQuery D(Query->Connection());
+    D.SetSQL("select database()");
+    D.Open();
+    Own = D.Eof() ? std::string() : D.Fields(0).AsString();
+    D.Close();
+  }
+  TUniQuery Q(Query->Connection());
+  Q.SetSQL("select CONSTRAINT_SCHEMA, TABLE_NAME, DELETE_RULE from "
+           "information_schema.REFERENTIAL_CONSTRAINTS where UNIQUE_CONSTRAINT_SCHEMA = " +
+           std::string(Schema.empty() ? "database()" : ":s") +
+           " and REFERENCED_TABLE_NAME = :t and DELETE_RULE in ('CASCADE', 'SET NULL') "
+           "order by CONSTRAINT_SCHEMA, TABLE_NAME, CONSTRAINT_NAME");
+  if (!Schema.empty()) Q.ParamByName("s").SetAsString(Schema);
+  Q.ParamByName("t").SetAsString(Table);
+  Q.Open();
+  std::string Names;
+  std::set<std::string> Seen;
+  const std::string TableSchema = Schema.empty() ? Own : Schema;
+  while (!Q.Eof()) {
+    const std::string S = Q.Fields(0).AsString(), T = Q.Fields(1).AsString();
+    const std::string Rule = Q.Fields(2).AsString();
+    if (!(S == TableSchema && T == Table)) {
+      const std::string Name = (S == Own ? T : S + "." + T) + " (ON DELETE " + Rule + ")";
+      if (Seen.insert(Name).second) Names += (Names.empty() ? "" : ", ") + Name;
+    }
+    Q.Next();
+  }
+  Q.Close();
+  if (!Names.empty())
+    throw ERunRefused("Replace would empty " + SqlCreator->GetQualifiedTableName() +
+                      ", and the foreign keys of " + Names +
+                      " would delete or change their rows with it: nothing was loaded and the table "
+                      "is left as it was");
 }
 
 void TMysqlWriter::BeforeExecutorHook() {

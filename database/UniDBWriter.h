@@ -19,6 +19,9 @@ public:
   std::string WriteMethod;
   std::unique_ptr<TSqlCreator> SqlCreator;
   int64_t Unmatched = 0; // of the executors already finished in this load
+  int64_t Committed = 0; // of the executors already finished in this load
+  // A Replace whose table is not emptied yet: it is, right before the first rows go.
+  bool EmptyPending = false;
 
   void SetConnection(TUniConnection* Connection);
   void SetTableStruct(TTableStruct* Value) override;
@@ -33,6 +36,10 @@ public:
   std::string GetBatchErrorText() override;
   int GetBatchErrorCount() override;
   int64_t GetUnmatchedCount() override;
+  int64_t GetCommittedCount() override;
+  bool TargetUntouched() override { return EmptyPending; }
+  void DiscardUnsent() override;
+  void AllRowsTaken() override;
   void FlushBatch() override;
   std::string GetDestDesc() override;
 
@@ -49,7 +56,10 @@ protected:
   // Raises ERunRefused when the load cannot run: a mapped column the table lacks, an update key
   // that names no column, a statement the server cannot prepare.
   void CheckStatement();
-  void Truncate();
+  // Raises ERunRefused when emptying the table would change other tables (a Replace).
+  virtual void CheckReplace() {}
+  // Empties the table of a Replace (once); ERunRefused when it cannot be emptied.
+  void EmptyTable();
 };
 
 // Append and Replace (and, through the same array binding, Update and Upsert) go in batches;
@@ -64,6 +74,9 @@ public:
 
   // Set when the last Upsert load found no primary or unique index on its update key.
   bool UpsertKeyWarning = false;
+
+protected:
+  void CheckReplace() override;
 
 private:
   void RestoreSqlMode();

@@ -65,6 +65,7 @@ void TValuesArrayExecutor::Flush() {
 }
 
 void TValuesArrayExecutor::RunBatch() {
+  FirstRowsGo();
   const bool Oracle = ProviderName == "oracle";
   std::string Rows;
   for (const auto& S : Statements)

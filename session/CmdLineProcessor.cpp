@@ -97,7 +97,8 @@ const char* const CmdLineUsage =
     "The database logon comes from the session file's [TargetDB] section or from the parameters\n"
     "mysql_server, mysql_port, mysql_database, mysql_username, mysql_password, mysql_unicode.\n"
     "Without logfile the run's messages go to standard error.\n"
-    "Exit codes: 0 all ran without an error; 1 rows, items or sessions failed; 2 nothing could run\n"
+    "Exit codes: 0 all ran without an error; 1 rows, items or sessions failed, the connection\n"
+    "was lost or the log could not be written to its end; 2 nothing could run\n"
     "(bad parameters, missing or unreadable file, failed logon, log file not writable);\n"
     "3 unexpected error; 130 stopped by SIGINT (Ctrl+C); 143 stopped by SIGTERM.\n"
     "Without arguments tabulon opens its window.";
@@ -214,6 +215,9 @@ bool TCmdLineProcessor::Run() {
     }
     WarnUnknownParams();
     Result = Process();
+    // A log that lost lines is no record of the run (standard error said so when it happened):
+    // the run does not end as a success.
+    if (!LogFile.empty() && LogFileWriteFailed(LogFile) && ExitCode == 0) ExitCode = 1;
     if (ExitCode == 2 && ErrorLines && !ErrorLines->Lines.Empty())
       std::fprintf(stderr, "%s", ErrorLines->GetText().c_str());
   } catch (const std::bad_alloc&) {

@@ -60,6 +60,17 @@ public:
 
   // Rows written so far that reached no row of the target (an Update whose key matched none).
   virtual int64_t GetUnmatchedCount() { return 0; }
+  // Rows of the load stored for good so far (committed), -1 when the writer cannot tell.
+  virtual int64_t GetCommittedCount() { return -1; }
+
+  // A load that changes its target only once the first rows go (a Replace empties its table
+  // then) can still leave it as it was: whether nothing has reached the target yet.
+  virtual bool TargetUntouched() { return false; }
+  // Drops the rows taken but not sent: the run stopped before anything reached the target.
+  virtual void DiscardUnsent() {}
+  // The source was read to its end: what the load does to its target even without a row (a
+  // Replace of no rows empties its table) happens now.
+  virtual void AllRowsTaken() {}
 
   // Set by the converter before BeforeWork. The run's error limit (0: none): under a limit a
   // writer sends its batches one after the other, so the run stops within one batch of it.

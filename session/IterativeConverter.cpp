@@ -2,10 +2,12 @@
 
 #include "core/AppSettings.h"
 #include "core/Log.h"
+#include "platform/db/DBError.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/IniFile.h"
 #include "session/ConvertItem.h"
+#include "session/DataWriter.h"
 
 #include "session/MessagePump.h"
 #include "session/TimeTexts.h"
@@ -58,7 +60,8 @@ void SetNotCreateEmptyExportFile(bool Value) {
 // ---------------------------------------------------------------- TIterativeConverter
 
 void TIterativeConverter::StartConvert() {
-  Stopped = false;
+  // Stopped is not cleared here: a Stop that came while the item was opened (its logon, its
+  // reading) holds. The run clears it when it starts.
   LimitLogged = false;
   LoggedErrorCount = 0;
   CalcTotalRows();
@@ -89,6 +92,8 @@ bool TIterativeConverter::Execute() {
 void TIterativeConverter::DoConvert() {
   Count = 0;
   LastRefreshTick = TickMs();
+  // A stop asked for while the load was being opened is taken before the first row.
+  Status.Fire(Status.OnProgress);
   Step = "HasNext";
   while (HasNext() && !NeedStop()) {
     Step = "Next";
@@ -218,12 +223,28 @@ void TGridDataConverter::StartConvert() {
     DataWriter->BeforeWork();
   }
   UnmatchedBefore = DataWriter->GetUnmatchedCount();
+  CommittedBefore = DataWriter->GetCommittedCount();
+  ConnectionLost = false;
+  Discarded = false;
   TLog::GetGlobalLogger()->Debug("TGridDataConverter.StartConvert DataReader.GotoIndex");
   if (DataReader->GetRowCount() > 0) DataReader->GotoIndex(0);
   TLog::GetGlobalLogger()->Debug("TGridDataConverter.StartConvert Done");
 }
 
 void TGridDataConverter::FinishConvertLoop() {
+  if (ConnectionLost) return; // nothing more reaches the server
+  if (Stopped && DataWriter->TargetUntouched()) {
+    // Stopped before any row reached the target: the rows taken so far are not sent, and the
+    // target stays as it was.
+    DataWriter->DiscardUnsent();
+    Written = 0;
+    Discarded = true;
+    Status.ConvertedCount = 0;
+    Status.Message =
+        "Stopped before any row was stored: the target is left as it was (" + Status.DestDesc + ")";
+    Status.Fire(Status.OnMessage);
+    return;
+  }
   if (DataWriter->IsBatchMode()) {
     // The last batches fail by rows as any other batch does: counted, reported and kept in the
     // bad-row file, while the run goes on to its end.
@@ -231,15 +252,41 @@ void TGridDataConverter::FinishConvertLoop() {
       DataWriter->FlushBatch();
     } catch (const EBatchRowsFailed& E) {
       HandleWriteError(E);
+    } catch (const ERunRefused&) {
+      Status.ConvertedCount = 0; // the first rows went nowhere
+      throw;
+    } catch (const std::exception& E) {
+      if (!IsConnectionLost(E)) throw;
+      HandleConnectionLost(E);
+      return;
     }
     Written = 0; // the writer numbers its rows from 0 again
     DoAfterConvertSome(true);
   }
+  // Read to the end, not stopped: a Replace that had no row to send empties its table now.
+  if (!Stopped && !LimitLogged) DataWriter->AllRowsTaken();
+}
+
+void TGridDataConverter::HandleConnectionLost(const std::exception& E) {
+  ConnectionLost = true;
+  Stopped = true;
+  Status.ErrorMessage = std::string(E.what()) +
+                        "\r\nThe run stops: nothing more can reach the server. The rows counted as "
+                        "stored below are those the server committed.";
+  Status.Fire(Status.OnError);
+  Global()->Error(E.what());
 }
 
 void TGridDataConverter::ReportRowCounts() {
   // Every row read is accounted for: stored, failed (into the bad-row file), or matched nothing.
   const int64_t Unmatched = DataWriter->GetUnmatchedCount() - UnmatchedBefore;
+  if (ConnectionLost) {
+    // Only what the server committed is stored; the rows of the batches lost with the
+    // connection are not.
+    const int64_t Committed = DataWriter->GetCommittedCount();
+    if (Committed >= 0 && CommittedBefore >= 0)
+      Status.ConvertedCount = static_cast<int>(Committed - CommittedBefore);
+  }
   if (Unmatched > 0) {
     Status.ConvertedCount = static_cast<int>(std::max<int64_t>(0, Status.ConvertedCount - Unmatched));
     Status.Message = std::to_string(Unmatched) + " rows matched no key";
@@ -270,7 +317,16 @@ void TGridDataConverter::EndConvert() {
   if (!IsNTo1() || ConvertItem->DestOptions->IsLastItem) {
     TLog::GetGlobalLogger()->Debug("TGridDataConverter.EndConvert DataWriter.AfterWork");
     OpenWriter = nullptr;
-    DataWriter->AfterWork();
+    if (!ConnectionLost) {
+      DataWriter->AfterWork();
+    } else {
+      try {
+        DataWriter->AfterWork();
+      } catch (const std::exception& E) {
+        // The connection is gone: what is left of the load goes with it.
+        Global()->Debug(std::string("TGridDataConverter.EndConvert after the lost connection: ") + E.what());
+      }
+    }
   }
   TLog::GetGlobalLogger()->Debug("TGridDataConverter.EndConvert Done");
   if (BadFileCreator && BadFileCreator->HasRows())
@@ -364,7 +420,17 @@ void TGridDataConverter::ConvertOneRecord() {
     DataWriter->Write();
   } catch (const std::bad_alloc&) {
     throw;
+  } catch (const ERunRefused&) {
+    // The load cannot go on at all (its table could not be emptied): nothing was stored.
+    Status.ConvertedCount = 0;
+    throw;
+  } catch (const EInOutError&) {
+    throw; // the target file cannot be written: every later row would fail alike
   } catch (const std::exception& E) {
+    if (IsConnectionLost(E)) {
+      HandleConnectionLost(E);
+      return;
+    }
     if (Status.ErrorCount < 20)
       TLog::GetGlobalLogger()->Debug("TGridDataConverter.ConvertOneRecord DataWriter.Write " +
                                      DataReader->GetPositionText() + ": " + E.what());

@@ -76,6 +76,12 @@ public:
   bool IsTotalRowsUnknown() override;
   void CalcTotalRows() override;
 
+  // The connection of the load is gone: the run stops there, counting what was committed.
+  void HandleConnectionLost(const std::exception& E);
+  bool ConnectionLost = false;
+  // The rows taken were dropped unsent: the run stopped before any reached the target.
+  bool Discarded = false;
+  int64_t CommittedBefore = 0;
   void HandleReadError(const std::exception& E);
   void HandleSetValueError(const std::exception& E, int I, const std::string& Value);
   void HandleWriteError(const std::exception& E);

@@ -4,6 +4,7 @@
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FileUtils.h"
+#include "session/DataWriter.h"
 #include "session/TableStruct.h"
 #include "session/TimeTexts.h"
 #include "source/TextFileHelpers.h"
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -115,8 +117,44 @@ TFlatFileWriter::~TFlatFileWriter() {
 void TFlatFileWriter::OpenFile() {
   CloseFile(true);
   ForceFileDir();
-  Fd = CreateFileKeepingBak(FileName);
+  struct stat St {};
+  if (::stat(FileName.c_str(), &St) == 0 && !S_ISREG(St.st_mode)) {
+    // A device or a pipe is written as it is: a file put in its place would take it away.
+    if (!S_ISCHR(St.st_mode) && !S_ISFIFO(St.st_mode))
+      throw ERunRefused("\"" + FileName + "\" is not a regular file: nothing was written to it");
+    Fd = ::open(FileName.c_str(), O_WRONLY | O_CLOEXEC);
+    if (Fd < 0) throw EInOutError("Cannot open \"" + FileName + "\". " + SysError());
+  } else if (WholeFileOnly) {
+    // The new file is written beside the target and takes its name only once complete.
+    Fd = CreateUniqueSibling(FileName, TempName);
+    if (Fd < 0) {
+      TempName.clear();
+      throw EInOutError("Cannot create file \"" + FileName + "\". " + SysError());
+    }
+    if (platform::rtl::FileExists(FileName)) {
+      const std::string Bak = FileName + ".bak";
+      if (::rename(FileName.c_str(), Bak.c_str()) != 0) {
+        const std::string Err = SysError();
+        Abandon();
+        throw EInOutError("Cannot rename file \"" + FileName + "\" to \"" + Bak + "\". " + Err);
+      }
+      BakKept = true;
+    }
+  } else {
+    Fd = CreateFileKeepingBak(FileName);
+  }
   WriteBOM();
+}
+
+void TFlatFileWriter::Abandon() {
+  if (Fd >= 0) ::close(Fd);
+  Fd = -1;
+  Buffer.clear();
+  if (!TempName.empty()) ::unlink(TempName.c_str());
+  TempName.clear();
+  // The previous file takes its name back.
+  if (BakKept) ::rename((FileName + ".bak").c_str(), FileName.c_str());
+  BakKept = false;
 }
 
 void TFlatFileWriter::WriteBOM() {
@@ -169,6 +207,8 @@ void TFlatFileWriter::Flush() {
       if (errno == EINTR) continue;
       std::string Err = SysError();
       Buffer.clear();
+      // A file cut short never takes the target's name; the write fails once, here.
+      if (WholeFileOnly) Abandon();
       throw EInOutError("Cannot write file \"" + FileName + "\". " + Err);
     }
     Done += static_cast<size_t>(N);
@@ -178,12 +218,31 @@ void TFlatFileWriter::Flush() {
 
 void TFlatFileWriter::CloseFile(bool Throw) {
   if (Fd < 0) return;
+  if (!TempName.empty() && !Throw) {
+    // Not ended by the run (it failed or was torn down): the file is not complete.
+    Abandon();
+    return;
+  }
   try {
     Flush();
   } catch (...) {
-    ::close(Fd);
-    Fd = -1;
+    Abandon();
     if (Throw) throw;
+    return;
+  }
+  if (!TempName.empty()) {
+    // On the disk before it takes the name, so that the name never holds a part of it.
+    const bool Synced = ::fsync(Fd) == 0 || errno == EINVAL;
+    const std::string Err = SysError();
+    const bool Closed = ::close(Fd) == 0;
+    Fd = -1;
+    if (!Synced || !Closed || ::rename(TempName.c_str(), FileName.c_str()) != 0) {
+      const std::string E = !Synced ? Err : SysError();
+      Abandon();
+      throw EInOutError("Cannot write file \"" + FileName + "\". " + E);
+    }
+    TempName.clear();
+    BakKept = false;
     return;
   }
   int R = ::close(Fd);

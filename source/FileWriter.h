@@ -51,8 +51,15 @@ public:
 
   std::string Line; // the row being built
 
-  // Creates FileName. A file of that name is kept as FileName + ".bak" (replacing an older
-  // one) by a rename, and only once the new file could be created; a failure leaves the
+  // Whether the file is written beside the target and takes its name only once it is complete
+  // (AfterWork): a run that fails, or a write that fails, leaves the previous file under its
+  // name. Otherwise the file is created at once and written in place (a file other programs
+  // read while it grows).
+  bool WholeFileOnly = false;
+
+  // Creates FileName. A device or a pipe of that name is written as it is; anything else that
+  // is not a regular file is refused (ERunRefused). A file of that name is kept as FileName + ".bak"
+  // (replacing an older one) by a rename, and only once the new file could be created; a failure leaves the
   // previous file where it was. Raises EInOutError.
   void OpenFile();
   bool IsOpen() const { return Fd >= 0; }
@@ -70,9 +77,15 @@ public:
 
 private:
   void Put(std::string_view Bytes);
+  // Closes the file; with Throw, a file written beside the target takes its name, and a
+  // failure raises. Without, such a file is dropped.
   void CloseFile(bool Throw);
+  // Drops the file being written beside the target; the previous file gets its name back.
+  void Abandon();
   int Fd = -1;
   std::string Buffer;
+  std::string TempName; // the file written beside the target, until it takes its name
+  bool BakKept = false; // the previous file was renamed to ".bak" by this opening
 };
 
 // Creates Name for writing (mode 0666 before the umask) and returns its descriptor; a file of

@@ -11,3 +11,33 @@ public:
   // The native error number of the provider (MySQL error number, SQLite result code), 0 when none.
   int ErrorCode = 0;
 };
+
+// The connection to the server is gone (the server stopped or restarted, the connection was
+// killed, the network failed): nothing more reaches the server through it, so a load stops at
+// once instead of sending every remaining row into the void.
+class EConnectionLost : public EDatabaseError {
+public:
+  using EDatabaseError::EDatabaseError;
+};
+
+// Whether a provider error number says the connection is gone (MySQL and MariaDB numbers).
+inline bool IsConnectionLostCode(int Code) {
+  switch (Code) {
+  case 1053: // the server is shutting down
+  case 1927: // the connection was killed
+  case 2006: // the server has gone away
+  case 2013: // lost connection during a query
+  case 2055: // lost connection, with the system error
+  case 4031: // disconnected by the server for inactivity
+    return true;
+  default:
+    return false;
+  }
+}
+
+// Whether an error raised by a statement means that its connection is gone.
+inline bool IsConnectionLost(const std::exception& E) {
+  if (dynamic_cast<const EConnectionLost*>(&E)) return true;
+  const auto* D = dynamic_cast<const EDatabaseError*>(&E);
+  return D && IsConnectionLostCode(D->ErrorCode);
+}

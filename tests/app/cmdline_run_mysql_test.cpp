@@ -14,7 +14,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -490,4 +493,275 @@ TEST_F(CmdLineRun, TheReadmeExampleRunsAsPrinted) {
     EXPECT_TRUE(Has(Readme, std::string("\n| ") + Code + " | ")) << Code;
     EXPECT_TRUE(Has(Help.Out, std::string(Code) + " ")) << Code;
   }
+}
+
+namespace {
+
+// How often Part occurs in Text.
+size_t Occurrences(const std::string& Text, const std::string& Part) {
+  size_t N = 0;
+  for (size_t P = Text.find(Part); P != std::string::npos; P = Text.find(Part, P + Part.size()))
+    ++N;
+  return N;
+}
+
+// The accounting line of a run's log: read, stored, failed; all -1 when there is none.
+std::vector<long> CountsOf(const std::string& Log) {
+  static const std::regex Line(R"(Rows read: (\d+), stored: (\d+), failed rows: (\d+))");
+  std::smatch M;
+  if (!std::regex_search(Log, M, Line)) return {-1, -1, -1};
+  return {std::stol(M[1]), std::stol(M[2]), std::stol(M[3])};
+}
+
+// The server's ids of the connections that process Pid holds to the test MariaDB: its sockets'
+// local ports, as the server lists them in the host column.
+std::vector<std::string> ConnectionsOf(TUniConnection& Conn, int Pid) {
+  std::set<std::string> Inodes;
+  for (const auto& F : fs::directory_iterator("/proc/" + std::to_string(Pid) + "/fd")) {
+    std::error_code Ec;
+    const std::string Target = fs::read_symlink(F.path(), Ec).string();
+    if (!Ec && Target.rfind("socket:[", 0) == 0) Inodes.insert(Target.substr(8, Target.size() - 9));
+  }
+  std::set<std::string> Hosts;
+  for (const char* Table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream In(Table);
+    std::string Line;
+    std::getline(In, Line);
+    while (std::getline(In, Line)) {
+      std::istringstream Fields(Line);
+      std::string Slot, Local, Remote, State, Queues, Timer, Retr, Uid, Timeout, Inode;
+      Fields >> Slot >> Local >> Remote >> State >> Queues >> Timer >> Retr >> Uid >> Timeout >> Inode;
+      if (!Inodes.count(Inode)) continue;
+      const int Port = std::stoi(Local.substr(Local.find(':') + 1), nullptr, 16);
+      Hosts.insert(":" + std::to_string(Port));
+    }
+  }
+  std::vector<std::string> Ids;
+  // Not the test's own connection, which the program may have inherited.
+  for (const auto& Row :
+       Select(Conn, "select id, host from information_schema.processlist where id <> connection_id()")) {
+    const std::string Id = Row.substr(0, Row.find('|')), Host = Row.substr(Row.find('|') + 1);
+    const size_t Colon = Host.rfind(':');
+    if (Colon != std::string::npos && Hosts.count(Host.substr(Colon))) Ids.push_back(Id);
+  }
+  return Ids;
+}
+
+} // namespace
+
+// A Replace that is stopped before its first row is stored leaves the table as it was: the
+// signal comes while the run waits for the table (locked by another connection), before any
+// row is read.
+TEST_F(LongRun, ReplaceStoppedBeforeItsFirstRowLeavesTheTable) {
+  Conn->ExecSQL("INSERT INTO `" + Table + "` VALUES (900001, 'old one'), (900002, 'old two')");
+  std::ofstream(Dir + "long.xlf", std::ios::app) << "LoadType=1\n";
+  std::string S = platform::rtl::ReadFileText(Dir + "long.xlf");
+  S.replace(S.find("LoadType=0\n"), 11, "");
+  std::ofstream(Dir + "long.xlf") << S;
+  struct TCase {
+    int Signal;
+    const char* Name;
+    int Code;
+  } Cases[] = {{SIGTERM, "SIGTERM", 143}, {SIGINT, "SIGINT", 130}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    fs::remove(LogFile);
+    Conn->ExecSQL("LOCK TABLES `" + Table + "` WRITE");
+    TBackgroundRun R(Dir, Command());
+    ASSERT_GT(R.Pid, 0);
+    bool Waiting = false;
+    for (int I = 0; I < 3000 && !Waiting; ++I) {
+      Waiting = !Select(*Conn, "select id from information_schema.processlist where state like "
+                               "'%metadata lock%'")
+                     .empty();
+      if (!Waiting) ::usleep(10000);
+    }
+    EXPECT_TRUE(Waiting) << "the run never waited for the table";
+    ::kill(R.Pid, C.Signal);
+    ::usleep(300000);
+    Conn->ExecSQL("UNLOCK TABLES");
+    EXPECT_EQ(R.Wait(), C.Code) << Log();
+    EXPECT_EQ(Select(*Conn, "select id, name from `" + Table + "` order by id"),
+              (Rows{"900001|old one", "900002|old two"}))
+        << Log();
+    EXPECT_TRUE(Has(Log(), std::string("Stopped by ") + C.Name + " after 0 records")) << Log();
+  }
+}
+
+// Replace empties the table only when its first rows go, yet a source of no rows still leaves
+// the table empty.
+TEST_F(LongRun, ReplaceOfNoRowsEmptiesTheTable) {
+  Conn->ExecSQL("INSERT INTO `" + Table + "` VALUES (900001, 'old one')");
+  std::ofstream(Dir + "empty.csv") << "id;name\n";
+  std::ofstream(Dir + "empty.xlf") << "[Load]\nConvertType=ExcelToTable\nSourceFile=" << Dir
+                                   << "empty.csv\nHeader=1\nDestTable=" << Table << "\nLoadType=1\n";
+  TProgramResult R = Run(Dir + "empty.xlf");
+  EXPECT_EQ(R.Code, 0) << Log();
+  EXPECT_EQ(Count(), 0) << Log();
+}
+
+// Replace on a table that another table references: a foreign key that would delete or change
+// the other table's rows refuses the run before anything is touched, naming that table; a key
+// that only restricts makes TRUNCATE fail, and the rows are deleted instead, as the log says.
+TEST_F(CmdLineRun, ReplaceRefusesToEmptyATableOthersFollow) {
+  const std::string Child = Table + "_child";
+  struct TCase {
+    const char* Rule;
+    bool ChildRows;
+    int Code;
+    std::string Says;
+  } Cases[] = {
+      {"CASCADE", true, 2, "the foreign keys of " + Child + " (ON DELETE CASCADE) would delete or change"},
+      {"SET NULL", true, 2, "the foreign keys of " + Child + " (ON DELETE SET NULL) would delete or change"},
+      {"RESTRICT", true, 2, "could not be emptied: nothing was loaded and the table is left as it was"},
+      {"RESTRICT", false, 0, "could not be truncated"},
+  };
+  const Rows Old = {"1|Old Customer|2020-01-01|1", "2|Other Customer|2020-01-02|2"};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(std::string(C.Rule) + (C.ChildRows ? " with rows" : " without rows"));
+    testdb::DropTable DropChild(*Conn, Child);
+    Conn->ExecSQL("DROP TABLE IF EXISTS `" + Child + "`");
+    Create();
+    Conn->ExecSQL("INSERT INTO `" + Table +
+                  "` VALUES (1, 'Old Customer', '2020-01-01', 1), (2, 'Other Customer', '2020-01-02', 2)");
+    Conn->ExecSQL("CREATE TABLE `" + Child +
+                  "` (id INT PRIMARY KEY, order_id INT, FOREIGN KEY (order_id) "
+                  "REFERENCES `" +
+                  Table + "` (order_id) ON DELETE " + C.Rule + ")");
+    if (C.ChildRows) Conn->ExecSQL("INSERT INTO `" + Child + "` VALUES (10, 1), (20, 2)");
+    fs::remove(LogFile);
+    TProgramResult R = Run(Session("LoadType=1\n"));
+    EXPECT_EQ(R.Code, C.Code) << Log();
+    EXPECT_TRUE(Has(Log(), C.Says)) << Log();
+    EXPECT_EQ(Content(), C.Code == 0 ? ExpectedOrders() : Old) << Log();
+    EXPECT_EQ(Select(*Conn, "select id, order_id from `" + Child + "` order by id"),
+              C.ChildRows ? (Rows{"10|1", "20|2"}) : Rows{});
+    Conn->ExecSQL("DROP TABLE `" + Child + "`");
+  }
+}
+
+// A connection killed mid-Append stops the run at once: the log says the connection was lost and
+// which row was the first not stored, counts as stored exactly the rows the table holds, and the
+// run ends with exit code 1.
+TEST_F(LongRun, LostConnectionStopsTheRunAndCountsWhatWasCommitted) {
+  TBackgroundRun R(Dir, Command());
+  ASSERT_GT(R.Pid, 0);
+  PauseOnceRowsArrive(R.Pid);
+  const std::vector<std::string> Ids = ConnectionsOf(*Conn, R.Pid);
+  EXPECT_FALSE(Ids.empty());
+  for (const auto& Id : Ids)
+    Conn->ExecSQL("KILL CONNECTION " + Id);
+  ::kill(R.Pid, SIGCONT);
+  EXPECT_EQ(R.Wait(), 1) << Log();
+  const std::string L = Log();
+  const int Stored = Count();
+  EXPECT_GT(Stored, 0);
+  EXPECT_LT(Stored, RowCount);
+  const std::vector<long> Counts = CountsOf(L);
+  EXPECT_EQ(Counts[1], Stored) << L;
+  EXPECT_GE(Counts[0], Stored) << L;
+  EXPECT_LT(Counts[0], RowCount) << L;
+  EXPECT_EQ(Counts[2], 0) << L;
+  EXPECT_TRUE(Has(L, "Lost the connection to the server")) << L;
+  // The file's rows are its header and one row per id: the rows before the first not stored are
+  // all stored (batches on other connections may have stored some after it as well).
+  std::smatch First;
+  const std::regex FirstRow("The first row not stored: From File: " + Dir + "long\\.csv Sheet  Row (\\d+)");
+  ASSERT_TRUE(std::regex_search(L, First, FirstRow)) << L;
+  const int FirstId = std::stoi(First[1]) - 1;
+  EXPECT_LE(FirstId - 1, Stored) << L;
+  EXPECT_EQ(Select(*Conn, "select count(*) from `" + Table + "` where id < " + std::to_string(FirstId)),
+            Rows{std::to_string(FirstId - 1)});
+  EXPECT_EQ(Select(*Conn, "select count(*) from `" + Table + "` where id = " + std::to_string(FirstId)),
+            Rows{"0"});
+  EXPECT_TRUE(Has(L, "Total Convert Records: " + std::to_string(Stored) + "\n")) << L;
+  EXPECT_LE(Occurrences(L, "[error]"), 3u) << L;
+}
+
+// A SQL file that cannot be written whole (the file size limit stands in for a full disk) fails
+// the run with one message and leaves the previous script under its name, with nothing else
+// left beside it.
+TEST_F(LongRun, SqlFileThatCannotBeWrittenLeavesThePreviousOne) {
+  const std::string Script = Dir + "out.sql";
+  std::ofstream(Script) << "previous script\n";
+  std::ofstream(Dir + "long.xlf", std::ios::app)
+      << "SaveTo=SQL File\nSaveToSqlFile=" << Script << "\nSqlToSqlEncoding=UTF-8\n";
+  TProgramResult R =
+      RunProgram("prlimit --fsize=200000 env XDG_CONFIG_HOME=" + Quote(Dir + "config"),
+                 "session=" + Quote(Dir + "long.xlf") + " logfile=" + Quote(LogFile) + LogonArgs(), Dir);
+  const std::string L = Log();
+  EXPECT_NE(R.Code, 0) << L;
+  EXPECT_EQ(platform::rtl::ReadFileText(Script), "previous script\n");
+  EXPECT_EQ(Occurrences(L, "Cannot write file \"" + Script + "\". File too large"), 1u) << L;
+  EXPECT_FALSE(Has(L, "Write Data Error")) << L;
+  for (const auto& F : fs::directory_iterator(Dir))
+    EXPECT_EQ(F.path().filename().string().find(".tabulon-"), std::string::npos) << F.path();
+  EXPECT_EQ(Count(), 0);
+}
+
+// A device or a pipe named as the SQL file is written as it is, never replaced by a file: writes
+// that fail stop the run with one message.
+TEST_F(CmdLineRun, SqlFileTargetThatIsADeviceOrAPipeIsWrittenAsItIs) {
+  Create();
+  const std::string Link = Dir + "full.sql", Fifo = Dir + "pipe.sql", Got = Dir + "from-pipe.sql";
+  fs::create_symlink("/dev/full", Link);
+  ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
+  struct TCase {
+    std::string Target;
+    int Code;
+    std::string Says;
+  };
+  // A link to /dev/full stands for the device itself, which a failing run as root would take
+  // away from the whole machine.
+  const TCase Cases[] = {{Link, 1, "No space left on device"}, {Fifo, 0, "4 records"}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Target);
+    fs::remove(LogFile);
+    fs::remove(Got);
+    if (C.Target == Fifo) std::system(("cat " + Quote(Fifo) + " > " + Quote(Got) + " &").c_str());
+    TProgramResult R =
+        Run(Session("SaveTo=SQL File\nSaveToSqlFile=" + C.Target + "\nSqlToSqlEncoding=UTF-8\n"));
+    EXPECT_EQ(R.Code, C.Code) << Log();
+    EXPECT_TRUE(Has(Log(), C.Says)) << Log();
+    EXPECT_LE(Occurrences(Log(), "No space left on device"), 1u) << Log();
+    EXPECT_FALSE(fs::exists(C.Target + ".bak"));
+    if (C.Target == Fifo) {
+      EXPECT_TRUE(fs::is_fifo(Fifo));
+      auto Received = [&] { return fs::exists(Got) ? platform::rtl::ReadFileText(Got) : std::string(); };
+      for (int I = 0; I < 500 && Occurrences(Received(), "insert into") < 4; ++I)
+        ::usleep(10000);
+      EXPECT_EQ(Occurrences(Received(), "insert into"), 4u) << Received();
+    } else {
+      EXPECT_TRUE(fs::is_character_file(C.Target));
+    }
+  }
+  EXPECT_TRUE(fs::is_symlink(Link));
+  EXPECT_EQ(Content(), Rows{});
+}
+
+// A log that cannot be written to its end (its file size limit is reached) is no success: the
+// rows arrive, the exit code is 1, and standard error says so once.
+TEST_F(CmdLineRun, LogThatCannotBeWrittenIsNoSuccess) {
+  Create();
+  TProgramResult R = Run(Session(), "prlimit --fsize=700 env XDG_CONFIG_HOME=" + Quote(Dir + "config"));
+  EXPECT_EQ(R.Code, 1) << R.Err << Log();
+  EXPECT_EQ(Occurrences(R.Err, "cannot write log file \"" + LogFile + "\""), 1u) << R.Err;
+  EXPECT_LE(platform::rtl::ReadFileText(LogFile).size(), 700u);
+  EXPECT_EQ(Content(), ExpectedOrders());
+}
+
+// A Replace into a table with a large-object column goes one row at a time in transactions: a
+// row that fails after the table was emptied fails alone, and no row is stored or reported twice.
+TEST_F(LongRun, ReplaceRowByRowFailsOnlyTheFailedRow) {
+  Create("id INT PRIMARY KEY, name BLOB");
+  Conn->ExecSQL("INSERT INTO `" + Table + "` VALUES (900001, 'old one')");
+  std::ofstream(Dir + "dup.csv") << "id;name\n1;a\n2;b\n3;c\n2;again\n5;e\n";
+  std::ofstream(Dir + "dup.xlf") << "[Load]\nConvertType=ExcelToTable\nSourceFile=" << Dir
+                                 << "dup.csv\nHeader=1\nDestTable=" << Table << "\nLoadType=1\n";
+  TProgramResult R = Run(Dir + "dup.xlf");
+  EXPECT_EQ(R.Code, 1) << Log();
+  EXPECT_EQ(Select(*Conn, "select id, name from `" + Table + "` order by id"),
+            (Rows{"1|a", "2|b", "3|c", "5|e"}));
+  EXPECT_EQ(CountsOf(Log()), (std::vector<long>{5, 4, 1})) << Log();
+  EXPECT_FALSE(Has(Log(), "sent again")) << Log();
 }
