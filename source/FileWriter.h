@@ -50,6 +50,9 @@ public:
   ~TFlatFileWriter() override;
 
   std::string Line; // the row being built
+  // The permissions a file is created with (before the umask): a file that holds rows others
+  // must not read asks for 0600.
+  unsigned CreateMode = 0666;
 
   // Creates FileName. A file of that name is kept as FileName + ".bak" (replacing an older
   // one) by a rename, and only once the new file could be created; a failure leaves the
@@ -75,7 +78,7 @@ private:
   std::string Buffer;
 };
 
-// Creates Name for writing (mode 0666 before the umask) and returns its descriptor; a file of
+// Creates Name for writing (mode Mode before the umask) and returns its descriptor; a file of
 // that name is first renamed to Name + ".bak" (an older ".bak" is replaced by that rename), and
 // only after a file in the same folder could be created. Raises EInOutError.
-int CreateFileKeepingBak(const std::string& Name);
+int CreateFileKeepingBak(const std::string& Name, unsigned Mode = 0666);
