@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <new>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using platform::rtl::FileExists;
@@ -307,6 +308,22 @@ bool TDBConvertCmdLineProcessor::HasSection(const std::string& Name) {
   return Sections.IndexOf(Name) >= 0;
 }
 
+void TDBConvertCmdLineProcessor::WarnIfPasswordReadable(const std::string& Section) {
+  struct stat St {};
+  if (::stat(SessionFile.c_str(), &St) != 0 || (St.st_mode & (S_IRGRP | S_IROTH)) == 0) return;
+  platform::rtl::IniFile Ini(SessionFile);
+  const bool Database =
+      Ini.ReadBool(Section, "SavePassword", false) && !Ini.ReadString(Section, "Password", "").empty();
+  const bool Tunnel = Ini.ReadBool(Section, "UseSSH", false) &&
+                      Ini.ReadBool(Section, "SSHSavePassword", false) &&
+                      !Ini.ReadString(Section, "SSHPassword", "").empty();
+  if (!Database && !Tunnel) return;
+  Logger->Log(llWarn,
+              "The session file " + SessionFile +
+                  " holds a password and other users can read it: a stored password is recoverable by "
+                  "anyone who reads the file (chmod 600 it)");
+}
+
 bool TDBConvertCmdLineProcessor::Logon() {
   if (!SourceSide && !DestSide) return true;
   try {
@@ -322,11 +339,13 @@ bool TDBConvertCmdLineProcessor::Logon() {
       if (FromParams) {
         Ok = SourceSide->LogonViaCmd(Params);
       } else if (HasSection("SourceDB")) {
+        WarnIfPasswordReadable("SourceDB");
         Ok = SourceSide->LogonViaIni(SessionFile, "SourceDB");
       } else if (DestSide != SourceSide || !HasSection("TargetDB")) {
         Logger->Error("Can not logon Source DB, no cmd params, no ini values.");
         return false;
       } else {
+        WarnIfPasswordReadable("TargetDB");
         Ok = SourceSide->LogonViaIni(SessionFile, "TargetDB");
       }
       if (!Ok) {
@@ -341,6 +360,7 @@ bool TDBConvertCmdLineProcessor::Logon() {
     if (FromParams) {
       Ok = DestSide->LogonViaCmd(Params);
     } else if (HasSection("TargetDB")) {
+      if (DestSide != SourceSide || HasSection("SourceDB")) WarnIfPasswordReadable("TargetDB");
       Ok = DestSide->LogonViaIni(SessionFile, "TargetDB");
     } else {
       Logger->Error("Can not logon Target DB, no cmd params, no ini values.");

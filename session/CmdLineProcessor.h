@@ -78,6 +78,9 @@ public:
   virtual void BeforeDestLogon() {}
   bool Logon();
   bool HasSection(const std::string& Name);
+  // Warns in the log when the session file's Section holds a password (plain or stored, which
+  // anyone who reads it can recover) and users other than its owner may read the file.
+  void WarnIfPasswordReadable(const std::string& Section);
   void RunWorkspace();
   void RunSession();
   void RunSqlScript();

@@ -1,5 +1,6 @@
 #include "session/SourceSetOptions.h"
 
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/FileUtils.h"
 #include "session/ConvertSessionObjectFactory.h"
 
@@ -40,7 +41,17 @@ void TNItemSourceSetOptions::LoadFromFile(const std::string& FileName, const std
   if (!IsNTo1() || platform::rtl::ReadFileText(FileName).find("MapColumns=") != std::string::npos)
     SourceOptions->LoadFromFile(FileName, Section);
   SourceOptions->SetSourceName(ChoiceOptions->GetCurrentItem());
-  SourceOptions->AfterLoad();
+  try {
+    SourceOptions->AfterLoad();
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& E) {
+    // The first item of a set is opened while the session loads, before any item is named in
+    // the log: a reader's error ("Corrupt zip archive") must say which file it is about.
+    const std::string Item = SourceOptions->GetSourceDesc();
+    if (Item.empty() || std::string(E.what()).find(Item) != std::string::npos) throw;
+    throw Exception("Cannot read " + Item + ": " + E.what());
+  }
   if (IsNTo1() && !SourceOptions->SelectedColumnNames.empty()) SourceOptions->ResolveSelectedColumnsByName();
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <unistd.h>
 
 std::string BadFileNameInFolder(const std::string& Proposed, const std::string& ConfigDir) {
@@ -29,6 +30,8 @@ std::string BadFileNameInFolder(const std::string& Proposed, const std::string& 
 
 TBadFileCreator::TBadFileCreator() : Writer(std::make_unique<TTxtWriter>()) {
   Writer->SetEncoding("UTF-8 + BOM");
+  // The file holds the rows' data: for its owner only.
+  Writer->CreateMode = 0600;
 }
 
 TBadFileCreator::~TBadFileCreator() = default;
@@ -61,9 +64,12 @@ bool WritableFolder(const std::string& Folder) {
 // The configuration folder, or, when it cannot be written (a scheduled run without a home
 // folder), the temporary folder, so that the rows that failed are still kept somewhere; the log
 // says where.
-std::string BadFileFolder() {
+// InTemp: whether it is the temporary folder.
+std::string BadFileFolder(bool& InTemp) {
   const std::string Config = GetAppDataDir();
+  InTemp = false;
   if (WritableFolder(Config)) return Config;
+  InTemp = true;
   const char* Env = std::getenv("TMPDIR");
   std::string Temp = Env && Env[0] == '/' ? Env : "/tmp";
   Temp = platform::rtl::IncludeTrailingPathDelimiter(Temp);
@@ -75,10 +81,26 @@ std::string BadFileFolder() {
   return Temp;
 }
 
+// Name with "_" and 16 random hexadecimal digits before its extension.
+std::string WithRandomTag(const std::string& Name) {
+  std::random_device Random;
+  char Tag[24];
+  std::snprintf(Tag, sizeof Tag, "_%08x%08x", static_cast<unsigned>(Random()),
+                static_cast<unsigned>(Random()));
+  std::string Ext = platform::rtl::ExtractFileExt(platform::rtl::ExtractFileName(Name));
+  return Name.substr(0, Name.size() - Ext.size()) + Tag + Ext;
+}
+
 } // namespace
 
 void TBadFileCreator::ResolveFileName() {
-  FileName = BadFileNameInFolder(FileName, BadFileFolder());
+  bool InTemp = false;
+  const std::string Folder = BadFileFolder(InTemp);
+  const bool Placed = platform::rtl::ExtractFilePath(FileName) == Folder;
+  FileName = BadFileNameInFolder(FileName, Folder);
+  // In a folder that every user may write, a name known in advance could be taken first by
+  // another user: each run gets a name nobody can guess. The log names it.
+  if (InTemp && !Placed) FileName = WithRandomTag(FileName);
 }
 
 void TBadFileCreator::OpenFile() {

@@ -22,6 +22,10 @@ TDownloadSettings LoadDownloadSettings() {
   if (platform::rtl::TryStrToInt64(ReadAppSetting("DownloadSizeLimitMB"), Mb) && Mb > 0 &&
       Mb < (std::int64_t(1) << 40))
     S.MaxBytes = Mb * 1024 * 1024;
+  std::int64_t Sec = 0;
+  if (platform::rtl::TryStrToInt64(ReadAppSetting("DownloadTimeLimitSec"), Sec) && Sec > 0 &&
+      Sec < (std::int64_t(1) << 31))
+    S.TimeLimitSec = static_cast<long>(Sec);
   return S;
 }
 
@@ -93,17 +97,32 @@ void ConfigureClient(platform::http::THttpClient& Client, const TDownloadSetting
   Client.Options.MaxBodyBytes = S.MaxBytes;
   Client.Options.ConnectTimeoutSec = S.ConnectTimeoutSec;
   Client.Options.StallTimeoutSec = S.StallTimeoutSec;
+  Client.Options.TimeLimitSec = double(S.TimeLimitSec);
 }
 
 } // namespace
 
 bool TFileDownloader::Download(const std::string& Url, const std::string& FileName) {
+  const double Deadline = Settings.TimeLimitSec > 0 ? TickMs() + 1000.0 * double(Settings.TimeLimitSec) : 0;
+  try {
+    return DownloadWithin(Url, FileName, Deadline);
+  } catch (const platform::http::EHttpTimeLimit&) {
+    throw EHttpError("The download took longer than its time limit of " +
+                     std::to_string(Settings.TimeLimitSec) + " seconds (DownloadTimeLimitSec in conf.ini)");
+  }
+}
+
+// Deadline: the TickMs by which the download (its HEAD and its GET) must have ended; 0: none.
+bool TFileDownloader::DownloadWithin(const std::string& Url, const std::string& FileName, double Deadline) {
+  // What is left of the time: never 0, which would mean no limit.
+  auto Left = [&] { return Deadline > 0 ? std::max(0.001, (Deadline - TickMs()) / 1000.0) : 0.0; };
   Cancelled = false;
   BytesReceived = 0;
   if (ProgressMonitor) ProgressMonitor->Reset();
   ConfigureClient(HttpClient, Settings);
   TLog::GetGlobalLogger()->Info("Download " + platform::http::UrlForDisplay(Url) + " to " + FileName);
 
+  HttpClient.Options.TimeLimitSec = Left();
   ContentLength = AnnouncedLength(HttpClient.Head(Url).HeaderLines);
   if (Settings.MaxBytes > 0 && ContentLength > Settings.MaxBytes)
     throw EHttpError("The response is larger than the limit of " + std::to_string(Settings.MaxBytes) +
@@ -122,6 +141,7 @@ bool TFileDownloader::Download(const std::string& Url, const std::string& FileNa
   LastRefreshTick = TickMs();
 
   try {
+    HttpClient.Options.TimeLimitSec = Left();
     auto Response = HttpClient.Get(
         Url, [&](const char* Data, size_t Size) { Adapter->WriteBuffer(Data, static_cast<int64_t>(Size)); });
     if (Cancelled || Response.Aborted) {

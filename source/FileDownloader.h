@@ -13,15 +13,19 @@
 
 class TProgressMonitor;
 
-// Limits of a download; the size limit comes from conf.ini ("App", "DownloadSizeLimitMB").
+// Limits of a download; the size limit and the time limit come from conf.ini ("App",
+// "DownloadSizeLimitMB" and "DownloadTimeLimitSec").
 struct TDownloadSettings {
   std::int64_t MaxBytes = std::int64_t(1) << 30; // 1 GiB
+  // The whole download, however steadily its bytes arrive: a server that sends a byte now and
+  // then must not hold a scheduled run forever.
+  long TimeLimitSec = 30 * 60;
   long ConnectTimeoutSec = 30;
   long StallTimeoutSec = 60;
 };
 
-// The settings with the size limit read from conf.ini when it holds a positive number of
-// megabytes there.
+// The settings with the size limit and the time limit read from conf.ini when it holds a
+// positive number (of megabytes, of seconds) there.
 TDownloadSettings LoadDownloadSettings();
 
 // A stream that reports, after every read or write, how far its position is into an expected
@@ -65,6 +69,9 @@ public:
   // Stops the download under way (called through the message processing of DoProgress).
   void Cancel();
   void DoProgress(TStreamAdapter& Sender, int Percent);
+
+private:
+  bool DownloadWithin(const std::string& Url, const std::string& FileName, double Deadline);
 };
 
 // GET of a text, with the user agent "Mozilla/5.0 (compatible; " + the client's short name +

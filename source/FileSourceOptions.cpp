@@ -106,6 +106,8 @@ void TFileSourceOptions::DownloadSourceUrl() {
     Failure = E.what();
     if (Failure.empty()) Failure = "download failed";
   }
-  Log->Info("End download");
+  // The download ended only when it succeeded: a failure is the run's error, and no "End
+  // download" line may stand before it as if the file had arrived.
   if (!Failure.empty()) throw Exception("Download exception: " + Failure);
+  Log->Info("End download");
 }

@@ -23,13 +23,13 @@ std::string SysError() {
 }
 
 // A new, empty file in the folder of Name under a name that no other file has: its descriptor.
-int CreateUniqueSibling(const std::string& Name, std::string& Temp) {
+int CreateUniqueSibling(const std::string& Name, std::string& Temp, unsigned Mode) {
   static std::atomic<unsigned> Counter{0};
   for (int Try = 0; Try < 100; ++Try) {
     // Short, so that any name that fits the folder also has room for it.
     Temp = platform::rtl::ExtractFilePath(Name) + ".tabulon-" + std::to_string(::getpid()) + "-" +
            std::to_string(Counter++) + ".tmp";
-    int Fd = ::open(Temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int Fd = ::open(Temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(Mode));
     if (Fd >= 0 || errno != EEXIST) return Fd;
   }
   errno = EEXIST;
@@ -60,9 +60,9 @@ std::string CanonicalEncodingName(std::string_view Name) {
   return "";
 }
 
-int CreateFileKeepingBak(const std::string& Name) {
+int CreateFileKeepingBak(const std::string& Name, unsigned Mode) {
   std::string Temp;
-  int Fd = CreateUniqueSibling(Name, Temp);
+  int Fd = CreateUniqueSibling(Name, Temp, Mode);
   if (Fd < 0) throw EInOutError("Cannot create file \"" + Name + "\". " + SysError());
   std::string Bak = Name + ".bak";
   bool Kept = false;
@@ -126,7 +126,7 @@ void TFlatFileWriter::OpenFile() {
     if (Fd < 0) throw EInOutError("Cannot open \"" + FileName + "\". " + SysError());
   } else if (WholeFileOnly) {
     // The new file is written beside the target and takes its name only once complete.
-    Fd = CreateUniqueSibling(FileName, TempName);
+    Fd = CreateUniqueSibling(FileName, TempName, CreateMode);
     if (Fd < 0) {
       TempName.clear();
       throw EInOutError("Cannot create file \"" + FileName + "\". " + SysError());
@@ -141,7 +141,7 @@ void TFlatFileWriter::OpenFile() {
       BakKept = true;
     }
   } else {
-    Fd = CreateFileKeepingBak(FileName);
+    Fd = CreateFileKeepingBak(FileName, CreateMode);
   }
   WriteBOM();
 }

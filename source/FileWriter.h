@@ -50,6 +50,9 @@ public:
   ~TFlatFileWriter() override;
 
   std::string Line; // the row being built
+  // The permissions a file is created with (before the umask): a file that holds rows others
+  // must not read asks for 0600.
+  unsigned CreateMode = 0666;
 
   // Whether the file is written beside the target and takes its name only once it is complete
   // (AfterWork): a run that fails, or a write that fails, leaves the previous file under its
@@ -88,7 +91,7 @@ private:
   bool BakKept = false; // the previous file was renamed to ".bak" by this opening
 };
 
-// Creates Name for writing (mode 0666 before the umask) and returns its descriptor; a file of
+// Creates Name for writing (mode Mode before the umask) and returns its descriptor; a file of
 // that name is first renamed to Name + ".bak" (an older ".bak" is replaced by that rename), and
 // only after a file in the same folder could be created. Raises EInOutError.
-int CreateFileKeepingBak(const std::string& Name);
+int CreateFileKeepingBak(const std::string& Name, unsigned Mode = 0666);

@@ -142,10 +142,20 @@ void TDefinedValuesParser::ReplaceReferences() {
   if (FValues.empty()) return;
   const std::string& t = *FLines;
   const size_t n = t.size();
+  // Defining lines are no SQL: a quote in a value must not open a literal that hides the code
+  // below it. They are copied as they are.
+  std::vector<std::pair<size_t, size_t>> defines;
+  ForEachDefineLine([&](size_t begin, size_t, size_t end) { defines.emplace_back(begin, end); });
+  size_t nextDefine = 0;
   std::string out;
   out.reserve(n);
   size_t i = 0;
   while (i < n) {
+    if (nextDefine < defines.size() && i == defines[nextDefine].first) {
+      out.append(t, i, defines[nextDefine].second - i);
+      i = defines[nextDefine++].second;
+      continue;
+    }
     const size_t j = platform::db::SkipQuotedOrComment(t, i, FSyntax);
     if (j != i) {
       out.append(t, i, j - i);

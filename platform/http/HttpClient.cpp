@@ -3,11 +3,13 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace platform::http {
 
@@ -37,6 +39,9 @@ struct TTransfer {
   std::atomic<bool>* Abort = nullptr;
   std::int64_t Limit = 0;
   bool OverLimit = false;
+  // When the request must have ended (TimeLimitSec), and whether it had not.
+  std::optional<std::chrono::steady_clock::time_point> Deadline;
+  bool OverTime = false;
   CURL* Curl = nullptr;
   bool AnyStatus = false;
   bool StatusChecked = false;
@@ -83,8 +88,15 @@ size_t OnBody(char* Data, size_t Size, size_t Count, void* User) {
   return N;
 }
 
+// Called by libcurl at least once a second while the transfer runs, bytes or not.
 int OnProgress(void* User, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return *static_cast<TTransfer*>(User)->Abort ? 1 : 0;
+  auto& T = *static_cast<TTransfer*>(User);
+  if (*T.Abort) return 1;
+  if (T.Deadline && std::chrono::steady_clock::now() >= *T.Deadline) {
+    T.OverTime = true;
+    return 1;
+  }
+  return 0;
 }
 
 struct TCurlDeleter {
@@ -115,6 +127,10 @@ THttpResponse THttpClient::Perform(const std::string& Url, bool HeadOnly, const 
   T.Abort = &AbortFlag;
   T.Limit = Options.MaxBodyBytes;
   T.AnyStatus = Setup && Setup->AnyStatus;
+  if (Options.TimeLimitSec > 0)
+    T.Deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(Options.TimeLimitSec));
   char ErrBuf[CURL_ERROR_SIZE] = {0};
 
   curl_easy_setopt(C, CURLOPT_URL, Url.c_str());
@@ -161,6 +177,8 @@ THttpResponse THttpClient::Perform(const std::string& Url, bool HeadOnly, const 
     T.Response.ContentLength = Length;
 
   if (T.Error) std::rethrow_exception(T.Error);
+  if (T.OverTime && Code == CURLE_ABORTED_BY_CALLBACK)
+    throw EHttpTimeLimit("The request took longer than its time limit", T.Response.StatusCode);
   if (AbortFlag && (Code == CURLE_ABORTED_BY_CALLBACK || Code == CURLE_WRITE_ERROR || Code == CURLE_OK)) {
     T.Response.Aborted = true;
     return T.Response;

@@ -22,10 +22,19 @@ public:
   int StatusCode; // the response status; 0 when there was none
 };
 
+// A request that was still running when its time limit (THttpOptions::TimeLimitSec) ran out.
+class EHttpTimeLimit : public EHttpError {
+public:
+  using EHttpError::EHttpError;
+};
+
 struct THttpOptions {
   long ConnectTimeoutSec = 30;   // at most 30 s are used
   long StallTimeoutSec = 60;     // a transfer that moves no byte for this long fails
   std::int64_t MaxBodyBytes = 0; // 0: no limit
+  // A request, however steadily its bytes arrive, fails with EHttpTimeLimit once it has run
+  // this long; 0: no limit.
+  double TimeLimitSec = 0;
   long MaxRedirects = 10;
   std::string UserAgent; // empty: libcurl sends none
   std::string CaFile;    // trusted certificates in place of the system's; empty: the system's

@@ -13,15 +13,11 @@ namespace {
 
 constexpr std::size_t kInputPiece = 64 * 1024;
 
-bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
+std::string FoldAsciiCase(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return folded;
 }
 
 std::string ErrorText(zip_error_t* error) {
@@ -86,10 +82,13 @@ void Archive::OpenSource(zip_source_t* source) {
       throw EZipError("Zip archive lists " + std::to_string(count) + " entries; at most " +
                       std::to_string(limits_.maxEntries) + " are read");
     names_.reserve(static_cast<std::size_t>(count));
+    firstByFoldedName_.reserve(static_cast<std::size_t>(count));
     for (zip_int64_t i = 0; i < count; ++i) {
       const char* name = zip_get_name(archive_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
       if (!name) RaiseArchiveError("Corrupt zip archive");
       names_.emplace_back(name);
+      // emplace keeps the entry already there: the first in directory order wins.
+      firstByFoldedName_.emplace(FoldAsciiCase(names_.back()), names_.size() - 1);
     }
   } catch (...) {
     zip_discard(archive_);
@@ -106,9 +105,9 @@ void Archive::RaiseArchiveError(const std::string& what) {
 }
 
 std::optional<std::size_t> Archive::Find(std::string_view name) const {
-  for (std::size_t i = 0; i < names_.size(); ++i)
-    if (SameIgnoringAsciiCase(names_[i], name)) return i;
-  return std::nullopt;
+  auto it = firstByFoldedName_.find(FoldAsciiCase(name));
+  if (it == firstByFoldedName_.end()) return std::nullopt;
+  return it->second;
 }
 
 std::unique_ptr<EntryReader> Archive::Open(std::string_view name, EntryUse use) {

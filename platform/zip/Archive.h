@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct zip;
@@ -117,7 +118,8 @@ public:
 
   std::size_t EntryCount() const { return names_.size(); }
   const std::string& EntryName(std::size_t index) const { return names_.at(index); }
-  // Index of the first entry whose name equals name ignoring ASCII letter case.
+  // Index of the first entry whose name equals name ignoring ASCII letter case (looked up in an
+  // index of the names: a workbook of many sheets finds each part at once).
   std::optional<std::size_t> Find(std::string_view name) const;
 
   // Appends the entry's bytes to out and returns true; returns false, leaving out alone,
@@ -153,6 +155,8 @@ private:
   std::string_view memory_;         // the package in memory, or
   std::string path_;                // the file it is read from
   std::vector<std::string> names_;
+  // Entry names in ASCII lower case -> the first entry of that name.
+  std::unordered_map<std::string, std::size_t> firstByFoldedName_;
 };
 
 } // namespace platform::zip

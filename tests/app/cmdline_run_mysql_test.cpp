@@ -3,6 +3,7 @@
 // signal, progress and the messages of a run. Expected rows come from LibreOffice's export of the
 // fixture workbook (tests/data/source/expected-Orders.csv).
 #include "core/AppSettings.h"
+#include "core/DESCipher.h"
 #include "core/ProductInfo.h"
 #include "platform/rtl/FileUtils.h"
 #include "tests/app/support/ProgramRun.h"
@@ -134,6 +135,87 @@ TEST_F(CmdLineRun, ScheduledRunWithoutAUsableHomeStillImports) {
     for (const auto& F : fs::directory_iterator(Tmp))
       BadRowKept = BadRowKept || Has(platform::rtl::ReadFileText(F.path().string()), "Bob");
     EXPECT_TRUE(BadRowKept);
+  }
+}
+
+// A bad-row file holds the rows' data: it is created for its owner only, whatever the umask lets
+// others read. In the temporary folder, which every user may write, each run's file has a name
+// nobody could take first (two runs, two names); the log names the file really written.
+TEST_F(CmdLineRun, BadRowFilesAreForTheirOwnerOnly) {
+  const std::string Tmp = Dir + "tmp/";
+  fs::create_directories(Tmp);
+  struct TCase {
+    const char* Name;
+    std::string Env, Folder;
+  } Cases[] = {
+      {"configuration folder", "umask 022; env XDG_CONFIG_HOME=" + Quote(Dir + "config"),
+       Dir + "config/tabulon/"},
+      {"temporary folder", "umask 022; env -i PATH=/usr/bin:/bin LANG=C HOME=/proc TMPDIR=" + Quote(Tmp),
+       Tmp},
+  };
+  const std::string Mark = "Please see the Bad File: ";
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::vector<std::string> Named;
+    for (int Round = 0; Round < 2; ++Round) {
+      // "Bob Çelik" does not fit: its row fails and goes to the bad-row file.
+      Create("order_id INT PRIMARY KEY, customer VARCHAR(3), order_date DATE, amount DOUBLE");
+      fs::remove(LogFile);
+      TProgramResult R = Run(Session(), C.Env);
+      EXPECT_EQ(R.Code, 1) << Log() << R.Err;
+      const std::string L = Log();
+      const size_t At = L.find(Mark);
+      ASSERT_NE(At, std::string::npos) << L;
+      std::string File = L.substr(At + Mark.size());
+      File = File.substr(0, File.find(".\n"));
+      EXPECT_EQ(File.rfind(C.Folder, 0), 0u) << File;
+      ASSERT_TRUE(fs::is_regular_file(File)) << File;
+      EXPECT_TRUE(Has(platform::rtl::ReadFileText(File), "Bob")) << File;
+      EXPECT_EQ(fs::status(File).permissions() & fs::perms::all,
+                fs::perms::owner_read | fs::perms::owner_write)
+          << File;
+      Named.push_back(File);
+    }
+    if (C.Folder == Tmp)
+      EXPECT_NE(Named[0], Named[1]);
+    else
+      EXPECT_EQ(Named[0], Named[1]) << "the configuration folder keeps one file per source";
+  }
+}
+
+// A session file that holds the logon's password, plain or stored (recoverable by anyone who
+// reads the file), is named in a warning when other users may read it; a private one is not.
+// Either way the run imports.
+TEST_F(CmdLineRun, AReadableSessionFileWithAPasswordIsWarnedOf) {
+  const test_env::MysqlServer M = test_env::ReadMysqlServer();
+  struct TCase {
+    const char* Name;
+    bool Stored;
+    fs::perms Mode;
+    bool Warned;
+  } Cases[] = {
+      {"plain, readable by all", false, fs::perms(0644), true},
+      {"stored, readable by the group", true, fs::perms(0640), true},
+      {"plain, private", false, fs::perms(0600), false},
+      {"stored, private", true, fs::perms(0600), false},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Create();
+    fs::remove(LogFile);
+    const std::string File = Session("", "logon.xlf");
+    std::ofstream(File, std::ios::app)
+        << "[TargetDB]\nServer=" << M.Host << "\nPort=" << M.Port << "\nUsername=" << M.User
+        << "\nDatabase=" << M.Database << "\nSavePassword=1\nPasswordEncrypted=" << (C.Stored ? 1 : 0)
+        << "\nPassword=" << (C.Stored ? EncryptPassword(M.Password) : M.Password) << "\n";
+    fs::permissions(File, C.Mode);
+    TProgramResult R = RunProgram("env XDG_CONFIG_HOME=" + Quote(Dir + "config"),
+                                  "session=" + Quote(File) + " logfile=" + Quote(LogFile), Dir);
+    EXPECT_EQ(R.Code, 0) << Log() << R.Err;
+    EXPECT_EQ(Content(), ExpectedOrders());
+    const std::string Warning =
+        "[warn]\tThe session file " + File + " holds a password and other users can read it";
+    EXPECT_EQ(Has(Log(), Warning), C.Warned) << Log();
   }
 }
 
@@ -432,6 +514,27 @@ TEST_F(CmdLineRun, MessagesNameWhatTheUserMustFind) {
   EXPECT_TRUE(Has(L, "Moved " + Data + "a.xlsx to " + Moved + "a (1).xlsx")) << L;
   EXPECT_TRUE(fs::exists(Moved + "a (1).xlsx"));
   EXPECT_EQ(Content(), ExpectedOrders());
+}
+
+// A folder run whose first workbook is corrupt fails as the session loads (its columns come from
+// that file): the error names the file, not only what was wrong with it.
+TEST_F(CmdLineRun, AFolderRunWhoseFirstWorkbookIsCorruptNamesIt) {
+  const std::string Data = Dir + "data/";
+  fs::create_directories(Data);
+  std::ofstream(Data + "a.xlsx") << "PK\x03\x04 no zip archive";
+  fs::copy_file(DataFile("book.xlsx"), Data + "b.xlsx");
+  Create();
+  const std::string Folder = Dir + "folder.xln";
+  std::ofstream(Folder) << "[Load]\nConvertType=ExcelSetToTable\nDataFolder=" << Data
+                        << "\nFilter=*.xlsx\nSheet=Orders\nHeader=1\nMapColumns=0\nDestTable=" << Table
+                        << "\nLoadType=0\nDestFields=" << OrdersFields << "\n";
+  TProgramResult R = Run(Folder);
+  const std::string L = Log();
+  EXPECT_EQ(R.Code, 2) << L;
+  EXPECT_TRUE(Has(L, "[error]\tCannot read " + Data + "a.xlsx")) << L;
+  EXPECT_TRUE(Has(L, "Corrupt zip archive")) << L;
+  EXPECT_TRUE(Has(R.Err, "Cannot read " + Data + "a.xlsx")) << R.Err;
+  EXPECT_EQ(Content(), Rows{});
 }
 
 namespace {

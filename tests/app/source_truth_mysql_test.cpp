@@ -5,6 +5,7 @@
 // LibreOffice's export as shown), as each test says.
 #include "platform/rtl/FileUtils.h"
 #include "tests/app/support/ProgramRun.h"
+#include "tests/platform/http/LoopbackServer.h"
 
 #include <gtest/gtest.h>
 
@@ -308,6 +309,43 @@ TEST_F(SourceTruth, AUrlIsLoggedWithoutItsSecrets) {
   EXPECT_TRUE(Logged("http://127.0.0.1:9/book.xlsx")) << Log();
   for (const char* Secret : {"someone", "pa55word", "t0ken", "part"})
     EXPECT_FALSE(Logged(Secret)) << Secret << "\n" << Log();
+}
+
+// A server that sends a byte every 0.9 s never stalls, yet the download ends at its time limit
+// (conf.ini's DownloadTimeLimitSec, here 2 s): the run fails naming the limit, leaves no file
+// behind, and does not say the download ended.
+TEST_F(SourceTruth, ATricklingDownloadEndsAtItsTimeLimit) {
+  test_http::TLoopbackServer Server;
+  Server.On("/book.xlsx", [](const test_http::TRequest& R, test_http::TConnection& C) {
+    const std::string Head = "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 1000\r\n\r\n";
+    if (!C.Send(Head) || R.Method == "HEAD") return;
+    for (int I = 0; I < 1000; ++I)
+      if (!C.Send("x") || !C.Pause(900)) return;
+  });
+  platform::rtl::ForceDirectories(Dir + "config/tabulon");
+  std::ofstream(Dir + "config/tabulon/conf.ini") << "[App]\nDownloadTimeLimitSec=2\n";
+  Create(OrdersColumns);
+  TSourceSession S = Session(Dir + "download.xlsx", OrdersFields);
+  S.Extra = "SourceUrl=" + Server.Url("/book.xlsx") + "\n";
+  EXPECT_EQ(Run(S), 2) << Log();
+  EXPECT_TRUE(Logged("Download exception: The download took longer than its time limit of 2 seconds "
+                     "(DownloadTimeLimitSec in conf.ini)"))
+      << Log();
+  EXPECT_FALSE(Logged("End download")) << Log();
+  EXPECT_FALSE(platform::rtl::FileExists(Dir + "download.xlsx"));
+  EXPECT_FALSE(platform::rtl::FileExists(Dir + "download.xlsx.part"));
+  EXPECT_EQ(One("select count(*) from `" + Table + "`"), "0");
+}
+
+// One sheet of a workbook of 300 (openpyxl's, tools/make-many-sheets-fixture.py) arrives with
+// exactly its own rows, as openpyxl reads them.
+TEST_F(SourceTruth, OneSheetOfAWorkbookOfHundredsOfSheets) {
+  Create("id INT, label VARCHAR(20)");
+  EXPECT_EQ(Run(Session(DataFile("many-sheets.xlsx"), "id*int(11)**|label*varchar(20)**", "s277")), 0)
+      << Log();
+  EXPECT_EQ(Query("select id, label from `" + Table + "` order by id"),
+            ExpectedPairs("expected-many-sheets.csv"))
+      << Log();
 }
 
 // Dates before the epoch of a 1904 workbook (LibreOffice's .xls writes 1900-03-01 as -1401)

@@ -63,6 +63,27 @@ TEST(DefinedValuesParser, ReferencesAreReplacedInCodeOnly) {
     EXPECT_EQ(Substituted(c.text), c.want) << c.name;
 }
 
+// A defining line is no SQL: a quote or a comment mark in a value opens nothing, so what follows
+// it is read as code still, and its references are replaced.
+TEST(DefinedValuesParser, QuotesInDefiningLinesOpenNoLiteral) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"apostrophe in a value", "DEFINE who=O'Brien\nselect * from t where n = \"&&who\" or m = &&who",
+       "\nselect * from t where n = \"&&who\" or m = O'Brien"},
+      {"a later defining line still counts", "DEFINE q=it's\nDEFINE n=5\nselect &&n, &&q",
+       "\n\nselect 5, it's"},
+      {"backquote and double quote", "DEFINE b=`x c=\"\nselect &&b, &&c", "\nselect `x, "},
+      {"comment marks", "DEFINE c=/* d=--\nselect &&c, &&d", "\nselect /*, --"},
+      {"a literal of the SQL still hides", "DEFINE a=it's\nselect 'DEFINE &&a'", "\nselect 'DEFINE &&a'"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Substituted(c.text), c.want) << c.name;
+}
+
 TEST(DefinedValuesParser, Tokens) {
   EXPECT_EQ(CountTokens("DEFINE a=1 b=\"x y\"  c"), 3);
   EXPECT_EQ(CountTokens(""), 0);

@@ -10,7 +10,9 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 using namespace platform::zip;
 using namespace ziptest;
@@ -67,6 +69,35 @@ TEST(ZipArchive, FindsEntriesIgnoringCaseFirstMatchWinning) {
     EXPECT_EQ(viaHelper, c.content) << c.asked;
   }
   EXPECT_EQ(a.Open("missing.xml"), nullptr);
+}
+
+// Among thousands of entries every name finds its own entry, and of names that differ only in
+// ASCII letter case the one listed first; letters beyond ASCII are compared as they are.
+TEST(ZipArchive, FindsEachOfManyEntriesByItsFirstSpelling) {
+  std::vector<RawEntry> entries;
+  for (int i = 0; i < 3000; ++i)
+    entries.push_back(Stored("xl/worksheets/sheet" + std::to_string(i) + ".xml", "s" + std::to_string(i)));
+  entries.push_back(Stored("XL/WORKSHEETS/SHEET7.XML", "late copy"));
+  entries.push_back(Stored("data/\xC3\x89t\xC3\xA9.xml", "upper"));
+  entries.push_back(Stored("data/\xC3\xA9t\xC3\xA9.xml", "lower"));
+  const std::string package = Build(entries);
+  Archive a(package);
+  ASSERT_EQ(a.EntryCount(), 3003u);
+  struct Case {
+    std::string asked;
+    std::optional<std::size_t> index;
+  } cases[] = {{"xl/worksheets/sheet0.xml", 0},
+               {"Xl/WorkSheets/Sheet2999.XML", 2999},
+               {"xl/worksheets/SHEET7.xml", 7},
+               {"XL/WORKSHEETS/SHEET7.XML", 7},
+               {"data/\xC3\x89t\xC3\xA9.xml", 3001},
+               {"DATA/\xC3\xA9T\xC3\xA9.XML", 3002},
+               {"xl/worksheets/sheet3000.xml", std::nullopt}};
+  for (const Case& c : cases)
+    EXPECT_EQ(a.Find(c.asked), c.index) << c.asked;
+  std::string content;
+  ASSERT_TRUE(a.Extract("xl/worksheets/Sheet7.xml", content));
+  EXPECT_EQ(content, "s7");
 }
 
 TEST(ZipArchive, ReadsAnEntryInPieces) {
