@@ -128,6 +128,7 @@ void TExcelReader::Open() {
   // with data need the whole workbook.
   ExcelObject->StreamSheet = AsciiUpper(SheetName) == "ALL" ? std::string() : SheetName;
   LoadWorkbook(FileName);
+  SheetChosen = SheetName.empty();
   SelectSheet(SheetName);
   if (!EmptySheet) SheetName = ExcelObject->SheetNames[SheetIndex];
   Streaming = !AllSheets && !EmptySheet && ExcelObject->IsRowCountEstimated();
@@ -235,7 +236,12 @@ std::string TExcelReader::GetPositionText() {
 }
 
 std::vector<std::string> TExcelReader::TakeMessages() {
-  return ExcelObject->TakeReadMessages();
+  std::vector<std::string> Out = ExcelObject->TakeReadMessages();
+  if (SheetChosen) {
+    Out.insert(Out.begin(), "No sheet is named: the sheet \"" + SheetName + "\" is read (" + FileName + ")");
+    SheetChosen = false;
+  }
+  return Out;
 }
 
 std::string TExcelReader::GetSourceDesc() {
