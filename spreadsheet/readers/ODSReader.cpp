@@ -848,7 +848,7 @@ void TsSpreadOpenDocReader::ReadDocumentStart(const Node* root, const Node* spre
 
 void TsSpreadOpenDocReader::BeginTable(const Node& table, const std::string& name) {
   // Each table gets its own sheet, also when two tables share a name.
-  FWorksheet = Book()->AddWorksheet(name, true);
+  FWorksheet = Book()->AddWorksheetAsNamed(name);
   FTableStyleName = std::string(table.AttributeValue("table:style-name"));
   FRow = 0;
   FLoggedOutside = false;

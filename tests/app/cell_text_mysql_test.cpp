@@ -107,6 +107,49 @@ TEST_F(CellText, FormulasWithoutAStoredValueAreCountedInTheLog) {
   }
 }
 
+// Sheet=ALL maps every sheet by its header names (openpyxl's reading of each sheet): columns in
+// another order land in their own columns, a column the first sheet lacks is named in the log and
+// left out, and a sheet without a mapped column leaves it empty and is named in the log.
+TEST_F(CellText, AllSheetsAreMappedByTheirHeaderNames) {
+  Create("id INT, name VARCHAR(20), amount DOUBLE");
+  EXPECT_EQ(Run("all-sheets.xlsx", "ALL", "id*int(11)**|name*varchar(20)**|amount*double**"), 0) << Log();
+  EXPECT_EQ(Query("select id, coalesce(nullif(name, ''), 'NULL'), amount from `" + Table + "` order by id"),
+            Lines("expected-all-sheets.csv"))
+      << Log();
+  EXPECT_TRUE(Logged("Sheet \"Extra\" has the column \"note\", which is not mapped: it is not imported"))
+      << Log();
+  EXPECT_TRUE(Logged("Sheet \"Short\" lacks the column \"name\": it reads as empty")) << Log();
+  EXPECT_FALSE(Logged("Sheet \"Swapped\" lacks")) << Log();
+  EXPECT_FALSE(Logged("Sheet \"First\" lacks")) << Log();
+}
+
+// Sheet names Excel forbids no longer refuse the workbook (the file's own names; openpyxl's
+// reading of the rows before the names were edited): each named sheet is found by its name, the
+// empty name reads all sheets, and a sheet without a name reads under the name the log gives it.
+// With Sheet= empty, the log names the sheet it read.
+TEST_F(CellText, SheetsWithNamesExcelForbidsAreRead) {
+  const char* Fields = "id*int(11)**|name*varchar(50)**";
+  Rows All;
+  for (const std::string& Line : Lines("expected-odd-names.csv")) {
+    const std::string Sheet = Line.substr(0, Line.find('|')), Row = Line.substr(Line.find('|') + 1);
+    All.push_back(Row);
+    if (Sheet.empty()) continue;
+    SCOPED_TRACE(Sheet);
+    Create("id INT, name VARCHAR(50)");
+    EXPECT_EQ(Run("odd-names.xlsx", Sheet, Fields), 0) << Log();
+    EXPECT_EQ(Query("select id, name from `" + Table + "`"), Rows{Row}) << Log();
+  }
+  Create("id INT, name VARCHAR(50)");
+  EXPECT_EQ(Run("odd-names.xlsx", "ALL", Fields), 0) << Log();
+  EXPECT_EQ(Query("select id, name from `" + Table + "` order by id"), All) << Log();
+  EXPECT_TRUE(Logged("has no name: it is read as \"")) << Log();
+
+  Create("id INT, name VARCHAR(50)");
+  EXPECT_EQ(Run("odd-names.xlsx", "", Fields), 0) << Log();
+  EXPECT_EQ(Query("select id, name from `" + Table + "`"), Rows{All.front()}) << Log();
+  EXPECT_TRUE(Logged("No sheet is named: the sheet \"Q?1\" is read")) << Log();
+}
+
 // Which sheet a run without Sheet= read is in its log (book.xlsx's first sheet is Orders; the
 // rows are LibreOffice's export of it).
 TEST_F(CellText, TheLogNamesTheSheetReadWhenNoneIsNamed) {
