@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/encoding/TextConverter.h"
 #include "platform/format/FloatText.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
@@ -99,24 +100,6 @@ int EscapeAt(const std::string& text, size_t at) {
   return unit;
 }
 
-void AppendUtf8(uint32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 } // namespace
 
 void DecodeEscapes(std::string& text, size_t from) {
@@ -143,7 +126,7 @@ void DecodeEscapes(std::string& text, size_t from) {
       out += text[at++];
       continue;
     }
-    AppendUtf8(cp, out);
+    platform::encoding::AppendCodePoint(cp, out);
     at += length;
   }
   text.swap(out);
