@@ -1,6 +1,7 @@
 #include "source/ExcelReader.h"
 
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/StrUtils.h"
 
 namespace {
 std::string AsciiUpper(std::string S) {
@@ -44,8 +45,11 @@ void TExcelReader::SelectSheet(const std::string& Name) {
   if (AsciiUpper(Name) == "ALL") {
     AllSheets = true;
     SetSheetIndex(0);
+    MapSheetColumns();
     return;
   }
+  SheetColumns.clear();
+  SheetNotes.clear();
   AllSheets = false;
   int Index = 0;
   if (Named) {
@@ -96,6 +100,53 @@ void TExcelReader::SetSheetIndex(int Index) {
   }
 }
 
+void TExcelReader::MapSheetColumns() {
+  SheetColumns.clear();
+  SheetNotes.clear();
+  if (!HasHeader) return; // without names the sheets can only be read by position
+  auto Same = [](const std::string& A, const std::string& B) {
+    return platform::rtl::SameText(platform::rtl::Trim(A), platform::rtl::Trim(B));
+  };
+  auto Listed = [](const std::vector<std::string>& Names) {
+    std::string Text = Names.size() == 1 ? "the column " : "the columns ";
+    for (size_t I = 0; I < Names.size(); ++I)
+      Text += (I ? ", \"" : "\"") + Names[I] + "\"";
+    return Text;
+  };
+  const auto& Sheets = ExcelObject->SheetNames;
+  for (size_t S = 0; S < Sheets.size(); ++S) {
+    const std::vector<std::string>& Header = ExcelObject->FirstRows.at(Sheets[S]);
+    std::vector<int> Columns(FieldNames.size(), -1);
+    std::vector<bool> Used(Header.size(), false);
+    std::vector<std::string> Lacked, Extra;
+    for (size_t F = 0; F < FieldNames.size(); ++F) {
+      for (size_t C = 0; C < Header.size(); ++C)
+        if (!Used[C] && Same(Header[C], FieldNames[F])) {
+          Columns[F] = static_cast<int>(C);
+          Used[C] = true;
+          break;
+        }
+      if (Columns[F] < 0) Lacked.push_back(FieldNames[F]);
+    }
+    for (size_t C = 0; C < Header.size(); ++C)
+      if (!Used[C] && !platform::rtl::Trim(Header[C]).empty()) Extra.push_back(Header[C]);
+    if (!Lacked.empty())
+      SheetNotes.push_back("Warning: Sheet \"" + Sheets[S] + "\" lacks " + Listed(Lacked) +
+                           ": it reads as empty there (" + FileName + ")");
+    if (!Extra.empty())
+      SheetNotes.push_back("Warning: Sheet \"" + Sheets[S] + "\" has " + Listed(Extra) +
+                           ", which is not mapped: it is not imported (" + FileName + ")");
+    SheetColumns.push_back(std::move(Columns));
+  }
+}
+
+int TExcelReader::SheetColumn(int I) const {
+  if (SheetColumns.empty()) return I;
+  const size_t Sheet = static_cast<size_t>(ExcelObject->CurrentSheet);
+  if (Sheet >= SheetColumns.size() || I < 0 || static_cast<size_t>(I) >= SheetColumns[Sheet].size()) return I;
+  return SheetColumns[Sheet][static_cast<size_t>(I)];
+}
+
 int TExcelReader::GetHeaderRowCount() const {
   if (!HasHeader) return 0;
   return AllSheets ? static_cast<int>(ExcelObject->SheetNames.size()) : 1;
@@ -128,6 +179,7 @@ void TExcelReader::Open() {
   // with data need the whole workbook.
   ExcelObject->StreamSheet = AsciiUpper(SheetName) == "ALL" ? std::string() : SheetName;
   LoadWorkbook(FileName);
+  SheetChosen = SheetName.empty();
   SelectSheet(SheetName);
   if (!EmptySheet) SheetName = ExcelObject->SheetNames[SheetIndex];
   Streaming = !AllSheets && !EmptySheet && ExcelObject->IsRowCountEstimated();
@@ -208,7 +260,8 @@ void TExcelReader::Next() {
 }
 
 std::string TExcelReader::GetFileValue(int I) {
-  return ExcelObject->ReadCell(GetSheetRow(), I + 1);
+  const int Column = SheetColumn(I);
+  return Column < 0 ? std::string() : ExcelObject->ReadCell(GetSheetRow(), Column + 1);
 }
 
 void TExcelReader::ReadFilteredValue(int I, std::string& Out) {
@@ -216,7 +269,11 @@ void TExcelReader::ReadFilteredValue(int I, std::string& Out) {
     Out = GetValue(I);
     return;
   }
-  ExcelObject->ReadCellInto(GetSheetRow(), I + 1, Out);
+  const int Column = SheetColumn(I);
+  if (Column < 0)
+    Out.clear();
+  else
+    ExcelObject->ReadCellInto(GetSheetRow(), Column + 1, Out);
 }
 
 const std::string& TExcelReader::FilteredValueRef(int I, std::string& Buffer) {
@@ -224,7 +281,12 @@ const std::string& TExcelReader::FilteredValueRef(int I, std::string& Buffer) {
     Buffer = GetValue(I);
     return Buffer;
   }
-  return ExcelObject->CellTextRef(GetSheetRow(), I + 1, Buffer);
+  const int Column = SheetColumn(I);
+  if (Column < 0) {
+    Buffer.clear();
+    return Buffer;
+  }
+  return ExcelObject->CellTextRef(GetSheetRow(), Column + 1, Buffer);
 }
 
 std::string TExcelReader::GetPositionText() {
@@ -239,7 +301,14 @@ bool TExcelReader::GetRowFault(std::string& Reason, std::vector<std::string>& Ex
 }
 
 std::vector<std::string> TExcelReader::TakeMessages() {
-  return ExcelObject->TakeReadMessages();
+  std::vector<std::string> Out = ExcelObject->TakeReadMessages();
+  Out.insert(Out.begin(), SheetNotes.begin(), SheetNotes.end());
+  SheetNotes.clear();
+  if (SheetChosen) {
+    Out.insert(Out.begin(), "No sheet is named: the sheet \"" + SheetName + "\" is read (" + FileName + ")");
+    SheetChosen = false;
+  }
+  return Out;
 }
 
 std::string TExcelReader::GetSourceDesc() {

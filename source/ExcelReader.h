@@ -64,6 +64,15 @@ private:
   bool Streaming = false;   // the rows arrive while the workbook is read
   bool EmptySheet = false;  // the chosen sheet exists but holds no values: no fields, no rows
   bool StopOnClose = false; // Close ends a read still running
+  // Open took the first sheet with data since the session names none: the log is told which.
+  bool SheetChosen = false;
+  // All sheets with a header: per sheet, the column of each field found by its header name
+  // (-1: the sheet lacks it), and what the log is told of the sheets that differ.
+  std::vector<std::vector<int>> SheetColumns;
+  std::vector<std::string> SheetNotes;
+  void MapSheetColumns();
+  // The current sheet's column of field I; -1 when it has none.
+  int SheetColumn(int I) const;
   void SyncRowCount();
   int GetHeaderRowsToCurrent() const;
   int GetAbsoluteRow() const { return GetHeaderRowsToCurrent() + RowIndex; }

@@ -5,6 +5,7 @@
 
 #include "platform/rtl/Stream.h"
 #include "spreadsheet/BufStream.h"
+#include "spreadsheet/CellReference.h"
 #include "spreadsheet/SpreadUtils.h"
 #include "spreadsheet/SpreadsheetError.h"
 #include "spreadsheet/Workbook.h"
@@ -30,6 +31,25 @@ TsCustomSpreadReader::TsCustomSpreadReader(TsBasicWorkbook* workbook) : TsBasicS
 }
 
 TsCustomSpreadReader::~TsCustomSpreadReader() = default;
+
+void TsCustomSpreadReader::NoteFormulaWithoutValue(uint32_t row, uint32_t col) {
+  constexpr uint64_t kCellsNamed = 5;
+  if (FFormulasWithoutValue < kCellsNamed)
+    FFirstFormulasWithoutValue += (FFormulasWithoutValue ? ", " : "") + GetCellString(row, col);
+  ++FFormulasWithoutValue;
+}
+
+void TsCustomSpreadReader::TellFormulasWithoutValue(const std::string& sheetName) {
+  if (FFormulasWithoutValue > 0 && FWorkbook) {
+    const bool more = FFormulasWithoutValue > 5;
+    FWorkbook->NoteLog.push_back(
+        "Warning: Sheet \"" + sheetName + "\" has " + std::to_string(FFormulasWithoutValue) +
+        " formula cells without a stored value (" + FFirstFormulasWithoutValue + (more ? ", ..." : "") +
+        "): they read as empty; the file holds no result for them");
+  }
+  FFormulasWithoutValue = 0;
+  FFirstFormulasWithoutValue.clear();
+}
 
 bool TsCustomSpreadReader::CheckFileFormat(TStream& stream) {
   return !HasZipHeader(stream) && StreamLooksLikeText(stream);

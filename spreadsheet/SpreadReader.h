@@ -96,10 +96,20 @@ public:
 
   bool IsVirtualMode() const { return FIsVirtualMode; }
 
+  // Formula cells that carry no result (some writers store the formula alone): counted per sheet,
+  // the first few cells kept, and told once in the workbook's notes when the sheet ends, since
+  // such a cell reads as empty.
+  void NoteFormulaWithoutValue(uint32_t row, uint32_t col);
+  void TellFormulasWithoutValue(const std::string& sheetName);
+
 protected:
   std::unique_ptr<TsCellFormatList> CellFormatList; // made by the readers that need it
   std::vector<std::unique_ptr<TsFont>> FontList;    // the file's fonts in file order
   TCell VirtualCell;                                // reused for every cell in virtual mode
   bool FIsVirtualMode = false;
   platform::rtl::StringList NumFormatList; // the file's number-format texts
+
+private:
+  uint64_t FFormulasWithoutValue = 0;
+  std::string FFirstFormulasWithoutValue; // "B2, B4, ..."
 };

@@ -165,8 +165,9 @@ int TsWorkbook::GetWorksheetIndex(const std::string& name) const {
 
 bool TsWorkbook::ValidWorksheetName(std::string& name, bool makeUnique) const {
   if (name.empty()) return false;
-  for (char c : name)
-    if (c == '*' || c == '/' || c == ':' || c == '?' || c == '[' || c == '\\' || c == ']') return false;
+  if (!FNamesAsWritten)
+    for (char c : name)
+      if (c == '*' || c == '/' || c == ':' || c == '?' || c == '[' || c == '\\' || c == ']') return false;
   if (!GetWorksheetByName(name)) return true;
   if (!makeUnique) return false;
   // The numbers below the one remembered for this name were taken when it was found; names
@@ -181,6 +182,22 @@ bool TsWorkbook::ValidWorksheetName(std::string& name, bool makeUnique) const {
       return true;
     }
   }
+}
+
+TsWorksheet* TsWorkbook::AddWorksheetAsNamed(const std::string& name) {
+  std::string n = name;
+  if (n.empty()) {
+    n = "Sheet" + std::to_string(Worksheets.size() + 1);
+    ValidWorksheetName(n, true);
+    NoteLog.push_back("Warning: Sheet " + std::to_string(Worksheets.size() + 1) +
+                      " of the workbook has no name: it is read as \"" + n + "\"");
+  }
+  FNamesAsWritten = true;
+  struct Reset {
+    bool& Flag;
+    ~Reset() { Flag = false; }
+  } reset{FNamesAsWritten};
+  return AddWorksheet(n, true);
 }
 
 TsWorksheet* TsWorkbook::AddWorksheet(const std::string& name, bool makeUnique) {

@@ -60,6 +60,9 @@ public:
 
   // ---- sheets ----
   TsWorksheet* AddWorksheet(const std::string& name, bool makeUnique = false);
+  // A sheet of a workbook file under the name the file gives it, also one that Excel forbids
+  // (other programs write them); a sheet without a name gets one, which the notes tell.
+  TsWorksheet* AddWorksheetAsNamed(const std::string& name);
   int GetWorksheetCount() const { return static_cast<int>(Worksheets.size()); }
   TsWorksheet* GetWorksheetByIndex(int index) const;
   TsWorksheet* GetWorksheetByName(const std::string& name) const;
@@ -183,6 +186,7 @@ private:
   mutable std::unordered_map<std::u32string, size_t> FSheetByFoldedName;
   mutable size_t FNamesIndexed = 0;
   mutable std::unordered_map<std::u32string, uint64_t> FNextUniqueNumber;
+  bool FNamesAsWritten = false; // AddWorksheetAsNamed: names Excel forbids are taken
   void ForgetSheetNames() const;
   TsStringPool StringPool;
   // format text -> index in NumFormatList, so each distinct text is parsed once

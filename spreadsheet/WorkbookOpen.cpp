@@ -188,7 +188,12 @@ void TsWorkbook::ReadFromFileFormat(const std::string& fileName, int32_t formatI
   {
     Restore restore{this, oldLock};
     try {
-      reader->ReadFromFile(fileName, password, params);
+      try {
+        reader->ReadFromFile(fileName, password, params);
+      } catch (const ESpreadsheetReader& e) {
+        if (e.Where.empty()) throw;
+        throw ESpreadsheetReader(std::string(e.what()) + ": " + e.Where);
+      }
       readerReturned = true;
       PrepareAfterReading();
       FormatID = formatID;

@@ -78,7 +78,7 @@ void TsSpreadBIFF5Reader::ReadBoundSheet(TBIFFRecord& rec) {
   rec.U8(); // sheet type
   uint32_t length = rec.U8();
   std::string name = CodePageText(rec.Take(length));
-  TsWorksheet* sheet = Book->AddWorksheet(name, true);
+  TsWorksheet* sheet = Book->AddWorksheetAsNamed(name);
   if (visibility != 0) sheet->Options |= soHidden;
 }
 

@@ -237,7 +237,7 @@ void TsSpreadBIFF8Reader::ReadBoundSheet(TBIFFRecord& rec) {
   rec.U8(); // sheet type
   uint32_t count = rec.U8();
   std::string name = ReadWideString(rec, count, false);
-  TsWorksheet* sheet = Book->AddWorksheet(name, true);
+  TsWorksheet* sheet = Book->AddWorksheetAsNamed(name);
   if (visibility != 0) sheet->Options |= soHidden;
 }
 

@@ -705,8 +705,17 @@ void TsSpreadOpenDocReader::ReadFormula(uint32_t row, uint32_t col, int styleInd
   cell->NumberValue = 0;
   const bool booleanStyle = styleIndex >= 0 && static_cast<size_t>(styleIndex) < FBoolStyleIndex.size() &&
                             FBoolStyleIndex[static_cast<size_t>(styleIndex)];
-  if (valueType == "float" &&
-      (calcType == "boolean" || booleanStyle || formula == "of:=TRUE()" || formula == "of:=FALSE()")) {
+  // A comparison's result (=A1=B1) is stored as a plain number that the sheet shows as TRUE or
+  // FALSE: what it shows tells it from a number.
+  auto shownAsLogical = [&] {
+    if (value != "0" && value != "1") return false;
+    const Node* p = node->FindChild("text:p");
+    if (!p) return false;
+    const std::string shown = GetNodeValue(p);
+    return platform::rtl::SameText(shown, value == "1" ? "TRUE" : "FALSE");
+  };
+  if (valueType == "float" && (calcType == "boolean" || booleanStyle || formula == "of:=TRUE()" ||
+                               formula == "of:=FALSE()" || shownAsLogical())) {
     // Logical results are stored as numbers (a typed-in TRUE is kept as =TRUE()).
     const auto* b = node->FindAttribute("office:boolean-value");
     sheet->WriteBoolValue(cell, b ? platform::rtl::SameText(b->value, "true")
@@ -736,10 +745,14 @@ void TsSpreadOpenDocReader::ReadFormula(uint32_t row, uint32_t col, int styleInd
     TsErrorValue err = errOK;
     if (ExtractErrorFromNode(node, err))
       sheet->WriteErrorValue(cell, err);
+    else if (node->FindChild("text:p"))
+      sheet->WriteText(cell, ParagraphsText(node, nullptr)); // as the sheet shows it ("Err:502")
     else
       sheet->WriteText(cell, "ERROR");
   } else if (!value.empty()) {
     sheet->WriteText(cell, value);
+  } else if (valueType.empty()) {
+    NoteFormulaWithoutValue(row, col);
   }
 }
 
@@ -851,7 +864,7 @@ void TsSpreadOpenDocReader::ReadDocumentStart(const Node* root, const Node* spre
 
 void TsSpreadOpenDocReader::BeginTable(const Node& table, const std::string& name) {
   // Each table gets its own sheet, also when two tables share a name.
-  FWorksheet = Book()->AddWorksheet(name, true);
+  FWorksheet = Book()->AddWorksheetAsNamed(name);
   FTableStyleName = std::string(table.AttributeValue("table:style-name"));
   FRow = 0;
   FLoggedOutside = false;
@@ -921,6 +934,7 @@ void TsSpreadOpenDocReader::EndTable(const Node& table, const Node* contentStyle
   ApplyColWidths();
   FixCols(sheet);
   FixRows(sheet);
+  TellFormulasWithoutValue(sheet->Name);
 }
 
 void TsSpreadOpenDocReader::ReadFromFile(const std::string& fileName, const std::string& password,

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/encoding/TextConverter.h"
 #include "platform/format/FloatText.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
@@ -79,6 +80,56 @@ std::string ResolvePartName(std::string_view base, std::string_view target) {
 
 double ToFloat(std::string_view s, const TFormatSettings& fs) {
   return StrToFloat(s, fs);
+}
+
+namespace {
+
+// The code unit of the escape at text[at] ("_xHHHH_"), or -1 when there is none.
+int EscapeAt(const std::string& text, size_t at) {
+  if (at + 7 > text.size() || text[at] != '_' || text[at + 1] != 'x' || text[at + 6] != '_') return -1;
+  int unit = 0;
+  for (size_t i = at + 2; i < at + 6; ++i) {
+    const char c = text[i];
+    const int digit = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                             : -1;
+    if (digit < 0) return -1;
+    unit = unit * 16 + digit;
+  }
+  return unit;
+}
+
+} // namespace
+
+void DecodeEscapes(std::string& text, size_t from) {
+  size_t at = text.find("_x", from);
+  if (at == std::string::npos) return;
+  std::string out(text, 0, at);
+  while (at < text.size()) {
+    int unit = text[at] == '_' ? EscapeAt(text, at) : -1;
+    if (unit < 0) {
+      out += text[at++];
+      continue;
+    }
+    uint32_t cp = static_cast<uint32_t>(unit);
+    size_t length = 7;
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      const int low = EscapeAt(text, at + 7);
+      if (low < 0xDC00 || low > 0xDFFF) {
+        out += text[at++];
+        continue;
+      }
+      cp = 0x10000 + ((cp - 0xD800) << 10) + static_cast<uint32_t>(low - 0xDC00);
+      length = 14;
+    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+      out += text[at++];
+      continue;
+    }
+    platform::encoding::AppendCodePoint(cp, out);
+    at += length;
+  }
+  text.swap(out);
 }
 
 } // namespace ooxml

@@ -24,6 +24,13 @@ bool EndsWith(std::string_view s, std::string_view end);
 // absolute target ("/xl/...") loses its slash, "../" steps up.
 std::string ResolvePartName(std::string_view base, std::string_view target);
 
+// Decodes, from position from on, the "_xHHHH_" escapes that the format puts in texts for
+// characters XML cannot hold (Excel writes "_x000D_" for a carriage return): exactly four hex
+// digits between "_x" and "_", a UTF-16 pair of escapes as one character, "_x005F_" as the
+// underscore that keeps a literal "_xHHHH_" from being read as an escape. Anything else, a lone
+// surrogate included, stays as written.
+void DecodeEscapes(std::string& text, size_t from = 0);
+
 // Strict conversion raising EConvertError with "\"<text>\" is an invalid float".
 double ToFloat(std::string_view s, const TFormatSettings& fs);
 

@@ -200,7 +200,7 @@ void TsSpreadOOXMLReader::ReadSheetList(const Node* node) {
     data.Name = GetAttrValue(c, "name");
     data.Hidden = GetAttrValue(c, "state") == "hidden";
     data.RelId = GetAttrValue(c, "r:id");
-    Book()->AddWorksheet(data.Name, true);
+    Book()->AddWorksheetAsNamed(data.Name);
     FSheetList.push_back(std::move(data));
   }
 }

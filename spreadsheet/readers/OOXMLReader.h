@@ -123,6 +123,7 @@ private:
     bool RefParsed = false;
     bool HasStyle = false;
     bool StyleParsed = false;
+    bool HasFormula = false; // an "f" child
     uint32_t Row = 0, Col = 0;
     int StyleIndex = 0;
     std::string_view Ref, Style;
@@ -157,7 +158,8 @@ private:
   void TakeSharedRuns();
   // The item of a shared-string index, waiting for the table's thread to read it; raises the
   // table's error, or an index beyond the table.
-  const PooledString& SharedString(uint32_t index);
+  // The item at index for the cell at row, col (named in the error of an index past the table).
+  const PooledString& SharedString(uint32_t index, uint32_t row, uint32_t col);
   const TsRichTextParams& SharedRuns(uint32_t index);
   void ReadSheet(int index);
   // The part that holds the rows of sheet index: its relationship's target, else the usual name.
@@ -216,6 +218,8 @@ private:
   int FFirstNumFormatIndexInFile = 164;
   std::vector<XfCache> FXfCache;
   std::vector<int> FFontToWorkbook; // font list entry -> workbook font, -1 not looked up yet
+  // Number formats under ids past kMaxNumFmtId, which would only grow the list of the others.
+  std::unordered_map<int, std::string> FLargeNumFormats;
 
   // state of the sheetData being read
   uint32_t FRowCounter = 0;

@@ -406,7 +406,10 @@ public:
     case Kind::Other:
       break;
     }
-    if (kind == Kind::Text) inText_ = true;
+    if (kind == Kind::Text) {
+      inText_ = true;
+      textStart_ = text_.size();
+    }
     if (kind == Kind::Font || kind == Kind::InFont) runs_.OnStartElement(name, atts);
     open_.push_back(kind);
   }
@@ -415,6 +418,7 @@ public:
     const Kind kind = open_.back();
     open_.pop_back();
     if (kind == Kind::Font || kind == Kind::InFont) runs_.OnEndElement();
+    if (kind == Kind::Text) ooxml::DecodeEscapes(text_, textStart_);
     if (kind == Kind::Font)
       table_.AddRun(text_, runs_);
     else if (kind == Kind::Item)
@@ -438,6 +442,7 @@ private:
   std::string text_;       // the item's text so far (kept from item to item for its memory)
   RecordedRuns runs_;      // the item's runs so far
   bool inText_ = false;    // the open text element has no child element yet
+  size_t textStart_ = 0;   // where the open text element's text begins in text_
 };
 
 class TsSpreadOOXMLReader::StringStreamer : public platform::xml::StreamHandler {
@@ -507,10 +512,13 @@ void TsSpreadOOXMLReader::SharedTable::ReadTree(const Node* si) {
   for (const Node* c = si->FirstChild(); c; c = c->NextSibling()) {
     if (ooxml::Is(c, "t")) {
       text = NodeText(c);
+      ooxml::DecodeEscapes(text);
     } else if (ooxml::Is(c, "r")) {
       for (const Node* rc = c->FirstChild(); rc; rc = rc->NextSibling()) {
         if (ooxml::Is(rc, "t")) {
+          const size_t start = text.size();
           text += NodeText(rc);
+          ooxml::DecodeEscapes(text, start);
         } else if (ooxml::Is(rc, "rPr")) {
           runs.Record(rc);
           AddRun(text, runs);
@@ -652,7 +660,8 @@ void TsSpreadOOXMLReader::TakeSharedRuns() {
   }
 }
 
-const TsSpreadOOXMLReader::PooledString& TsSpreadOOXMLReader::SharedString(uint32_t index) {
+const TsSpreadOOXMLReader::PooledString& TsSpreadOOXMLReader::SharedString(uint32_t index, uint32_t row,
+                                                                           uint32_t col) {
   if (index >= FSharedKnown && FShared) {
     FSharedKnown = FShared->Items.Size();
     if (index >= FSharedKnown && !FShared->Ended.load(std::memory_order_acquire)) {
@@ -672,7 +681,10 @@ const TsSpreadOOXMLReader::PooledString& TsSpreadOOXMLReader::SharedString(uint3
     }
   }
   if (index >= FSharedKnown)
-    throw ESpreadsheetReader("List index (" + std::to_string(index) + ") out of bounds");
+    throw ESpreadsheetReader("List index (" + std::to_string(index) + ") out of bounds",
+                             "sheet \"" + FWorksheet->Name + "\", cell " + GetCellString(row, col) +
+                                 " names shared string " + std::to_string(index) +
+                                 ", past the end of the table");
   return FShared->Items[index];
 }
 
@@ -719,6 +731,8 @@ public:
     case Kind::Cell:
       if (IsName(name, "v")) {
         kind = Kind::Value;
+      } else if (IsName(name, "f")) {
+        cell_.HasFormula = true;
       } else if (IsName(name, "is")) {
         kind = Kind::Inline;
         if (!composed_) reader_.FValueText.assign(value_);
@@ -754,6 +768,7 @@ public:
       composed_ = false;
       break;
     case Kind::InlineText:
+      ooxml::DecodeEscapes(text_);
       reader_.FValueText += text_;
       break;
     case Kind::Cell:
@@ -1042,6 +1057,7 @@ void TsSpreadOOXMLReader::BeginSheetData() {
 }
 
 void TsSpreadOOXMLReader::EndSheetData() {
+  TellFormulasWithoutValue(FWorksheet->Name);
   if (FSkippedCells > 0)
     Book()->AddErrorMsg(std::to_string(FSkippedCells) + " cells of sheet \"" + FWorksheet->Name +
                         "\" lie beyond the format's limits and were skipped.");
@@ -1160,16 +1176,24 @@ void TsSpreadOOXMLReader::ReadCell(const Node* node) {
     if (ooxml::Is(c, "v")) {
       value = NodeText(c);
       composed = false;
+    } else if (ooxml::Is(c, "f")) {
+      a.HasFormula = true;
     } else if (ooxml::Is(c, "is")) {
       if (!composed) FValueText.assign(value);
       composed = true;
       // Plain text, or runs of formatted text: every run's text counts, as in shared strings.
       for (const Node* t = c->FirstChild(); t; t = t->NextSibling()) {
         if (ooxml::Is(t, "t")) {
+          const size_t start = FValueText.size();
           FValueText += NodeText(t);
+          ooxml::DecodeEscapes(FValueText, start);
         } else if (ooxml::Is(t, "r")) {
           for (const Node* rt = t->FirstChild(); rt; rt = rt->NextSibling())
-            if (ooxml::Is(rt, "t")) FValueText += NodeText(rt);
+            if (ooxml::Is(rt, "t")) {
+              const size_t start = FValueText.size();
+              FValueText += NodeText(rt);
+              ooxml::DecodeEscapes(FValueText, start);
+            }
         }
       }
     }
@@ -1193,6 +1217,8 @@ void TsSpreadOOXMLReader::StoreCell(const CellAttributes& a, std::string_view va
   }
   FRowSpanFirst = std::min(FRowSpanFirst, row);
   FRowSpanLast = std::max(FRowSpanLast, row);
+  if (a.HasFormula && value.empty() && (type == CellType::None || type == CellType::Number))
+    NoteFormulaWithoutValue(row, col);
 
   TCell* cell = FWorksheet->AddCell(row, col);
   const XfCache* xf = nullptr;
@@ -1243,7 +1269,7 @@ void TsSpreadOOXMLReader::StoreCell(const CellAttributes& a, std::string_view va
       return;
     }
     if (index < 0) throw ESpreadsheetReader("List index (" + std::to_string(index) + ") out of bounds");
-    const PooledString& p = SharedString(static_cast<uint32_t>(index));
+    const PooledString& p = SharedString(static_cast<uint32_t>(index), row, col);
     if (p.HasRuns)
       FWorksheet->WritePooledText(cell, p.TextId, SharedRuns(static_cast<uint32_t>(index)));
     else

@@ -248,13 +248,18 @@ void TsSpreadOOXMLReader::ReadBorders(const Node* node) {
 }
 
 void TsSpreadOOXMLReader::ReadNumFormats(const Node* node) {
+  FLargeNumFormats.clear();
   if (!node) return;
   for (const Node* c = node->FirstChild(); c; c = c->NextSibling()) {
     if (!ooxml::Is(c, "numFmt")) continue;
     int id = platform::rtl::StrToInt(GetAttrValue(c, "numFmtId"));
-    // An id far beyond what any program writes would only grow the list.
-    if (id < 0 || id > kMaxNumFmtId) {
+    if (id < 0) {
       Book()->AddErrorMsg("Number format id " + std::to_string(id) + " out of range; format ignored.");
+      continue;
+    }
+    // Ids past what the list holds (Excel keeps no bound on them) are looked up by id.
+    if (id > kMaxNumFmtId) {
+      FLargeNumFormats[id] = GetAttrValue(c, "formatCode");
       continue;
     }
     while (NumFormatList.Count() <= id)
@@ -282,7 +287,11 @@ void TsSpreadOOXMLReader::ReadCellXfs(const Node* node) {
     fmt.ID = CellFormatList->Count();
     if (xf->FindAttribute("numFmtId") && !ooxml::StrIsFalse(GetAttrValue(xf, "applyNumberFormat"))) {
       int id = platform::rtl::StrToInt(GetAttrValue(xf, "numFmtId"));
-      std::string text = NumFormatList.Get(CheckedIndex(id, static_cast<size_t>(NumFormatList.Count())));
+      const auto large = id > kMaxNumFmtId ? FLargeNumFormats.find(id) : FLargeNumFormats.end();
+      std::string text =
+          large != FLargeNumFormats.end()
+              ? large->second
+              : NumFormatList.Get(CheckedIndex(id, static_cast<size_t>(NumFormatList.Count())));
       if (strcasecmp(text.c_str(), "General") != 0) {
         int nfi = book->AddNumberFormat(text);
         const TsNumFormatParams* params = nfi >= 0 ? book->GetNumberFormat(nfi) : nullptr;
