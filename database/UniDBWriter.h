@@ -35,6 +35,7 @@ public:
   int64_t GetUnmatchedCount() override;
   void FlushBatch() override;
   std::string GetDestDesc() override;
+  bool IsOpen() const override { return Executor != nullptr; }
 
   virtual void GetWriteMethod() { WriteMethod = "one_by_one"; }
   virtual void BeforeOpenHook() {}
@@ -68,5 +69,6 @@ public:
 private:
   void RestoreSqlMode();
   std::string SavedSqlMode;
+  std::string SavedErrorCount;
   bool SqlModeSaved = false;
 };
