@@ -6,6 +6,7 @@
 #include "session/ConvertSession.h"
 #include "session/ConvertTypeOptions.h"
 #include "session/LobConvertOptions.h"
+#include "session/SessionIni.h"
 #include "session/SourceOptions.h"
 
 #include <cstdio>

@@ -8,24 +8,13 @@
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/StrUtils.h"
 #include "session/ConvertSessionObjectFactory.h"
+#include "session/SessionIni.h"
 #include "session/SessionManager.h"
 
 #include <filesystem>
 #include <new>
 
 namespace fs = std::filesystem;
-
-std::string DetectSessionSection(const std::string& FileName) {
-  std::string Text = platform::rtl::LowerCase(platform::rtl::ReadFileText(FileName));
-  static const char* const Markers[][2] = {{"[load]", "Load"},
-                                           {"[unload]", "Unload"},
-                                           {"[import]", "Import"},
-                                           {"[export]", "Export"},
-                                           {"[convert]", "Convert"}};
-  for (const auto& M : Markers)
-    if (Text.find(M[0]) != std::string::npos) return M[1];
-  return "";
-}
 
 std::vector<TSessionDataFile> ReadSessionDataFiles(const std::string& FileName) {
   std::vector<TSessionDataFile> Files;

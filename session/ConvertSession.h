@@ -51,11 +51,6 @@ private:
   TConvertSessionObjectFactory* Factory;
 };
 
-// The section of a session file: "Load", "Unload", "Import", "Export" or "Convert" for the first
-// of the markers "[load]", "[unload]", "[import]", "[export]", "[convert]" (in this order, letter
-// case ignored) that the file holds anywhere; empty when none.
-std::string DetectSessionSection(const std::string& FileName);
-
 // The data files a session file names, read from its section without loading the session: the
 // source file ("source", key "SourceFile", else "DataFile") and the output file ("destination",
 // key "DestFile"), as written; entries without a name are left out.

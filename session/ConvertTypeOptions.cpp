@@ -2,7 +2,6 @@
 
 #include "core/StrHelpers.h"
 #include "platform/rtl/StrUtils.h"
-#include "session/ConvertSession.h"
 #include "session/SessionIni.h"
 
 bool IsSetType(const std::string& Name) {

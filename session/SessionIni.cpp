@@ -1,6 +1,7 @@
 #include "session/SessionIni.h"
 
 #include "core/Log.h"
+#include "platform/rtl/FileUtils.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/StrUtils.h"
 
@@ -88,4 +89,16 @@ void TSessionIni::WriteBool(const std::string& Section, const std::string& Key, 
 
 void TSessionIni::UpdateFile() {
   Impl->Ini.UpdateFile();
+}
+
+std::string DetectSessionSection(const std::string& FileName) {
+  std::string Text = platform::rtl::LowerCase(platform::rtl::ReadFileText(FileName));
+  static const char* const Markers[][2] = {{"[load]", "Load"},
+                                           {"[unload]", "Unload"},
+                                           {"[import]", "Import"},
+                                           {"[export]", "Export"},
+                                           {"[convert]", "Convert"}};
+  for (const auto& M : Markers)
+    if (Text.find(M[0]) != std::string::npos) return M[1];
+  return "";
 }

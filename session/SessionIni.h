@@ -9,6 +9,11 @@
 #include <set>
 #include <string>
 
+// The section of a session file: "Load", "Unload", "Import", "Export" or "Convert" for the first
+// of the markers "[load]", "[unload]", "[import]", "[export]", "[convert]" (in this order, letter
+// case ignored) that the file holds anywhere; empty when none.
+std::string DetectSessionSection(const std::string& FileName);
+
 class TSessionIni {
 public:
   explicit TSessionIni(const std::string& FileName);

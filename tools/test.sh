@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds every test with AddressSanitizer and UndefinedBehaviorSanitizer (clang, with the
-# libFuzzer targets), starts a private MariaDB and sshd for the database tests, runs CTest, then runs
-# each fuzz target for a bounded time. Exits non-zero when anything fails.
+# Checks the layers and the code format, builds every test with AddressSanitizer and
+# UndefinedBehaviorSanitizer (clang, with the libFuzzer targets), starts a private MariaDB and sshd
+# for the database tests, runs CTest, then runs each fuzz target for a bounded time. Exits non-zero
+# when anything fails.
 #   TABULON_BUILD_DIR   build folder (default build/test)
 #   TABULON_FUZZ_SECONDS seconds per fuzz target (default 20; 0 skips fuzzing)
 #   TABULON_JOBS        parallel jobs (default: number of cores)
@@ -9,6 +10,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash tools/install-deps.sh
+bash tools/check-layers.sh
+bash tools/check-format.sh
 
 build=${TABULON_BUILD_DIR:-build/test}
 jobs=${TABULON_JOBS:-$(nproc)}

@@ -31,7 +31,10 @@ TEST(Prompter, ScriptedAnswersInOrderAndFailsLoudlyWhenTheScriptRunsOut) {
     EXPECT_FALSE(Prompter().InputText("c", "Again", value));
     EXPECT_EQ(value, "abc");
     std::string path;
-    EXPECT_TRUE(Prompter().ChoosePath({TFileDialogKind::Save, "Save session"}, path));
+    TFileDialogRequest SaveRequest;
+    SaveRequest.Kind = TFileDialogKind::Save;
+    SaveRequest.Caption = "Save session";
+    EXPECT_TRUE(Prompter().ChoosePath(SaveRequest, path));
     EXPECT_EQ(path, "/tmp/x.xlf");
     EXPECT_THROW(AskYesNo("Third?"), std::logic_error);
   }

@@ -4,6 +4,7 @@
 #include "core/Prompter.h"
 #include "platform/rtl/Exception.h"
 #include "session/ConvertSession.h"
+#include "session/SessionIni.h"
 #include "session/SessionManager.h"
 #include "tests/session/support/MemoryOptions.h"
 #include "tests/session/support/TestEnv.h"
