@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "database/DBImportSettings.h"
 #include "database/MysqlDBHelper.h"
+#include "platform/db/DBError.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
 #include "session/DataWriter.h"
@@ -131,8 +132,10 @@ void TBatchOperateExecutor::Prepare() {
   const std::string Load = LowerCase(SqlCreator->TableStruct ? SqlCreator->TableStruct->LoadType : "");
   Inserting = Load != "update" && Load != "upsert";
   Updating = Load == "update";
+  Upserting = Load == "upsert";
   // Update and upsert run the same statements as the row-by-row path, bound as arrays.
-  const std::string Sql = Inserting ? SqlCreator->BuildParamInsertSql() : SqlCreator->BuildSql();
+  const std::string Sql = Inserting ? SqlCreator->BuildParamInsertSql() : SqlCreator->BuildLoadSql();
+  InsertSql = Upserting ? SqlCreator->BuildInsertSql() : std::string();
   const size_t N = FieldNames->size();
   FieldTypes.assign(N, ftUnknown);
   int Weight = 0;
@@ -324,6 +327,7 @@ void TBatchOperateExecutor::AddLanes(const std::string& Sql) {
           Q.ParamByName("v").Clear();
         Q.ExecSQL();
       }
+      O.ExecSQL("set session max_error_count = 65535"); // every note about a changed value
       if (ReadSession(O) != Session) {
         TLog::GetGlobalLogger()->Debug(
             "The load runs on one connection: a second one reads values otherwise");
@@ -473,6 +477,7 @@ void TBatchOperateExecutor::RunSent(TLane& L) {
   if (Transactional) C->StartTransaction();
   L.Query->Execute(static_cast<size_t>(L.Sent.Count));
   L.Sent.Matched = L.Query->RowsAffected();
+  L.Sent.Notes = ReadServerNotes(*C); // before the commit, which is a statement of its own
   if (Transactional) C->Commit();
 }
 
@@ -498,9 +503,12 @@ void TBatchOperateExecutor::Settle(TLane& L, TReport& R) {
   if (!E) {
     if (Updating) UnmatchedRows += std::max<int64_t>(0, L.Sent.Count - L.Sent.Matched);
     CommittedRows += L.Sent.Count;
+    TallyServerNotes(L.Sent.Notes, L.Sent.FirstRow);
+    L.Sent.Notes.clear();
     L.Sent.Records.Clear();
     return;
   }
+  L.Sent.Notes.clear(); // the replay stores the rows again
   try {
     std::rethrow_exception(E);
   } catch (const std::exception& X) {
@@ -579,6 +587,33 @@ void TBatchOperateExecutor::RecordFailure(TSentBatch& B, int Place, const std::s
   Positions += " " + std::to_string(P);
 }
 
+bool TBatchOperateExecutor::InsertAlone(TLane& L, int Place, std::string& Message) {
+  TUniConnection* C = L.Connection;
+  if (!L.Insert) {
+    L.Insert = std::make_unique<TUniQuery>(C);
+    L.Insert->SetSQL(InsertSql);
+    L.InsertParams.assign(L.Params.size(), nullptr);
+    for (size_t I = 0; I < L.Params.size(); ++I)
+      L.InsertParams[I] = &L.Insert->ParamByName(SqlCreator->GetParamName(static_cast<int>(I)));
+  }
+  for (size_t I = 0; I < L.Params.size(); ++I) {
+    L.InsertParams[I]->SetValueCount(1);
+    L.InsertParams[I]->SetValue(0, L.Params[I]->GetValue(static_cast<size_t>(Place)));
+  }
+  try {
+    if (Transactional) C->StartTransaction();
+    L.Insert->Execute(1);
+    const std::vector<TServerNote> Notes = ReadServerNotes(*C);
+    if (Transactional) C->Commit();
+    TallyServerNotes(Notes, L.Sent.FirstRow + Place);
+    return true;
+  } catch (const std::exception& E) {
+    if (Transactional && C->InTransaction()) C->Rollback();
+    Message = L.Insert->SQL() + "\r\n" + E.what();
+    return false;
+  }
+}
+
 void TBatchOperateExecutor::ReplayRange(TLane& L, int First, int Count, std::string& Positions) {
   if (Count <= 0) return;
   TUniConnection* C = L.Connection;
@@ -594,8 +629,10 @@ void TBatchOperateExecutor::ReplayRange(TLane& L, int First, int Count, std::str
   try {
     if (Tx) C->StartTransaction();
     L.Replay->Execute(static_cast<size_t>(Count));
+    const std::vector<TServerNote> Notes = ReadServerNotes(*C);
     if (Tx) C->Commit();
     CommittedRows += Count;
+    TallyServerNotes(Notes, L.Sent.FirstRow + First);
     if (Updating) UnmatchedRows += std::max<int64_t>(0, Count - L.Replay->RowsAffected());
     return;
   } catch (const std::exception& E) {
@@ -603,7 +640,11 @@ void TBatchOperateExecutor::ReplayRange(TLane& L, int First, int Count, std::str
     if (IsConnectionLost(E)) throw LostAt(L.Sent.FirstRow + First, E);
     if (Tx && C->InTransaction()) C->Rollback();
     if (Count == 1) {
-      RecordFailure(L.Sent, First, L.Replay->SQL() + "\r\n" + E.what(), Positions);
+      std::string Message = L.Replay->SQL() + "\r\n" + E.what();
+      const auto* D = dynamic_cast<const EDatabaseError*>(&E);
+      if (Upserting && D && D->ErrorCode == TMysqlDBHelper::KeyGuardError && InsertAlone(L, First, Message))
+        return;
+      RecordFailure(L.Sent, First, Message, Positions);
       return;
     }
     if (!Tx && Inserting) {

@@ -69,8 +69,9 @@ private:
     TRecordList Records;
     int Count = 0;
     int FirstRow = 0;
-    int64_t Before = 0;  // table rows before it ran (inserts into tables without transactions)
-    int64_t Matched = 0; // rows the statements reached (updates)
+    int64_t Before = 0;             // table rows before it ran (inserts into tables without transactions)
+    int64_t Matched = 0;            // rows the statements reached (updates)
+    std::vector<TServerNote> Notes; // of the statement that stored it
   };
   // A connection that runs batches, one at a time, with the statement prepared on it.
   struct TLane {
@@ -81,6 +82,8 @@ private:
     std::vector<TParam*> Params;
     std::unique_ptr<TUniQuery> Replay;
     std::vector<TParam*> ReplayParams;
+    std::unique_ptr<TUniQuery> Insert; // an upsert row alone as a plain insert
+    std::vector<TParam*> InsertParams;
     TSentBatch Sent;
     // The keys the batch updates; KeysKnown is false when a key is not a plain integer.
     std::unordered_set<int64_t> Keys;
@@ -114,6 +117,10 @@ private:
   // The loss of the connection, naming the first row of the load that was not stored.
   EConnectionLost LostAt(int Row, const std::exception& E) const;
   void RecordFailure(TSentBatch& B, int Place, const std::string& Message, std::string& Positions);
+  // An upsert row that met another row through a unique index other than its key, run alone as a
+  // plain insert: it arrives (true) or fails with the server's duplicate message, which names the
+  // index and the value as in Append (Message).
+  bool InsertAlone(TLane& L, int Place, std::string& Message);
   int64_t TableRowCount(TUniConnection* C);
   void DetectTransactional();
   // Adds lanes when the load allows batches side by side and a second connection can be had.
@@ -135,4 +142,6 @@ private:
   std::string CountSql; // counts the table's rows; built once, also used on the worker
   bool Inserting = true;
   bool Updating = false;
+  bool Upserting = false;
+  std::string InsertSql; // the plain insert of an upsert
 };

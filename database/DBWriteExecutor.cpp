@@ -6,9 +6,11 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <regex>
 
 using platform::db::Value;
 using platform::rtl::LowerCase;
@@ -169,4 +171,60 @@ void TDBWriteExecutor::LogWriteError(int Position, const std::string& Message, c
   ErrorLines.Add(Line);
   TLog::GetGlobalLogger()->Error(Line);
   ++LoggedErrorCount;
+}
+
+std::vector<TDBWriteExecutor::TServerNote> TDBWriteExecutor::ReadServerNotes(TUniConnection& C) {
+  std::vector<TServerNote> Notes;
+  if (C.Driver().WarningCount() == 0) return Notes;
+  static const std::regex ColumnRow(R"(column '((?:[^']|'')*)' at row (\d+))");
+  TUniQuery Q(&C);
+  Q.SetSQL("show warnings");
+  Q.Open();
+  while (!Q.Eof()) {
+    TServerNote N;
+    N.Code = static_cast<int>(platform::rtl::StrToInt64Def(Q.Fields(1).AsString(), 0));
+    N.Message = Q.Fields(2).AsString();
+    std::smatch M;
+    if (std::regex_search(N.Message, M, ColumnRow)) {
+      N.Column = platform::rtl::ReplaceAll(M[1].str(), "''", "'");
+      N.Place = static_cast<int>(platform::rtl::StrToInt64Def(M[2].str(), 1)) - 1;
+    }
+    Notes.push_back(std::move(N));
+    Q.Next();
+  }
+  Q.Close();
+  return Notes;
+}
+
+void TDBWriteExecutor::TallyServerNotes(const std::vector<TServerNote>& Notes, int FirstRow) {
+  for (const auto& N : Notes) {
+    // A statement that names no column is about the whole statement, such as a deprecated
+    // syntax: not about a value.
+    if (N.Column.empty()) continue;
+    auto It = std::find_if(NoteTallies.begin(), NoteTallies.end(),
+                           [&](const TNoteTally& T) { return platform::rtl::SameText(T.Column, N.Column); });
+    if (It == NoteTallies.end()) {
+      TNoteTally T;
+      T.Column = N.Column;
+      if (FieldNames)
+        for (size_t I = 0; I < FieldNames->size(); ++I)
+          if (platform::rtl::SameText((*FieldNames)[I], N.Column) && SqlCreator)
+            T.Numeric = IsNumericFieldType(SqlCreator->GetColumnFieldType(static_cast<int>(I)));
+      const int Row = FirstRow + std::max(0, N.Place);
+      const std::string Where = RowPosition ? RowPosition(Row) : std::string();
+      T.First = (Where.empty() ? "row " + std::to_string(Row + 1) : Where) + ": " + N.Message;
+      NoteTallies.push_back(std::move(T));
+      It = NoteTallies.end() - 1;
+    }
+    ++It->Count;
+  }
+}
+
+std::vector<std::string> TDBWriteExecutor::ServerNoteReport() const {
+  std::vector<std::string> Lines;
+  for (const auto& T : NoteTallies)
+    Lines.push_back("Warning: column " + T.Column + ": " + std::to_string(T.Count) +
+                    (T.Count == 1 ? " value " : " values ") + (T.Numeric ? "rounded" : "cut or changed") +
+                    " by the server, first at " + T.First);
+  return Lines;
 }

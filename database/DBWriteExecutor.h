@@ -51,6 +51,23 @@ public:
   virtual void BeginRow() {}
   virtual void SetQuery(TUniQuery* Value) { Query = Value; }
 
+  // A warning or note of the server about a value it stored changed: the column it names (empty
+  // when none), the row of the statement it names (0-based; -1 when none), its text.
+  struct TServerNote {
+    std::string Column;
+    int Place = -1;
+    int Code = 0;
+    std::string Message;
+  };
+  // The notes of the connection's last statement when it has any (one question to the server
+  // then, none otherwise).
+  static std::vector<TServerNote> ReadServerNotes(TUniConnection& Connection);
+  // Counts the notes of a statement whose first row was the writer's row FirstRow.
+  void TallyServerNotes(const std::vector<TServerNote>& Notes, int FirstRow);
+  // One line per column (and one for notes that name none): how many values the server changed
+  // and where the first was. Empty when there was none.
+  std::vector<std::string> ServerNoteReport() const;
+
   // The typed parameter value of a cell text for a column of the given field type: null
   // markers and NULLIF values, numbers (integers as 64-bit integers), Booleans, dates through
   // the column's date format, large objects. Raises on a date that its format cannot read.
@@ -67,6 +84,14 @@ protected:
   }
   // The error of a row's statement, raised again as the loss of the connection when it is one.
   static void RaiseIfConnectionLost(const std::exception& E);
+  struct TNoteTally {
+    std::string Column;
+    bool Numeric = false;
+    int64_t Count = 0;
+    std::string First; // where and what
+  };
+  std::vector<TNoteTally> NoteTallies; // in the order the columns were first met
+
   const std::string& FieldName(int Column) const { return FieldNames->at(static_cast<size_t>(Column)); }
   // The connection option "UseUnicode" read as a Boolean (absent or unreadable: false).
   bool ReadUseUnicode() const;

@@ -1,9 +1,11 @@
 #include "database/MysqlDBHelper.h"
 
 #include "platform/db/Query.h"
+#include "platform/db/SqlScanner.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 
@@ -33,6 +35,72 @@ long long VarcharLength(const std::string& lowerType) {
   return v;
 }
 } // namespace
+
+std::string TMysqlDBHelper::QuoteName(const std::string& name) const {
+  return platform::rtl::EncloseText(name, '`', '`');
+}
+
+std::string TMysqlDBHelper::ModeFreeLiteral(const std::string& text) {
+  if (text.find_first_of(std::string("\\\0\x1a", 3)) == std::string::npos)
+    return platform::rtl::EncloseText(text, '\'', '\'');
+  static const char* hex = "0123456789ABCDEF";
+  std::string out = "_utf8mb4 X'";
+  for (unsigned char c : text) {
+    out += hex[c >> 4];
+    out += hex[c & 15];
+  }
+  return out + "'";
+}
+
+bool TMysqlDBHelper::HasPrimaryKeyClause(const std::string& sql) {
+  // The words as the server reads them: quoted names, strings and comments are blanked out.
+  std::string code;
+  code.reserve(sql.size());
+  const platform::db::SqlSyntax syntax = platform::db::MysqlSyntax();
+  for (size_t i = 0; i < sql.size();) {
+    const size_t end = platform::db::SkipQuotedOrComment(sql, i, syntax);
+    if (end != i) {
+      code += ' ';
+      i = end;
+      continue;
+    }
+    const char c = sql[i++];
+    code += (c == '\t' || c == '\r' || c == '\n')
+                ? ' '
+                : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  for (size_t at = code.find("PRIMARY"); at != std::string::npos; at = code.find("PRIMARY", at + 1)) {
+    if (at > 0 && (std::isalnum(static_cast<unsigned char>(code[at - 1])) || code[at - 1] == '_')) continue;
+    size_t k = at + 7;
+    if (k >= code.size() || code[k] != ' ') continue;
+    while (k < code.size() && code[k] == ' ')
+      ++k;
+    if (code.compare(k, 3, "KEY") == 0 &&
+        (k + 3 == code.size() ||
+         !(std::isalnum(static_cast<unsigned char>(code[k + 3])) || code[k + 3] == '_')))
+      return true;
+  }
+  return false;
+}
+
+const char* TMysqlDBHelper::StrictEscapingModeSql() {
+  return "concat_ws(',', nullif(trim(both ',' from replace(concat(',', @@session.sql_mode, ','), "
+         "',NO_BACKSLASH_ESCAPES,', ',')), ''), 'STRICT_ALL_TABLES')";
+}
+
+std::string TMysqlDBHelper::GuardUpsertKey(const std::string& upsertSql, const std::string& quotedKey) {
+  // ON DUPLICATE KEY UPDATE fires on whichever unique index the row meets first. Its first
+  // assignment keeps the key of a row that has the file row's key, and for any other row asks
+  // for a scalar out of two rows, which the server refuses (only then: IF evaluates one branch).
+  static const std::string marker = "\r\nON DUPLICATE KEY UPDATE ";
+  const size_t at = upsertSql.find(marker);
+  if (at == std::string::npos) return upsertSql;
+  const size_t from = at + marker.size();
+  const std::string& k = quotedKey;
+  std::string guard = k + "=if(" + k + " <=> values(" + k + ")," + k + ",(select 1 union all select 2))";
+  if (from < upsertSql.size()) guard += ",";
+  return upsertSql.substr(0, from) + guard + upsertSql.substr(from);
+}
 
 std::string TMysqlDBHelper::EscapeString(const std::string& text) const {
   std::string out;

@@ -11,11 +11,25 @@ class TUniConnection;
 class TMysqlDBHelper : public TDBHelper {
 public:
   std::string ClassName() const override { return "TMysqlDBHelper"; }
-  // Backquotes; a name that already is one complete backquoted identifier stays as it is, any
-  // other is wrapped with its backquotes doubled.
-  std::string QuoteName(const std::string& name) const override { return QuoteWith(name, '`', '`'); }
+  // Every name alike, whatever it holds: wrapped in backquotes with its own backquotes doubled
+  // (a name written with backquotes is the name with those backquotes).
+  std::string QuoteName(const std::string& name) const override;
   // Backslash, quote, NUL, CR, LF and Ctrl-Z written as their backslash escapes.
   std::string EscapeString(const std::string& text) const override;
+  // A string literal that the server reads as the text under any sql_mode (NO_BACKSLASH_ESCAPES
+  // or not): quotes doubled; a text with a backslash, NUL or Ctrl-Z as a utf8mb4 hex literal.
+  static std::string ModeFreeLiteral(const std::string& text);
+  // Whether SQL text holds the words "PRIMARY KEY" outside its quoted names, strings and comments.
+  static bool HasPrimaryKeyClause(const std::string& sql);
+  // The sql_mode expression of a session that reads backslash escapes as this dialect writes
+  // them and stores no value changed: the session's mode without NO_BACKSLASH_ESCAPES, with
+  // STRICT_ALL_TABLES.
+  static const char* StrictEscapingModeSql();
+  // An upsert statement of GetUpsertSql whose update may reach only the row of the key column
+  // (quoted): a row met through another unique index fails the statement with KeyGuardError.
+  static std::string GuardUpsertKey(const std::string& upsertSql, const std::string& quotedKey);
+  // The server's error number when GuardUpsertKey's guard stops a row.
+  static constexpr int KeyGuardError = 1242;
   int GetCommitInterval() const override { return 50; }
   std::string GetUpsertSql(const std::string& schema, const std::string& table, const std::string& keyColumn,
                            const std::vector<std::string>& columnNames,

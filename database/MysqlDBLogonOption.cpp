@@ -6,6 +6,7 @@
 #include "database/SSHConnection.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/StrUtils.h"
 
@@ -120,6 +121,19 @@ void TMysqlDBLogonOption::AssignFromLogon(TUniConnection& connection, TSSHConnec
   if (tunnel.IsActive()) Port = std::to_string(tunnel.RemotePort);
 }
 
+namespace {
+long long GlobalMaxAllowedPacket(TUniConnection& connection) {
+  TUniQuery query(&connection);
+  query.SetSQL("select @@global.max_allowed_packet");
+  query.Open();
+  long long v = 0;
+  if (query.Eof() || !ToInt64(platform::rtl::Trim(query.Fields(0).AsString()), v))
+    throw Exception("max_allowed_packet: the global value cannot be read");
+  query.Close();
+  return v;
+}
+} // namespace
+
 void TMysqlDBLogonOption::AfterConnect(TUniConnection& connection) {
   if (!connection.Connected()) return;
   long long value = 0;
@@ -136,9 +150,19 @@ void TMysqlDBLogonOption::AfterConnect(TUniConnection& connection) {
     value = 0;
   }
   if (value < MaxAllowedPacket) {
+    // A setting of the whole server: it is only ever raised, and the run's log says so when it
+    // changed. The global value is compared on the server itself, so a limit that someone raised
+    // after this session began (or one that could not be read) is never lowered.
     try {
-      connection.ExecSQL("set global max_allowed_packet = " + std::to_string(MaxAllowedPacket));
+      const long long before = GlobalMaxAllowedPacket(connection);
+      connection.ExecSQL("set global max_allowed_packet = greatest(@@global.max_allowed_packet, " +
+                         std::to_string(MaxAllowedPacket) + ")");
       TLog::GetLogger("Global")->Debug("set max_allowed_packet to " + std::to_string(MaxAllowedPacket));
+      const long long after = GlobalMaxAllowedPacket(connection);
+      if (after != before)
+        LogRunWarning("The server's global max_allowed_packet was raised from " + std::to_string(before) +
+                      " to " + std::to_string(after) +
+                      " bytes: a setting of the whole server, for every connection that starts after it");
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const std::exception& e) {

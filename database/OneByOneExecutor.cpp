@@ -3,6 +3,8 @@
 #include "core/DBNaming.h"
 #include "core/Log.h"
 #include "database/DBObjectFactory.h"
+#include "database/MysqlDBHelper.h"
+#include "platform/db/DBError.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
 
@@ -26,7 +28,11 @@ void TOneByOneExecutor::Prepare() {
   UseUnicode = ReadUseUnicode();
   TUniConnection* C = Query->Connection();
   if (UsesTransaction() && C->InTransaction()) C->Rollback();
-  const std::string Sql = SqlCreator->BuildSql();
+  const std::string Sql = SqlCreator->BuildLoadSql();
+  InsertSql =
+      platform::rtl::LowerCase(SqlCreator->TableStruct ? SqlCreator->TableStruct->LoadType : "") == "upsert"
+          ? SqlCreator->BuildInsertSql()
+          : std::string();
   try {
     Query->SetSQL(Sql);
     if (UsesTransaction()) C->StartTransaction();
@@ -99,14 +105,19 @@ void TOneByOneExecutor::ExecuteRow(int Row) {
       Query->ExecSQL();
     } catch (const std::exception& E) {
       RaiseIfConnectionLost(E);
-      // A deadlock rolls the whole transaction back on the server: send its rows again and
-      // try this row once more in the new transaction.
-      TUniConnection* C = Query->Connection();
-      if (!Tx || !C->InTransaction() || C->ServerInTransaction() != 0) throw;
-      TLog::GetGlobalLogger()->Error("The server ended the transaction at row " + std::to_string(Row) +
-                                     "; its rows are sent again");
-      RerunLostTransaction();
-      Query->ExecSQL();
+      const auto* D = dynamic_cast<const EDatabaseError*>(&E);
+      if (D && D->ErrorCode == TMysqlDBHelper::KeyGuardError && !InsertSql.empty()) {
+        InsertAlone(); // raises when the row cannot be inserted either
+      } else {
+        // A deadlock rolls the whole transaction back on the server: send its rows again and
+        // try this row once more in the new transaction.
+        TUniConnection* C = Query->Connection();
+        if (!Tx || !C->InTransaction() || C->ServerInTransaction() != 0) throw;
+        TLog::GetGlobalLogger()->Error("The server ended the transaction at row " + std::to_string(Row) +
+                                       "; its rows are sent again");
+        RerunLostTransaction();
+        Query->ExecSQL();
+      }
     }
     if (!Tx) ++CommittedRows;
     if (Tx) {
@@ -132,6 +143,22 @@ void TOneByOneExecutor::ExecuteRow(int Row) {
     throw Exception(Query->SQL() + "\r\n" + E.what());
   }
   AllDateText.clear();
+}
+
+void TOneByOneExecutor::InsertAlone() {
+  TUniQuery Q(Query->Connection());
+  Q.SetSQL(InsertSql);
+  for (size_t I = 0; I < Params.size(); ++I) {
+    TParam& P = Q.ParamByName(SqlCreator->GetParamName(static_cast<int>(I)));
+    P.DataType = Params[I]->DataType;
+    P.SetValueCount(1);
+    P.SetValue(0, Params[I]->GetValue(0));
+  }
+  try {
+    Q.ExecSQL();
+  } catch (const std::exception& E) {
+    throw Exception(Q.SQL() + "\r\n" + E.what());
+  }
 }
 
 void TOneByOneExecutor::Finish() {

@@ -35,6 +35,10 @@ private:
   void Commit();
   // Sends the rows of the lost transaction again in a new one.
   void RerunLostTransaction();
+  // An upsert row that met another row through a unique index other than its key, sent alone as
+  // a plain insert: it arrives, or raises the server's duplicate message (index and value).
+  void InsertAlone();
+  std::string InsertSql; // the plain insert of an upsert
 
   struct TSentRow {
     int Row = 0;

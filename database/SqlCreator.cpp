@@ -5,6 +5,7 @@
 #include "core/StrHelpers.h"
 #include "database/DBObjectFactory.h"
 #include "database/DataStructUtil.h"
+#include "database/MysqlDBHelper.h"
 #include "database/StructDateFormatParser.h"
 #include "platform/db/Value.h"
 #include "platform/rtl/Exception.h"
@@ -259,6 +260,14 @@ std::string TSqlCreator::BuildSql() {
   if (L == "update") return BuildUpdateSql();
   if (L == "upsert") return BuildUpsertSql();
   return BuildInsertSql();
+}
+
+std::string TSqlCreator::BuildLoadSql() {
+  std::string Sql = BuildSql();
+  const int K = UpdateKeyColumn();
+  if (LowerCase(Struct().LoadType) != "upsert" || K < 0 || !dynamic_cast<TMysqlDBHelper*>(DBHelper.get()))
+    return Sql;
+  return TMysqlDBHelper::GuardUpsertKey(Sql, QuoteColumn(Struct().FieldNames[static_cast<size_t>(K)]));
 }
 
 std::string TSqlCreator::BuildInsertSql() {

@@ -71,6 +71,9 @@ public:
   void ClassifyColumns();
   std::string BuildSql();
   std::string BuildInsertSql();
+  // The statement a database load runs: BuildSql, except that a MySQL upsert changes only the row
+  // its update key names (a row met through another unique index fails instead).
+  std::string BuildLoadSql();
   std::string BuildParamInsertSql();
   std::string BuildUpdateSql();
   std::string BuildUpsertSql();

@@ -20,6 +20,12 @@ void TSqlWriter::SetTableStruct(TTableStruct& Struct) {
   TFlatFileWriter::SetTableStruct(Struct);
 }
 
+void TSqlWriter::UseFirstColumns(int Count) {
+  if (!TableStruct || Count < 0 || IsOpen()) return;
+  TableStruct->UseFirstColumns(static_cast<size_t>(Count));
+  FieldNames = TableStruct->FieldNames;
+}
+
 void TSqlWriter::InitBySourceTableStruct(TTableStruct& Source) {
   TFlatFileWriter::InitBySourceTableStruct(Source);
   SqlCreator->SetNumericColumnsFromTypes(Source.FieldTypes);
@@ -67,15 +73,16 @@ void TSqlWriter::BeforeWork() {
   StatementTemplate.Begin();
   OpenFile();
   // The script reads its values as strictly as the direct load does: a value that does not fit
-  // fails instead of arriving changed. The session's own mode comes back at the end.
+  // fails instead of arriving changed. Its texts are escaped with backslashes, so a server in
+  // NO_BACKSLASH_ESCAPES mode reads them so too for the script. The session's own mode comes back
+  // at the end.
   // The texts are UTF-8 whatever the client's default character set is.
   if (IsMysql() && OutputEncodingOf(Encoding) != TOutputEncoding::Utf16Le &&
       OutputEncodingOf(Encoding) != TOutputEncoding::Utf16Be)
     WriteText("set names utf8mb4;\r\n");
   if (IsMysql())
-    WriteText(
-        "set @tabulon_sql_mode = @@session.sql_mode;\r\n"
-        "set session sql_mode = concat_ws(',', nullif(@@session.sql_mode, ''), 'STRICT_ALL_TABLES');\r\n");
+    WriteText("set @tabulon_sql_mode = @@session.sql_mode;\r\nset session sql_mode = " +
+              std::string(TMysqlDBHelper::StrictEscapingModeSql()) + ";\r\n");
   if (!Zone.empty())
     WriteText("set @tabulon_time_zone = @@session.time_zone;\r\nset session time_zone = '" + Zone + "';\r\n");
   ZoneSet = !Zone.empty();

@@ -19,6 +19,7 @@ public:
 
   void SetTableStruct(TTableStruct& Struct) override;
   void InitBySourceTableStruct(TTableStruct& Source) override;
+  void UseFirstColumns(int Count) override;
   bool NeedReadSourceSample() override { return true; }
   void ReadSourceSample(const TSampleRows& SampleRows) override;
   void BeforeWork() override;

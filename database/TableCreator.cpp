@@ -9,7 +9,6 @@ using platform::rtl::LowerCase;
 using platform::rtl::ReplaceAll;
 using platform::rtl::SameText;
 using platform::rtl::Trim;
-using platform::rtl::UpperCase;
 
 namespace {
 bool ContainsText(const std::vector<std::string>& list, const std::string& name) {
@@ -140,7 +139,9 @@ void TTableCreator::BuildCreateTableSql() {
     text += column + ",\r\n";
     if (FieldInfo.PrimaryKey) keys += DBHelper->QuoteName(FieldInfo.Name) + ",";
   }
-  if (keys.empty() || UpperCase(text).find("PRIMARY KEY") != std::string::npos) {
+  // A column whose own type text declares the key leaves no key clause to add; the words in a
+  // name or a default do not count.
+  if (keys.empty() || TMysqlDBHelper::HasPrimaryKeyClause(text)) {
     text = RemoveTrailingChar(Trim(text), ',');
   } else {
     keys.pop_back();
@@ -325,7 +326,7 @@ void TMysqlTableCreator::GetDefaultClause(std::string& text) {
   else if ((type == "boolean" || type == "bit") && IsPlainBitLiteral(value))
     text = " DEFAULT " + value + " ";
   else
-    text = " DEFAULT '" + DBHelper->EscapeString(value) + "' ";
+    text = " DEFAULT " + TMysqlDBHelper::ModeFreeLiteral(value) + " "; // the same under any sql_mode
 }
 
 void TMysqlTableCreator::GetTableOptions(std::string& text) {

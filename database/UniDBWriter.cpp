@@ -99,7 +99,7 @@ void TUniDBWriter::CheckStatement() {
   if (!Query->Connection()) return;
   TUniQuery Q(Query->Connection());
   try {
-    Q.SetSQL(L == "update" || L == "upsert" ? SqlCreator->BuildSql() : SqlCreator->BuildParamInsertSql());
+    Q.SetSQL(L == "update" || L == "upsert" ? SqlCreator->BuildLoadSql() : SqlCreator->BuildParamInsertSql());
     Q.Prepare();
   } catch (const std::exception& E) {
     throw ERunRefused(
@@ -190,6 +190,18 @@ void TUniDBWriter::AfterWork() {
         Stored += E.CommittedRows;
       }
     } Keep{*E, Unmatched, Committed};
+    // Values the server stored changed are the user's to know, also when the last batch failed.
+    struct TNotes {
+      TUniDBWriter& W;
+      TDBWriteExecutor& E;
+      ~TNotes() {
+        for (const auto& Line : E.ServerNoteReport())
+          try {
+            W.Warn(Line);
+          } catch (...) {
+          }
+      }
+    } Notes{*this, *E};
     E->Finish();
   }
   AfterCloseHook();
@@ -258,7 +270,15 @@ void TMysqlWriter::BeforeOpenHook() {
   Q.Open();
   SavedSqlMode = Q.Eof() ? std::string() : Q.Fields(0).AsString();
   Q.Close();
-  C->ExecSQL("set session sql_mode = concat_ws(',', nullif(@@session.sql_mode, ''), 'STRICT_ALL_TABLES')");
+  // Every note about a changed value is listed, not only the first 64 of a batch.
+  Q.SetSQL("select @@session.max_error_count");
+  Q.Open();
+  SavedErrorCount = Q.Eof() ? std::string() : Q.Fields(0).AsString();
+  Q.Close();
+  C->ExecSQL("set session max_error_count = 65535");
+  // Literals in the statements (date formats) are escaped with backslashes: a session in
+  // NO_BACKSLASH_ESCAPES mode reads them so for the load.
+  C->ExecSQL(std::string("set session sql_mode = ") + TMysqlDBHelper::StrictEscapingModeSql());
   SqlModeSaved = true;
   // Values with a zone arrive in the session's zone: a TIMESTAMP holds their instant.
   SqlCreator->DateParser().TargetZoneMinutes = TMysqlDBHelper::SessionZoneMinutes(*C);
@@ -330,6 +350,9 @@ void TMysqlWriter::RestoreSqlMode() {
   Q.SetSQL("set session sql_mode = :m");
   Q.ParamByName("m").SetAsString(SavedSqlMode);
   Q.ExecSQL();
+  if (!SavedErrorCount.empty())
+    Query->Connection()->ExecSQL("set session max_error_count = " +
+                                 std::to_string(platform::rtl::StrToInt64Def(SavedErrorCount, 64)));
 }
 
 void TMysqlWriter::AfterCloseHook() {

@@ -42,6 +42,7 @@ public:
   void AllRowsTaken() override;
   void FlushBatch() override;
   std::string GetDestDesc() override;
+  bool IsOpen() const override { return Executor != nullptr; }
 
   virtual void GetWriteMethod() { WriteMethod = "one_by_one"; }
   virtual void BeforeOpenHook() {}
@@ -81,5 +82,6 @@ protected:
 private:
   void RestoreSqlMode();
   std::string SavedSqlMode;
+  std::string SavedErrorCount;
   bool SqlModeSaved = false;
 };

@@ -58,6 +58,9 @@ void TConvertItem::DoAfterDataReaderOpen() {
 
 void TConvertItem::CheckColumnCount() {
   int R = DataReader->GetFieldCount();
+  // Without a mapping of its own the session fills the target's first columns; the columns
+  // past the source's last are left to the target's defaults.
+  if (DestOptions && DestOptions->FieldNames.empty()) DataWriter->UseFirstColumns(R);
   int W = static_cast<int>(DataWriter->GetFieldNames().size());
   if (W < R)
     throw Exception(

@@ -22,3 +22,7 @@ void TDBWriter::ReadSourceSample(const TSampleRows& SampleRows) {
 std::string TDBWriter::GetLoadType() {
   return Struct().LoadType;
 }
+
+void TDBWriter::UseFirstColumns(int Count) {
+  if (TableStruct && Count >= 0 && !IsOpen()) TableStruct->UseFirstColumns(static_cast<size_t>(Count));
+}

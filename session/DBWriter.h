@@ -15,6 +15,9 @@ public:
   void ReadSourceSample(const TSampleRows& SampleRows) override;
   // "Append", "Replace", "Update" or "Upsert".
   std::string GetLoadType();
+  void UseFirstColumns(int Count) override;
+  // Whether a load is open (between BeforeWork and AfterWork).
+  virtual bool IsOpen() const { return false; }
 
 private:
   TTableStruct& Struct();

@@ -51,6 +51,10 @@ public:
   virtual int GetBatchErrorCount() { return 0; }
   virtual void FlushBatch() {}
   virtual std::string GetDestDesc() { return ""; }
+  // A session that maps no columns fills the target's columns in order from the source's Count
+  // columns: a target with more columns writes only the first Count of them (before BeforeWork;
+  // a writer already open keeps its columns).
+  virtual void UseFirstColumns(int /*Count*/) {}
   virtual bool NeedInitBySourceTableStruct() { return true; }
   virtual void InitBySourceTableStruct(TTableStruct& /*TableStruct*/) {}
   virtual bool NeedReadSourceSample() { return false; }

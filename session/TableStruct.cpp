@@ -1,5 +1,8 @@
 #include "session/TableStruct.h"
 
+#include <algorithm>
+#include <cstddef>
+
 #include "core/DBNaming.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
@@ -155,4 +158,11 @@ void TTableStruct::ReadSourceSampleForFieldTypes(const TSampleRows& SampleRows) 
       T = ftFloat;
     FieldTypes[N] = T;
   }
+}
+
+void TTableStruct::UseFirstColumns(size_t Count) {
+  if (AllFieldNames.empty()) return;
+  const size_t N = std::min(Count, AllFieldNames.size());
+  FieldNames.assign(AllFieldNames.begin(), AllFieldNames.begin() + static_cast<std::ptrdiff_t>(N));
+  if (PositionFieldTypes.size() > N) PositionFieldTypes.resize(N);
 }

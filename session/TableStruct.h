@@ -41,6 +41,10 @@ public:
   void Clear();
   void SetDBType(const std::string& Name);
   void SetFieldNames(const std::vector<std::string>& Names) { FieldNames = Names; }
+  // The table's columns in order, as many as a source without its own mapping fills (all of
+  // them when it fills more): the others take no part in the statements, so the server gives
+  // them their defaults. Nothing changes without the table's columns.
+  void UseFirstColumns(size_t Count);
   // One "name=type name" line per field name ("name=" when the type is unknown).
   platform::rtl::StringList GetFieldTypeList() const;
   // Raises when Name has no field type.

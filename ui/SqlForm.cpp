@@ -617,7 +617,14 @@ void TSqlForm::actRunSqlExecute() {
   defined.ReplaceReferences();
   const std::string withDefines = text;
   defined.RemoveDefineLines();
-  std::vector<TSqlStatement> statements = SplitSqlScript(text);
+  // Quotes are read as the server reads them: a session in NO_BACKSLASH_ESCAPES mode takes a
+  // backslash as itself (the window's own session once it has one, else the logon's).
+  TUniConnection* session = FConnection && FConnection->Connected() ? FConnection.get()
+                            : DBObjectFactory                       ? DBObjectFactory->GetConnection()
+                                                                    : nullptr;
+  const platform::db::SqlSyntax syntax =
+      session && session->Connected() ? session->Driver().Syntax() : platform::db::MysqlSyntax();
+  std::vector<TSqlStatement> statements = SplitSqlScript(text, syntax);
   // Statements are told by their line in the editor, DEFINE lines counted.
   {
     const std::vector<int> lines = KeptLineNumbers(withDefines, text);
@@ -631,7 +638,7 @@ void TSqlForm::actRunSqlExecute() {
   // The values of the statements' named parameters, asked once per name.
   std::map<std::string, std::string, platform::db::CaseLess> macros;
   for (const TSqlStatement& s : statements)
-    for (const std::string& name : platform::db::ParseParams(s.Sql, platform::db::MysqlSyntax()).Names) {
+    for (const std::string& name : platform::db::ParseParams(s.Sql, syntax).Names) {
       if (macros.count(name)) continue;
       std::string value;
       if (!Prompter().InputText("Set Value", "Enter value for \"" + name + "\"", value)) value.clear();

@@ -113,6 +113,9 @@ public:
   // provider cannot tell. A deadlock ends the server's transaction without a word to the client.
   // May ask the server (one round trip).
   virtual int ServerInTransaction() { return -1; }
+  // The warnings and notes of the last statement, as the server counted them in its answer (no
+  // round trip); 0 when the provider has none.
+  virtual unsigned WarningCount() { return 0; }
   // Number of requests sent that executed statements (diagnostics and tests).
   int64_t RequestCount = 0;
 };

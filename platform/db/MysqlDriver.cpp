@@ -224,7 +224,16 @@ public:
     }
   }
   bool Connected() const override { return FMy != nullptr; }
-  SqlSyntax Syntax() const override { return MysqlSyntax(); }
+  SqlSyntax Syntax() const override {
+    SqlSyntax s = MysqlSyntax();
+    // A session in NO_BACKSLASH_ESCAPES mode reads a backslash inside quotes as itself; the
+    // server tells the mode with every answer.
+    unsigned int status = 0;
+    if (FMy && mariadb_get_infov(FMy, MARIADB_CONNECTION_SERVER_STATUS, &status) == 0 &&
+        (status & SERVER_STATUS_NO_BACKSLASH_ESCAPES))
+      s.BackslashEscapes = false;
+    return s;
+  }
   std::unique_ptr<Statement> Prepare(const ParsedSql& sql) override;
   std::string ServerVersion() override { return mysql_get_server_info(Handle()); }
   void SelectDatabase(const std::string& name) override {
@@ -240,6 +249,7 @@ public:
     if (mariadb_get_infov(FMy, MARIADB_CONNECTION_SERVER_STATUS, &status)) return -1;
     return (status & SERVER_STATUS_IN_TRANS) ? 1 : 0;
   }
+  unsigned WarningCount() override { return FMy ? mysql_warning_count(FMy) : 0; }
   void Commit() override { Query("COMMIT"); }
   void Rollback() override { Query("ROLLBACK"); }
   std::string EscapeString(const std::string& text) override {

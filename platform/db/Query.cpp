@@ -22,11 +22,12 @@ void TUniQuery::SetSQL(const std::string& sql) {
   Release();
   FSQL = sql;
   FParsedFor = false;
-  // Parameter names do not depend on the dialect's fine points that matter here; MySQL rules are
-  // the widest (backslash escapes, "#" comments) and are refined when the statement is prepared.
-  const platform::db::SqlSyntax syntax = FConnection && FConnection->ProviderName() == "SQLite"
-                                             ? platform::db::SqliteSyntax()
-                                             : platform::db::MysqlSyntax();
+  // An open connection reads quotes as its session does (NO_BACKSLASH_ESCAPES or not); else
+  // MySQL rules are the widest (backslash escapes, "#" comments), refined when prepared.
+  const platform::db::SqlSyntax syntax =
+      FConnection && FConnection->Connected()                  ? FConnection->Driver().Syntax()
+      : FConnection && FConnection->ProviderName() == "SQLite" ? platform::db::SqliteSyntax()
+                                                               : platform::db::MysqlSyntax();
   FParsed = platform::db::ParseParams(sql, syntax);
   FParams.Rebuild(FParsed.Names);
 }

@@ -374,3 +374,146 @@ TEST_F(LoadTruth, DateDetectionWarningsReachTheLog) {
             std::string::npos)
       << Log();
 }
+
+// Upsert changes only the row its update key names: a file row that meets another row through a
+// second unique index fails as its own row, naming the index and the value, as in Append; the
+// other rows of the batch arrive. Both with the key as the primary key and as a second unique
+// index of a table numbered by the server.
+TEST_F(LoadTruth, UpsertChangesOnlyTheRowItsKeyNames) {
+  const std::string File = Csv("upsert.csv", {"code;email;n", "B;a@x.org;2", "C;c2@x.org;30", "D;d@x.org;4"});
+  struct {
+    const char* Columns;
+    std::vector<std::string> Start;
+    const char* Select;
+  } Cases[] = {
+      {"code VARCHAR(10) PRIMARY KEY, email VARCHAR(50) UNIQUE, n INT",
+       {"('A','a@x.org',1)", "('C','c@x.org',3)"},
+       "code, email, n"},
+      {"id INT AUTO_INCREMENT PRIMARY KEY, email VARCHAR(50) UNIQUE, code VARCHAR(10) UNIQUE, n INT",
+       {"(1,'a@x.org','A',1)", "(2,'c@x.org','C',3)"},
+       "code, email, n"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Columns);
+    Create(C.Columns, C.Start);
+    TSession S{File, Table, "3", "code", "code*varchar(10)**|email*varchar(50)**|n*int(11)**"};
+    EXPECT_EQ(Run(S), 1) << Log();
+    EXPECT_EQ(Content(C.Select, "code"), (Rows{"A|a@x.org|1", "C|c2@x.org|30", "D|d@x.org|4"})) << Log();
+    EXPECT_NE(Log().find("Duplicate entry 'a@x.org' for key 'email'"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("upsert.csv Sheet  Row 2)"), std::string::npos) << Log();
+    const TCounts Counted = Counts();
+    EXPECT_EQ(Counted.Stored, 2);
+    EXPECT_EQ(Counted.Failed, 1);
+  }
+}
+
+// A session without DestFields fills the table's columns from the sheet's, in order; the
+// columns past the sheet's last are left to the server, which gives them their defaults (NOT
+// NULL ones among them), in the direct load and in the script alike.
+TEST_F(LoadTruth, ColumnsTheSheetDoesNotFillGetTheirDefaults) {
+  const std::string Columns =
+      "id INT PRIMARY KEY, name VARCHAR(10), status VARCHAR(10) NOT NULL DEFAULT 'new', qty INT DEFAULT 7";
+  const std::string File = Csv("short.csv", {"id;name", "1;one", "2;two"});
+  for (bool Script : {false, true}) {
+    SCOPED_TRACE(Script ? "script" : "direct");
+    Create(Columns);
+    TSession S{File, Table, "0"};
+    if (Script) S.SqlFile = Dir + "short.sql";
+    EXPECT_EQ(Run(S), 0) << Log();
+    if (Script) ASSERT_TRUE(RunClient(S.SqlFile)) << platform::rtl::ReadFileText(Dir + "client.err");
+    EXPECT_EQ(Content(), (Rows{"1|one|new|7", "2|two|new|7"})) << Log();
+  }
+}
+
+// Values that the server rounds are reported in the run's log, per column, with their count and
+// the row of the first; the rows arrive as the server stored them and the run ends well. Rows
+// come in several batches, so the count and the first row hold across batches.
+TEST_F(LoadTruth, ValuesTheServerRoundsReachTheLog) {
+  std::vector<std::string> Lines = {"id;dec5;name"};
+  for (int I = 1; I <= 2500; ++I)
+    Lines.push_back(std::to_string(I) + ";" + (I % 500 == 7 ? "1.005" : "2.5") + ";n" + std::to_string(I));
+  const std::string File = Csv("round.csv", Lines);
+  for (const char* Load : {"0", "3"}) {
+    SCOPED_TRACE(std::string("LoadType ") + Load);
+    Create("id INT PRIMARY KEY, dec5 DECIMAL(5,2), name VARCHAR(10)");
+    TSession S{File, Table, Load, "id", "id*int(11)**|dec5*decimal(5,2)**|name*varchar(10)**"};
+    EXPECT_EQ(Run(S), 0) << Log();
+    EXPECT_EQ(Scalar("select count(*) from `" + Table + "` where dec5 = 1.01"), 5);
+    EXPECT_EQ(Scalar("select count(*) from `" + Table + "`"), 2500);
+    EXPECT_NE(Log().find("column dec5: 5 values rounded by the server, first at "), std::string::npos)
+        << Log();
+    EXPECT_NE(Log().find("round.csv Sheet  Row 8:"), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("column name"), std::string::npos) << Log();
+  }
+}
+
+// A server in NO_BACKSLASH_ESCAPES mode reads the script as its writer meant it: no cell
+// becomes SQL (the victim table survives) and a backslash arrives once.
+TEST_F(LoadTruth, TheScriptReadsTheSameUnderNoBackslashEscapes) {
+  const std::string Victim = testdb::UniqueName("victim");
+  testdb::DropTable DropVictim(*Conn, Victim);
+  Conn->ExecSQL("CREATE TABLE `" + Victim + "` (x INT)");
+  Create("id INT PRIMARY KEY, note VARCHAR(100)");
+  const std::string Evil = "x\\'); drop table " + Victim + "; -- ";
+  const std::string File = Csv("evil.csv", {"id;note", "1;\"" + Evil + "\"", "2;back\\slash", "3;it's"});
+  for (const char* Load : {"0", "3"}) {
+    SCOPED_TRACE(std::string("LoadType ") + Load);
+    Create("id INT PRIMARY KEY, note VARCHAR(100)");
+    TSession S{File, Table, Load, "id", "id*int(11)**|note*varchar(100)**"};
+    S.SqlFile = Dir + "evil.sql";
+    EXPECT_EQ(Run(S), 0) << Log();
+    EXPECT_TRUE(program_run::RunClient(S.SqlFile, Dir + "client.err",
+                                       "--init-command=\"set session sql_mode = 'NO_BACKSLASH_ESCAPES'\""))
+        << platform::rtl::ReadFileText(Dir + "client.err");
+    EXPECT_EQ(Scalar("select count(*) from information_schema.TABLES where TABLE_SCHEMA = database() and "
+                     "TABLE_NAME = '" +
+                     Victim + "'"),
+              1);
+    EXPECT_EQ(Content(), (Rows{"1|" + Evil, "2|back\\slash", "3|it's"}));
+  }
+}
+
+// A column name is quoted the same way whatever it holds: "`Id`" in DestFields is the column
+// named with its backquotes, not the column Id.
+TEST_F(LoadTruth, NamesInBackquotesAreNamesLikeAnyOther) {
+  Create("```Id``` INT, Id INT, name VARCHAR(10)");
+  const std::string File = Csv("ticks.csv", {"x;name", "5;five"});
+  TSession S{File, Table, "0", "", "`Id`*int(11)**|name*varchar(10)**"};
+  EXPECT_EQ(Run(S), 0) << Log();
+  EXPECT_EQ(Content("```Id```, Id, name"), (Rows{"5|NULL|five"})) << Log();
+}
+
+// The logon raises the server's packet limit when it is lower and says so in the run's log,
+// once; a limit at least as high is left as it is, without a word. (The server is shared with
+// tests that log on meanwhile and raise the limit themselves: a run that found it raised already
+// is tried again.)
+TEST_F(LoadTruth, ThePacketLimitIsRaisedAloudAndNeverLowered) {
+  const long Original = Scalar("select @@global.max_allowed_packet");
+  const std::string File = Csv("one.csv", {"id;name", "1;one"});
+  static const std::regex Said(R"(global max_allowed_packet was raised from (\d+) to (\d+) bytes)");
+  struct {
+    long Start, End;
+    bool Said;
+  } Cases[] = {{67108864, 524288000, true}, {524288000, 524288000, false}, {1073741824, 1073741824, false}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Start);
+    std::vector<std::smatch> Lines;
+    std::string Text;
+    for (int Try = 0; Try < 5; ++Try) {
+      Conn->ExecSQL("set global max_allowed_packet = " + std::to_string(C.Start));
+      Create("id INT PRIMARY KEY, name VARCHAR(10)");
+      TSession S{File, Table, "0", "", "id*int(11)**|name*varchar(10)**"};
+      EXPECT_EQ(Run(S), 0) << Log();
+      Text = Log();
+      Lines.assign(std::sregex_iterator(Text.begin(), Text.end(), Said), std::sregex_iterator());
+      if (!Lines.empty() || !C.Said) break;
+    }
+    EXPECT_GE(Scalar("select @@global.max_allowed_packet"), C.End);
+    ASSERT_EQ(Lines.size(), C.Said ? 1u : 0u) << Text;
+    if (C.Said) {
+      EXPECT_EQ(Lines[0][1].str(), "67108864");
+      EXPECT_EQ(Lines[0][2].str(), "524288000");
+    }
+  }
+  Conn->ExecSQL("set global max_allowed_packet = " + std::to_string(Original));
+}

@@ -43,10 +43,10 @@ TEST(DBHelper, QuotingAndEscapingPerKind) {
   };
   const Case quoting[] = {
       {"MySQL", "order", "`order`"},
-      {"MySQL", "`order`", "`order`"},       // one complete quoted name stays
+      {"MySQL", "`order`", "```order```"},   // backquotes are part of the name like any character
       {"MySQL", "a`b", "`a``b`"},            // a backquote inside is doubled, not trusted
       {"MySQL", "`a`.`b`", "```a``.``b```"}, // two identifiers are not one quoted name
-      {"MySQL", "`a``b`", "`a``b`"},
+      {"MySQL", "`a``b`", "```a````b```"},
       {"MySQL", "`x` or 1=1 -- `", "```x`` or 1=1 -- ```"},
       {"SQLite", "t", "[t]"},
       {"SQLite", "[t]", "[t]"},

@@ -346,3 +346,38 @@ TEST(TableCreator, HostileNamesAndDefaultsStayData) {
   EXPECT_ANY_THROW(creator.Execute(creator.GetScript()));
   EXPECT_EQ(Scalar(*c, "select count(*) from `" + victim + "`"), 0) << "the other table is still there";
 }
+
+// The words "PRIMARY KEY" in a table name, a column name or a default leave the key clause in
+// the script; a default with quotes and backslashes arrives as written on a session in
+// NO_BACKSLASH_ESCAPES mode as in the default one.
+TEST(TableCreator, KeyClauseAndDefaultsWhateverTheNamesAndTheModeHold) {
+  TABULON_MYSQL_OR_SKIP(c);
+  const std::string table = testdb::UniqueName("no primary key");
+  testdb::DropTables drop{*c, {table}};
+  const std::string text = "it's back\\slash, PRIMARY KEY(x)";
+  for (const char* mode : {"", "NO_BACKSLASH_ESCAPES"}) {
+    SCOPED_TRACE(mode);
+    c->ExecSQL("drop table if exists `" + table + "`");
+    c->ExecSQL(std::string("set session sql_mode = '") + mode + "'");
+    TTableInfo info;
+    info.TableName = table;
+    info.Columns = {"id", "primary key", "note"};
+    info.Types.SetValue("id", "int");
+    info.Types.SetValue("note", "varchar(100)");
+    info.PrimaryKeyFlags.SetValue("id", "-1");
+    info.Defaults.SetValue("primary key", "PRIMARY KEY");
+    info.Defaults.SetValue("note", text);
+    TMysqlTableCreator creator;
+    TUniSqlExecutor executor;
+    executor.SetConnection(c.get());
+    creator.SetSqlExecutor(&executor);
+    creator.BuildCreateScript(info);
+    ASSERT_TRUE(creator.Execute(creator.GetScript())) << creator.GetScript();
+    TMysqlDBDictionary dict;
+    dict.SetConnection(c.get());
+    EXPECT_TRUE(dict.GetTableInfo(c->Database(), table)->IsPrimaryKey("id")) << creator.GetScript();
+    c->ExecSQL("insert into `" + table + "` (id) values (1)");
+    EXPECT_EQ(testdb::SelectRows(*c, "select `primary key`, note from `" + table + "`"),
+              std::vector<std::string>{"PRIMARY KEY|" + text});
+  }
+}

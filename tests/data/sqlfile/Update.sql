@@ -1,6 +1,6 @@
 set names utf8mb4;
 set @tabulon_sql_mode = @@session.sql_mode;
-set session sql_mode = concat_ws(',', nullif(@@session.sql_mode, ''), 'STRICT_ALL_TABLES');
+set session sql_mode = concat_ws(',', nullif(trim(both ',' from replace(concat(',', @@session.sql_mode, ','), ',NO_BACKSLASH_ESCAPES,', ',')), ''), 'STRICT_ALL_TABLES');
 update `sqlfile_t` set `name`='it\'s',`amount`=1234.5,`at`=str_to_date('2020-01-02 03:04:05','%Y-%m-%d %H:%i:%s'),`d`=str_to_date('01\'02\'2020','%d\'%m\'%Y')
 where `id`=1 ;
 update `sqlfile_t` set `name`=null,`amount`=null,`at`=null,`d`=null

@@ -418,3 +418,26 @@ TEST(MysqlConnection, LongValuesReadWholeBufferedOrRowByRow) {
       EXPECT_TRUE(q.Eof());
     }
 }
+
+// Statements are read as the session reads quotes: in NO_BACKSLASH_ESCAPES mode a backslash
+// before a quote is a character of the string, so what follows the quote is SQL again.
+TEST(MysqlConnection, StatementsAreScannedAsTheSessionsModeReadsQuotes) {
+  struct {
+    const char* Mode;
+    size_t Params;
+  } Cases[] = {{"", 0}, {"NO_BACKSLASH_ESCAPES", 1}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Mode);
+    TABULON_MYSQL_OR_SKIP(c);
+    c->ExecSQL(std::string("SET SESSION sql_mode = '") + C.Mode + "'");
+    EXPECT_EQ(c->Driver().Syntax().BackslashEscapes, C.Params == 0);
+    TUniQuery q(c.get());
+    q.SetSQL("select 'x\\', :p");
+    EXPECT_EQ(q.Params().Count(), C.Params);
+    if (C.Params == 0) continue;
+    q.ParamByName("p").SetAsString("y");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsString(), "x\\");
+    EXPECT_EQ(q.Fields(1).AsString(), "y");
+  }
+}
