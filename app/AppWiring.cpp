@@ -20,6 +20,7 @@
 #include "source/BadFileCreator.h"
 #include "source/ExcelSourceOptions.h"
 #include "source/FolderChoiceOptions.h"
+#include "ui/BackgroundWork.h"
 #include "ui/ConvertWizard.h"
 #include "ui/ExceptionReportDlg.h"
 #include "ui/LoadOptionDlg.h"
@@ -92,7 +93,10 @@ void InstallAppHooks() {
   SetBadFileCreatorCreator([] { return std::make_unique<TBadFileCreator>(); });
 
   h.RunCmdLineProcessor = [](TDBConvertApp& app) { return RunDBConvertCmdLine(app); };
-  h.ShowExceptionReport = [](const std::string& message) { ShowExceptionReport(message); };
+  // An import on its worker thread reports its errors through the window thread.
+  h.ShowExceptionReport = [](const std::string& message) {
+    RunOnWindowThread([&] { ShowExceptionReport(message); });
+  };
   // The main window's import commands open the wizards and their pages.
   RegisterWizardPages();
   TConvertWizardFactory::InstallMainFormHooks();

@@ -16,6 +16,9 @@ public:
   std::string DetectColumnFormat(const TSampleRows& Rows, int Column) override {
     return Parser->DetectColumnFormat(Rows, Column);
   }
+  std::string DetectColumnFormat(const TSampleRows& Rows, int Column, const std::string& Name) override {
+    return Parser->DetectColumnFormat(Rows, Column, Name);
+  }
   std::string DetectColumnDBFormat(const TSampleRows& Rows, int Column) override {
     return Parser->DetectColumnDBFormat(Rows, Column);
   }

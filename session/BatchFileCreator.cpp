@@ -125,3 +125,8 @@ std::unique_ptr<IBatchFileDialog> TLogonBatchFileCreator::CreateDialog() {
   Options->TargetLogon = TargetLogon ? TargetLogon() : nullptr;
   return NewBatchFileDialog(std::move(Options));
 }
+
+void TLogonBatchFileCreator::SaveLogons(const std::string& SessionFile) {
+  SaveSessionLogons(SessionFile, SourceLogon ? SourceLogon() : nullptr,
+                    TargetLogon ? TargetLogon() : nullptr);
+}

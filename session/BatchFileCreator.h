@@ -68,6 +68,9 @@ public:
   virtual std::unique_ptr<IBatchFileDialog> CreateDialog() = 0;
   bool ShowDialog();
   bool ShowDialogForSession(const std::string& SessionFile);
+  // Stores the logons a run of the session needs in the saved session file, so that the
+  // command line runs it as the window did; none here.
+  virtual void SaveLogons(const std::string& SessionFile) { (void)SessionFile; }
 };
 
 // The window run installs the maker of its batch-file dialog, which takes over the options;
@@ -86,6 +89,8 @@ public:
   using TLogonGetter = std::function<TLogonOption*()>;
   TLogonBatchFileCreator(TLogonGetter ASourceLogon, TLogonGetter ATargetLogon);
   std::unique_ptr<IBatchFileDialog> CreateDialog() override;
+  // [SourceDB] and [TargetDB] of the logons in use; a password only when its logon saves it.
+  void SaveLogons(const std::string& SessionFile) override;
 
 private:
   TLogonGetter SourceLogon, TargetLogon;

@@ -77,8 +77,12 @@ std::string TLogonBatchOptions::GetRunWarning() const {
   return {};
 }
 
-void TLogonBatchOptions::WriteBatchFile() {
+void SaveSessionLogons(const std::string& SessionFile, TLogonOption* SourceLogon, TLogonOption* TargetLogon) {
   if (SourceLogon) SourceLogon->SaveToIni(SessionFile, "SourceDB");
   if (TargetLogon) TargetLogon->SaveToIni(SessionFile, "TargetDB");
+}
+
+void TLogonBatchOptions::WriteBatchFile() {
+  SaveSessionLogons(SessionFile, SourceLogon, TargetLogon);
   TBatchOptions::WriteBatchFile();
 }

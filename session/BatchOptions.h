@@ -42,6 +42,10 @@ public:
   std::string GetRunWarning() const override;
 };
 
+// Stores the logons (either may be absent) in the session file's sections "SourceDB" and
+// "TargetDB", which the command line logs on with.
+void SaveSessionLogons(const std::string& SessionFile, TLogonOption* SourceLogon, TLogonOption* TargetLogon);
+
 // The text in single quotes for a POSIX shell, every ' written as '\''.
 std::string ShellQuote(const std::string& Text);
 // The log-file and batch-file names that go with a session file: the first occurrence of the

@@ -15,6 +15,10 @@ public:
   // The generic date format of one sample column, "CANNOT DETECT" when none; formats of Excel
   // serial numbers contain "EXCEL".
   virtual std::string DetectColumnFormat(const TSampleRows& Rows, int Column) = 0;
+  // The same, naming the column in the warnings of the detection.
+  virtual std::string DetectColumnFormat(const TSampleRows& Rows, int Column, const std::string& /*Name*/) {
+    return DetectColumnFormat(Rows, Column);
+  }
   // The date format of one sample column in the parser's database notation.
   virtual std::string DetectColumnDBFormat(const TSampleRows& Rows, int Column) = 0;
   // The same, naming the column in the warnings of the detection (an ambiguous column with its

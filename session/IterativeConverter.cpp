@@ -69,7 +69,7 @@ void TIterativeConverter::StartConvert() {
 }
 
 void TIterativeConverter::EndConvert() {
-  if (!Stopped) Status.FixTotalRows();
+  if (!GetStopped()) Status.FixTotalRows();
   Status.Finish();
 }
 
@@ -111,7 +111,7 @@ void TIterativeConverter::DoConvert() {
 }
 
 bool TIterativeConverter::NeedStop() {
-  return Stopped || IsErrorLimitExceeded() || IsRowLimitReached();
+  return GetStopped() || IsErrorLimitExceeded() || IsRowLimitReached();
 }
 
 bool TIterativeConverter::IsErrorLimitExceeded() {

@@ -4,6 +4,7 @@
 // limit). Failing records become counted errors; their rows go to the bad-row file.
 #include "session/ConvertStatus.h"
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -22,7 +23,11 @@ public:
   virtual ~TIterativeConverter() = default;
 
   double LastRefreshTick = 0;
-  bool Stopped = false;
+  // Set by Stop, which may come from another thread than the one converting.
+  std::atomic<bool> Stopped{false};
+  // The stop request of whoever runs this converter (not owned; may be unset): a new start
+  // clears Stopped but not this one, so that a stop asked for before the rows began holds.
+  const std::atomic<bool>* StopFlag = nullptr;
   int ErrorsToAllow = 0; // 0: no limit
   TConvertStatus Status;
   int LoggedErrorCount = 0;
@@ -47,7 +52,7 @@ public:
   void DoConvert();
   bool NeedStop();
   void Stop() { Stopped = true; }
-  bool GetStopped() const { return Stopped; }
+  bool GetStopped() const { return Stopped || (StopFlag && *StopFlag); }
   void DoAfterConvertSome(bool Final);
   void UpdateConvertedCount(bool Final);
   bool IsErrorLimitExceeded();

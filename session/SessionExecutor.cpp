@@ -35,8 +35,17 @@ void TConvertSessionExecutor::WriteMessage(const std::string& Msg) {
 }
 
 void TConvertSessionExecutor::Stop() {
+  RequestStop();
+  AnnounceStop();
+}
+
+void TConvertSessionExecutor::RequestStop() {
   Stopped = true;
   Converter.Stop();
+}
+
+void TConvertSessionExecutor::AnnounceStop() {
+  if (!Stopped || StopAnnounced.exchange(true)) return;
   if (Outputer) Outputer->WriteMessage("Stopped");
 }
 
@@ -59,6 +68,7 @@ bool TConvertSessionExecutor::Execute() {
   ErrorRows = 0;
   ItemsRan = 0;
   EndedNormally = false;
+  StopAnnounced = false;
   try {
     if (!ConvertSession) throw Exception("TConvertSessionExecutor.Execute: no convert session");
     if (!CommandLineMode) CopyTemplate();
@@ -84,6 +94,10 @@ bool TConvertSessionExecutor::Execute() {
     if (Outputer) Outputer->WriteMessage(E.what());
     TLog::GetGlobalLogger()->Error(std::string("In TConvertSessionExecutor.Execute, ") + E.what());
   }
+  // A run that failed before its items ended still answers its stop, and the next run starts
+  // unstopped.
+  AnnounceStop();
+  Stopped = false;
   EndedNormally = Result;
   TExceptionStat::ReportIfErrors("Convert Has Exception.");
   return Result;
@@ -96,7 +110,10 @@ void TConvertSessionExecutor::Convert() {
   Converter.Stopped = Stopped; // a Stop before the run starts holds
   WriteMessage("Start Convert");
   for (int Index = 0; Index < ItemCount; ++Index) {
-    if (Stopped) break;
+    if (Stopped) {
+      AnnounceStop();
+      break;
+    }
     ++Attempted;
     std::string ItemName;
     try {
@@ -127,6 +144,9 @@ void TConvertSessionExecutor::Convert() {
       } catch (const std::bad_alloc&) {
         throw;
       } catch (const std::exception& E) {
+        // A stop can end the item by failing its statement (a statement that waited was
+        // ended for it).
+        AnnounceStop();
         // An item that failed after some of its rows did run.
         if (Converter.Status.ConvertedCount > 0 || Converter.Status.ErrorCount > 0) ++ItemsRan;
         std::string Reason = Converter.Step.empty() ? std::string(E.what()) : Converter.Step;
@@ -138,6 +158,7 @@ void TConvertSessionExecutor::Convert() {
         continue;
       }
     }
+    AnnounceStop();
     ++ItemsRan;
     try {
       ConvertSession->AfterConvertOne(Index);
@@ -169,6 +190,7 @@ void TConvertSessionExecutor::Convert() {
     HandleConvertException(E, "GridDataConverter.FinishOpenLoad");
     ErrorRows += 1;
   }
+  AnnounceStop();
   Stopped = false;
   WriteMessage("Total Convert Records: " + std::to_string(TotalConverted));
   WriteMessage("End Convert");

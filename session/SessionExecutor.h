@@ -5,6 +5,7 @@
 #include "session/IterativeConverter.h"
 #include "session/Outputer.h"
 
+#include <atomic>
 #include <exception>
 #include <string>
 #include <vector>
@@ -38,8 +39,9 @@ public:
 
 class TConvertSessionExecutor : public TSessionExecutor {
 public:
-  TConvertSessionExecutor() = default;
-  bool Stopped = false;
+  TConvertSessionExecutor() { Converter.StopFlag = &Stopped; }
+  // Set by a stop request, which may come from another thread than the one executing.
+  std::atomic<bool> Stopped{false};
   int ItemCount = 0;
   int TotalConverted = 0;
   TConvertSession* ConvertSession = nullptr;
@@ -56,7 +58,11 @@ public:
 
   void SetSession(TTaskSession* ASession) override;
   bool Execute() override;
+  // Stops the run at its next row or batch and says "Stopped" at once; on the executing thread.
   void Stop() override;
+  // The same from any other thread: only asks; the executing thread says "Stopped" when it
+  // comes to the request.
+  void RequestStop();
   bool HadFailures() const override { return !EndedNormally || !FailedItems.empty() || ErrorRows > 0; }
   bool NothingRan() const override { return ItemCount > 0 && ItemsRan == 0; }
   virtual void Convert();
@@ -66,6 +72,9 @@ public:
 
 private:
   void HandleConvertException(const std::exception& E, const std::string& Where);
+  // Says "Stopped" once for a stop that was asked for and not said yet.
+  void AnnounceStop();
+  std::atomic<bool> StopAnnounced{false};
   void OutputItemResult(const std::string& Result);
   void CopyTemplate();
 };

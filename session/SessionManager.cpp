@@ -21,11 +21,14 @@ bool TSessionManager::AskSaveChanges(TTaskSession& Session) {
 
 bool TSessionManager::SaveSession(TTaskSession& Session) {
   TSessionSaver Saver(&Session);
+  bool Saved;
   {
     auto Dialog = NewSessionSaveDialog();
-    Saver.SaveWithDialog(*Dialog);
+    Saved = Saver.SaveWithDialog(*Dialog);
   }
   const bool Exists = !Session.FileName.empty() && platform::rtl::FileExists(Session.FileName);
+  // The saved file runs from the command line as it ran here: with the same logons.
+  if (Saved && Exists && BatchFileCreator) BatchFileCreator->SaveLogons(Session.FileName);
   if (Exists && Saver.MakeBatch && BatchFileCreator) BatchFileCreator->ShowDialogForSession(Session.FileName);
   return Exists;
 }

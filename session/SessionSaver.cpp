@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 bool TSessionSaver::AskSaveChanges() {
   if (Session->IsEmpty() || !Session->IsModified()) return false;
@@ -42,19 +43,41 @@ std::unique_ptr<ISessionSaveDialog> NewSessionSaveDialog() {
 }
 
 std::string FileFilterForPrompter(const std::string& Filter) {
-  // Descriptions and patterns alternate; the descriptions already name their patterns.
-  std::string Out;
-  size_t Start = 0;
-  bool IsDescription = true;
-  while (Start <= Filter.size()) {
+  // Descriptions and patterns alternate. The file dialog takes "Description (*.a *.b)" and
+  // splits the patterns inside the parentheses on blanks only, so the description's own
+  // parenthesized list (often "*.a,*.b") is replaced by the pattern part, blank-separated.
+  std::vector<std::string> Parts;
+  for (size_t Start = 0;;) {
     size_t Bar = Filter.find('|', Start);
-    if (Bar == std::string::npos) Bar = Filter.size();
-    if (IsDescription && Bar > Start) {
-      if (!Out.empty()) Out += ";;";
-      Out += Filter.substr(Start, Bar - Start);
-    }
-    IsDescription = !IsDescription;
+    Parts.push_back(Filter.substr(Start, Bar == std::string::npos ? std::string::npos : Bar - Start));
+    if (Bar == std::string::npos) break;
     Start = Bar + 1;
+  }
+  std::string Out;
+  for (size_t I = 0; I < Parts.size(); I += 2) {
+    std::string Description = platform::rtl::Trim(Parts[I]);
+    if (Description.empty()) continue;
+    std::string Patterns;
+    if (I + 1 < Parts.size()) {
+      for (size_t Start = 0; Start <= Parts[I + 1].size();) {
+        size_t Semi = Parts[I + 1].find_first_of(";, ", Start);
+        if (Semi == std::string::npos) Semi = Parts[I + 1].size();
+        std::string Pattern = Parts[I + 1].substr(Start, Semi - Start);
+        // "*.*" means every file where these filters come from; for the dialog it is "*".
+        if (Pattern == "*.*") Pattern = "*";
+        if (!Pattern.empty()) Patterns += (Patterns.empty() ? "" : " ") + Pattern;
+        Start = Semi + 1;
+      }
+    }
+    if (!Patterns.empty()) {
+      if (Description.back() == ')') {
+        size_t Open = Description.rfind('(');
+        if (Open != std::string::npos) Description = platform::rtl::Trim(Description.substr(0, Open));
+      }
+      Description += " (" + Patterns + ")";
+    }
+    if (!Out.empty()) Out += ";;";
+    Out += Description;
   }
   return Out;
 }

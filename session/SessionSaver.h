@@ -52,8 +52,8 @@ private:
   std::string FileName, Filter, DefaultExt, Description;
 };
 
-// "Name (*.a)|*.a|Other (*.b)|*.b" (the session file setting's form) in the prompter's
-// "Name (*.a);;Other (*.b)" form.
+// "Name (*.a,*.b)|*.a;*.b|All (*.*)|*.*" (the session file setting's form) in the file
+// dialog's "Name (*.a *.b);;All (*)" form: the patterns come from the pattern part.
 std::string FileFilterForPrompter(const std::string& Filter);
 
 // Completes the name that the user typed: a bare name (no folder) gets its spaces turned into

@@ -92,12 +92,22 @@ bool TTableStruct::HasAutoDetectType() const {
 // A column counts as a date column when the generic detection names a real date format: not
 // undetectable, not an Excel serial number, and not one of the digit-only formats that plain
 // numbers also match.
-bool TTableStruct::DetectDateColumn(const TSampleRows& SampleRows, int Column, std::string& DBFormat) {
-  std::string F = DateFormatParser->DetectColumnFormat(SampleRows, Column);
+bool TTableStruct::DetectDateColumn(const TSampleRows& SampleRows, int Column, std::string& DBFormat,
+                                    bool* HasTime) {
+  const std::string Name =
+      static_cast<size_t>(Column) < FieldNames.size() ? FieldNames[Column] : std::string();
+  std::string F = DateFormatParser->DetectColumnFormat(SampleRows, Column, Name);
   std::string Up = UpperCase(F);
   if (Up == "CANNOT DETECT" || Up.find("EXCEL") != std::string::npos || F == "yyyymm" || F == "yymmdd")
     return false;
   DBFormat = DateFormatParser->TranslateFormat(F);
+  if (HasTime) {
+    // The generic formats write a time with hours, minutes, seconds or fractions.
+    const std::string Lower = LowerCase(F);
+    *HasTime = false;
+    for (const char* Part : {"hh", "mi", "nn", "ss", "ff"})
+      *HasTime = *HasTime || Lower.find(Part) != std::string::npos;
+  }
   return true;
 }
 
@@ -145,11 +155,13 @@ void TTableStruct::ReadSourceSampleForFieldTypes(const TSampleRows& SampleRows) 
     int J = static_cast<int>(Pos);
     if (J > C - 1) throw Exception(ColumnCountText(C, "ReadSourceSampleForFieldTypes", N, J));
     std::string Format;
+    bool HasTime = true;
     TFieldType& T = PositionFieldTypes[Pos];
     if (SampleColumnHasLongText(SampleRows, J))
       T = ftMemo;
-    else if (DetectDateColumn(SampleRows, J, Format))
-      T = Format.find("ff") != std::string::npos ? ftTimeStamp : ftDateTime;
+    else if (DetectDateColumn(SampleRows, J, Format, &HasTime))
+      // Dates without a time keep their meaning as dates.
+      T = Format.find("ff") != std::string::npos ? ftTimeStamp : HasTime ? ftDateTime : ftDate;
     else if (SampleColumnIsInteger(SampleRows, J))
       T = ftInteger;
     else if (SampleColumnIsInt64(SampleRows, J))

@@ -59,7 +59,9 @@ public:
   void ReadSourceSampleForFieldTypes(const TSampleRows& SampleRows);
 
 private:
-  bool DetectDateColumn(const TSampleRows& SampleRows, int Column, std::string& DBFormat);
+  // HasTime, when given, tells whether the detected format writes a time of day.
+  bool DetectDateColumn(const TSampleRows& SampleRows, int Column, std::string& DBFormat,
+                        bool* HasTime = nullptr);
 };
 
 // "ftString" for ftString and so on.

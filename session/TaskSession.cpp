@@ -42,7 +42,8 @@ void TTaskSession::SaveToFile(const std::string& AFileName) {
     std::remove(Temp.c_str());
     throw;
   }
-  if (Exists) {
+  // An empty file is what choosing a new name in the save dialog made: nothing to keep.
+  if (Exists && !Earlier.empty()) {
     try {
       platform::rtl::WriteFileAtomic(FileName + ".bak", Earlier, static_cast<unsigned>(Mode), true);
     } catch (const std::bad_alloc&) {

@@ -3,9 +3,10 @@
 #include "platform/rtl/StrUtils.h"
 #include "source/DateFormatParser.h"
 
-std::string TDateFormatMatcher::MatchColumnFormat(int columnIndex, const TSampleRows& rows) {
+std::string TDateFormatMatcher::MatchColumnFormat(int columnIndex, const TSampleRows& rows,
+                                                  const std::string& columnName) {
   TDateFormatParser* p = GetDateFormatParser();
-  return p ? p->DetectColumnDBFormat(rows, columnIndex) : std::string();
+  return p ? p->DetectColumnDBFormat(rows, columnIndex, columnName) : std::string();
 }
 
 bool TDateFormatMatcher::IsDateColumn(const std::string&) {
@@ -15,7 +16,7 @@ bool TDateFormatMatcher::IsDateColumn(const std::string&) {
 std::string TDateFormatMatcher::GetColumnDateFormat(const std::string& columnName, int sourceColumnIndex,
                                                     const TSampleRows& rows) {
   if (CanMatch() && IsDateColumn(columnName) && GetDateFormatParser())
-    return MatchColumnFormat(sourceColumnIndex, rows);
+    return MatchColumnFormat(sourceColumnIndex, rows, columnName);
   return std::string();
 }
 
@@ -31,10 +32,11 @@ TDateFormatParser* TFileDateFormatMatcher::GetDateFormatParser() {
   return FTableStructParser ? FTableStructParser() : nullptr;
 }
 
-std::string TFileDateFormatMatcher::MatchColumnFormat(int columnIndex, const TSampleRows& rows) {
+std::string TFileDateFormatMatcher::MatchColumnFormat(int columnIndex, const TSampleRows& rows,
+                                                      const std::string& columnName) {
   TDateFormatParser* p = GetDateFormatParser();
   if (!p) return std::string();
-  const std::string g = p->DetectColumnFormat(rows, columnIndex);
+  const std::string g = p->DetectColumnFormat(rows, columnIndex, columnName);
   const std::string up = platform::rtl::UpperCase(g);
   if (up == TDateFormatParser::ColumnCannotDetect) return std::string();
   if (up.find("EXCEL") != std::string::npos || g == "yyyymm") return std::string();

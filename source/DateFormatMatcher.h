@@ -19,7 +19,8 @@ public:
 
   virtual TDateFormatParser* GetDateFormatParser() { return FDateFormatParser; }
   // The base: the parser's database format of the column (never empty with a parser).
-  virtual std::string MatchColumnFormat(int columnIndex, const TSampleRows& rows);
+  virtual std::string MatchColumnFormat(int columnIndex, const TSampleRows& rows,
+                                        const std::string& columnName = "");
   virtual bool CanMatch() { return false; }
   virtual bool IsDateColumn(const std::string& columnName);
 
@@ -45,7 +46,8 @@ public:
   TDateFormatParser* GetDateFormatParser() override;
   // The translated generic format of the column; empty when it is no date, a serial number or
   // a six-digit "yyyymm" text.
-  std::string MatchColumnFormat(int columnIndex, const TSampleRows& rows) override;
+  std::string MatchColumnFormat(int columnIndex, const TSampleRows& rows,
+                                const std::string& columnName) override;
   bool CanMatch() override { return true; }
   bool IsDateColumn(const std::string&) override { return true; }
 

@@ -1,6 +1,7 @@
 #include "source/FolderScanner.h"
 
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/StrUtils.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -78,13 +79,24 @@ void TFolderScanner::ScanFolder(const std::string& Dir, std::unordered_set<std::
   std::sort(FileNames.begin(), FileNames.end());
   std::sort(DirNames.begin(), DirNames.end());
 
-  std::string Ext = platform::rtl::ExtractFileExt(FileMask);
+  // "*.xls;*.xlsx" takes the names that one of its masks takes.
+  std::vector<std::pair<std::string, std::string>> Masks;
+  for (size_t Start = 0; Start <= FileMask.size();) {
+    size_t Semi = FileMask.find(';', Start);
+    if (Semi == std::string::npos) Semi = FileMask.size();
+    std::string Mask = platform::rtl::Trim(FileMask.substr(Start, Semi - Start));
+    if (!Mask.empty() || Masks.empty()) Masks.emplace_back(Mask, platform::rtl::ExtractFileExt(Mask));
+    Start = Semi + 1;
+  }
   for (const auto& Name : FileNames) {
     // Finder's folder settings are never data.
     if (Name.find("DS_Store") != std::string::npos) continue;
-    if (!MatchesMask(Name, FileMask)) continue;
     // The extension must be the mask's exactly: "*.xls" takes neither book.xlsx nor book.XLS.
-    if (Ext != ".*" && platform::rtl::ExtractFileExt(Name) != Ext) continue;
+    const std::string NameExt = platform::rtl::ExtractFileExt(Name);
+    if (std::none_of(Masks.begin(), Masks.end(), [&](const auto& M) {
+          return MatchesMask(Name, M.first) && (M.second == ".*" || NameExt == M.second);
+        }))
+      continue;
     std::string Path = Dir + Name;
     // "~$book.xlsx" is the lock file that Office keeps beside a workbook while it is open: never
     // a workbook, and no failure of the run either.

@@ -9,7 +9,7 @@
 class TFolderScanner {
 public:
   std::string Folder;           // ends with '/' once scanned
-  std::string FileMask = "*.*"; // one pattern with '*' and '?'
+  std::string FileMask = "*.*"; // patterns with '*' and '?', several joined by ';'
   bool Recursive = false;
   int FileCount = 0;
   std::string FirstFile;                     // full path of the first non-empty file found

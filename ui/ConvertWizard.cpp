@@ -8,8 +8,11 @@
 #include "ui/MainForm.h"
 #include "ui/WizardPageFactory.h"
 
+#include <QApplication>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QWidget>
 
 TConvertWizard::TConvertWizard(std::unique_ptr<TConvertTypeOptions> options)
@@ -53,7 +56,36 @@ int TConvertWizard::IndexOf(TWizardDlg* page) const {
 void TConvertWizard::Start() {
   if (Pages.empty()) return;
   Finished_ = false;
+  PlacePages();
   Pages[0]->StartWizard(FromSession);
+}
+
+void TConvertWizard::PlacePages() {
+  // One size for every page, the largest any of them asks for, so that the window keeps its
+  // size from page to page; centred on the window that started the wizard (else the screen).
+  QSize size(0, 0);
+  for (auto& p : Pages)
+    size = size.expandedTo(p->size()).expandedTo(p->minimumSizeHint());
+  QRect area;
+  QWidget* owner = Owner ? Owner.data() : QApplication::activeWindow();
+  if (owner && owner->isVisible() && !IsPage(owner))
+    area = owner->frameGeometry();
+  else if (QScreen* screen = QGuiApplication::primaryScreen())
+    area = screen->availableGeometry();
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableGeometry().size());
+  const QPoint topLeft =
+      area.isValid() ? area.center() - QPoint(size.width() / 2, size.height() / 2) : QPoint();
+  for (auto& p : Pages) {
+    p->resize(size);
+    if (area.isValid()) p->move(topLeft);
+  }
+}
+
+bool TConvertWizard::IsPage(const QWidget* w) const {
+  for (auto& p : Pages)
+    if (p.get() == w) return true;
+  return false;
 }
 
 void TConvertWizard::StartFromSessionFile(const std::string& fileName) {
@@ -86,8 +118,10 @@ void TConvertWizard::GoNext(TWizardDlg* page) {
   const int i = IndexOf(page);
   if (i < 0 || i + 1 >= static_cast<int>(Pages.size())) return;
   TWizardDlg* next = Pages[i + 1].get();
-  // One window to the user: the next page takes the place of this one.
-  next->setGeometry(page->geometry());
+  // One window to the user: the next page takes the place and the size of this one (the
+  // frame's place: a window not shown yet has no frame to add to a client-area geometry).
+  next->resize(page->size());
+  next->move(page->pos());
   page->hide();
   next->ShowPage(false, FromSession);
 }
@@ -96,7 +130,8 @@ void TConvertWizard::GoBack(TWizardDlg* page) {
   const int i = IndexOf(page);
   if (i <= 0) return;
   TWizardDlg* previous = Pages[i - 1].get();
-  previous->setGeometry(page->geometry());
+  previous->resize(page->size());
+  previous->move(page->pos());
   page->hide();
   previous->ShowPage(true, FromSession);
 }
@@ -224,6 +259,7 @@ void BringToFront(QWidget* mainForm) {
 
 void TConvertWizardFactory::RunWizard(std::unique_ptr<TConvertTypeOptions> options, QWidget* mainForm) {
   auto wizard = NewWizard(std::move(options));
+  wizard->Owner = mainForm;
   wizard->Run();
   BringToFront(mainForm);
 }
@@ -236,6 +272,7 @@ void TConvertWizardFactory::OpenSessionWizard(const std::string& fileName,
                                               std::unique_ptr<TConvertTypeOptions> options,
                                               QWidget* mainForm) {
   auto wizard = NewWizard(std::move(options));
+  wizard->Owner = mainForm;
   wizard->OpenSessionFile(fileName);
   BringToFront(mainForm);
 }

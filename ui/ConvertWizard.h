@@ -6,6 +6,9 @@
 // is filled again), back (the page keeps what the user left on it) or closes every page at once.
 #include "ui/WizardDlg.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +31,8 @@ public:
   TConvertSessionObjectFactory* SessionObjectFactory = nullptr; // not owned
   std::vector<std::string> StepNames;
   std::vector<std::unique_ptr<TWizardDlg>> Pages;
+  // The window the pages are centred on (the main window); none: the screen.
+  QPointer<QWidget> Owner;
   bool FromSession = false;
 
   // Shows the first page and waits until the wizard has closed.
@@ -55,6 +60,9 @@ protected:
 
 private:
   void Wait();
+  // Gives every page the same size and centres them on Owner.
+  void PlacePages();
+  bool IsPage(const QWidget* w) const;
   int IndexOf(TWizardDlg* page) const;
   bool Closing = false;
   bool Finished_ = false;

@@ -7,6 +7,7 @@
 #include "session/ConvertSession.h"
 #include "source/ExcelReader.h"
 #include "source/ExcelSourceOptions.h"
+#include "source/WorkbookFileKinds.h"
 #include "ui/FieldsMapper.h"
 #include "ui/FileNameEdit.h"
 #include "ui/FormHelpers.h"
@@ -40,7 +41,7 @@ TOpenExcelDlg::TOpenExcelDlg(QWidget* parent) : TWizardDlg(parent) {
   auto* lblFile = new QLabel(tr("Open an Excel file"), pnlClient);
   edtDataFile = new TFileNameEdit(TFileDialogKind::Open, pnlClient);
   edtDataFile->setObjectName("edtDataFile");
-  edtDataFile->Filter = "Excel files (*.xls,*.xlsx,*.xlsb,*.xlsm)|*.xls;*.xlsx;*.xlsb;*.xlsm";
+  edtDataFile->Filter = WorkbookFileFilter();
   edtDataFile->InitialDir = GetLastOpenFolder();
   lblFile->setBuddy(edtDataFile->Edit);
   auto* lblSheet = new QLabel(tr("Sheet"), pnlClient);

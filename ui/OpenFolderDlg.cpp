@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -105,6 +106,15 @@ TOpenFolderDlg::TOpenFolderDlg(const std::vector<std::string>& filters, QWidget*
   ClientLayout->addStretch(1);
 
   SetFilterList(filters);
+  // The count and the first file follow the folder, the filter and the recursion as they
+  // change; a burst of typing is counted once, when it pauses.
+  RecountTimer = new QTimer(this);
+  RecountTimer->setSingleShot(true);
+  RecountTimer->setInterval(250);
+  connect(RecountTimer, &QTimer::timeout, this, [this] { Guard([this] { ShowCount(); }); });
+  connect(edtDataFolder, &TFileNameEdit::FileNameChanged, RecountTimer, qOverload<>(&QTimer::start));
+  connect(cbbFilter, &QComboBox::currentTextChanged, RecountTimer, qOverload<>(&QTimer::start));
+  connect(chkRecursive, &QCheckBox::toggled, RecountTimer, qOverload<>(&QTimer::start));
   connect(btnPreview, &QPushButton::clicked, this, [this] { Guard([this] { btnPreviewClick(); }); });
   connect(chkFileNameAsColumn, &QCheckBox::toggled, this, [this] { chkFileNameAsColumnChange(); });
   connect(chkMoveFiles, &QCheckBox::toggled, this, [this] { chkMoveFilesChange(); });
@@ -176,10 +186,15 @@ void TOpenFolderDlg::ScanAsShown() {
   if (!DataFolder().empty()) Scanner.Scan();
 }
 
-void TOpenFolderDlg::Preview() {
+void TOpenFolderDlg::ShowCount() {
+  RecountTimer->stop();
   ScanAsShown();
   lblFileCount->setText(QString::fromStdString("Files : " + std::to_string(Scanner.FileCount)));
   lblFirstFile->setText(QString::fromStdString("First File : " + Scanner.FirstFile));
+}
+
+void TOpenFolderDlg::Preview() {
+  ShowCount();
   if (Scanner.FileCount == 0) ShowMessage("No " + Filter() + " file in this folder.");
 }
 

@@ -13,6 +13,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QTimer;
 class TFileNameEdit;
 class TFileSourceOptions;
 class TFolderChoiceOptions;
@@ -45,6 +46,8 @@ public:
   bool Check() override { return CheckFolder(); }
 
   void Preview();
+  // Counts the files as the boxes show them now and shows the count and the first file.
+  void ShowCount();
   bool CheckFolder();
   void btnPreviewClick() { Preview(); }
   void chkFileNameAsColumnChange();
@@ -54,6 +57,7 @@ private:
   std::string DataFolder() const;
   std::string Filter() const;
   void TakeSessionModels();
+  QTimer* RecountTimer;
   // The page's scan with the folder, filter and recursion that the controls show.
   void ScanAsShown();
   bool ScannedAsShown() const;

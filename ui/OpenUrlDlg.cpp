@@ -8,6 +8,7 @@
 #include "source/FileDownloader.h"
 #include "source/FileSourceOptions.h"
 #include "source/TextFileHelpers.h"
+#include "source/WorkbookFileKinds.h"
 #include "ui/FileNameEdit.h"
 #include "ui/FormHelpers.h"
 
@@ -47,7 +48,7 @@ TOpenUrlDlg::TOpenUrlDlg(const std::string& sourceType, QWidget* parent)
   edtSaveToFileName = new TFileNameEdit(TFileDialogKind::Save, this);
   edtSaveToFileName->setObjectName("edtSaveToFileName");
   edtSaveToFileName->Caption = "Save To";
-  edtSaveToFileName->Filter = "Excel files (*.xls,*.xlsx,*.xlsb,*.xlsm)|*.xls;*.xlsx;*.xlsb;*.xlsm";
+  edtSaveToFileName->Filter = WorkbookFileFilter();
   btnSaveFile = new QPushButton(tr("Save File"), this);
   btnSaveFile->setObjectName("btnSaveFile");
   btnStopSave = new QPushButton(tr("Stop"), this);
@@ -130,12 +131,18 @@ std::string TOpenUrlDlg::UrlFileName(const std::string& url) {
   return name.empty() ? "a" : name;
 }
 
-std::string TOpenUrlDlg::UrlFileExt() const {
+std::string TOpenUrlDlg::UrlFileExt(const std::string& url) const {
+  // The URL's own extension when a reader takes it (book.xlsx stays .xlsx: the readers know a
+  // file by its extension too), else the source kind's.
+  const std::string ext = platform::rtl::LowerCase(platform::rtl::ExtractFileExt(ExtractUrlFileName(url)));
+  if (ext.size() > 1)
+    for (const std::string& mask : WorkbookFileMasks())
+      if (mask == "*" + ext) return ext.substr(1);
   return SourceType == "Excel" ? "xls" : platform::rtl::LowerCase(SourceType);
 }
 
 void TOpenUrlDlg::edtUrlChange() {
-  edtSaveToFileName->SetFileName(GetAppDataDir() + UrlFileName(Url()) + "." + UrlFileExt());
+  edtSaveToFileName->SetFileName(GetAppDataDir() + UrlFileName(Url()) + "." + UrlFileExt(Url()));
 }
 
 bool TOpenUrlDlg::CheckInputs() {

@@ -50,7 +50,8 @@ public:
 
   // The file name a URL proposes, without extension ("a" when the URL names none).
   static std::string UrlFileName(const std::string& url);
-  std::string UrlFileExt() const;
+  // The extension (without its dot) of the file the download of Url is saved to.
+  std::string UrlFileExt(const std::string& url) const;
 
 private:
   std::string Url() const;

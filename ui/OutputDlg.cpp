@@ -1,11 +1,16 @@
 #include "ui/OutputDlg.h"
 
+#include "core/Log.h"
 #include "core/Prompter.h"
+#include "database/DBObjectFactory.h"
+#include "database/StatementCanceller.h"
+#include "platform/db/Connection.h"
 #include "session/ConvertSession.h"
 #include "session/ProgressOutputer.h"
 #include "session/RowvaneSessionObjectFactory.h"
 #include "session/SessionExecutor.h"
 #include "session/SessionManager.h"
+#include "ui/BackgroundTask.h"
 #include "ui/RunningWork.h"
 #include "ui/WidgetProgressMonitor.h"
 
@@ -69,6 +74,7 @@ TOutputDlg::TOutputDlg(QWidget* parent) : TWizardDlg(parent) {
   connect(btnSaveConfig, &QPushButton::clicked, this, [this] { Guard([this] { btnSaveConfigClick(); }); });
   connect(btnView, &QPushButton::clicked, this, [this] { Guard([this] { btnViewClick(); }); });
 
+  Task = new TBackgroundTask(this);
   Executor = std::make_unique<TConvertSessionExecutor>();
   Outputer = std::make_unique<TProgressConvertOutputer>();
   SetOutputerControls(*Outputer, pbConvert, lblMessage, lblNotify, lblPercent, memOutput);
@@ -76,6 +82,9 @@ TOutputDlg::TOutputDlg(QWidget* parent) : TWizardDlg(parent) {
 }
 
 TOutputDlg::~TOutputDlg() {
+  // A run still going (the window destroyed under it) is stopped and waited for first.
+  if (Task->IsRunning()) RequestStop();
+  delete Task;
   DestDataViewer.reset();
   Executor.reset();
   Outputer.reset();
@@ -120,25 +129,64 @@ void TOutputDlg::EnableButtonsAfterRun() {
 void TOutputDlg::RunConvert() {
   if (Running) return;
   // The main window refuses to close while this runs, and asks it to stop instead.
-  TRunningWork::TScope work = TRunningWork::TryStart("Convert Data", [this] { Executor->Stop(); });
+  TRunningWork::TScope work = TRunningWork::TryStart("Convert Data", [this] { RequestStop(); });
   if (!work) return;
   Running = true;
   DisableButtonsWhileRunning();
   struct TAfterRun {
     TOutputDlg* Page;
     ~TAfterRun() {
+      Page->Canceller.reset();
       Page->EnableButtonsAfterRun();
       Page->Running = false;
     }
   } afterRun{this};
   Guard([this] {
     Executor->SetSession(Session);
-    Executor->Execute();
+    // The statements of the run go through the target's connection; a stop ends the one that
+    // waits. Asked for here, while the connection is idle.
+    Canceller.reset();
+    if (TUniConnection* c = DestDBObjectFactory ? DestDBObjectFactory->GetConnection() : nullptr) {
+      try {
+        if (c->Connected()) Canceller = std::make_unique<TStatementCanceller>(*c);
+      } catch (const std::exception& e) {
+        TLog::GetGlobalLogger()->Debug(std::string("TOutputDlg: no statement canceller: ") + e.what());
+      }
+    }
+    // Questions of the run are asked on this thread while the rows go on the worker.
+    TWindowThreadPrompterScope prompter;
+    // A stop that came while no statement ran is repeated until the run ends: the run may
+    // start another statement that waits (the last batch).
+    QTimer repeat;
+    repeat.setInterval(500);
+    connect(&repeat, &QTimer::timeout, this, [this] { CancelStatement(); });
+    connect(Task, &TBackgroundTask::StopRequested, &repeat, [this, &repeat] {
+      CancelStatement();
+      repeat.start();
+    });
+    Task->Run([this] { Executor->Execute(); });
   });
 }
 
+void TOutputDlg::CancelStatement() {
+  if (!Canceller || !Task->IsRunning()) return;
+  try {
+    Canceller->Cancel();
+  } catch (const std::exception& e) {
+    TLog::GetGlobalLogger()->Log(llWarn,
+                                 std::string("TOutputDlg: the statement could not be stopped: ") + e.what());
+  }
+}
+
+void TOutputDlg::RequestStop() {
+  Executor->RequestStop();
+  Task->RequestStop();
+}
+
 void TOutputDlg::btnStopClick() {
-  Executor->Stop();
+  if (!Running) return;
+  RequestStop();
+  // Close is refused until the run has ended; it is offered now as the way out after it.
   btnClose->setEnabled(true);
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 // The wizard page "Convert Data" of a one-item session: asks "Start Converting?" when the user
 // arrives, runs the session with progress, counts and messages, and afterwards shows what was
-// written (View), saves the session (Save Session) or ends the wizard (Close). While the run
-// goes on only Stop works: the page cannot be left or closed.
+// written (View), saves the session (Save Session) or ends the wizard (Close). The run goes on
+// a worker thread, the page showing its counts and messages; meanwhile only Stop works: the page
+// cannot be left or closed.
 #include "ui/WizardDlg.h"
 
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QPlainTextEdit;
@@ -13,6 +15,8 @@ class QProgressBar;
 class TConvertSessionExecutor;
 class TDestDataViewer;
 class TProgressConvertOutputer;
+class TBackgroundTask;
+class TStatementCanceller;
 
 class TOutputDlg : public TWizardDlg {
   Q_OBJECT
@@ -36,6 +40,8 @@ public:
   std::unique_ptr<TConvertSessionExecutor> Executor;
   std::unique_ptr<TProgressConvertOutputer> Outputer;
   std::unique_ptr<TDestDataViewer> DestDataViewer;
+  // The run's worker thread.
+  TBackgroundTask* Task;
 
   void InitPage() override { AskToStart = true; }
   void SaveToSession() override {}
@@ -52,6 +58,10 @@ public:
 
 protected:
   void showEvent(QShowEvent* event) override;
+  // Asks the run to stop at its next row or batch, and ends a statement that waits meanwhile.
+  void RequestStop();
+  void CancelStatement();
+  std::unique_ptr<TStatementCanceller> Canceller;
   // The buttons that the run page of several items adds go through these as well.
   std::vector<QPushButton*> IdleOnlyButtons() const;
 };

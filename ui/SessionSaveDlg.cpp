@@ -54,8 +54,8 @@ void TSessionSaveDlg::Preset(const std::string& fileName, const std::string& fil
   edtSessionFile->SetFileName(fileName);
   edtSessionFile->Filter = filter;
   edtSessionFile->DefaultExt = defaultExt;
-  LblSessionDesc->setText(
-      QString::fromStdString("Save Session (" + platform::rtl::ReplaceAll(description, "\r\n", "  ") + ")"));
+  // The description names the dialog's purpose already ("Save Session (From : ...)").
+  LblSessionDesc->setText(QString::fromStdString(platform::rtl::ReplaceAll(description, "\r\n", "  ")));
 }
 
 bool TSessionSaveDlg::Execute() {

@@ -336,13 +336,21 @@ void TSetTableDlg::AutoMapGrid() {
   }
 }
 
+int TSetTableDlg::FindTable(const std::vector<std::string>& names) const {
+  // "Orders" and "orders" can both be tables (a server that keeps the case of names): the one
+  // written exactly so wins over one that differs in case only.
+  for (Qt::MatchFlags flags :
+       {Qt::MatchFixedString | Qt::MatchCaseSensitive, Qt::MatchFlags(Qt::MatchFixedString)})
+    for (const std::string& n : names) {
+      const int i = cbbDestTable->findText(QString::fromStdString(n), flags);
+      if (i >= 0) return i;
+    }
+  return -1;
+}
+
 void TSetTableDlg::GuessTable() {
-  std::string name = SourceOptions->ItemName;
-  auto find = [this](const std::string& n) {
-    return cbbDestTable->findText(QString::fromStdString(n), Qt::MatchFixedString);
-  };
-  int i = find(name);
-  if (i < 0) i = find(Replaced(name, ' ', '_'));
+  const std::string name = SourceOptions->ItemName;
+  const int i = FindTable({name, Replaced(name, ' ', '_')});
   if (i >= 0) {
     Filling = true;
     cbbDestTable->setCurrentIndex(i);
@@ -370,7 +378,7 @@ void TSetTableDlg::btnNewTableClick() {
   if (created.empty()) return;
   NotifySchemaChanged();
   FillTables();
-  const int i = cbbDestTable->findText(QString::fromStdString(created), Qt::MatchFixedString);
+  const int i = FindTable({created});
   if (i < 0) return;
   Filling = true;
   cbbDestTable->setCurrentIndex(i);

@@ -73,6 +73,9 @@ public:
   void TableChanged();
   void TableChangedFromSession();
   void GuessTable();
+  // The index of the first table named one of Names exactly, else of the first named so
+  // without regard to case; -1 when none.
+  int FindTable(const std::vector<std::string>& names) const;
   void AutoMapGrid();
   void FillUpdateKeys();
   void btnRefreshTablesClick();

@@ -1,10 +1,14 @@
 #pragma once
 // The progress display of a run on the output pages: a bar, a count line, a notice line (blue)
-// and a percentage, drawn at once on every change because the run lets the event loop work only
-// now and then. The outputers of a run are given their controls here.
+// and a percentage. A change on the window thread is drawn at once; a run on a worker thread
+// changes the display there, and the window thread draws the latest state soon after (a burst of
+// changes is drawn once). The outputers of a run are given their controls here.
 #include "session/ProgressMonitor.h"
 
 #include <QPointer>
+
+#include <memory>
+#include <mutex>
 
 class QLabel;
 class QPlainTextEdit;
@@ -23,6 +27,22 @@ public:
   // and resets the display.
   void SetControls(QProgressBar* bar, QLabel* info, QLabel* status, QLabel* percent);
   void Changed() override;
+
+private:
+  // What the window thread is to draw, shared with the draws queued to it.
+  struct TShown {
+    std::mutex Mutex;
+    bool Queued = false;
+    int BarMax = 0, BarPosition = 0;
+    std::string Info, Status, Percent;
+  };
+  std::shared_ptr<TShown> Shown = std::make_shared<TShown>();
+  struct TControls {
+    QPointer<QProgressBar> Bar;
+    QPointer<QLabel> Info, Status, Percent;
+  };
+  static void Draw(const TControls& controls, int barMax, int barPosition, const std::string& info,
+                   const std::string& status, const std::string& percent);
 };
 
 // The single-item output page: its bar, message label, notice label, percent label and memo.

@@ -4,6 +4,7 @@
 #include "database/TableDestDataViewer.h"
 #include "platform/rtl/Exception.h"
 #include "session/ConvertTypeOptions.h"
+#include "source/WorkbookFileKinds.h"
 #include "ui/ItemMapDlg.h"
 #include "ui/OpenExcelDlg.h"
 #include "ui/OpenFolderDlg.h"
@@ -40,7 +41,10 @@ TWizardPageMakers& WizardPageMakers() {
 TWizardDlg* TWizardPageFactory::NewSourceSetDlg(const TConvertTypeOptions& options) {
   if (options.SourceType != "ExcelSet") KindError("NewSourceSetDlg", options);
   const auto& maker = WizardPageMakers().SourceSetDlg;
-  const std::vector<std::string> filters = SplitText("*.xls;*.xlsx;*.xlsb;*.xlsm;*.*", ";");
+  // Every workbook kind first (the default), then each kind alone, then every file.
+  std::vector<std::string> filters = WorkbookFileMasks();
+  filters.insert(filters.begin(), WorkbookFolderFilter());
+  filters.push_back("*.*");
   return Make(maker ? std::function<TWizardDlg*()>([&] { return maker(filters); }) : nullptr,
               "NewSourceSetDlg", options);
 }

@@ -71,7 +71,7 @@ TEST_F(TableStructTest, FieldTypesFromSamples) {
       {"leading zeros stay text for the integer tests", {"007"}, ftFloat},
       {"a comma is no decimal point", {"2,5"}, ftString},
       {"a long text wins over numbers", {"1", Long, "2"}, ftMemo},
-      {"ISO dates", {"2020-01-31", "2021-12-01"}, ftDateTime},
+      {"ISO dates without a time of day", {"2020-01-31", "2021-12-01"}, ftDate},
       {"fractional seconds", {"2020-01-31 10:11:12.123"}, ftTimeStamp},
       {"six digits are a number, not a month", {"202001", "202112"}, ftInteger},
       {"Excel serials are numbers", {"43831.5"}, ftFloat},

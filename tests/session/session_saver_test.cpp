@@ -170,7 +170,10 @@ TEST(SessionSaverTest, FiltersForTheFileDialog) {
     const char* In;
     const char* Out;
   } Cases[] = {{"1 To 1 Excel Load Session (*.xlf)|*.xlf", "1 To 1 Excel Load Session (*.xlf)"},
-               {"A (*.a)|*.a|B (*.b;*.c)|*.b;*.c", "A (*.a);;B (*.b;*.c)"},
+               {"A (*.a)|*.a|B (*.b;*.c)|*.b;*.c", "A (*.a);;B (*.b *.c)"},
+               {"Excel files (*.xls,*.xlsx)|*.xls;*.xlsx", "Excel files (*.xls *.xlsx)"},
+               {"Log files (*.log)|*.log|All Files (*.*)|*.*", "Log files (*.log);;All Files (*)"},
+               {"Workbooks|*.ods|All files|*", "Workbooks (*.ods);;All files (*)"},
                {"", ""}};
   for (const auto& C : Cases)
     EXPECT_EQ(FileFilterForPrompter(C.In), C.Out) << C.In;

@@ -152,7 +152,14 @@ TEST_F(ConvertWizard, ShapeOfEachWizardFollowsTheConversionKind) {
     }
     EXPECT_TRUE(w->Pages[1]->btnBack->isEnabled());
   }
-  EXPECT_EQ(Filters, (std::vector<std::string>{"*.xls", "*.xlsx", "*.xlsb", "*.xlsm", "*.*"}));
+  // The folder page's filters: every workbook kind together first (the default), each kind
+  // alone, every file last.
+  ASSERT_GE(Filters.size(), 3u);
+  EXPECT_EQ(Filters.front().rfind("*.xls;*.xlsx;*.xlsm;", 0), 0u) << Filters.front();
+  for (const char* kind : {"*.ods", "*.csv", "*.html"})
+    EXPECT_NE(Filters.front().find(kind), std::string::npos) << kind;
+  EXPECT_EQ(Filters[1], "*.xls");
+  EXPECT_EQ(Filters.back(), "*.*");
 }
 
 TEST_F(ConvertWizard, UnservedKindsRaiseTheirMessages) {

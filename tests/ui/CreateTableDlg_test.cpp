@@ -214,12 +214,12 @@ TEST_F(CreateTableDlgDb, AnEditedScriptRunsAsWrittenAndAnErrorStopsIt) {
       e->edtSql->setPlainText(QString::fromStdString(
           "create table `" + first + "` (x int);\ncreate tabel <b>oops</b> (y int);\ncreate table `" + after +
           "` (z int);"));
-        e->BitBtn1->click();
+      e->BitBtn1->click();
       EXPECT_TRUE(e->isVisible()) << "the window stays open for another try";
       EXPECT_TRUE(TableExists(first));
       EXPECT_FALSE(TableExists(after));
       e->edtSql->setPlainText(QString::fromStdString("create table `" + edited + "` (id int primary key)"));
-        e->BitBtn1->click();
+      e->BitBtn1->click();
     });
     d->OKBtn->click();
     done = true;

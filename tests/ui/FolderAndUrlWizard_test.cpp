@@ -203,7 +203,7 @@ TEST_F(FolderAndUrlWizard, AWorkbookFromAUrlIsDownloadedAndImported) {
   EXPECT_EQ(url->windowTitle(), "Open Url");
   EXPECT_FALSE(url->btnBack->isEnabled());
   QTest::keyClicks(url->edtUrl, QString::fromStdString(server.Url("/files/orders.xlsx?token=s3cret")));
-  const std::string local = GetAppDataDir() + "orders.xls";
+  const std::string local = GetAppDataDir() + "orders.xlsx"; // the URL's own extension stays
   EXPECT_EQ(url->edtSaveToFileName->FileName(), local);
   QString during;
   QTimer::singleShot(300, url, [&] { during = url->lblMessage->text(); });

@@ -2,7 +2,10 @@
 // the sample workbook into a table by Append and by Upsert, into an SQL script that the
 // `mariadb` client runs, the saved session reopened in the wizard and run by the command line.
 #include "core/StrHelpers.h"
+#include "database/MysqlDBLogonOption.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/IniFile.h"
+#include "session/BatchFileCreator.h"
 #include "session/ConvertSession.h"
 #include "tests/ui/WizardSupport.h"
 #include "ui/CreateTableDlg.h"
@@ -12,6 +15,7 @@
 #include "ui/OpenExcelDlg.h"
 #include "ui/OutputDlg.h"
 #include "ui/QueryRowModel.h"
+#include "ui/SessionSaveDlg.h"
 #include "ui/SetTableDlg.h"
 #include "ui/SummaryDlg.h"
 #include "ui/TextViewerForm.h"
@@ -21,12 +25,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <sys/wait.h>
 
 namespace {
 
@@ -149,6 +157,109 @@ TEST_F(ImportWizard, AppendsTheSampleIntoAnEmptyTableSavesTheSessionAndTheComman
   QTest::mouseClick(Output()->btnBack, Qt::LeftButton);
   RunToTheEnd(TPromptButton::Ok);
   EXPECT_EQ(ClientRows("select * from orders order by OrderId"), ExpectedOrders());
+}
+
+// Saved with OK of the program's own save dialog, the session carries the logon it ran with:
+// the command line, given nothing but the session file, logs on and fills the same table. The
+// password is in the file only when the logon saves it, and never in clear.
+TEST_F(ImportWizard, ASessionSavedWithOkRunsFromTheCommandLineWithItsLogon) {
+  NEED_MYSQL_UI();
+  TSessionSaveDlg::Register();
+  TLogonBatchFileCreator creator(
+      []() -> TLogonOption* { return nullptr; },
+      [this]() -> TLogonOption* { return Side->Factory->GetLogon()->GetLogonOption(); });
+  Manager->BatchFileCreator = &creator;
+  struct Restore {
+    TSessionManager* M;
+    ~Restore() {
+      M->BatchFileCreator = nullptr;
+      SetSessionSaveDialogMaker(nullptr);
+    }
+  } restore{Manager.get()};
+  auto* logon = dynamic_cast<TMysqlDBLogonOption*>(Side->Factory->GetLogon()->GetLogonOption());
+  ASSERT_NE(logon, nullptr);
+  // What the user typed into the logon dialog (the test's dialog connects without it).
+  const test_env::MysqlServer typed = test_env::ReadMysqlServer();
+  logon->Server = typed.Host.empty() ? "localhost" : typed.Host;
+  logon->Port = std::to_string(typed.Port);
+  logon->Username = typed.User;
+  logon->Password = typed.Password;
+  logon->Database = Schema;
+  CreateOrders(false);
+  StartWizard();
+  PickSample();
+  QTest::mouseClick(Source()->btnNext, Qt::LeftButton);
+  ASSERT_EQ(VisiblePage(), Target());
+  QTest::mouseClick(Target()->btnNext, Qt::LeftButton);
+  ASSERT_EQ(VisiblePage(), Summary());
+  RunToTheEnd();
+  ASSERT_EQ(ClientRows("select * from orders order by OrderId"), ExpectedOrders());
+  const test_env::MysqlServer server = test_env::ReadMysqlServer();
+  struct Case {
+    bool SavePassword;
+    int Status; // of the command-line run
+  } cases[] = {{true, 0}, {false, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.SavePassword ? "password saved" : "password not saved");
+    logon->SavePassword = c.SavePassword;
+    const std::string saved = (root_ / (c.SavePassword ? "with.xlf" : "without.xlf")).string();
+    QString label;
+    OnModal<TSessionSaveDlg>([&](TSessionSaveDlg* d) {
+      label = d->LblSessionDesc->text();
+      d->edtSessionFile->Edit->setText(QString::fromStdString(saved));
+      d->BtnSave->click();
+    });
+    QTest::mouseClick(Output()->btnSaveConfig, Qt::LeftButton);
+    ASSERT_TRUE(platform::rtl::FileExists(saved));
+    EXPECT_TRUE(label.startsWith("Save Session (")) << label.toStdString();
+    EXPECT_EQ(label.count("Save Session"), 1) << label.toStdString();
+    EXPECT_FALSE(platform::rtl::FileExists(saved + ".bak")) << "a new file has nothing to back up";
+    const std::string text = platform::rtl::ReadFileText(saved);
+    EXPECT_NE(text.find("[TargetDB]"), std::string::npos) << text;
+    EXPECT_EQ(text.find(server.Password), std::string::npos) << "no password in clear";
+    platform::rtl::IniFile ini(saved);
+    EXPECT_EQ(ini.ReadString("TargetDB", "Password").empty(), !c.SavePassword);
+
+    Exec("delete from orders");
+    const std::string log = (root_ / (saved + ".log")).string();
+    int status = -1;
+    using ui_test::ShellQuote;
+    ui_test::RunCommand("env XDG_CONFIG_HOME=" + ShellQuote((root_ / "cli").string()) + " " +
+                            ShellQuote(TABULON_EXE) + " session=" + ShellQuote(saved) +
+                            " logfile=" + ShellQuote(log) + " >/dev/null 2>&1",
+                        &status);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.Status) << platform::rtl::ReadFileText(log);
+    EXPECT_EQ(ClientRows("select * from orders order by OrderId"), c.Status == 0 ? ExpectedOrders() : "")
+        << platform::rtl::ReadFileText(log);
+  }
+}
+
+// Tables whose names differ in case only: the page chooses the one named exactly as the sheet,
+// wherever the other stands in the list.
+TEST_F(ImportWizard, TheTargetTableNamedExactlyAsTheSheetWinsOverOneThatDiffersInCase) {
+  NEED_MYSQL_UI();
+  struct Case {
+    std::vector<std::string> Tables;
+    const char* Chosen;
+  } cases[] = {
+      {{"ORDERS", "Orders"}, "Orders"},
+      {{"Orders", "orders"}, "Orders"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Chosen);
+    for (const char* t : {"ORDERS", "Orders", "orders"})
+      Exec(std::string("drop table if exists `") + t + "`");
+    for (const std::string& t : c.Tables)
+      Exec("create table `" + t + "` (OrderId INT PRIMARY KEY, Customer VARCHAR(50))");
+    StartWizard();
+    PickSample();
+    QTest::mouseClick(Source()->btnNext, Qt::LeftButton);
+    ASSERT_EQ(VisiblePage(), Target());
+    EXPECT_EQ(Target()->cbbDestTable->currentText().toStdString(), c.Chosen);
+    Target()->close();
+    Wizard.reset();
+  }
 }
 
 TEST_F(ImportWizard, UpsertsIntoATableWithAnOutdatedRow) {
@@ -305,6 +416,74 @@ TEST_F(ImportWizard, WhileARunGoesOnTheRunPageCannotBeLeftButStopWorks) {
   EXPECT_TRUE(Wizard->Finished());
 }
 
+// The run goes on a worker thread: while its statement waits for a table that another
+// connection holds locked, the page keeps handling events, and Stop ends the waiting statement
+// at once (the lock still held), stores no row and says "Stopped".
+TEST_F(ImportWizard, StopEndsARunWhoseStatementWaitsOnALockedTable) {
+  NEED_MYSQL_UI();
+  CreateOrders(false);
+  StartWizard();
+  PickSample();
+  QTest::mouseClick(Source()->btnNext, Qt::LeftButton);
+  ASSERT_EQ(VisiblePage(), Target());
+  QTest::mouseClick(Target()->btnNext, Qt::LeftButton);
+  ASSERT_EQ(VisiblePage(), Summary());
+
+  // Before "Start Converting?" is answered the bar stands still (not Qt's busy indicator).
+  EXPECT_GT(Output()->pbConvert->maximum(), Output()->pbConvert->minimum());
+  EXPECT_EQ(Output()->pbConvert->value(), 0);
+
+  TUniConnection locker;
+  ui_test::ConnectTestServer(locker);
+  locker.ExecSQL("lock tables `" + Schema + "`.orders write");
+  // The run's statement waits on the lock while this thread goes on handling events: a timer
+  // of this thread finds it waiting, tries to leave the page, and presses Stop. Should the run
+  // never wait, the lock goes after 20 s so that nothing hangs.
+  const auto waiting = [&] {
+    return ClientRows("select count(*) from information_schema.processlist where db = '" + Schema +
+                      "' and state like 'Waiting for table%'") != "0\n";
+  };
+  bool sawWaiting = false, stopUsable = false, backUsable = true, closed = true;
+  int ticks = 0;
+  QTimer timer;
+  timer.setInterval(50);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (++ticks > 400) {
+      timer.stop();
+      locker.ExecSQL("unlock tables");
+      return;
+    }
+    if (!Output()->Running || !waiting()) return;
+    timer.stop();
+    sawWaiting = true;
+    stopUsable = Output()->btnStop->isEnabled();
+    backUsable = Output()->btnBack->isEnabled();
+    QTest::keyClick(Output(), Qt::Key_Escape);
+    closed = Output()->close();
+    QTest::mouseClick(Output()->btnStop, Qt::LeftButton);
+  });
+  timer.start();
+  Prompter.Answers.push_back(TPromptButton::Ok);
+  QTest::mouseClick(Summary()->btnNext, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return !timer.isActive() && !Output()->Running; }, 40000)) << Memo();
+  ASSERT_TRUE(sawWaiting) << Memo();
+  EXPECT_EQ(VisiblePage(), Output());
+  EXPECT_TRUE(stopUsable);
+  EXPECT_FALSE(backUsable);
+  EXPECT_FALSE(closed) << "a running page is not closed";
+  EXPECT_FALSE(waiting()) << "the waiting statement was ended";
+  // Ended while the other connection still held its lock; released, no row was stored.
+  locker.ExecSQL("unlock tables");
+  locker.Disconnect();
+  EXPECT_EQ(ClientRows("select count(*) from orders"), "0\n");
+  EXPECT_NE(Memo().find("Stopped"), std::string::npos) << Memo();
+  EXPECT_TRUE(Output()->btnClose->isEnabled());
+  EXPECT_FALSE(Output()->btnStop->isEnabled());
+  Prompter.Answers.push_back(TPromptButton::No); // "Save changed session now?"
+  QTest::mouseClick(Output()->btnClose, Qt::LeftButton);
+  EXPECT_TRUE(Wizard->Finished());
+}
+
 TEST_F(ImportWizard, CreateNewTableProposesTheSheetsColumnsAndTheRunFillsIt) {
   NEED_MYSQL_UI();
   TCreateTableDlg::Register();
@@ -338,8 +517,9 @@ TEST_F(ImportWizard, CreateNewTableProposesTheSheetsColumnsAndTheRunFillsIt) {
   EXPECT_EQ(schema, Schema);
   EXPECT_EQ(table, "orders") << "named after the sheet";
   EXPECT_EQ(names, (QStringList{"orderid", "customer", "orderdate", "quantity", "unitprice", "paid"}));
-  // Whole numbers, texts, dates, decimals; TRUE and FALSE are texts of the sheet.
-  EXPECT_EQ(types, (QStringList{"bigint", "varchar(255)", "datetime", "bigint", "double", "varchar(255)"}));
+  // Whole numbers, texts, dates (the sheet's are without a time of day, as openpyxl reads their
+  // "yyyy-mm-dd" format), decimals; TRUE and FALSE are texts of the sheet.
+  EXPECT_EQ(types, (QStringList{"bigint", "varchar(255)", "date", "bigint", "double", "varchar(255)"}));
   EXPECT_EQ(Prompter.Messages, std::vector<std::string>{"Table orders created."});
 
   // The new table is chosen and every column maps to its field.
@@ -369,7 +549,7 @@ TEST_F(ImportWizard, CreateNewTableProposesTheSheetsColumnsAndTheRunFillsIt) {
   EXPECT_EQ(
       ClientRows("select data_type from information_schema.columns where table_schema = database() and "
                  "table_name = 'orders' and column_name in ('orderdate', 'unitprice') order by column_name"),
-      "datetime\ndouble\n");
+      "date\ndouble\n");
 }
 
 // The main window's tree and schema box list what the Set Target page creates, without a Refresh.

@@ -3,10 +3,12 @@
 // passes reaches the session: the set's items, the first file for the next page, the file-name
 // column.
 #include "core/Prompter.h"
+#include "session/ConvertTypeOptions.h"
 #include "tests/ui/PageTestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/FileNameEdit.h"
 #include "ui/OpenFolderDlg.h"
+#include "ui/WizardPageFactory.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -100,6 +102,47 @@ TEST_F(OpenFolderPage, PreviewAndNextFillTheSet) {
   EXPECT_EQ(Choice().GetItemList(), (std::vector<std::string>{"2026-01.xlsx", "sub/2026-04.xlsx"}));
   EXPECT_EQ(Source().SourceFile, Data + "/2026-01.xlsx");
   EXPECT_TRUE(Source().FileNameAsColumn);
+}
+
+// The page the program makes: its first (default) filter takes every kind of workbook the
+// readers know, and the count and the first file follow the folder, the filter and the
+// recursion as they change, without Preview and without a message.
+TEST_F(OpenFolderPage, TheProgramsPageCountsEveryWorkbookKindAsTheBoxesChange) {
+  TScriptedPrompter prompter;
+  TPrompterScope scope(prompter);
+  const TWizardPageMakers saved = WizardPageMakers();
+  RegisterWizardPages();
+  auto options = TConvertTypeOptions::CreateFromConvertType("ExcelSetToTable");
+  std::unique_ptr<TOpenFolderDlg> page(
+      dynamic_cast<TOpenFolderDlg*>(TWizardPageFactory::NewSourceSetDlg(*options)));
+  WizardPageMakers() = saved;
+  ASSERT_TRUE(page);
+  page->Session = Session.get();
+  page->InitPage();
+  page->show();
+  std::ofstream(Data + "/book.ods") << "x";
+  std::ofstream(Data + "/table.csv") << "a;b";
+  std::ofstream(Data + "/photo.png") << "x";
+  const QString all = page->cbbFilter->currentText();
+  for (const char* mask : {"*.xls", "*.xlsx", "*.xlsm", "*.ods", "*.csv", "*.xml", "*.html"})
+    EXPECT_TRUE(all.split(';').contains(mask)) << all.toStdString() << " lacks " << mask;
+  const auto count = [&] { return page->lblFileCount->text().toStdString(); };
+  struct Step {
+    std::function<void()> Change;
+    std::string Count; // shown once the change has been counted
+  };
+  const std::vector<Step> steps = {
+      // 2026-01.xlsx, 2026-03.xls, book.ods, notes.txt, table.csv; not photo.png.
+      {[&] { Type(page->edtDataFolder, Data); }, "Files : 5"},
+      {[&] { page->chkRecursive->click(); }, "Files : 6"},
+      {[&] { page->cbbFilter->setCurrentText("*.xlsx"); }, "Files : 2"},
+      {[&] { Type(page->edtDataFolder, Data + "/sub"); }, "Files : 1"},
+  };
+  for (const Step& s : steps) {
+    s.Change();
+    EXPECT_TRUE(ui_test::WaitFor([&] { return count() == s.Count; }, 5000)) << count() << " for " << s.Count;
+  }
+  EXPECT_TRUE(prompter.Asked.empty());
 }
 
 TEST_F(OpenFolderPage, PreviewOfAnEmptyChoiceSaysSo) {

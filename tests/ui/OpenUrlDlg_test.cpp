@@ -88,9 +88,13 @@ TEST_F(OpenUrlPage, TheUrlProposesAFileInTheUsersFolder) {
   struct TCase {
     const char *Url, *File;
   } cases[] = {
-      {"https://example.org/data/report.xlsx?id=3", "report.xls"},
+      // The URL's own extension stays when a reader takes it; else the page's kind's.
+      {"https://example.org/data/report.xlsx?id=3", "report.xlsx"},
       {"https://example.org/data/", "a.xls"},
-      {"https://someone:secret@example.org/get/book.ods#top", "book.xls"},
+      {"https://someone:secret@example.org/get/book.ods#top", "book.ods"},
+      {"https://example.org/Data/Sheet.XLSM", "Sheet.xlsm"},
+      {"https://example.org/list.csv", "list.csv"},
+      {"https://example.org/notes.pdf", "notes.xls"},
   };
   for (const auto& c : cases) {
     TypeUrl(c.Url);
@@ -103,7 +107,7 @@ TEST_F(OpenUrlPage, SaveFileShowsTheBytesAndNextTakesTheFile) {
   TPrompterScope scope(prompter);
   TypeUrl(Server.Url("/files/orders.xlsx"));
   const std::string file = Page->edtSaveToFileName->FileName();
-  EXPECT_EQ(file, GetAppDataDir() + "orders.xls");
+  EXPECT_EQ(file, GetAppDataDir() + "orders.xlsx");
   QString during;
   bool stopUsable = false, saveUsable = true;
   auto* timer = new QTimer(Page.get());

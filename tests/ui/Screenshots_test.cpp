@@ -52,9 +52,17 @@ TEST_F(Screenshots, EveryWindow) {
   QTreeWidgetItem* root = form.tvDB->topLevelItem(0);
   if (root && root->childCount() && root->child(0)->childCount())
     form.tvDB->setCurrentItem(root->child(0)->child(0));
-  form.FormManager->Pager()->AddForm([](QWidget* p) { return new QLabel("select * from `orders`", p); },
-                                     "select * from `orders`");
-  form.resize(1000, 640);
+  // A real SQL tab opened by the window's own command, with a query run, at the window's own
+  // opening size.
+  TSqlForm::Register();
+  struct TForget {
+    ~TForget() { TDBConvertFormManager::SqlFormMaker() = nullptr; }
+  } forget;
+  form.actQuery->trigger();
+  if (auto* sql = form.findChild<TSqlForm*>()) {
+    sql->edtSql->setPlainText("select * from orders order by OrderId");
+    sql->tbRun->click();
+  }
   Save(&form, "main-window");
   Shot<TStartTaskDlg>("start-task", [&] { form.DialogFactory->ShowStartTaskDlg(); });
   Shot<TAboutBoxDialog>("about", [&] { form.DialogFactory->ShowAbout(); });

@@ -1,6 +1,8 @@
 // Pictures of the wizard's pages (with the sample workbook loaded and a run done) and of the
 // dialogs around it, for a person to look at: runs only when TABULON_SCREENSHOT_DIR names a
 // folder (tools/screenshots.sh), never in CI.
+#include "core/AppSettings.h"
+#include "core/WebService.h"
 #include "tests/ui/WizardSupport.h"
 #include "ui/ExceptionReportDlg.h"
 #include "ui/FileNameEdit.h"
@@ -71,6 +73,8 @@ TEST_F(ScreenshotsWizard, EveryPageAndTheDialogsAroundIt) {
     Shot<TMysqlLogonForm>("logon", [&] { logon.exec(); });
   }
   {
+    // As the program shows it: with the address of the download page of its web service.
+    WriteAppSetting(WebServiceAddressKey, "https://www.example.org/tabulon");
     TUpdateChecker checker;
     checker.CurrentVersion = "4.5";
     checker.LatestVersion = "4.6.2";
