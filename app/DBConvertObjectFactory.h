@@ -31,7 +31,6 @@ public:
   static std::string DateFormatParserClassFor(const std::string& dbType);
   // DBReadFetchRows when it lies in 1..65535, else 50.
   static int ReaderFetchRows();
-
 };
 
 // The application's convert-object factories of the two sides (owned by the application object).

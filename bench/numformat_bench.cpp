@@ -1,5 +1,5 @@
-// Nanoseconds per rendered cell: the general format (full-precision values, and short ones), a fixed format with thousands, and a date
-// format, each over a spread of values.
+// Nanoseconds per rendered cell: the general format (full-precision values, and short ones), a fixed format
+// with thousands, and a date format, each over a spread of values.
 #include <benchmark/benchmark.h>
 
 #include <vector>

@@ -33,9 +33,13 @@ IPrompter* Current = nullptr;
 
 } // namespace
 
-IPrompter& Prompter() { return Current ? *Current : Unattended(); }
+IPrompter& Prompter() {
+  return Current ? *Current : Unattended();
+}
 
-void SetPrompter(IPrompter* prompter) { Current = prompter; }
+void SetPrompter(IPrompter* prompter) {
+  Current = prompter;
+}
 
 void ShowMessage(const std::string& text, TPromptKind kind, const std::string& caption) {
   TPromptRequest request;
@@ -57,36 +61,34 @@ bool AskYesNo(const std::string& text, const std::string& caption, TPromptButton
 
 TPromptButton TScriptedPrompter::Ask(const TPromptRequest& request) {
   Asked.push_back(request);
-  if (Answers.empty())
-    throw std::logic_error("Unexpected question: " + request.Text);
+  if (Answers.empty()) throw std::logic_error("Unexpected question: " + request.Text);
   TPromptButton answer = Answers.front();
   Answers.pop_front();
   return answer;
 }
 
-bool TScriptedPrompter::InputText(const std::string&, const std::string& label,
-                                  std::string& value, bool) {
+bool TScriptedPrompter::InputText(const std::string&, const std::string& label, std::string& value, bool) {
   InputLabels.push_back(label);
-  if (Inputs.empty())
-    throw std::logic_error("Unexpected input box: " + label);
+  if (Inputs.empty()) throw std::logic_error("Unexpected input box: " + label);
   auto [accepted, text] = Inputs.front();
   Inputs.pop_front();
-  if (accepted)
-    value = text;
+  if (accepted) value = text;
   return accepted;
 }
 
 bool TScriptedPrompter::ChoosePath(const TFileDialogRequest& request, std::string& path) {
   PathRequests.push_back(request);
-  if (Paths.empty())
-    throw std::logic_error("Unexpected file dialog: " + request.Caption);
+  if (Paths.empty()) throw std::logic_error("Unexpected file dialog: " + request.Caption);
   auto [accepted, chosen] = Paths.front();
   Paths.pop_front();
-  if (accepted)
-    path = chosen;
+  if (accepted) path = chosen;
   return accepted;
 }
 
-TPrompterScope::TPrompterScope(IPrompter& prompter) : Previous(Current) { Current = &prompter; }
+TPrompterScope::TPrompterScope(IPrompter& prompter) : Previous(Current) {
+  Current = &prompter;
+}
 
-TPrompterScope::~TPrompterScope() { Current = Previous; }
+TPrompterScope::~TPrompterScope() {
+  Current = Previous;
+}

@@ -17,8 +17,8 @@ public:
   TSourceOptions() = default;
 
   std::string SetType = "SetType1To1"; // "SetTypeNTo1" or "SetTypeNToN" inside an N-item set
-  std::string SourceName;               // the source's short name (a file's name without extension)
-  std::string ItemName;                 // the convert item's name (a file or sheet name)
+  std::string SourceName;              // the source's short name (a file's name without extension)
+  std::string ItemName;                // the convert item's name (a file or sheet name)
   bool MapColumns = false;
   std::vector<std::string> SelectedColumns;     // 0-based column indexes in decimal, in output order
   std::vector<std::string> SelectedColumnNames; // parallel to SelectedColumns

@@ -324,7 +324,8 @@ bool ScanFits(const TsOOXMLRowScan& Scan, int64_t HeaderLast, int64_t LastValueC
 
 std::string WhyWhole(const TsOOXMLRowScan& Scan, int64_t SharedTexts) {
   if (!Scan.Why.empty()) return Scan.Why;
-  if (Scan.InOrder && Scan.LastShared >= SharedTexts) return "a cell names a shared text past the table's end";
+  if (Scan.InOrder && Scan.LastShared >= SharedTexts)
+    return "a cell names a shared text past the table's end";
   return "it has values beyond its first row's";
 }
 
@@ -438,7 +439,8 @@ bool TWorkbookExcelObject::LoadStreamingInfo() {
     S = R.StateOf(Sheet);
     if (!S || S->Frozen) return false;
     if (!ScanFits(Scan, HeaderLast, S->LastValueCol, R.SharedTexts)) {
-      TLog::GetGlobalLogger()->Debug("Sheet \"" + StreamSheet + "\" is read whole: " + WhyWhole(Scan, R.SharedTexts));
+      TLog::GetGlobalLogger()->Debug("Sheet \"" + StreamSheet +
+                                     "\" is read whole: " + WhyWhole(Scan, R.SharedTexts));
       return false;
     }
     S->LastCol = Scan.LastCol;
@@ -507,7 +509,8 @@ void TWorkbookExcelObject::ConfirmStream() {
       return;
     }
     if (!Scan.InOrder || Scan.LastCol != HeaderLast || Scan.LastShared >= R.SharedTexts)
-      TLog::GetGlobalLogger()->Debug("Sheet \"" + StreamSheet + "\" is read whole: " + WhyWhole(Scan, R.SharedTexts));
+      TLog::GetGlobalLogger()->Debug("Sheet \"" + StreamSheet +
+                                     "\" is read whole: " + WhyWhole(Scan, R.SharedTexts));
   }
   ReadWholeInstead();
 }

@@ -137,9 +137,9 @@ private:
   TSheetState* Current = nullptr; // the sheet whose rows stream
   int Attempts = 0;
   int Waiters = 0;
-  int TextWaiters = 0;                            // in WaitForTexts
+  int TextWaiters = 0;                           // in WaitForTexts
   const std::atomic<bool>* TextsEnded = nullptr; // the table's thread is done (TextsPending)
-  bool WholeWanted = false; // someone waits for the end of the read: no holding back
+  bool WholeWanted = false;                      // someone waits for the end of the read: no holding back
   std::atomic<bool> StopAsked{false};
   std::exception_ptr Error;
   std::thread Thread;

@@ -17,13 +17,13 @@
 #include "spreadsheet/NumFormatList.h"
 #include "spreadsheet/NumFormatRender.h"
 #include "spreadsheet/PageLayout.h"
+#include "spreadsheet/PaperSize.h"
 #include "spreadsheet/SpreadFormatRegistry.h"
 #include "spreadsheet/SpreadRecords.h"
 #include "spreadsheet/SpreadUtils.h"
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
 #include "spreadsheet/biff/ExcelFormats.h"
-#include "spreadsheet/PaperSize.h"
 
 using platform::xml::Node;
 

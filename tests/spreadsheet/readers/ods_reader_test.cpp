@@ -1208,12 +1208,11 @@ TEST(ODSReader, ContentLargerThanThePartLimitStreams) {
   } cases[] = {
       {"styles read whole",
        {{"styles.xml", "<office:document-styles>" + std::string(limit, ' ') + "</office:document-styles>"},
-        {"content.xml", Content(Table(Row(Cell("")))) }},
+        {"content.xml", Content(Table(Row(Cell(""))))}},
        "Zip entry \"styles.xml\" inflates to more than 262144 bytes"},
       {"one row larger than a part",
-       {{"content.xml",
-         Content(Table(Row(Cell("office:value-type=\"string\"", "<text:p>" + std::string(limit, 'x') +
-                                                                   "</text:p>"))))}},
+       {{"content.xml", Content(Table(Row(Cell("office:value-type=\"string\"",
+                                               "<text:p>" + std::string(limit, 'x') + "</text:p>"))))}},
        "one item holds more than 262144 bytes"},
   };
   for (const Case& c : cases) {
