@@ -107,7 +107,7 @@ void TConvertSessionExecutor::Convert() {
   std::string Kind = GetSetItemKind(ConvertSession->ConvertTypeOptions->SourceType);
   TotalConverted = 0;
   int Attempted = 0;
-  Converter.Stopped = Stopped; // a Stop before the run starts holds
+  Converter.Stopped = Stopped.load(); // a Stop before the run starts holds
   WriteMessage("Start Convert");
   for (int Index = 0; Index < ItemCount; ++Index) {
     if (Stopped) {

@@ -15,25 +15,10 @@ namespace {
 
 using namespace program_run;
 
-class CellText : public ::testing::Test {
+class CellText : public TTableImportTest {
 protected:
-  void SetUp() override {
-    Conn = testdb::MysqlOrSkip();
-    if (!Conn) GTEST_SKIP() << "no test MariaDB: set TABULON_TEST_MYSQL_* (tools/mariadb-test-server.sh)";
-    Dir = ::testing::TempDir() + "cell-text-" + std::to_string(::getpid()) + "/";
-    platform::rtl::ForceDirectories(Dir + "config");
-    Table = testdb::UniqueName("cells");
-    Drop = std::make_unique<testdb::DropTable>(*Conn, Table);
-  }
-  void TearDown() override {
-    Drop.reset();
-    if (!Dir.empty()) std::system(("rm -rf " + Quote(Dir)).c_str());
-  }
+  CellText() : TTableImportTest("cell-text-", "cells") {}
 
-  void Create(const std::string& Columns) {
-    Conn->ExecSQL("DROP TABLE IF EXISTS `" + Table + "`");
-    Conn->ExecSQL("CREATE TABLE `" + Table + "` (" + Columns + ") DEFAULT CHARSET=utf8mb4");
-  }
   // Imports Sheet of the fixture File (Sheet= left empty when Sheet is) into the table.
   int Run(const std::string& File, const std::string& Sheet, const std::string& Fields) {
     const std::string Session = Dir + "run.xlf";
@@ -50,10 +35,6 @@ protected:
   }
   bool Logged(const std::string& Text) const { return Log().find(Text) != std::string::npos; }
   Rows Query(const std::string& Sql) { return Select(*Conn, Sql); }
-
-  std::unique_ptr<TUniConnection> Conn;
-  std::unique_ptr<testdb::DropTable> Drop;
-  std::string Dir, Table, LogFile;
 };
 
 // The lines of an expected-*.csv file.

@@ -15,25 +15,10 @@ namespace {
 
 using namespace program_run;
 
-class CellValues : public ::testing::Test {
+class CellValues : public TTableImportTest {
 protected:
-  void SetUp() override {
-    Conn = testdb::MysqlOrSkip();
-    if (!Conn) GTEST_SKIP() << "no test MariaDB: set TABULON_TEST_MYSQL_* (tools/mariadb-test-server.sh)";
-    Dir = ::testing::TempDir() + "cell-values-" + std::to_string(::getpid()) + "/";
-    platform::rtl::ForceDirectories(Dir + "config");
-    Table = testdb::UniqueName("val");
-    Drop = std::make_unique<testdb::DropTable>(*Conn, Table);
-  }
-  void TearDown() override {
-    Drop.reset();
-    if (!Dir.empty()) std::system(("rm -rf " + Quote(Dir)).c_str());
-  }
+  CellValues() : TTableImportTest("cell-values-", "val") {}
 
-  void Create(const std::string& Columns) {
-    Conn->ExecSQL("DROP TABLE IF EXISTS `" + Table + "`");
-    Conn->ExecSQL("CREATE TABLE `" + Table + "` (" + Columns + ") DEFAULT CHARSET=utf8mb4");
-  }
   // Runs an import of a sheet into the table; Extra lines go to the session's [Load] section.
   int Run(const std::string& File, const std::string& Sheet, const std::string& Fields,
           const std::string& Extra = "", int ErrorsToAllow = 0) {
@@ -60,10 +45,6 @@ protected:
   }
   bool Logged(const std::string& Text) const { return Log().find(Text) != std::string::npos; }
   Rows Query(const std::string& Sql) { return Select(*Conn, Sql); }
-
-  std::unique_ptr<TUniConnection> Conn;
-  std::unique_ptr<testdb::DropTable> Drop;
-  std::string Dir, Table, LogFile;
 };
 
 // The rows of a CSV file of the fixtures (after its header) as "a|b|...", quotes removed.

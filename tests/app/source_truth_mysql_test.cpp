@@ -29,25 +29,10 @@ struct TSourceSession {
   }
 };
 
-class SourceTruth : public ::testing::Test {
+class SourceTruth : public TTableImportTest {
 protected:
-  void SetUp() override {
-    Conn = testdb::MysqlOrSkip();
-    if (!Conn) GTEST_SKIP() << "no test MariaDB: set TABULON_TEST_MYSQL_* (tools/mariadb-test-server.sh)";
-    Dir = ::testing::TempDir() + "source-truth-" + std::to_string(::getpid()) + "/";
-    platform::rtl::ForceDirectories(Dir + "config");
-    Table = testdb::UniqueName("src");
-    Drop = std::make_unique<testdb::DropTable>(*Conn, Table);
-  }
-  void TearDown() override {
-    Drop.reset();
-    if (!Dir.empty()) std::system(("rm -rf " + Quote(Dir)).c_str());
-  }
+  SourceTruth() : TTableImportTest("source-truth-", "src") {}
 
-  void Create(const std::string& Columns) {
-    Conn->ExecSQL("DROP TABLE IF EXISTS `" + Table + "`");
-    Conn->ExecSQL("CREATE TABLE `" + Table + "` (" + Columns + ") DEFAULT CHARSET=utf8mb4");
-  }
   TSourceSession Session(const std::string& File, const std::string& Fields, const std::string& Sheet = "") {
     TSourceSession S;
     S.File = File;
@@ -72,10 +57,6 @@ protected:
     Rows R = Query(Sql);
     return R.empty() ? "(none)" : R.front();
   }
-
-  std::unique_ptr<TUniConnection> Conn;
-  std::unique_ptr<testdb::DropTable> Drop;
-  std::string Dir, Table, LogFile;
 };
 
 // The rows of a two-column CSV export of LibreOffice (after its header) as "a|b"; a quoted

@@ -73,20 +73,9 @@ std::vector<std::pair<std::string, TTextFile>> ReadExpectations() {
   return Files;
 }
 
-class TextFiles : public ::testing::Test {
+class TextFiles : public TTableImportTest {
 protected:
-  void SetUp() override {
-    Conn = testdb::MysqlOrSkip();
-    if (!Conn) GTEST_SKIP() << "no test MariaDB: set TABULON_TEST_MYSQL_* (tools/mariadb-test-server.sh)";
-    Dir = ::testing::TempDir() + "text-files-" + std::to_string(::getpid()) + "/";
-    platform::rtl::ForceDirectories(Dir + "config");
-    Table = testdb::UniqueName("txt");
-    Drop = std::make_unique<testdb::DropTable>(*Conn, Table);
-  }
-  void TearDown() override {
-    Drop.reset();
-    if (!Dir.empty()) std::system(("rm -rf " + Quote(Dir)).c_str());
-  }
+  TextFiles() : TTableImportTest("text-files-", "txt") {}
 
   // A table of Columns text columns named as the files' headers (a, b, c), and the session's
   // mapping onto it.
@@ -123,10 +112,6 @@ protected:
     File = File.substr(0, File.find(".\n"));
     return platform::rtl::FileExists(File) ? platform::rtl::ReadFileText(File) : "";
   }
-
-  std::unique_ptr<TUniConnection> Conn;
-  std::unique_ptr<testdb::DropTable> Drop;
-  std::string Dir, Table, LogFile;
 };
 
 } // namespace

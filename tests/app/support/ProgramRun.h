@@ -3,13 +3,18 @@
 // shell quoting of their arguments, the expected Orders rows, the run itself and reading a table
 // back.
 #include "platform/db/Query.h"
+#include "platform/rtl/FileUtils.h"
 #include "tests/platform/db/TestDb.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace program_run {
@@ -121,5 +126,37 @@ inline bool RunClient(const std::string& File, const std::string& ErrFile = "/de
 inline Rows Select(TUniConnection& Conn, const std::string& Sql) {
   return testdb::SelectRows(Conn, Sql);
 }
+
+// A test that imports into a table of its own under a scratch folder (with a "config" folder for
+// the program's settings), both gone afterwards; skipped without the test MariaDB.
+class TTableImportTest : public ::testing::Test {
+protected:
+  TTableImportTest(std::string DirPrefix, std::string TablePrefix)
+      : DirPrefix(std::move(DirPrefix)), TablePrefix(std::move(TablePrefix)) {}
+  void SetUp() override {
+    Conn = testdb::MysqlOrSkip();
+    if (!Conn) GTEST_SKIP() << "no test MariaDB: set TABULON_TEST_MYSQL_* (tools/mariadb-test-server.sh)";
+    Dir = ::testing::TempDir() + DirPrefix + std::to_string(::getpid()) + "/";
+    platform::rtl::ForceDirectories(Dir + "config");
+    Table = testdb::UniqueName(TablePrefix);
+    Drop = std::make_unique<testdb::DropTable>(*Conn, Table);
+  }
+  void TearDown() override {
+    Drop.reset();
+    if (!Dir.empty()) std::system(("rm -rf " + Quote(Dir)).c_str());
+  }
+  // The table made anew with these column definitions.
+  void Create(const std::string& Columns) {
+    Conn->ExecSQL("DROP TABLE IF EXISTS `" + Table + "`");
+    Conn->ExecSQL("CREATE TABLE `" + Table + "` (" + Columns + ") DEFAULT CHARSET=utf8mb4");
+  }
+
+  std::unique_ptr<TUniConnection> Conn;
+  std::unique_ptr<testdb::DropTable> Drop;
+  std::string Dir, Table, LogFile;
+
+private:
+  std::string DirPrefix, TablePrefix;
+};
 
 } // namespace program_run
