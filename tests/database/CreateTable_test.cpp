@@ -349,8 +349,8 @@ TEST_F(CreateTable, ProposesTheSheetsColumnsWithTheirDetectedTypes) {
   // Decimals, whole numbers, a text, whole numbers, a text, dates without a time of day,
   // date-times, a text over 255 characters and Booleans (shown as TRUE and FALSE, so text).
   EXPECT_EQ(Types(proposed),
-            (std::vector<std::string>{"double", "bigint", "varchar(255)", "bigint", "varchar(255)",
-                                      "date", "datetime", "longtext", "varchar(255)"}));
+            (std::vector<std::string>{"double", "bigint", "varchar(255)", "bigint", "varchar(255)", "date",
+                                      "datetime", "longtext", "varchar(255)"}));
   for (const auto& c : proposed) {
     std::string message;
     creator.TableCreator->CheckFieldName(c.FieldName, message);
