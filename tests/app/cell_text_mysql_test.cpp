@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -21,20 +22,12 @@ protected:
 
   // Imports Sheet of the fixture File (Sheet= left empty when Sheet is) into the table.
   int Run(const std::string& File, const std::string& Sheet, const std::string& Fields) {
-    const std::string Session = Dir + "run.xlf";
-    std::ofstream(Session) << "[Load]\nConvertType=ExcelToTable\nSourceType=Excel\nDestType=Table\n"
-                           << "SourceFile=" << DataFile(File) << "\nSheet=" << Sheet << "\nHeader=1\n"
-                           << "DestTable=" << Table << "\nLoadType=0\nDestFields=" << Fields
-                           << "\nErrorsToAllow=0\n";
-    LogFile = Dir + "run.log";
-    platform::rtl::DeleteFile(LogFile);
-    return RunSession(Session, LogFile, Dir + "config");
+    std::ostringstream Text;
+    Text << "[Load]\nConvertType=ExcelToTable\nSourceType=Excel\nDestType=Table\n"
+         << "SourceFile=" << DataFile(File) << "\nSheet=" << Sheet << "\nHeader=1\n"
+         << "DestTable=" << Table << "\nLoadType=0\nDestFields=" << Fields << "\nErrorsToAllow=0\n";
+    return RunSessionText(Text.str());
   }
-  std::string Log() const {
-    return platform::rtl::FileExists(LogFile) ? platform::rtl::ReadFileText(LogFile) : "";
-  }
-  bool Logged(const std::string& Text) const { return Log().find(Text) != std::string::npos; }
-  Rows Query(const std::string& Sql) { return Select(*Conn, Sql); }
 };
 
 // The lines of an expected-*.csv file.

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -22,15 +23,13 @@ protected:
   // Runs an import of a sheet into the table; Extra lines go to the session's [Load] section.
   int Run(const std::string& File, const std::string& Sheet, const std::string& Fields,
           const std::string& Extra = "", int ErrorsToAllow = 0) {
-    const std::string Session = Dir + "run.xlf";
-    std::ofstream(Session) << "[Load]\nConvertType=ExcelToTable\nSourceType=Excel\nDestType=Table\n"
-                           << "SourceFile=" << DataFile(File) << "\nSheet=" << Sheet << "\nHeader=1\n"
-                           << "DestTable=" << Table << "\nLoadType=1\nDestFields=" << Fields << "\n"
-                           << "ErrorsToAllow=" << ErrorsToAllow << "\n"
-                           << Extra;
-    LogFile = Dir + "run.log";
-    platform::rtl::DeleteFile(LogFile);
-    return RunSession(Session, LogFile, Dir + "config");
+    std::ostringstream Text;
+    Text << "[Load]\nConvertType=ExcelToTable\nSourceType=Excel\nDestType=Table\n"
+         << "SourceFile=" << DataFile(File) << "\nSheet=" << Sheet << "\nHeader=1\n"
+         << "DestTable=" << Table << "\nLoadType=1\nDestFields=" << Fields << "\n"
+         << "ErrorsToAllow=" << ErrorsToAllow << "\n"
+         << Extra;
+    return RunSessionText(Text.str());
   }
   // The same import written to a SQL file, which the mariadb client then runs.
   int RunScript(const std::string& File, const std::string& Sheet, const std::string& Fields) {
@@ -40,11 +39,6 @@ protected:
     if (Code != 0) return Code;
     return RunClient(Script, Dir + "client.err") ? 0 : 100;
   }
-  std::string Log() const {
-    return platform::rtl::FileExists(LogFile) ? platform::rtl::ReadFileText(LogFile) : "";
-  }
-  bool Logged(const std::string& Text) const { return Log().find(Text) != std::string::npos; }
-  Rows Query(const std::string& Sql) { return Select(*Conn, Sql); }
 };
 
 // The rows of a CSV file of the fixtures (after its header) as "a|b|...", quotes removed.

@@ -41,18 +41,7 @@ protected:
     S.Fields = Fields;
     return S;
   }
-  int Run(const TSourceSession& S, const std::string& Name = "run") {
-    const std::string File = Dir + Name + ".xlf";
-    std::ofstream(File) << S.Text();
-    LogFile = Dir + Name + ".log";
-    platform::rtl::DeleteFile(LogFile); // the log of this run only
-    return RunSession(File, LogFile, Dir + "config");
-  }
-  std::string Log() const {
-    return platform::rtl::FileExists(LogFile) ? platform::rtl::ReadFileText(LogFile) : "";
-  }
-  bool Logged(const std::string& Text) const { return Log().find(Text) != std::string::npos; }
-  Rows Query(const std::string& Sql) { return Select(*Conn, Sql); }
+  int Run(const TSourceSession& S, const std::string& Name = "run") { return RunSessionText(S.Text(), Name); }
   std::string One(const std::string& Sql) {
     Rows R = Query(Sql);
     return R.empty() ? "(none)" : R.front();

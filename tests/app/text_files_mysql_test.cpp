@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <unistd.h>
 
 namespace {
@@ -91,17 +92,11 @@ protected:
     return Fields;
   }
   int Run(const std::string& File, const std::string& Fields) {
-    const std::string Session = Dir + "run.xlf";
-    std::ofstream(Session)
-        << "[Load]\nConvertType=ExcelToTable\nSourceType=Excel\nDestType=Table\nSourceFile=" << File
-        << "\nSheet=\nHeader=1\nDestTable=" << Table << "\nLoadType=1\nDestFields=" << Fields
-        << "\nErrorsToAllow=0\n";
-    LogFile = Dir + "run.log";
-    platform::rtl::DeleteFile(LogFile);
-    return RunSession(Session, LogFile, Dir + "config");
-  }
-  std::string Log() const {
-    return platform::rtl::FileExists(LogFile) ? platform::rtl::ReadFileText(LogFile) : "";
+    std::ostringstream Text;
+    Text << "[Load]\nConvertType=ExcelToTable\nSourceType=Excel\nDestType=Table\nSourceFile=" << File
+         << "\nSheet=\nHeader=1\nDestTable=" << Table << "\nLoadType=1\nDestFields=" << Fields
+         << "\nErrorsToAllow=0\n";
+    return RunSessionText(Text.str());
   }
   // The bad-row file the log names, '' when it names none.
   std::string BadFileText() const {

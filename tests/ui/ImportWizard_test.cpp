@@ -571,13 +571,7 @@ TEST_F(ImportWizard, ATableMadeOnTheTargetPageShowsInTheMainWindowsTreeAtOnce) {
   ASSERT_GE(chosen, 0);
   main.cbbSchema->setCurrentIndex(chosen);
   emit main.cbbSchema->activated(chosen);
-  auto tables = [&] {
-    QStringList names;
-    QTreeWidgetItem* node = main.tvDB->topLevelItem(0)->child(0);
-    for (int i = 0; i < node->childCount(); ++i)
-      names << node->child(i)->text(0);
-    return names;
-  };
+  auto tables = [&] { return ui_test::Children(main.tvDB->topLevelItem(0)->child(0)); };
   EXPECT_EQ(tables(), QStringList());
 
   StartWizard();

@@ -32,6 +32,7 @@
 
 namespace {
 
+using ui_test::Children;
 using ui_test::OnModal;
 using ui_test::WaitFor;
 
@@ -55,13 +56,6 @@ std::string Quoted(const std::string& name) {
     if (c == '`') out += '`';
   }
   return out + "`";
-}
-
-QStringList Children(QTreeWidgetItem* node) {
-  QStringList names;
-  for (int i = 0; node && i < node->childCount(); ++i)
-    names << node->child(i)->text(0);
-  return names;
 }
 
 QTreeWidgetItem* Group(QTreeWidget* tree, const char* text) {

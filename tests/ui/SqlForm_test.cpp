@@ -741,13 +741,7 @@ TEST_F(SqlFormDb, DatabasesAndTablesMadeInAnSqlTabShowInTheMainWindowAtOnce) {
   main.AutoStart = false;
   main.show();
   main.actLogonExecute();
-  auto tables = [&] {
-    QStringList names;
-    QTreeWidgetItem* node = main.tvDB->topLevelItem(0)->child(0);
-    for (int i = 0; i < node->childCount(); ++i)
-      names << node->child(i)->text(0);
-    return names;
-  };
+  auto tables = [&] { return ui_test::Children(main.tvDB->topLevelItem(0)->child(0)); };
   const QString schema = main.cbbSchema->currentText();
   EXPECT_EQ(main.cbbSchema->findText(QString::fromStdString(db)), -1);
   main.actQuery->trigger();

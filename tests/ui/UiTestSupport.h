@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -153,6 +154,14 @@ inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000) {
     ::usleep(5000);
   }
   return true;
+}
+
+// The texts of a tree node's children, in their order; none for no node.
+inline QStringList Children(QTreeWidgetItem* node) {
+  QStringList names;
+  for (int i = 0; node && i < node->childCount(); ++i)
+    names << node->child(i)->text(0);
+  return names;
 }
 
 } // namespace ui_test

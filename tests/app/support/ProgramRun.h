@@ -151,6 +151,21 @@ protected:
     Conn->ExecSQL("CREATE TABLE `" + Table + "` (" + Columns + ") DEFAULT CHARSET=utf8mb4");
   }
 
+  // Runs the session text, saved as <Name>.xlf in the scratch folder, with a fresh log
+  // <Name>.log; the exit code.
+  int RunSessionText(const std::string& Text, const std::string& Name = "run") {
+    const std::string Session = Dir + Name + ".xlf";
+    std::ofstream(Session) << Text;
+    LogFile = Dir + Name + ".log";
+    platform::rtl::DeleteFile(LogFile); // the log of this run only
+    return RunSession(Session, LogFile, Dir + "config");
+  }
+  std::string Log() const {
+    return platform::rtl::FileExists(LogFile) ? platform::rtl::ReadFileText(LogFile) : "";
+  }
+  bool Logged(const std::string& Text) const { return Log().find(Text) != std::string::npos; }
+  Rows Query(const std::string& Sql) { return Select(*Conn, Sql); }
+
   std::unique_ptr<TUniConnection> Conn;
   std::unique_ptr<testdb::DropTable> Drop;
   std::string Dir, Table, LogFile;
