@@ -53,8 +53,10 @@ public:
   bool IsEqual(const TDataConvertModel& Other) const override;
   // Reads the chosen table's columns into TableStruct (nothing when no table is named; a table
   // without schema is looked up in the connected database) and gives it the load settings and
-  // the mapped fields.
-  void AfterLoad() override;
+  // the mapped fields. A page calls it when the table, its settings or its map changed.
+  void ReloadTableStruct();
+  // After the options were read from a session: ReloadTableStruct.
+  void AfterLoad() override { ReloadTableStruct(); }
   std::string GetDescription() override;
   // The structure's field names, as read from the table.
   std::vector<std::string> NewFieldList() override { return TableStruct->FieldNames; }

@@ -57,7 +57,7 @@ void TConvertWizard::Start() {
   if (Pages.empty()) return;
   Finished_ = false;
   PlacePages();
-  Pages[0]->StartWizard(FromSession);
+  Pages[0]->StartWizard(TPageEntry::For(*Session, true, FromSession));
 }
 
 void TConvertWizard::PlacePages() {
@@ -123,7 +123,8 @@ void TConvertWizard::GoNext(TWizardDlg* page) {
   next->resize(page->size());
   next->move(page->pos());
   page->hide();
-  next->ShowPage(false, FromSession);
+  const TPageEntry entry = TPageEntry::For(*Session, false, FromSession);
+  next->ShowPage(&entry);
 }
 
 void TConvertWizard::GoBack(TWizardDlg* page) {
@@ -133,7 +134,7 @@ void TConvertWizard::GoBack(TWizardDlg* page) {
   previous->resize(page->size());
   previous->move(page->pos());
   page->hide();
-  previous->ShowPage(true, FromSession);
+  previous->ShowPage(nullptr);
 }
 
 void TConvertWizard::ClosePages(TWizardDlg* sender) {

@@ -166,15 +166,18 @@ TSetTableDlg::TSetTableDlg(QWidget* parent) : TWizardDlg(parent) {
           [this] { TFieldsMapper::SelectNoRows(*grdFieldMap, colInclude); });
   rgSaveToClick();
 
-  // FormCreate: the destination's schemas and tables.
-  Dictionary = DestDBObjectFactory ? DestDBObjectFactory->GetDictionary() : nullptr;
-  if (Dictionary && Dictionary->SupportsSchema()) {
+  UseDictionary(nullptr);
+}
+
+void TSetTableDlg::UseDictionary(TDBDictionary* dictionary) {
+  Dictionary = dictionary;
+  const bool schemas = Dictionary && Dictionary->SupportsSchema();
+  lblDestSchema->setVisible(schemas);
+  cbbDestSchema->setVisible(schemas);
+  if (schemas)
     Guard([this] { FillSchemas(); });
-  } else {
-    lblDestSchema->hide();
-    cbbDestSchema->hide();
+  else
     Guard([this] { FillTables(); });
-  }
 }
 
 void TSetTableDlg::SelectText(QComboBox* box, const std::string& text) {
@@ -207,12 +210,14 @@ void TSetTableDlg::FillTables() {
   Filling = false;
 }
 
-void TSetTableDlg::InitPage() {
+void TSetTableDlg::InitPage(const TPageEntry& entry) {
+  // The target's schemas and tables, listed once for the logon's dictionary.
+  if (entry.Dictionary != Dictionary) UseDictionary(entry.Dictionary);
   btnNewTable->setVisible(static_cast<bool>(CreateTableHook()));
-  SourceOptions = Session->SourceSetOptions->SourceOptions.get();
-  DestOptions = dynamic_cast<TTableDestOptions*>(Session->DestSetOptions->DestOptions.get());
+  SourceOptions = entry.Source;
+  DestOptions = entry.TableDest;
   if (!DestOptions) return;
-  if (LoadFromSession) {
+  if (entry.FromSession) {
     Filling = true;
     if (cbbDestSchema->currentText().toStdString() != DestOptions->DestSchema()) {
       SelectText(cbbDestSchema, DestOptions->DestSchema());
@@ -246,7 +251,7 @@ void TSetTableDlg::TableChanged() {
   DestOptions->ClearItemInfos();
   {
     TBusyCursor busy;
-    DestOptions->AfterLoad();
+    DestOptions->ReloadTableStruct();
   }
   TableFields = DestOptions->NewFieldList();
   TableFieldsLower.clear();
@@ -263,7 +268,7 @@ void TSetTableDlg::TableChangedFromSession() {
   DestOptions->TableOptions->DestTable = CurrentTable;
   {
     TBusyCursor busy;
-    DestOptions->AfterLoad();
+    DestOptions->ReloadTableStruct();
   }
   // Every field of the table, also those that the session does not map.
   TableFields = DestOptions->TableStruct->AllFieldNames.empty() ? DestOptions->NewFieldList()
@@ -433,7 +438,7 @@ void TSetTableDlg::SaveToSession() {
   SourceOptions->ClearSelectedColumns();
   DestOptions->ClearItemInfos();
   // The table's own field list, not the map that the last save narrowed it to.
-  DestOptions->AfterLoad();
+  DestOptions->ReloadTableStruct();
   for (int r = 0; r < grdFieldMap->rowCount(); ++r) {
     if (grdFieldMap->Cell(r, colInclude) != "1") continue;
     SourceOptions->AddSelectedColumn(r, grdFieldMap->Cell(r, colSource));
@@ -444,5 +449,5 @@ void TSetTableDlg::SaveToSession() {
     DestOptions->AddItemInfo(info);
   }
   TBusyCursor busy;
-  DestOptions->AfterLoad();
+  DestOptions->ReloadTableStruct();
 }
