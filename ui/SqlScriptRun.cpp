@@ -47,34 +47,6 @@ std::string StatementExcerpt(const std::string& statement) {
   return first;
 }
 
-// For each line of Kept, the number of the line of Full it is; Kept is Full with whole lines taken
-// out (the DEFINE lines).
-std::vector<int> KeptLineNumbers(const std::string& full, const std::string& kept) {
-  auto split = [](const std::string& t) {
-    std::vector<std::string> lines;
-    size_t from = 0;
-    for (;;) {
-      const size_t nl = t.find('\n', from);
-      lines.push_back(t.substr(from, nl == std::string::npos ? std::string::npos : nl - from));
-      if (nl == std::string::npos) break;
-      from = nl + 1;
-    }
-    return lines;
-  };
-  const std::vector<std::string> a = split(full), b = split(kept);
-  std::vector<int> numbers;
-  size_t i = 0;
-  for (const std::string& line : b) {
-    size_t j = i;
-    while (j < a.size() && a[j] != line)
-      ++j;
-    if (j == a.size()) j = std::min(i, a.size() - 1); // not found: keep counting in step
-    numbers.push_back(static_cast<int>(j) + 1);
-    i = j + 1;
-  }
-  return numbers;
-}
-
 // Statements that make, change or drop databases, tables or views.
 bool ChangesSchema(const std::string& sql) {
   const std::string word = FirstSqlWord(sql);
@@ -88,15 +60,11 @@ TSqlScriptRun::TSqlScriptRun(std::string text, int firstLine, const platform::db
   TDefinedValuesParser defined(FText);
   defined.ParseDefines();
   defined.ReplaceReferences();
-  const std::string withDefines = FText;
+  // The DEFINE lines are emptied, not taken out: every statement keeps its line in the editor.
   defined.RemoveDefineLines();
   FStatements = SplitSqlScript(FText, FSyntax);
-  // Statements are told by their line in the editor, DEFINE lines counted.
-  const std::vector<int> lines = KeptLineNumbers(withDefines, FText);
-  for (TSqlStatement& st : FStatements) {
-    if (st.Line >= 1 && st.Line <= static_cast<int>(lines.size())) st.Line = lines[st.Line - 1];
+  for (TSqlStatement& st : FStatements)
     st.Line += firstLine - 1;
-  }
   FIsQuery = FStatements.size() == 1 && IsQueryText(FStatements[0].Sql);
 }
 
