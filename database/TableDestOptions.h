@@ -37,6 +37,11 @@ public:
 
   const std::string& DestSchema() const { return SchemaOptions->DestSchema; }
   const std::string& DestTable() const { return TableOptions->DestTable; }
+  // The table the rows go to (the schema may be empty: the connected database).
+  void SetTargetTable(const std::string& schema, const std::string& table) {
+    SchemaOptions->DestSchema = schema;
+    TableOptions->DestTable = table;
+  }
   const std::string& LoadType() const { return TableOptions->LoadType; }
   const std::string& UpdateKey() const { return TableOptions->UpdateKey; }
   const std::string& SaveTo() const { return TableOptions->SaveTo; }

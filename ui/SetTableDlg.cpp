@@ -242,40 +242,41 @@ void TSetTableDlg::InitPage(const TPageEntry& entry) {
   }
 }
 
-void TSetTableDlg::TableChanged() {
+void TSetTableDlg::TakeShownTable() {
   CurrentSchema = cbbDestSchema->currentText().toStdString();
   CurrentTable = cbbDestTable->currentText().toStdString();
-  DestOptions->SchemaOptions->DestSchema = CurrentSchema;
-  DestOptions->TableOptions->DestTable = CurrentTable;
+  DestOptions->SetTargetTable(CurrentSchema, CurrentTable);
+}
+
+void TSetTableDlg::SetTableFields(std::vector<std::string> fields) {
+  TableFields = std::move(fields);
+  TableFieldsLower.clear();
+  for (const std::string& f : TableFields)
+    TableFieldsLower.push_back(LowerCase(f));
+}
+
+void TSetTableDlg::TableChanged() {
+  TakeShownTable();
   // The fields of the newly chosen table, not a map made for the table before.
   DestOptions->ClearItemInfos();
   {
     TBusyCursor busy;
     DestOptions->ReloadTableStruct();
   }
-  TableFields = DestOptions->NewFieldList();
-  TableFieldsLower.clear();
-  for (const std::string& f : TableFields)
-    TableFieldsLower.push_back(LowerCase(f));
+  SetTableFields(DestOptions->NewFieldList());
   FillUpdateKeys();
   AutoMapGrid();
 }
 
 void TSetTableDlg::TableChangedFromSession() {
-  CurrentSchema = cbbDestSchema->currentText().toStdString();
-  CurrentTable = cbbDestTable->currentText().toStdString();
-  DestOptions->SchemaOptions->DestSchema = CurrentSchema;
-  DestOptions->TableOptions->DestTable = CurrentTable;
+  TakeShownTable();
   {
     TBusyCursor busy;
     DestOptions->ReloadTableStruct();
   }
   // Every field of the table, also those that the session does not map.
-  TableFields = DestOptions->TableStruct->AllFieldNames.empty() ? DestOptions->NewFieldList()
-                                                                : DestOptions->TableStruct->AllFieldNames;
-  TableFieldsLower.clear();
-  for (const std::string& f : TableFields)
-    TableFieldsLower.push_back(LowerCase(f));
+  SetTableFields(DestOptions->TableStruct->AllFieldNames.empty() ? DestOptions->NewFieldList()
+                                                                 : DestOptions->TableStruct->AllFieldNames);
   FillUpdateKeys();
   QStringList fields;
   for (const std::string& f : TableFields)

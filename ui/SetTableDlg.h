@@ -87,6 +87,9 @@ protected:
   bool Check() override { return CheckInputs(); }
 
 private:
+  // The schema and table the boxes show become the target's.
+  void TakeShownTable();
+  void SetTableFields(std::vector<std::string> fields);
   // Lists the schemas (when the database has them) or the tables of Dictionary.
   void UseDictionary(TDBDictionary* dictionary);
   bool Filling = false;
