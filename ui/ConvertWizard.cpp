@@ -24,6 +24,7 @@ void TConvertWizard::Init() {
   Session = SessionObjectFactory->NewSessionByType(std::move(PendingOptions));
   ConvertTypeOptions = Session->ConvertTypeOptions;
   CurrentConvertTypeOptions = ConvertTypeOptions;
+  Handles = TPageEntry::For(*Session);
   FillStepNames();
   CreatePages();
   for (size_t i = 0; i < Pages.size(); ++i) {
@@ -57,7 +58,14 @@ void TConvertWizard::Start() {
   if (Pages.empty()) return;
   Finished_ = false;
   PlacePages();
-  Pages[0]->StartWizard(TPageEntry::For(*Session, true, FromSession));
+  Pages[0]->StartWizard(EntryFor(true));
+}
+
+TPageEntry TConvertWizard::EntryFor(bool firstPage) const {
+  TPageEntry entry = Handles;
+  entry.FirstPage = firstPage;
+  entry.FromSession = FromSession;
+  return entry;
 }
 
 void TConvertWizard::PlacePages() {
@@ -123,7 +131,7 @@ void TConvertWizard::GoNext(TWizardDlg* page) {
   next->resize(page->size());
   next->move(page->pos());
   page->hide();
-  const TPageEntry entry = TPageEntry::For(*Session, false, FromSession);
+  const TPageEntry entry = EntryFor(false);
   next->ShowPage(&entry);
 }
 

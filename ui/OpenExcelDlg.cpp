@@ -4,7 +4,6 @@
 #include "core/Prompter.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/StrUtils.h"
-#include "session/ConvertSession.h"
 #include "source/ExcelReader.h"
 #include "source/ExcelSourceOptions.h"
 #include "source/WorkbookFileKinds.h"

@@ -5,7 +5,6 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/StrUtils.h"
-#include "session/ConvertSession.h"
 #include "source/FileDownloader.h"
 #include "source/FileSourceOptions.h"
 #include "source/TextFileHelpers.h"
