@@ -56,6 +56,12 @@ public:
   int64_t CopyFrom(TStream& source, int64_t count);
 };
 
+// The first count bytes of the stream (fewer when it is shorter), as a format check looks at
+// them: read from the start, with the stream's position left as it was, also when reading fails.
+std::string ReadStreamHead(TStream& stream, int64_t count);
+// Every byte of the stream, read from its start to its end.
+std::string ReadWholeStream(TStream& stream);
+
 // A stream over a byte vector that it owns; writing past the end grows it.
 class TMemoryStream : public TStream {
 public:

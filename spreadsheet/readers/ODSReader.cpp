@@ -964,14 +964,7 @@ void TsSpreadOpenDocReader::ReadFromStream(TStream& stream, const std::string&, 
   if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
     package = memory->Bytes();
   } else {
-    stream.SetPosition(0);
-    if (int64_t size = stream.GetSize(); size > 0) copy.reserve(static_cast<size_t>(size));
-    char buf[65536];
-    for (;;) {
-      int64_t n = stream.Read(buf, sizeof buf);
-      if (n <= 0) break;
-      copy.append(buf, static_cast<size_t>(n));
-    }
+    copy = ReadWholeStream(stream);
     package = copy;
   }
   ReadArchive([&] { return std::make_unique<platform::zip::Archive>(package, PackageLimits); });

@@ -64,15 +64,7 @@ void TsSpreadOOXMLReader::ReadFromStream(TStream& stream, const std::string&, Ts
     ReadFromPackage(memory->Bytes());
     return;
   }
-  std::string package;
-  stream.SetPosition(0);
-  char buffer[65536];
-  for (;;) {
-    int64_t n = stream.Read(buffer, sizeof buffer);
-    if (n <= 0) break;
-    package.append(buffer, static_cast<size_t>(n));
-  }
-  ReadFromPackage(package);
+  ReadFromPackage(ReadWholeStream(stream));
 }
 
 bool TsSpreadOOXMLReader::ReadPart(std::string_view name, platform::xml::Document& doc) {
