@@ -64,17 +64,21 @@ std::string ReadStreamHead(TStream& stream, int64_t count) {
   return head;
 }
 
-std::string ReadWholeStream(TStream& stream) {
-  std::string bytes;
+std::string_view StreamBytes(TStream& stream, std::string& holder) {
+  if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) return memory->Bytes();
+  holder.clear();
+  // Room for what the stream says it holds, so that a large file is not copied again each time
+  // the buffer grows; it is still read to its end, never sized from the length it claims.
+  if (int64_t size = stream.GetSize(); size > 0)
+    holder.reserve(static_cast<size_t>(std::min<int64_t>(size, 1 << 30)));
   stream.SetPosition(0);
-  if (int64_t size = stream.GetSize(); size > 0) bytes.reserve(static_cast<size_t>(size));
   char buffer[65536];
   for (;;) {
     int64_t n = stream.Read(buffer, sizeof buffer);
     if (n <= 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
+    holder.append(buffer, static_cast<size_t>(n));
   }
-  return bytes;
+  return holder;
 }
 
 TMemoryStream::TMemoryStream(std::string bytes) : Data(std::move(bytes)) {}

@@ -39,7 +39,8 @@ void TsSpreadBIFF2Reader::PopulatePalette() {
 }
 
 void TsSpreadBIFF2Reader::ReadFromStream(TStream& stream, const std::string&, TsStreamParams) {
-  ReadBIFF2Stream(ReadWholeStream(stream));
+  std::string copy;
+  ReadBIFF2Stream(StreamBytes(stream, copy));
 }
 
 void TsSpreadBIFF2Reader::ReadBIFF2Stream(std::string_view stream) {

@@ -960,13 +960,7 @@ void TsSpreadOpenDocReader::ReadFromFile(const std::string& fileName, const std:
 void TsSpreadOpenDocReader::ReadFromStream(TStream& stream, const std::string&, TsStreamParams) {
   // A package already in memory is read where it is.
   std::string copy;
-  std::string_view package;
-  if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
-    package = memory->Bytes();
-  } else {
-    copy = ReadWholeStream(stream);
-    package = copy;
-  }
+  std::string_view package = StreamBytes(stream, copy);
   ReadArchive([&] { return std::make_unique<platform::zip::Archive>(package, PackageLimits); });
 }
 

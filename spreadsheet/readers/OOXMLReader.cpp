@@ -60,11 +60,8 @@ void TsSpreadOOXMLReader::ReadFromFile(const std::string& fileName, const std::s
 
 void TsSpreadOOXMLReader::ReadFromStream(TStream& stream, const std::string&, TsStreamParams) {
   // A package already in memory is read where it is.
-  if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
-    ReadFromPackage(memory->Bytes());
-    return;
-  }
-  ReadFromPackage(ReadWholeStream(stream));
+  std::string copy;
+  ReadFromPackage(StreamBytes(stream, copy));
 }
 
 bool TsSpreadOOXMLReader::ReadPart(std::string_view name, platform::xml::Document& doc) {

@@ -53,19 +53,31 @@ TEST(Stream, FileStreamModes) {
   EXPECT_THROW(TFileStream(::testing::TempDir(), fmOpenRead), EFOpenError);
 }
 
-// A memory stream that hands out at most three bytes a read, as pipes and sockets may, and fails
-// once a read would go past FailAt.
-class TrickleStream : public TMemoryStream {
+// A stream that is no memory stream and hands out at most three bytes a read, as pipes and
+// sockets may; a read that would go past FailAt fails.
+class TrickleStream : public TStream {
 public:
-  explicit TrickleStream(std::string bytes, int64_t failAt = -1)
-      : TMemoryStream(std::move(bytes)), FailAt(failAt) {}
+  explicit TrickleStream(std::string bytes, int64_t failAt = -1) : Data(std::move(bytes)), FailAt(failAt) {}
   int64_t Read(void* buffer, int64_t count) override {
-    if (FailAt >= 0 && GetPosition() + std::min<int64_t>(count, 3) > FailAt)
-      throw std::runtime_error("device error");
-    return TMemoryStream::Read(buffer, std::min<int64_t>(count, 3));
+    count = std::min<int64_t>({count, 3, static_cast<int64_t>(Data.size()) - Pos});
+    if (count <= 0) return 0;
+    if (FailAt >= 0 && Pos + count > FailAt) throw std::runtime_error("device error");
+    Data.copy(static_cast<char*>(buffer), static_cast<size_t>(count), static_cast<size_t>(Pos));
+    Pos += count;
+    return count;
+  }
+  int64_t Write(const void*, int64_t) override { return 0; }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+    const int64_t base = origin == TSeekOrigin::soBeginning ? 0
+                         : origin == TSeekOrigin::soCurrent ? Pos
+                                                            : static_cast<int64_t>(Data.size());
+    Pos = std::max<int64_t>(0, base + offset);
+    return Pos;
   }
 
 private:
+  std::string Data;
+  int64_t Pos = 0;
   int64_t FailAt;
 };
 
@@ -94,16 +106,21 @@ TEST(Stream, AFormatCheckSeesTheFirstBytesAndLeavesThePositionAsItWas) {
   EXPECT_EQ(failing.GetPosition(), 7);
 }
 
-TEST(Stream, AReaderGetsTheWholeStreamFromItsStart) {
+TEST(Stream, AReaderGetsEveryByteOfAStreamFromItsStart) {
   std::string bytes(200000, 'x');
   bytes[0] = 'a';
   bytes.back() = 'z';
-  TMemoryStream m(bytes);
-  m.SetPosition(1000);
-  EXPECT_EQ(ReadWholeStream(m), bytes);
-  TrickleStream trickle("abcdefgh");
-  trickle.SetPosition(5);
-  EXPECT_EQ(ReadWholeStream(trickle), "abcdefgh");
+  TrickleStream trickle(bytes);
+  trickle.SetPosition(1000);
+  std::string holder;
+  EXPECT_EQ(StreamBytes(trickle, holder), bytes);
+  // A memory stream's bytes are read where they are.
+  TMemoryStream memory("abcdefgh");
+  memory.SetPosition(5);
+  std::string unused;
+  std::string_view view = StreamBytes(memory, unused);
+  EXPECT_EQ(view, "abcdefgh");
+  EXPECT_EQ(view.data(), memory.Bytes().data());
 }
 
 } // namespace
