@@ -391,9 +391,10 @@ protected:
   std::string_view WorkbookStream;
   size_t StreamPos = 0;
   uint32_t MaxRows = kMaxRows;
-  // 2, 5 or 8. Where the records the versions share differ in layout: BIFF2 gives the texts of
-  // LABEL and STRING an 8-bit length; BIFF8 the texts of FORMAT a 16-bit one, 16-bit rich-text
-  // runs and the token layout of names (BIFF5: 8-bit columns, 3-D references of 17/20 bytes).
+  // 2, 5 or 8, for where the records the versions share differ: BIFF2 gives the texts of LABEL
+  // and STRING an 8-bit length; BIFF8 gives the texts of FORMAT a 16-bit one, keeps format 0,
+  // takes only the exact bold weight, has 16-bit rich-text runs and its own token layout of names
+  // (BIFF5: 8-bit columns, 3-D references of 17/20 bytes).
   const int Version;
   uint8_t ActivePane = 0;
   struct PendingNote {
