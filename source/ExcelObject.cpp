@@ -155,7 +155,9 @@ void TWorkbookExcelObject::OpenFile() {
   ResetStream();
   // An unchanged file is read once: a read still in progress is taken up where it is.
   std::optional<TFileStamp> Stamp = StampOf(FileName);
-  if (Stamp && LoadedFrom == Stamp) return;
+  const std::string For =
+      OnlyStreamSheet && !SameIgnoringAsciiCase(StreamSheet, "ALL") ? StreamSheet : std::string();
+  if (Stamp && LoadedFrom == Stamp && (LoadedFor.empty() || SameIgnoringAsciiCase(LoadedFor, For))) return;
   StopReading();
   LoadedFrom.reset();
   Extents.clear();
@@ -166,10 +168,11 @@ void TWorkbookExcelObject::OpenFile() {
   MessagesTaken = false;
   ReadName = FileName;
   Reading = std::make_unique<TWorkbookReadThread>(
-      [this](TsReadObserver& Observer) {
+      [this, For](TsReadObserver& Observer) {
         // A subclass may put another workbook in place; only the one followed is told to stop.
         TsWorkbook* Book = Workbook.get();
         Book->ReadObserver = &Observer;
+        Book->OnlySheet = For;
         try {
           ReadWorkbook();
         } catch (...) {
@@ -180,6 +183,7 @@ void TWorkbookExcelObject::OpenFile() {
       },
       ReadAhead);
   LoadedFrom = Stamp;
+  LoadedFor = For;
 }
 
 void TWorkbookExcelObject::ResetStream() {
@@ -366,11 +370,13 @@ bool TWorkbookExcelObject::LoadStreamingInfo() {
     // sheet wanted is the first one named so (ignoring letter case) once its rows began, and the
     // look over the tables, beside the first rows, gives the verdict. A sheet named only in
     // another spelling is read whole.
+    // The wait wakes as each table begins: only the sheets named since the last look are
+    // compared, so that a workbook of many tables is not gone over once per table.
+    int Looked = 0, Named = -1;
     auto Begun = [&] {
-      for (int I = 0; I < Workbook->GetWorksheetCount(); ++I)
-        if (SameIgnoringAsciiCase(Workbook->GetWorksheetByIndex(I)->Name, StreamSheet))
-          return R.StateOf(Workbook->GetWorksheetByIndex(I)) ? I : -1;
-      return -1;
+      for (; Named < 0 && Looked < Workbook->GetWorksheetCount(); ++Looked)
+        if (SameIgnoringAsciiCase(Workbook->GetWorksheetByIndex(Looked)->Name, StreamSheet)) Named = Looked;
+      return Named >= 0 && R.StateOf(Workbook->GetWorksheetByIndex(Named)) ? Named : -1;
     };
     R.WaitUntil(Lock, [&] { return Begun() >= 0; });
     if (Over()) return false;
@@ -450,7 +456,7 @@ bool TWorkbookExcelObject::LoadStreamingInfo() {
   AllSheetNames = Names;
   // The sheets before the chosen one are read whole already.
   for (int I = 0; I < Target; ++I) {
-    if (ExtentOfSheet(I).Rows == 0) continue;
+    if (ExtentOfSheet(I).Rows == 0 && !Workbook->GetWorksheetByIndex(I)->CellsNotRead) continue;
     SheetNames.push_back(Workbook->GetWorksheetByIndex(I)->Name);
     WorkbookIndexes.push_back(I);
     int Index = static_cast<int>(SheetNames.size()) - 1;
@@ -758,6 +764,12 @@ void TWorkbookExcelObject::LoadSheetNames() {
     SheetNames.push_back(Workbook->GetWorksheetByIndex(I)->Name);
     WorkbookIndexes.push_back(I);
   }
+}
+
+bool TWorkbookExcelObject::IsSheetEmpty(int Index) {
+  const TsWorksheet* Sheet = SheetAt(Index);
+  if (Sheet && Sheet->CellsNotRead) return false;
+  return TExcelObject::IsSheetEmpty(Index);
 }
 
 void TWorkbookExcelObject::SheetRemoved(int Index) {

@@ -111,6 +111,10 @@ public:
   std::unique_ptr<TsWorkbook> Workbook;
   // The sheet the caller will read row by row ('' for none); set before Open.
   std::string StreamSheet;
+  // The caller needs no sheet but StreamSheet (a run that imports that sheet): the read lists
+  // every sheet but reads the cells of that one only, where the format lets it skip the others.
+  // Set before Open; a later Open that needs more reads the file again.
+  bool OnlyStreamSheet = false;
   // Streamed rows are copied RowBatch at a time, and read at most ReadAhead rows ahead of the
   // rows copied: with the rows copied and passed dropped from the model, a streamed import
   // holds about ReadAhead + RowBatch rows whatever the size of the sheet (the texts of the rows
@@ -155,6 +159,9 @@ public:
 
 protected:
   void SheetRemoved(int Index) override;
+  // A sheet whose cells the read left out (a run for another sheet) stays listed: unknown is not
+  // empty.
+  bool IsSheetEmpty(int Index) override;
   void LoadSheetInfo() override;
   // Fills Workbook from the file being opened (the workbook model detects the format). Runs on
   // the reading thread.
@@ -236,6 +243,8 @@ private:
   };
   static std::optional<TFileStamp> StampOf(const std::string& Name);
   std::optional<TFileStamp> LoadedFrom;
+  // The sheet the loaded Workbook was read for alone ('' when every sheet was read).
+  std::string LoadedFor;
   // The look over the streamed sheet's part in the loaded file, by part name: running (ScanTask)
   // or ended (Scanned).
   std::optional<TsOOXMLRowScan> Scanned;

@@ -16,6 +16,11 @@ TExcelReader::TExcelReader() : ExcelObject(std::make_unique<TWorkbookExcelObject
 TExcelReader::~TExcelReader() = default;
 
 void TExcelReader::LoadWorkbook(const std::string& AFileName) {
+  ExcelObject->OnlyStreamSheet = false;
+  LoadSheetsOf(AFileName);
+}
+
+void TExcelReader::LoadSheetsOf(const std::string& AFileName) {
   ExcelObject->Open(AFileName);
   // A workbook re-read with fewer sheets (or none with data) has no sheet at the old index.
   if (ExcelObject->CurrentSheet >= static_cast<int>(ExcelObject->SheetNames.size()))
@@ -27,8 +32,10 @@ void TExcelReader::LoadWorkbook(const std::string& AFileName) {
 }
 
 bool TExcelReader::HasSheet(const std::string& Name) {
+  // Asked by a run before it imports the sheet: the other sheets are not read for it.
   ExcelObject->StreamSheet = Name;
-  LoadWorkbook(FileName);
+  ExcelObject->OnlyStreamSheet = true;
+  LoadSheetsOf(FileName);
   return ExcelObject->IndexOfSheet(Name) >= 0;
 }
 
@@ -178,7 +185,8 @@ void TExcelReader::Open() {
   // One named sheet can be read while its rows are imported; all sheets or the first sheet
   // with data need the whole workbook.
   ExcelObject->StreamSheet = AsciiUpper(SheetName) == "ALL" ? std::string() : SheetName;
-  LoadWorkbook(FileName);
+  ExcelObject->OnlyStreamSheet = true;
+  LoadSheetsOf(FileName);
   SheetChosen = SheetName.empty();
   SelectSheet(SheetName);
   if (!EmptySheet) SheetName = ExcelObject->SheetNames[SheetIndex];

@@ -25,7 +25,8 @@ public:
   int RowOffset = 0;     // all-sheets mode: sheet rows of the sheets before the current one
 
   void SetSheetName(const std::string& Name) { SheetName = Name; }
-  // Opens the workbook; the field names are the first row of the sheet current from before.
+  // Opens the workbook, every sheet of it; the field names are the first row of the sheet
+  // current from before.
   void LoadWorkbook(const std::string& AFileName);
   bool HasSheet(const std::string& Name);
   void SelectFirstSheet();
@@ -70,6 +71,8 @@ private:
   // (-1: the sheet lacks it), and what the log is told of the sheets that differ.
   std::vector<std::vector<int>> SheetColumns;
   std::vector<std::string> SheetNotes;
+  // LoadWorkbook as the workbook object is set up: all sheets, or the one StreamSheet names.
+  void LoadSheetsOf(const std::string& AFileName);
   void MapSheetColumns();
   // The current sheet's column of field I; -1 when it has none.
   int SheetColumn(int I) const;

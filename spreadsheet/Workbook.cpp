@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <locale>
+#include <string_view>
 
 #include "platform/rtl/StrUtils.h"
 #include "spreadsheet/Images.h"
@@ -135,6 +136,25 @@ TsWorksheet* TsWorkbook::GetWorksheetByName(const std::string& name) const {
   // The list was changed behind the index's back: look again from scratch.
   ForgetSheetNames();
   return GetWorksheetByName(name);
+}
+
+bool TsWorkbook::SheetWanted(const std::string& name) const {
+  if (OnlySheet.empty()) return true;
+  auto same = [](std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      char x = a[i], y = b[i];
+      if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+      if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+      if (x != y) return false;
+    }
+    return true;
+  };
+  if (same(name, OnlySheet)) return true;
+  const size_t dollar = OnlySheet.find('$');
+  const std::string other =
+      dollar == std::string::npos ? OnlySheet + "$" : std::string(OnlySheet).erase(dollar, 1);
+  return same(name, other);
 }
 
 void TsWorkbook::ForgetSheetNames() const {

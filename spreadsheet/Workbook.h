@@ -170,6 +170,14 @@ public:
   std::function<void(TsWorkbook*, TsWorksheet*)> OnCalcWorksheet;
   // Follows a read from another thread (see ReadObserver.h); none by default.
   TsReadObserver* ReadObserver = nullptr;
+  // A read for one sheet ('' for all): the readers that can skip a sheet's cells list every
+  // sheet but read the cells of the sheets SheetWanted takes only, so that a workbook of many
+  // sheets opens in the time of the one a run imports. Set before reading.
+  std::string OnlySheet;
+  // Whether the cells of the sheet named Name are read: every sheet without OnlySheet; else a
+  // sheet whose name is OnlySheet ignoring ASCII letter case, or is it with its '$' removed or
+  // one added at its end (the names an import finds a sheet by).
+  bool SheetWanted(const std::string& name) const;
 
   TsCryptoInfo CryptoInfo;
   TsFontList FontList;

@@ -78,6 +78,9 @@ public:
   };
   // By 0-based row; only the faulty rows are here.
   std::map<uint32_t, TRowFault> RowFaults;
+  // The read listed this sheet without reading its cells (a read for another sheet, see
+  // TsWorkbook::OnlySheet): whether it holds values is not known.
+  bool CellsNotRead = false;
 
   // ---- cells and extent ----
   TCell* FindCell(uint32_t row, uint32_t col) const { return Cells.FindCell(row, col); }

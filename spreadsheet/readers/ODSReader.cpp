@@ -865,6 +865,15 @@ void TsSpreadOpenDocReader::ReadDocumentStart(const Node* root, const Node* spre
 void TsSpreadOpenDocReader::BeginTable(const Node& table, const std::string& name) {
   // Each table gets its own sheet, also when two tables share a name.
   FWorksheet = Book()->AddWorksheetAsNamed(name);
+  // A table the read is not for keeps its sheet, without its cells (its rows begin and end at
+  // once for whoever follows the read).
+  if (!Book()->SheetWanted(FWorksheet->Name)) {
+    FWorksheet->CellsNotRead = true;
+    if (TsReadObserver* observer = Book()->ReadObserver)
+      observer->RowsBegin(*FWorksheet, -1, -1, "content.xml");
+    FWorksheet = nullptr;
+    return;
+  }
   FTableStyleName = std::string(table.AttributeValue("table:style-name"));
   FRow = 0;
   FLoggedOutside = false;

@@ -131,7 +131,8 @@ private:
   // content.xml is streamed: ReadDocumentStart runs at the first table's start tag (or at the
   // end when there is none) with the document element and office:spreadsheet; each table is
   // BeginTable, ReadTableItem for every child, EndTable. BeginTable adds the table's sheet, so
-  // that each table fills its own sheet also when two tables share a name.
+  // that each table fills its own sheet also when two tables share a name; a table the read is
+  // not for (TsWorkbook::OnlySheet) gets its sheet without cells, and FWorksheet stays null.
   void ReadDocumentStart(const platform::xml::Node* root, const platform::xml::Node* spreadsheet);
   void BeginTable(const platform::xml::Node& table, const std::string& name);
   void ReadTableItem(const platform::xml::Node& item);

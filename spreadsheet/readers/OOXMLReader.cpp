@@ -134,7 +134,11 @@ void TsSpreadOOXMLReader::ReadFromArchive(platform::zip::Archive& archive) {
       FWorksheet = book->GetWorksheetByIndex(i);
       if (!FWorksheet) continue;
       if (FSheetList[static_cast<size_t>(i)].Hidden) FWorksheet->Options |= soHidden;
-      ReadSheet(i);
+      // A sheet the read is not for is listed, without its cells.
+      if (book->SheetWanted(FWorksheet->Name))
+        ReadSheet(i);
+      else
+        FWorksheet->CellsNotRead = true;
       if (i == activeSheet && FWorksheet) book->SelectSheet(FWorksheet);
     }
     EndSharedStrings(false);

@@ -318,6 +318,34 @@ TEST_F(SourceTruth, OneSheetOfAWorkbookOfHundredsOfSheets) {
       << Log();
 }
 
+// A run that names one sheet of a workbook of 300 reads that sheet alone, and finds it by every
+// name a run finds a sheet by (any letter case, with a '$' at its end); a name that is no sheet
+// still lists every sheet of the workbook. Rows as openpyxl reads them.
+TEST_F(SourceTruth, ANamedSheetOfManyIsFoundByEveryNameARunFindsItBy) {
+  struct TCase {
+    const char* Sheet;
+    int Code;
+  } Cases[] = {{"s277", 0}, {"S277", 0}, {"s277$", 0}, {"s301", 2}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Sheet);
+    Create("id INT, label VARCHAR(20)");
+    EXPECT_EQ(Run(Session(DataFile("many-sheets.xlsx"), "id*int(11)**|label*varchar(20)**", C.Sheet)), C.Code)
+        << Log();
+    if (C.Code == 0) {
+      EXPECT_EQ(Query("select id, label from `" + Table + "` order by id"),
+                ExpectedPairs("expected-many-sheets.csv"))
+          << Log();
+      continue;
+    }
+    std::string Names;
+    for (int N = 1; N <= 300; ++N)
+      Names += (N > 1 ? ", \"s" : "\"s") + std::to_string(N) + "\"";
+    EXPECT_TRUE(Logged("No Sheet \"s301\" in " + DataFile("many-sheets.xlsx") + "; its sheets are " + Names))
+        << Log();
+    EXPECT_EQ(One("select count(*) from `" + Table + "`"), "0");
+  }
+}
+
 // Dates before the epoch of a 1904 workbook (LibreOffice's .xls writes 1900-03-01 as -1401)
 // arrive as LibreOffice shows them. (Into a text column: a DATE column takes 1900-01-01 for the
 // empty date.)

@@ -430,6 +430,36 @@ TEST(ExcelReader, AnUnchangedFileIsReadOnceAChangedOneAgain) {
   EXPECT_EQ(B.Object->Reads, 4);
 }
 
+// A run that names a sheet needs no other: the workbook lists every sheet but holds the cells of
+// that one only (the others, not looked into, stay on the list of sheets with data). Listing the
+// sheets, as the window does, and any other sheet read them again.
+TEST(ExcelReader, ARunReadsTheCellsOfItsNamedSheetOnly) {
+  RegisterAllSpreadFormats();
+  const std::string Path = DataDir + "book.xlsx";
+  const std::vector<std::string> Every{"Orders", "Empty", "Styled", "Notes", "More"};
+  TExcelReader R;
+  R.SetFileName(Path);
+  R.SetHasHeader(true);
+  R.SetSheetName("more");
+  EXPECT_EQ(ReadAll(R).Values, Tail(Expected("More"), 1));
+  EXPECT_EQ(R.ExcelObject->AllSheetNames, Every);
+  EXPECT_EQ(R.GetSheetNames(), Every);
+  const TsWorkbook& W = *R.ExcelObject->Workbook;
+  ASSERT_EQ(W.GetWorksheetCount(), 5);
+  for (int I = 0; I < W.GetWorksheetCount(); ++I) {
+    const TsWorksheet& Sheet = *W.GetWorksheetByIndex(I);
+    EXPECT_EQ(Sheet.Name, Every[static_cast<size_t>(I)]);
+    EXPECT_EQ(Sheet.Cells.GetFirstCell() != nullptr, Sheet.Name == "More") << Sheet.Name;
+  }
+
+  R.LoadWorkbook(Path);
+  EXPECT_EQ(R.GetSheetNames(), (std::vector<std::string>{"Orders", "Notes", "More"}));
+  R.SetSheetName("Orders");
+  EXPECT_EQ(ReadAll(R).Values, Tail(Expected("Orders"), 1));
+  R.SetSheetName("Notes");
+  EXPECT_EQ(ReadAll(R).Fields, Expected("Notes")[0]);
+}
+
 TEST(ExcelReader, CellTextsAsTheWorkbookShowsThem) {
   TBuilt B([](TsWorkbook& W) {
     TsWorksheet* S = W.AddWorksheet("S");
