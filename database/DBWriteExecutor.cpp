@@ -126,6 +126,13 @@ void TDBWriteExecutor::ConvertValue(int Column, TFieldType Type, const std::stri
     // Other numbers travel as their text: the server reads decimals exactly.
     return SetText(Out, S);
   }
+  if (IsDateTimeFieldType(Type) && CellDate) {
+    Out.Kind = platform::db::ValueKind::Text;
+    Out.Int = 0;
+    Out.Float = 0;
+    SqlCreator->CellDateInto(Column, *CellDate, false, Out.Text); // keeps the element's buffer
+    return;
+  }
   if (IsDateTimeFieldType(Type)) {
     std::string Trimmed;
     const std::string& T = HasOuterBlanks(V) ? (Trimmed = Trim(V)) : V;
