@@ -79,6 +79,13 @@ void SetText(Value& Out, std::string&& S) {
 }
 } // namespace
 
+void TDBWriteExecutor::SetNullOf(int Column, Value& Out) const {
+  if (SqlCreator->MarksNullAt(Column))
+    SetText(Out, std::string(TSqlCreator::NullDateMark));
+  else
+    SetNull(Out);
+}
+
 Value TDBWriteExecutor::ConvertValue(int Column, TFieldType Type, const std::string& V) {
   Value Out;
   ConvertValue(Column, Type, V, Out);
@@ -86,7 +93,7 @@ Value TDBWriteExecutor::ConvertValue(int Column, TFieldType Type, const std::str
 }
 
 void TDBWriteExecutor::ConvertValue(int Column, TFieldType Type, const std::string& V, Value& Out) {
-  if (IsNullText(V) || SqlCreator->IsNullIfValueAt(Column, V)) return SetNull(Out);
+  if (IsNullText(V) || SqlCreator->IsNullIfValueAt(Column, V)) return SetNullOf(Column, Out);
   if (IsLobFieldType(Type))
     return SetText(Out, V,
                    IsBlobFieldType(Type) ? platform::db::ValueKind::Blob : platform::db::ValueKind::Text);
@@ -137,7 +144,7 @@ void TDBWriteExecutor::ConvertValue(int Column, TFieldType Type, const std::stri
     std::string Trimmed;
     const std::string& T = HasOuterBlanks(V) ? (Trimmed = Trim(V)) : V;
     if (TSqlCreator::IsZeroDateOrNull(T) || platform::rtl::SameText(T, "null") || IsEmptyDateValueMarker(T))
-      return SetNull(Out);
+      return SetNullOf(Column, Out);
     if (SqlCreator->KeepsDateValueAt(Column, T)) return SetText(Out, T);
     return SetText(Out, SqlCreator->ConvertDateValueAt(Column, T));
   }

@@ -55,6 +55,8 @@ public:
   // Set around a SetValue whose cell holds a date, for a column that TakesCellDate: the value
   // goes to the column as that date, and the text stays what the bad-row file shows.
   const TCellDate* CellDate = nullptr;
+  // Null for the column: the null mark of a column whose expression takes one, else null.
+  void SetNullOf(int Column, platform::db::Value& Out) const;
   virtual void BeginRow() {}
   virtual void SetQuery(TUniQuery* Value) { Query = Value; }
 

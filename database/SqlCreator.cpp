@@ -167,10 +167,13 @@ void TSqlCreator::Prepare() {
       if (E == Ph)
         C.DateTake = TColumn::DateAsIs;
       else if (TakesCellDates && At != std::string::npos && dynamic_cast<TMysqlDBHelper*>(DBHelper.get())) {
-        // A value that starts with the byte 1 is a cell's date as it is; any other text goes
-        // through the column's conversion. No date text starts with that byte.
+        // A value that starts with the byte 1 is a cell's date as it is, the byte 2 alone is
+        // null; any other text goes through the column's conversion. No date text starts with
+        // either byte. Null travels as a text too: a run of rows whose first is a bound null
+        // would have the server take the whole expression for null in every row.
         C.DateTake = TColumn::DateMarked;
-        ValueExprs.back() = "if(ascii(" + Ph + ")=1,substr(" + Ph + ",2)," + E + ")";
+        ValueExprs.back() =
+            "if(ascii(" + Ph + ")=1,substr(" + Ph + ",2),if(ascii(" + Ph + ")=2,null," + E + "))";
       }
     }
   }

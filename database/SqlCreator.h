@@ -127,6 +127,12 @@ public:
   // literal (or a loader's field), else the bound value. Raises EConvertError for a date outside
   // the years 1 to 9999.
   void CellDateInto(int Column, const TCellDate& Date, bool Literal, std::string& Out) const;
+  // Whether a bound null of the column travels as the text NullDateMark.
+  bool MarksNullAt(int Column) const {
+    return static_cast<size_t>(Column) < Columns.size() &&
+           Columns[static_cast<size_t>(Column)].DateTake == TColumn::DateMarked;
+  }
+  static constexpr const char* NullDateMark = "\x02";
   // The date-format parser of the structure's database kind.
   TDateFormatParser& DateParser();
 

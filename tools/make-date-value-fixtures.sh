@@ -11,6 +11,7 @@
 #   datevalues-biff5.xls Gnumeric's BIFF5 (Excel 5.0/95) copy of datevalues.xlsx
 #                        (xlrd reads every .xls back to openpyxl's values)
 #   datevalues-xlwt.xls  xlwt: the same values and formats written by xlwt
+#                        a sheet "gaps" of empty date cells among dates (one row fails),
 #                        and a sheet "text" of date texts in the form dd.mm.yyyy with a date cell
 #   expected-datevalues-<sheet>.csv
 #                        id and the value openpyxl reads from datevalues.xlsx, as the column
@@ -56,6 +57,13 @@ def build(path, mac):
     if mac:
         wb.epoch = CALENDAR_MAC_1904
     wb.remove(wb.active)
+    # Empty date cells first and between, and an id that a TINYINT column refuses (its row fails
+    # and the rows around it are sent again).
+    ws = wb.create_sheet("gaps")
+    ws.append(["id", "v"])
+    for i, value in enumerate([None, D(2021, 12, 31), None, D(2020, 2, 29), D(1999, 1, 1)], 1):
+        ws.append([300 if i == 4 else i, value])
+        ws.cell(row=i + 1, column=2).number_format = "yyyy-mm-dd"
     ws = wb.create_sheet("text")
     ws.append(["id", "v"])
     for i, value in enumerate(TEXTS, 1):
@@ -98,6 +106,11 @@ for kind in SHEETS:
         for r in wb[kind].iter_rows(min_row=2):
             f.write("%d,%s\n" % (r[0].value, text(kind, r[1].value)))
 
+with open(out + "/expected-datevalues-gaps.csv", "w") as f:
+    f.write("id,v\n")
+    for r in wb["gaps"].iter_rows(min_row=2):
+        if r[0].value < 128:
+            f.write("%d,%s\n" % (r[0].value, "NULL" if r[1].value is None else r[1].value.date().isoformat()))
 with open(out + "/expected-datevalues-text.csv", "w") as f:
     f.write("id,v\n")
     for r in wb["text"].iter_rows(min_row=2):

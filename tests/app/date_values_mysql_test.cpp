@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -17,24 +16,6 @@ using namespace program_run;
 class DateValues : public TTableImportTest {
 protected:
   DateValues() : TTableImportTest("date-values-", "dv") {}
-
-  int Run(const std::string& File, const std::string& Sheet, const std::string& Fields,
-          const std::string& Extra = "") {
-    std::ostringstream Text;
-    Text << "[Load]\nConvertType=ExcelToTable\nSourceType=Excel\nDestType=Table\n"
-         << "SourceFile=" << DataFile(File) << "\nSheet=" << Sheet << "\nHeader=1\n"
-         << "DestTable=" << Table << "\nLoadType=1\nDestFields=" << Fields << "\nErrorsToAllow=0\n"
-         << Extra;
-    return RunSessionText(Text.str());
-  }
-  // The same import written to a SQL file, which the mariadb client then runs.
-  int RunScript(const std::string& File, const std::string& Sheet, const std::string& Fields) {
-    const std::string Script = Dir + "run.sql";
-    const int Code =
-        Run(File, Sheet, Fields, "SaveTo=SQL File\nSaveToSqlFile=" + Script + "\nSqlToSqlEncoding=UTF-8\n");
-    if (Code != 0) return Code;
-    return RunClient(Script, Dir + "client.err") ? 0 : 100;
-  }
 };
 
 // The lines of a fixture CSV after its header, "," as "|", quotes removed; with Prefix, only the
@@ -133,4 +114,13 @@ TEST_F(DateValues, TextCellsFollowTheSessionsDateFormatBesideDateCells) {
     EXPECT_EQ(Query("select id, v from `" + Table + "` order by id"), CsvRows("expected-datetexts.csv"))
         << Log();
   }
+}
+
+// Empty date cells are null, also as the first row of a batch and among rows sent again after a
+// row failed: the dates after them arrive (the row the TINYINT column refuses fails alone).
+TEST_F(DateValues, EmptyCellsAmongDatesAreNullAndTheDatesAfterThemArrive) {
+  Create("id TINYINT, v DATE NULL");
+  EXPECT_EQ(Run("datevalues.xlsx", "gaps", "id*tinyint(4)**|v*date*auto detect*"), 1) << Log();
+  EXPECT_EQ(Query("select id, v from `" + Table + "` order by id"), CsvRows("expected-datevalues-gaps.csv"))
+      << Log();
 }
