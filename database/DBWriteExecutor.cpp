@@ -79,6 +79,13 @@ void SetText(Value& Out, std::string&& S) {
 }
 } // namespace
 
+void TDBWriteExecutor::SetNullOf(int Column, Value& Out) const {
+  if (SqlCreator->MarksNullAt(Column))
+    SetText(Out, std::string(TSqlCreator::NullDateMark));
+  else
+    SetNull(Out);
+}
+
 Value TDBWriteExecutor::ConvertValue(int Column, TFieldType Type, const std::string& V) {
   Value Out;
   ConvertValue(Column, Type, V, Out);
@@ -86,7 +93,7 @@ Value TDBWriteExecutor::ConvertValue(int Column, TFieldType Type, const std::str
 }
 
 void TDBWriteExecutor::ConvertValue(int Column, TFieldType Type, const std::string& V, Value& Out) {
-  if (IsNullText(V) || SqlCreator->IsNullIfValueAt(Column, V)) return SetNull(Out);
+  if (IsNullText(V) || SqlCreator->IsNullIfValueAt(Column, V)) return SetNullOf(Column, Out);
   if (IsLobFieldType(Type))
     return SetText(Out, V,
                    IsBlobFieldType(Type) ? platform::db::ValueKind::Blob : platform::db::ValueKind::Text);
@@ -126,11 +133,18 @@ void TDBWriteExecutor::ConvertValue(int Column, TFieldType Type, const std::stri
     // Other numbers travel as their text: the server reads decimals exactly.
     return SetText(Out, S);
   }
+  if (IsDateTimeFieldType(Type) && CellDate) {
+    Out.Kind = platform::db::ValueKind::Text;
+    Out.Int = 0;
+    Out.Float = 0;
+    SqlCreator->CellDateInto(Column, *CellDate, false, Out.Text); // keeps the element's buffer
+    return;
+  }
   if (IsDateTimeFieldType(Type)) {
     std::string Trimmed;
     const std::string& T = HasOuterBlanks(V) ? (Trimmed = Trim(V)) : V;
     if (TSqlCreator::IsZeroDateOrNull(T) || platform::rtl::SameText(T, "null") || IsEmptyDateValueMarker(T))
-      return SetNull(Out);
+      return SetNullOf(Column, Out);
     if (SqlCreator->KeepsDateValueAt(Column, T)) return SetText(Out, T);
     return SetText(Out, SqlCreator->ConvertDateValueAt(Column, T));
   }

@@ -48,6 +48,15 @@ public:
   virtual void Finish() = 0;
   virtual void ExecuteRow(int Row) = 0;
   virtual void SetValue(int Row, int Column, const std::string& Value) = 0;
+  // Whether a cell's date value can go to the column as it is (a date or time column).
+  virtual bool TakesCellDate(int Column) const {
+    return SqlCreator && SqlCreator->TakesCellDateAt(Column, false);
+  }
+  // Set around a SetValue whose cell holds a date, for a column that TakesCellDate: the value
+  // goes to the column as that date, and the text stays what the bad-row file shows.
+  const TCellDate* CellDate = nullptr;
+  // Null for the column: the null mark of a column whose expression takes one, else null.
+  void SetNullOf(int Column, platform::db::Value& Out) const;
   virtual void BeginRow() {}
   virtual void SetQuery(TUniQuery* Value) { Query = Value; }
 

@@ -13,6 +13,10 @@ public:
   void Prepare() override;
   void Finish() override;
   void SetValue(int Row, int Column, const std::string& Value) override;
+  // The loader's fields carry dates as text: a cell's date goes as its own.
+  bool TakesCellDate(int Column) const override {
+    return SqlCreator && SqlCreator->TakesCellDateAt(Column, true);
+  }
   void ExecuteRow(int Row) override;
 
 private:

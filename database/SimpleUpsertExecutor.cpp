@@ -11,6 +11,11 @@ void TSimpleUpsertExecutor::Prepare() {
 }
 
 void TSimpleUpsertExecutor::SetValue(int, int Column, const std::string& Value) {
+  if (CellDate) {
+    UpdateTemplate.SetDate(Column, *CellDate);
+    InsertTemplate.SetDate(Column, *CellDate);
+    return;
+  }
   UpdateTemplate.Set(Column, Value);
   InsertTemplate.Set(Column, Value);
 }

@@ -67,6 +67,13 @@ void TSqlTemplate::Set(int Column, const std::string& Value) {
   Filled[static_cast<size_t>(Column)] = Whole ? L : C.ExprHead + L + C.ExprTail;
 }
 
+void TSqlTemplate::SetDate(int Column, const TCellDate& Date) {
+  std::string& Out = Filled[static_cast<size_t>(Column)];
+  Creator->CellDateInto(Column, Date, true, Out);
+  Out.insert(Out.begin(), '\'');
+  Out += '\'';
+}
+
 std::string TSqlTemplate::Render() const {
   size_t N = 0;
   for (const auto& S : Segments)
@@ -154,6 +161,20 @@ void TSqlCreator::Prepare() {
     } else {
       C.ExprHead = E.substr(0, At);
       C.ExprTail = E.substr(At + Ph.size());
+    }
+    C.DateTake = TColumn::NoDate;
+    if (C.IsDate && !LobColumns.count(N)) {
+      if (E == Ph)
+        C.DateTake = TColumn::DateAsIs;
+      else if (TakesCellDates && At != std::string::npos && dynamic_cast<TMysqlDBHelper*>(DBHelper.get())) {
+        // A value that starts with the byte 1 is a cell's date as it is, the byte 2 alone is
+        // null; any other text goes through the column's conversion. No date text starts with
+        // either byte. Null travels as a text too: a run of rows whose first is a bound null
+        // would have the server take the whole expression for null in every row.
+        C.DateTake = TColumn::DateMarked;
+        ValueExprs.back() =
+            "if(ascii(" + Ph + ")=1,substr(" + Ph + ",2),if(ascii(" + Ph + ")=2,null," + E + "))";
+      }
     }
   }
 }
@@ -389,6 +410,19 @@ bool TSqlCreator::IsZeroDateOrNull(const std::string& Value) {
          (V.size() == 3 && platform::rtl::SameText(V, "N/A")) || V == "1899-12-31"sv ||
          V == "1899-12-31 00:00:00"sv || V == "1900-01-01"sv || V == "1900-01-01 00:00:00"sv ||
          V == "0000-00-00 00:00:00.0"sv || V == "00-00-0000"sv || V == "0/0/0 0:0:0.0"sv;
+}
+
+bool TSqlCreator::TakesCellDateAt(int Column, bool Literal) const {
+  if (Column < 0 || static_cast<size_t>(Column) >= Columns.size()) return false;
+  const TColumn& C = Columns[static_cast<size_t>(Column)];
+  return C.IsDate && !LobColumns.count(C.Name) && (Literal || C.DateTake != TColumn::NoDate);
+}
+
+void TSqlCreator::CellDateInto(int Column, const TCellDate& Date, bool Literal, std::string& Out) const {
+  const TColumn& C = Columns.at(static_cast<size_t>(Column));
+  if (!CellDateText(Date, C.Type == ftTime, Out))
+    throw EConvertError("The date of the cell lies outside the years 1 to 9999 (column " + C.Name + ")");
+  if (!Literal && C.DateTake == TColumn::DateMarked) Out.insert(Out.begin(), '\x01');
 }
 
 std::string TSqlCreator::ConvertDateValue(const std::string& Name, const std::string& Value) {

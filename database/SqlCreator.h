@@ -11,6 +11,7 @@
 #include "database/DBHelper.h"
 #include "database/NumberFormatParser.h"
 #include "platform/db/FieldType.h"
+#include "session/CellDate.h"
 #include "session/SampleRows.h"
 #include "session/TableStruct.h"
 #include "source/DateFormatParser.h"
@@ -30,6 +31,8 @@ public:
   void Begin();
   // Raises EConvertError when the value cannot become a literal of its column.
   void Set(int Column, const std::string& Value);
+  // A cell's date value as the literal of a date or time column.
+  void SetDate(int Column, const TCellDate& Date);
   std::string Render() const;
   int ColumnCount() const { return static_cast<int>(Filled.size()); }
 
@@ -63,6 +66,9 @@ public:
   std::unordered_set<std::string> NumericColumnsFromTypes;
   TTableStruct* TableStruct = nullptr; // not owned
   std::unique_ptr<TDBHelper> DBHelper;
+  // Set by a writer that binds values, before Prepare: a MySQL date column whose values go
+  // through a text-to-date function also takes a cell's date value as it is, row by row.
+  bool TakesCellDates = false;
   // Where notes on how values are read go: the run's log.
   std::function<void(const std::string&)> OnWarning;
 
@@ -114,6 +120,19 @@ public:
   // literal replaces the column's whole value expression (null dates, the current-time function)
   // instead of its placeholder. Raises EConvertError when the value cannot be a literal.
   std::string ValueLiteral(int Column, const std::string& Value, bool& WholeExpr);
+  // Whether a cell's date value can go to the column: Literal for a value written into the
+  // statement's text, else for a bound value.
+  bool TakesCellDateAt(int Column, bool Literal) const;
+  // The text that carries a cell's date value to the column, into Out: Literal for the text of a
+  // literal (or a loader's field), else the bound value. Raises EConvertError for a date outside
+  // the years 1 to 9999.
+  void CellDateInto(int Column, const TCellDate& Date, bool Literal, std::string& Out) const;
+  // Whether a bound null of the column travels as the text NullDateMark.
+  bool MarksNullAt(int Column) const {
+    return static_cast<size_t>(Column) < Columns.size() &&
+           Columns[static_cast<size_t>(Column)].DateTake == TColumn::DateMarked;
+  }
+  static constexpr const char* NullDateMark = "\x02";
   // The date-format parser of the structure's database kind.
   TDateFormatParser& DateParser();
 
@@ -127,6 +146,9 @@ private:
     std::string NullIfUpper;
     std::string DateFormat;
     std::string ExprHead, ExprTail; // the value expression around its placeholder
+    // How a bound cell's date value reaches the column: not at all, as the value itself (no
+    // text-to-date function), or marked so that the expression takes it instead of converting.
+    enum TDateTake : uint8_t { NoDate, DateAsIs, DateMarked } DateTake = NoDate;
   };
   std::vector<TColumn> Columns;
   std::unique_ptr<TDateFormatParser> OwnDateParser;

@@ -103,6 +103,10 @@ void TSqlWriter::SetValue(int I, const std::string& Value) {
   StatementTemplate.Set(I, Value);
 }
 
+void TSqlWriter::SetCellDate(int I, const std::string&, const TCellDate& Date) {
+  StatementTemplate.SetDate(I, Date);
+}
+
 void TSqlWriter::Write() {
   WriteText(StatementTemplate.Render() + ";\r\n");
 }

@@ -25,6 +25,8 @@ public:
   void BeforeWork() override;
   void BeginRow() override;
   void SetValue(int I, const std::string& Value) override;
+  bool TakesCellDate(int I) override { return SqlCreator->TakesCellDateAt(I, true); }
+  void SetCellDate(int I, const std::string& Value, const TCellDate& Date) override;
   void Write() override;
   void AfterWork() override;
 

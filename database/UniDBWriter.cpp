@@ -28,6 +28,7 @@ void RaiseIfLost(const std::exception& E) {
 
 TUniDBWriter::TUniDBWriter()
     : Query(std::make_unique<TUniQuery>()), SqlCreator(std::make_unique<TSqlCreator>()) {
+  SqlCreator->TakesCellDates = true;
   SqlCreator->OnWarning = [this](const std::string& Text) { Warn(Text); };
 }
 TUniDBWriter::~TUniDBWriter() {
@@ -212,6 +213,19 @@ void TUniDBWriter::BeginRow() {
 }
 
 void TUniDBWriter::SetValue(int I, const std::string& Value) {
+  Executor->SetValue(RowIndex, I, Value);
+}
+
+bool TUniDBWriter::TakesCellDate(int I) {
+  return Executor && Executor->TakesCellDate(I);
+}
+
+void TUniDBWriter::SetCellDate(int I, const std::string& Value, const TCellDate& Date) {
+  struct TClear {
+    TDBWriteExecutor& E;
+    ~TClear() { E.CellDate = nullptr; }
+  } Clear{*Executor};
+  Executor->CellDate = &Date;
   Executor->SetValue(RowIndex, I, Value);
 }
 

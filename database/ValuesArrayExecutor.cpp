@@ -37,7 +37,10 @@ void TValuesArrayExecutor::BeginRow() {
 }
 
 void TValuesArrayExecutor::SetValue(int, int Column, const std::string& Value) {
-  RowTemplate.Set(Column, Value);
+  if (CellDate)
+    RowTemplate.SetDate(Column, *CellDate);
+  else
+    RowTemplate.Set(Column, Value);
 }
 
 namespace {

@@ -19,6 +19,10 @@ public:
   void Finish() override {}
   void BeginRow() override;
   void SetValue(int Row, int Column, const std::string& Value) override;
+  // Values are written into the statement: a date goes as its literal.
+  bool TakesCellDate(int Column) const override {
+    return SqlCreator && SqlCreator->TakesCellDateAt(Column, true);
+  }
   void ExecuteRow(int Row) override;
   void Flush() override;
 

@@ -1,6 +1,8 @@
 #pragma once
 // The row reader that every conversion reads from. A concrete reader hides where the rows come
 // from; the converter, the convert item and the source options use only these operations.
+#include "session/CellDate.h"
+
 #include <string>
 #include <vector>
 
@@ -47,6 +49,9 @@ public:
     ReadFilteredValue(I, Buffer);
     return Buffer;
   }
+  // The date, time or duration that field I of the current row holds beside its text (a
+  // workbook's date cell); false for any other value. Valid for the current row.
+  virtual bool GetCellDate(int /*I*/, TCellDate& /*Out*/) { return false; }
   // An estimate when IsRowCountUnknown is true.
   virtual int GetRowCount() = 0;
   virtual int GetFieldCount() = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // The row writer that every conversion writes to. A concrete writer hides where the rows go.
 #include "platform/rtl/Exception.h"
+#include "session/CellDate.h"
 #include "session/SampleRows.h"
 
 #include <cstdint>
@@ -40,6 +41,11 @@ public:
   virtual void AfterWork() {}
   virtual void BeginRow() {}
   virtual void SetValue(int /*I*/, const std::string& /*Value*/) {}
+  // Whether field I goes to a column that takes a cell's date value as it is (a date or time
+  // column); asked after BeforeWork.
+  virtual bool TakesCellDate(int /*I*/) { return false; }
+  // For a field that TakesCellDate, a cell holding a date: Value is the text it shows.
+  virtual void SetCellDate(int I, const std::string& Value, const TCellDate& /*Date*/) { SetValue(I, Value); }
   // Writes the row, or adds it to the current batch in batch mode; raises on failure.
   virtual void Write() {}
   virtual bool IsBatchMode() { return false; }

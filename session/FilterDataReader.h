@@ -28,6 +28,7 @@ public:
   const std::string& FilteredValueRef(int I, std::string& Buffer) override {
     return Reader->FilteredValueRef(I, Buffer);
   }
+  bool GetCellDate(int I, TCellDate& Out) override { return Reader->GetCellDate(I, Out); }
   int GetRowCount() override { return Reader->GetRowCount(); }
   int GetFieldCount() override { return Reader->GetFieldCount(); }
   bool IsRowCountUnknown() override { return Reader->IsRowCountUnknown(); }

@@ -222,6 +222,9 @@ void TGridDataConverter::StartConvert() {
     Written = 0;
     DataWriter->BeforeWork();
   }
+  DateFields.assign(static_cast<size_t>(std::max(FieldCount, 0)), 0);
+  for (int I = 0; I < FieldCount; ++I)
+    DateFields[static_cast<size_t>(I)] = DataWriter->TakesCellDate(I) ? 1 : 0;
   UnmatchedBefore = DataWriter->GetUnmatchedCount();
   CommittedBefore = DataWriter->GetCommittedCount();
   ConnectionLost = false;
@@ -401,7 +404,12 @@ void TGridDataConverter::ConvertOneRecord() {
     }
     const std::string& Value = *Text;
     try {
-      DataWriter->SetValue(I, Value);
+      // A cell that holds a date goes to a date column as that date, a text as its text.
+      if (static_cast<size_t>(I) < DateFields.size() && DateFields[static_cast<size_t>(I)] &&
+          DataReader->GetCellDate(I, CellDate))
+        DataWriter->SetCellDate(I, Value, CellDate);
+      else
+        DataWriter->SetValue(I, Value);
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const std::exception& E) {

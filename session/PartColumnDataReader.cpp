@@ -68,6 +68,9 @@ void TPartColumnDataReader::ReadFilteredValue(int I, std::string& Out) {
 const std::string& TPartColumnDataReader::FilteredValueRef(int I, std::string& Buffer) {
   return Reader->FilteredValueRef(SourceIndex(I), Buffer);
 }
+bool TPartColumnDataReader::GetCellDate(int I, TCellDate& Out) {
+  return Reader->GetCellDate(SourceIndex(I), Out);
+}
 
 TDataReader& TPartColumnDataReaderAdapter::GetReader(TDataReader& Reader, const std::vector<int>& Indexes,
                                                      const std::vector<std::string>& Names) {

@@ -3,6 +3,8 @@
 #include "core/Log.h"
 #include "platform/rtl/Exception.h"
 #include "source/WorkbookReadThread.h"
+#include "spreadsheet/NumFormatParams.h"
+#include "spreadsheet/SpreadFormatRegistry.h"
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
 #include "spreadsheet/readers/ODSTableScan.h"
@@ -12,6 +14,30 @@
 #include <mutex>
 
 namespace {
+
+// The date, time or duration a cell holds, told apart by the format that shows it: elapsed time
+// ([h]:mm), a time without a date, or a date (with or without its time).
+bool DateOfCell(const TsWorksheet& Sheet, const TCell* Cell, TCellDate& Out) {
+  if (!Cell || Cell->ContentType != cctDateTime || !Sheet.Workbook) return false;
+  // Text files (CSV, HTML, wiki tables) hold texts: a date recognised in one is still the text
+  // the file holds, which the column's own date format reads.
+  const int32_t Source = Sheet.Workbook->ReadingFormatID;
+  if (Source == sfCSV || Source == sfHTML || Source == sfWikiTable_Pipes || Source == sfWikiTable_WikiMedia)
+    return false;
+  const TsCellFormat* Format = Sheet.Workbook->GetPointerToCellFormat(Cell->FormatIndex);
+  const TsNumFormatParams* Params =
+      Format ? Sheet.Workbook->GetNumberFormat(Format->NumberFormatIndex) : nullptr;
+  const TsNumberFormat Kind = Format ? Format->NumberFormat : nfGeneral;
+  Out.Days = Cell->DateTimeValue;
+  if (Kind == nfTimeInterval || IsTimeIntervalParams(Params))
+    Out.Kind = TCellDate::Duration;
+  else if ((Kind >= nfShortTime && Kind <= nfLongTimeAM) || IsTimeParams(Params) ||
+           (!Params && Kind == nfGeneral && Out.Days >= 0 && Out.Days < 1))
+    Out.Kind = TCellDate::TimeOfDay;
+  else
+    Out.Kind = TCellDate::Moment;
+  return true;
+}
 
 char AsciiUpper(char C) {
   return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C;
@@ -670,12 +696,19 @@ void TWorkbookExcelObject::CopyRowsLocked(TWorkbookReadThread::TSheetState& S, u
   // The texts of the previous run keep their buffers for this one: no allocation per cell.
   const size_t Count = static_cast<size_t>(End - First) * StreamWidth;
   if (StreamTexts.size() < Count) StreamTexts.resize(Count);
-  for (size_t I = 0; I < Count; ++I)
+  if (StreamDates.size() < Count) StreamDates.resize(Count);
+  for (size_t I = 0; I < Count; ++I) {
     StreamTexts[I].clear();
+    StreamDates[I].Holds = false;
+  }
   for (uint32_t Line = First; Line < End; ++Line) {
-    std::string* Texts = StreamTexts.data() + static_cast<size_t>(Line - First) * StreamWidth;
-    for (TCell* Cell : StreamTarget->Cells.GetRowEnumerator(Line, 0, static_cast<uint32_t>(StreamWidth - 1)))
-      StreamTarget->ReadAsTextInto(Cell, Texts[Cell->Col]);
+    const size_t At = static_cast<size_t>(Line - First) * StreamWidth;
+    for (TCell* Cell :
+         StreamTarget->Cells.GetRowEnumerator(Line, 0, static_cast<uint32_t>(StreamWidth - 1))) {
+      StreamTarget->ReadAsTextInto(Cell, StreamTexts[At + Cell->Col]);
+      // Dates keep their value beside their text, for the columns that take dates.
+      StreamDates[At + Cell->Col].Holds = DateOfCell(*StreamTarget, Cell, StreamDates[At + Cell->Col].Date);
+    }
   }
   // Rows copied before the look-over has ended are not the import's yet: they may still change.
   if (StreamConfirmed) {
@@ -902,4 +935,27 @@ const std::string& TWorkbookExcelObject::CellTextRef(int Row, int Col, std::stri
     Sheet->ReadAsTextInto(Sheet->FindCell(static_cast<uint32_t>(Row - 1), static_cast<uint32_t>(Col - 1)),
                           Buffer);
   return Buffer;
+}
+
+bool TWorkbookExcelObject::CellDate(int Row, int Col, TCellDate& Out) {
+  if (Row < 1 || Col < 1) return false;
+  if (StreamTarget && CurrentSheet == static_cast<int>(SheetNames.size()) - 1) {
+    // The same rows as the texts: copied under the model lock, read here without it.
+    if (!StreamConfirmed && Row - 1 > static_cast<int>(RowBatch)) ConfirmStream();
+    if (StreamTarget && (Row < StreamFirst || Row >= StreamFirst + StreamCount)) CopyStreamedRows(Row);
+    if (StreamTarget) {
+      if (static_cast<size_t>(Col - 1) >= StreamWidth) return false;
+      const TStreamDate& D =
+          StreamDates[static_cast<size_t>(Row - StreamFirst) * StreamWidth + static_cast<size_t>(Col - 1)];
+      if (D.Holds) Out = D.Date;
+      return D.Holds;
+    }
+  }
+  TsWorksheet* Sheet = SheetAt(CurrentSheet);
+  if (!Sheet) return false;
+  if (Row != CachedRow || Sheet != RowSheet) LoadRow(Row);
+  const TCell* Cell = static_cast<size_t>(Col - 1) < RowCells.size()
+                          ? RowCells[static_cast<size_t>(Col - 1)]
+                          : Sheet->FindCell(static_cast<uint32_t>(Row - 1), static_cast<uint32_t>(Col - 1));
+  return DateOfCell(*Sheet, Cell, Out);
 }

@@ -6,6 +6,7 @@
 // Only cells with a value are data: a sheet whose cells hold formatting only (or that has no
 // cells) has no rows and is left out of SheetNames, and the row count and the row width end at
 // the last cell with a value, so the padding that writers add after the data reads as nothing.
+#include "session/CellDate.h"
 #include "source/WorkbookReadThread.h"
 #include "spreadsheet/readers/ODSTableScan.h"
 #include "spreadsheet/readers/OOXMLRowScan.h"
@@ -75,6 +76,9 @@ public:
     ReadCellInto(Row, Col, Buffer);
     return Buffer;
   }
+  // The date, time or duration the cell holds (Row and Col 1-based), read after its text; false
+  // for a cell that holds none.
+  virtual bool CellDate(int /*Row*/, int /*Col*/, TCellDate& /*Out*/) { return false; }
   // Why row Row (1-based) of the current sheet cannot be imported as it is, and its values past
   // the sheet's columns; false for a sound row.
   virtual bool RowFault(int /*Row*/, std::string& /*Reason*/, std::vector<std::string>& /*Extra*/) {
@@ -152,6 +156,7 @@ public:
   std::string GetCellText(int Row, int Col) override;
   void ReadCellInto(int Row, int Col, std::string& Out) override;
   const std::string& CellTextRef(int Row, int Col, std::string& Buffer) override;
+  bool CellDate(int Row, int Col, TCellDate& Out) override;
   bool RowFault(int Row, std::string& Reason, std::vector<std::string>& Extra) override;
 
   // The worksheet of an index into SheetNames (none when out of range).
@@ -226,6 +231,12 @@ private:
   int StreamKnownEnd = 0; // rows (0-based) below exist: the last value seen when rows were copied
   size_t StreamWidth = 0;
   std::vector<std::string> StreamTexts;
+  // Beside each copied text: the date value of its cell, when it holds one.
+  struct TStreamDate {
+    bool Holds = false;
+    TCellDate Date;
+  };
+  std::vector<TStreamDate> StreamDates;
   std::exception_ptr StreamFailure; // what ended the streaming, raised again by WaitRow
   // Rows of the streamed sheet that the import took and went past are dropped from the model,
   // so that a streamed import holds only the rows it has not imported yet: rows DroppedFrom to

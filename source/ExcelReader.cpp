@@ -297,6 +297,12 @@ const std::string& TExcelReader::FilteredValueRef(int I, std::string& Buffer) {
   return ExcelObject->CellTextRef(GetSheetRow(), Column + 1, Buffer);
 }
 
+bool TExcelReader::GetCellDate(int I, TCellDate& Out) {
+  if (EmptySheet || (FileNameAsColumn && I == static_cast<int>(FieldNames.size()))) return false;
+  const int Column = SheetColumn(I);
+  return Column >= 0 && ExcelObject->CellDate(GetSheetRow(), Column + 1, Out);
+}
+
 std::string TExcelReader::GetPositionText() {
   std::string Name = EmptySheet ? SheetName : ExcelObject->GetCurrentSheetName();
   size_t Dollar = Name.find('$');

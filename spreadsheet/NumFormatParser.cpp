@@ -60,6 +60,15 @@ TsNumFormatParser::TsNumFormatParser(std::string_view formatString, const TForma
     return;
   }
   text_.assign(formatString);
+  // Excel's system long date: "[$-F800]" shows the settings' long date, whatever the rest of the
+  // format says (the rest is only what programs that lack the code would show).
+  auto startsWith = [&](std::string_view code) {
+    if (text_.size() < code.size()) return false;
+    for (size_t i = 0; i < code.size(); ++i)
+      if (Lower(text_[i]) != Lower(code[i])) return false;
+    return true;
+  };
+  if (startsWith("[$-F800]")) text_ = settings_.LongDateFormat;
   Parse();
   Analyze();
   if (text_.empty() && !sections_.empty()) sections_[0].NumFormat = nfGeneral;

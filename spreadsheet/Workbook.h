@@ -47,6 +47,9 @@ public:
   std::vector<std::string> NoteLog;
   std::string FileName;
   int32_t FormatID = -1;
+  // The format whose reader fills the workbook, from the start of its read (FormatID is set once
+  // the read has ended): a sheet read row by row tells by it where its values come from.
+  int32_t ReadingFormatID = -1;
   TsWorkbookOptions Options = 0;
   uint32_t Protection = 0;
   TsSizeUnits Units = suMillimeters;

@@ -171,6 +171,7 @@ void TsWorkbook::ReadFromFileFormat(const std::string& fileName, int32_t formatI
   std::unique_ptr<TsCustomSpreadReader> reader = CreateSpreadReader(this, formatID);
   FileName = fileName;
   PrepareBeforeReading();
+  ReadingFormatID = formatID;
 
   int32_t oldLock = NotificationLock;
   ReadingFlag = 1;

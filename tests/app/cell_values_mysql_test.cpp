@@ -19,26 +19,6 @@ using namespace program_run;
 class CellValues : public TTableImportTest {
 protected:
   CellValues() : TTableImportTest("cell-values-", "val") {}
-
-  // Runs an import of a sheet into the table; Extra lines go to the session's [Load] section.
-  int Run(const std::string& File, const std::string& Sheet, const std::string& Fields,
-          const std::string& Extra = "", int ErrorsToAllow = 0) {
-    std::ostringstream Text;
-    Text << "[Load]\nConvertType=ExcelToTable\nSourceType=Excel\nDestType=Table\n"
-         << "SourceFile=" << DataFile(File) << "\nSheet=" << Sheet << "\nHeader=1\n"
-         << "DestTable=" << Table << "\nLoadType=1\nDestFields=" << Fields << "\n"
-         << "ErrorsToAllow=" << ErrorsToAllow << "\n"
-         << Extra;
-    return RunSessionText(Text.str());
-  }
-  // The same import written to a SQL file, which the mariadb client then runs.
-  int RunScript(const std::string& File, const std::string& Sheet, const std::string& Fields) {
-    const std::string Script = Dir + "run.sql";
-    const int Code =
-        Run(File, Sheet, Fields, "SaveTo=SQL File\nSaveToSqlFile=" + Script + "\nSqlToSqlEncoding=UTF-8\n");
-    if (Code != 0) return Code;
-    return RunClient(Script, Dir + "client.err") ? 0 : 100;
-  }
 };
 
 // The rows of a CSV file of the fixtures (after its header) as "a|b|...", quotes removed.

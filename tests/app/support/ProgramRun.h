@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -164,6 +165,25 @@ protected:
     return platform::rtl::FileExists(LogFile) ? platform::rtl::ReadFileText(LogFile) : "";
   }
   bool Logged(const std::string& Text) const { return Log().find(Text) != std::string::npos; }
+  // Runs an import of a sheet of a fixture into the table; Extra lines go to the session's [Load] section.
+  int Run(const std::string& File, const std::string& Sheet, const std::string& Fields,
+          const std::string& Extra = "", int ErrorsToAllow = 0) {
+    std::ostringstream Text;
+    Text << "[Load]\nConvertType=ExcelToTable\nSourceType=Excel\nDestType=Table\n"
+         << "SourceFile=" << DataFile(File) << "\nSheet=" << Sheet << "\nHeader=1\n"
+         << "DestTable=" << Table << "\nLoadType=1\nDestFields=" << Fields << "\n"
+         << "ErrorsToAllow=" << ErrorsToAllow << "\n"
+         << Extra;
+    return RunSessionText(Text.str());
+  }
+  // The same import written to a SQL file, which the mariadb client then runs.
+  int RunScript(const std::string& File, const std::string& Sheet, const std::string& Fields) {
+    const std::string Script = Dir + "run.sql";
+    const int Code =
+        Run(File, Sheet, Fields, "SaveTo=SQL File\nSaveToSqlFile=" + Script + "\nSqlToSqlEncoding=UTF-8\n");
+    if (Code != 0) return Code;
+    return RunClient(Script, Dir + "client.err") ? 0 : 100;
+  }
   Rows Query(const std::string& Sql) { return Select(*Conn, Sql); }
 
   std::unique_ptr<TUniConnection> Conn;
