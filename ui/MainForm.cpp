@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -247,7 +248,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   // New databases and tables show in the tree and the schema box as soon as they are made.
   SetSchemaChangedListener([this] { SchemaChanged(); });
   SetLoggedOn(false);
-  resize(fontMetrics().averageCharWidth() * 136, fontMetrics().lineSpacing() * 40);
+  OpenAtScreenSize();
   // The automatic update check starts once the window shows (the window run does it).
 }
 
@@ -255,6 +256,18 @@ TMainForm::~TMainForm() {
   SetSchemaChangedListener({});
   // The tabs' windows go before the factories and the database objects they use.
   FormManager->CloseAll();
+}
+
+void TMainForm::OpenAtScreenSize() {
+  // Large enough for an SQL tab's editor, a grid of some twenty rows and the status line, which a
+  // size in characters alone leaves cramped on a common screen; never larger than the screen.
+  QSize size(fontMetrics().averageCharWidth() * 136, fontMetrics().lineSpacing() * 40);
+  if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
+    const QSize area = s->availableGeometry().size();
+    // A tenth of the screen left for the frame and the desktop's panels.
+    size = size.expandedTo(area * 4 / 5).boundedTo(area * 9 / 10);
+  }
+  resize(size);
 }
 
 void TMainForm::SchemaChanged() {

@@ -105,6 +105,7 @@ public:
   void SetLoggedOn(bool loggedOn);
   // Databases or tables were made or dropped: the schema box and the tree read them again.
   void SchemaChanged();
+  void OpenAtScreenSize();
 
   // Handlers.
   void actLogonExecute();

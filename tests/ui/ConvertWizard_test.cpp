@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+#include <cstdlib>
 
 namespace {
 
@@ -216,6 +217,37 @@ TEST_F(ConvertWizard, BackKeepsThePageNextFillsItAgainAndARefusedStepStays) {
   EXPECT_EQ(prompter.Asked[0].Text, "refused by target");
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_FALSE(w->Finished());
+}
+
+TEST_F(ConvertWizard, EveryPageOpensCentredOnTheWindowThatStartedItAndKeepsOneSize) {
+  QWidget owner;
+  owner.setGeometry(60, 50, 700, 520);
+  owner.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+  auto w = TConvertWizardFactory::NewWizard(Options("ExcelToTable", "File"));
+  w->Owner = &owner;
+  // A later page that needs more room than the first: the first takes that size already.
+  Page(*w, 2)->setMinimumSize(640, 460);
+  w->Start();
+  std::vector<QRect> seen;
+  for (int i = 0; i < 3; ++i) {
+    TProbePage* page = Visible(*w);
+    ASSERT_EQ(page, Page(*w, i));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+    seen.push_back(page->geometry());
+    if (i < 2) QTest::mouseClick(page->btnNext, Qt::LeftButton);
+  }
+  QTest::mouseClick(Page(*w, 2)->btnBack, Qt::LeftButton);
+  seen.push_back(Visible(*w)->geometry());
+  for (const QRect& g : seen) {
+    EXPECT_EQ(g.size(), seen.front().size());
+    EXPECT_EQ(g.topLeft(), seen.front().topLeft());
+  }
+  EXPECT_GE(seen.front().width(), 640);
+  EXPECT_GE(seen.front().height(), 460);
+  // Centred within a few pixels (the frame's margins).
+  EXPECT_LE(std::abs(seen.front().center().x() - owner.frameGeometry().center().x()), 8);
+  EXPECT_LE(std::abs(seen.front().center().y() - owner.frameGeometry().center().y()), 16);
 }
 
 TEST_F(ConvertWizard, CancelOrClosingAnyPageClosesTheWholeWizard) {

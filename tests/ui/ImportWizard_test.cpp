@@ -1,6 +1,7 @@
 // The 1-to-1 import wizard against the test MariaDB, driven through its pages as a user does:
 // the sample workbook into a table by Append and by Upsert, into an SQL script that the
 // `mariadb` client runs, the saved session reopened in the wizard and run by the command line.
+#include "core/DebugHelper.h"
 #include "core/StrHelpers.h"
 #include "database/MysqlDBLogonOption.h"
 #include "platform/rtl/FileUtils.h"
@@ -260,6 +261,29 @@ TEST_F(ImportWizard, TheTargetTableNamedExactlyAsTheSheetWinsOverOneThatDiffersI
     Target()->close();
     Wizard.reset();
   }
+}
+
+// The Set Target page's date checks reach the program's log (Help > Show Log) naming the column
+// they are about; the page shows the format it chose in the map.
+TEST_F(ImportWizard, DateChecksOfTheTargetPageNameTheirColumn) {
+  NEED_MYSQL_UI();
+  CreateOrders(false);
+  const std::string csv = (root_ / "orders.csv").string();
+  platform::rtl::WriteFileAtomic(csv, "OrderId;OrderDate\n1;01/02/2023\n2;03/04/2023\n3;05/06/2023\n");
+  StartWizard();
+  Prompter.Paths.push_back({true, csv});
+  QTest::mouseClick(Source()->edtDataFile->Button, Qt::LeftButton);
+  QTest::mouseClick(Source()->btnNext, Qt::LeftButton);
+  ASSERT_EQ(VisiblePage(), Target());
+  EXPECT_EQ(Target()->cbbDestTable->currentText(), "orders");
+  EXPECT_EQ(Target()->grdFieldMap->Cell(1, TSetTableDlg::colDateFormat), "%m/%d/%Y");
+  const std::string log = TDebugHelper::GetLogText();
+  EXPECT_NE(log.find("Date format of column \"OrderDate\": every sample fits"), std::string::npos) << log;
+  EXPECT_EQ(log.find("column \"?\""), std::string::npos) << log;
+  QTest::mouseClick(Target()->btnNext, Qt::LeftButton);
+  RunToTheEnd();
+  EXPECT_EQ(ClientRows("select OrderId, OrderDate from orders order by OrderId"),
+            "1\t2023-01-02\n2\t2023-03-04\n3\t2023-05-06\n");
 }
 
 TEST_F(ImportWizard, UpsertsIntoATableWithAnOutdatedRow) {

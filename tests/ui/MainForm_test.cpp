@@ -24,8 +24,10 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <sys/stat.h>
@@ -332,6 +334,20 @@ TEST_F(MainForm, MenusHoldTheCommandsAndTheSchedulerIsHiddenUntilConfigured) {
   form.actScheduledTasks->trigger();
   ASSERT_TRUE(WaitFor([&] { return platform::rtl::FileExists(marker); }));
   ASSERT_TRUE(WaitFor([&] { return platform::rtl::ReadFileText(marker) == "0\n"; }));
+}
+
+TEST_F(MainForm, OpensAtMostOfTheScreenAndInsideIt) {
+  // A size counted in characters alone opened too small for an SQL tab on a large screen and
+  // wider than a small one.
+  TMainForm form;
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  const QRect area = form.screen()->availableGeometry();
+  EXPECT_TRUE(area.contains(form.frameGeometry().topLeft())) << "window at " << form.x() << "," << form.y();
+  EXPECT_LE(form.frameGeometry().width(), area.width());
+  EXPECT_LE(form.frameGeometry().height(), area.height());
+  EXPECT_GE(form.width(), area.width() * 3 / 4);
+  EXPECT_GE(form.height(), area.height() * 3 / 4);
 }
 
 TEST_F(MainForm, ClosingWhileWorkRunsIsRefusedAndAsksTheWorkToStop) {
