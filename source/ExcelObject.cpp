@@ -448,7 +448,11 @@ bool TWorkbookExcelObject::LoadStreamingInfo() {
     if (Over()) return false;
     S = R.StateOf(Sheet);
     if (!S || S->Frozen) return false;
-    if (S->Part == TsTextRowsPart) Scan.LastCol = S->LastCol;
+    // A text file's reader tells its width, and the row count it expects from its first lines.
+    if (S->Part == TsTextRowsPart) {
+      Scan.LastCol = S->LastCol;
+      Scan.LastValueRow = S->LastRow;
+    }
     if (!ScanFits(Scan, HeaderLast, S->LastValueCol, R.SharedTexts)) {
       TLog::GetGlobalLogger()->Debug("Sheet \"" + StreamSheet +
                                      "\" is read whole: " + WhyWhole(Scan, R.SharedTexts));

@@ -299,6 +299,16 @@ void TsCSVReader::ReadFromStream(TStream& stream, const std::string&, TsStreamPa
   }
   sample.resize(static_cast<size_t>(got));
   const bool cut = size < 0 ? sample.size() == SampleSize : size > static_cast<int64_t>(sample.size());
+  // The lines the file may hold, from the sample's line breaks: an import that takes the rows as
+  // they are read shows it as its estimated total (-1: no guess).
+  int64_t estimatedLines = -1;
+  if (const auto breaks = std::count(sample.begin(), sample.end(), '\n'); breaks > 0) {
+    if (!cut)
+      estimatedLines = breaks + (sample.back() != '\n');
+    else if (size > 0)
+      estimatedLines = static_cast<int64_t>(static_cast<double>(size) * static_cast<double>(breaks) /
+                                            static_cast<double>(sample.size()));
+  }
 
   std::string encoding = settings.Encoding, reason = "set in the settings";
   const bool guessed = encoding.empty();
@@ -425,7 +435,9 @@ void TsCSVReader::ReadFromStream(TStream& stream, const std::string&, TsStreamPa
     const int64_t fields = static_cast<int64_t>(fieldEnds.size());
     if (row == 0) {
       width = fields;
-      if (observer) observer->RowsBegin(*FWorksheet, -1, width - 1, TsTextRowsPart);
+      if (observer)
+        observer->RowsBegin(*FWorksheet, estimatedLines > 0 ? estimatedLines - 1 : -1, width - 1,
+                            TsTextRowsPart);
     }
     TsWorksheet::TRowFault fault;
     const bool faulty = row > 0 && fields > width;

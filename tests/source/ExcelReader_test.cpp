@@ -1003,6 +1003,8 @@ TEST(ExcelReaderStreaming, ATextFileStreamsWithItsFaultyLines) {
     // Only the note of the sheet chosen where none is named: the read's own messages come at its end.
     EXPECT_EQ(P.Reader.TakeMessages().size(), *Sheet ? 0u : 1u);
     EXPECT_TRUE(P.Reader.IsRowCountUnknown());
+    // Estimated from the line breaks of the first bytes, which here hold the whole file.
+    EXPECT_EQ(P.Reader.GetRowCount(), 300);
     EXPECT_EQ(P.Reader.GetFieldCount(), 3);
     P.Reader.GotoIndex(0);
     Rows Got;
