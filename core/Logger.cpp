@@ -1,9 +1,9 @@
 #include "core/Logger.h"
 
 #include "core/LogLock.h"
+#include "core/StdErrLines.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 #include <new>
 #include <set>
@@ -83,8 +83,7 @@ void TLogger::ReportFailureOnce(const std::string& key, const std::string& text)
   std::lock_guard<std::recursive_mutex> lock(LogLock());
   static auto* reported = new std::set<std::string>;
   if (!reported->insert(key).second) return;
-  std::fprintf(stderr, "tabulon: %s\n", text.c_str());
-  std::fflush(stderr);
+  WriteStdErrLine("tabulon: " + text);
 }
 
 void TLogger::Log(TLogLevel level, const std::string& msg) {

@@ -1,13 +1,11 @@
 #include "core/StdErrLogAppender.h"
 
-#include <cstdio>
+#include "core/StdErrLines.h"
 
 void TStdErrLogAppender::Append(const std::string& msg) {
   std::string line(1, '[');
   line += LogTimeStamp('.', '.');
   line += "] ";
   line += msg;
-  line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
+  WriteStdErrLine(line);
 }

@@ -129,10 +129,10 @@ void TBatchOperateExecutor::SetUpLane(TLane& L, TUniConnection* C, TUniQuery* Q,
 
 void TBatchOperateExecutor::Prepare() {
   UseUnicode = ReadUseUnicode();
-  const std::string Load = LowerCase(SqlCreator->TableStruct ? SqlCreator->TableStruct->LoadType : "");
-  Inserting = Load != "update" && Load != "upsert";
-  Updating = Load == "update";
-  Upserting = Load == "upsert";
+  const TLoadType Load = SqlCreator->TableStruct ? SqlCreator->TableStruct->Load() : TLoadType::Append;
+  Inserting = !UsesUpdateKey(Load);
+  Updating = Load == TLoadType::Update;
+  Upserting = Load == TLoadType::Upsert;
   // Update and upsert run the same statements as the row-by-row path, bound as arrays.
   const std::string Sql = Inserting ? SqlCreator->BuildParamInsertSql() : SqlCreator->BuildLoadSql();
   InsertSql = Upserting ? SqlCreator->BuildInsertSql() : std::string();
@@ -188,10 +188,10 @@ void TBatchOperateExecutor::DetectTransactional() {
 int TBatchOperateExecutor::SideBySideKey() {
   if (ProviderLower() != "mysql" || !SqlCreator->TableStruct || !Transactional) return -1;
   const TTableStruct& S = *SqlCreator->TableStruct;
-  const std::string Load = LowerCase(S.LoadType);
+  const TLoadType Load = S.Load();
   // A replace empties the table first: only a plain append inserts side by side.
-  if (Inserting && Load != "append") return -1;
-  const bool Upsert = Load == "upsert";
+  if (Inserting && Load != TLoadType::Append) return -1;
+  const bool Upsert = Load == TLoadType::Upsert;
   // Rows that may be inserted are judged by every unique index and may draw numbers.
   const bool Inserts = Inserting || Upsert;
   int K = Inserting ? -1 : SqlCreator->UpdateKeyColumn();

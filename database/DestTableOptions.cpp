@@ -2,31 +2,27 @@
 
 #include "platform/rtl/StrUtils.h"
 #include "session/DataWriter.h"
+#include "session/LoadType.h"
 #include "session/SessionIni.h"
-
-namespace {
-const char* const LoadTypes[] = {"Append", "Replace", "Update", "Upsert"};
-}
 
 std::string TDestTableOptions::LoadTypeOf(const std::string& Text) {
   const std::string T = platform::rtl::Trim(Text);
-  if (T.empty()) return LoadTypes[0];
-  for (int I = 0; I < 4; ++I)
-    if (T == std::to_string(I) || platform::rtl::SameText(T, LoadTypes[I])) return LoadTypes[I];
+  if (T.empty()) return LoadTypeName(TLoadType::Append);
+  if (const auto Type = ParseLoadType(T)) return LoadTypeName(*Type);
   // Taking anything else as Append would add rows where the session meant to replace or update.
   throw ERunRefused("LoadType \"" + T +
                     "\" is not a load type: use 0 (Append), 1 (Replace), 2 (Update) or 3 (Upsert)");
 }
 
 void TDestTableOptions::SaveToFile(const std::string& FileName, const std::string& Section) {
-  if (LoadType.empty()) LoadType = "Replace";
+  if (LoadType.empty()) LoadType = LoadTypeName(TLoadType::Replace);
   TSessionIni Ini(FileName);
   Ini.WriteString(Section, "DestTable", DestTable);
-  for (int I = 0; I < 4; ++I)
-    if (LoadType == LoadTypes[I]) {
-      Ini.WriteInteger(Section, "LoadType", I);
-      if (I >= 2) Ini.WriteString(Section, "UpdateKey", UpdateKey);
-    }
+  // Only the names as LoadTypeOf gives them are written.
+  if (const auto Type = ParseLoadType(LoadType); Type && LoadType == LoadTypeName(*Type)) {
+    Ini.WriteInteger(Section, "LoadType", static_cast<int>(*Type));
+    if (UsesUpdateKey(*Type)) Ini.WriteString(Section, "UpdateKey", UpdateKey);
+  }
   Ini.WriteString(Section, "SaveTo", SaveTo);
   Ini.WriteString(Section, "SaveToSqlFile", SaveToSqlFile);
   Ini.WriteString(Section, "SqlToSqlEncoding", SqlToSqlEncoding);

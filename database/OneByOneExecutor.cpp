@@ -29,10 +29,9 @@ void TOneByOneExecutor::Prepare() {
   TUniConnection* C = Query->Connection();
   if (UsesTransaction() && C->InTransaction()) C->Rollback();
   const std::string Sql = SqlCreator->BuildLoadSql();
-  InsertSql =
-      platform::rtl::LowerCase(SqlCreator->TableStruct ? SqlCreator->TableStruct->LoadType : "") == "upsert"
-          ? SqlCreator->BuildInsertSql()
-          : std::string();
+  InsertSql = SqlCreator->TableStruct && SqlCreator->TableStruct->Load() == TLoadType::Upsert
+                  ? SqlCreator->BuildInsertSql()
+                  : std::string();
   try {
     Query->SetSQL(Sql);
     if (UsesTransaction()) C->StartTransaction();

@@ -256,16 +256,16 @@ std::string TSqlCreator::UpsertText(const std::vector<std::string>& Exprs) {
 
 std::string TSqlCreator::BuildSql() {
   Prepare();
-  const std::string L = LowerCase(Struct().LoadType);
-  if (L == "update") return BuildUpdateSql();
-  if (L == "upsert") return BuildUpsertSql();
+  const TLoadType L = Struct().Load();
+  if (L == TLoadType::Update) return BuildUpdateSql();
+  if (L == TLoadType::Upsert) return BuildUpsertSql();
   return BuildInsertSql();
 }
 
 std::string TSqlCreator::BuildLoadSql() {
   std::string Sql = BuildSql();
   const int K = UpdateKeyColumn();
-  if (LowerCase(Struct().LoadType) != "upsert" || K < 0 || !dynamic_cast<TMysqlDBHelper*>(DBHelper.get()))
+  if (Struct().Load() != TLoadType::Upsert || K < 0 || !dynamic_cast<TMysqlDBHelper*>(DBHelper.get()))
     return Sql;
   return TMysqlDBHelper::GuardUpsertKey(Sql, QuoteColumn(Struct().FieldNames[static_cast<size_t>(K)]));
 }
@@ -330,9 +330,9 @@ TSqlTemplate TSqlCreator::SplitTemplate(const std::string& Marked) {
 
 TSqlTemplate TSqlCreator::BuildSqlTemplate() {
   Prepare();
-  const std::string L = LowerCase(Struct().LoadType);
-  if (L == "update") return SplitTemplate(UpdateText(SlotMarks()));
-  if (L == "upsert") return SplitTemplate(UpsertText(SlotMarks()));
+  const TLoadType L = Struct().Load();
+  if (L == TLoadType::Update) return SplitTemplate(UpdateText(SlotMarks()));
+  if (L == TLoadType::Upsert) return SplitTemplate(UpsertText(SlotMarks()));
   return SplitTemplate(InsertText(SlotMarks()));
 }
 

@@ -56,8 +56,8 @@ void TSqlWriter::BeforeWork() {
     throw ERunRefused("Unknown encoding \"" + Name +
                       "\" for the SQL file: use ANSI, UTF-8, UTF-8 + BOM, Unicode or Unicode Big Endian");
   Encoding = Canonical;
-  const std::string Load = platform::rtl::LowerCase(TableStruct ? TableStruct->LoadType : "");
-  if ((Load == "update" || Load == "upsert") && SqlCreator->UpdateKeyColumn() < 0)
+  const TLoadType Load = TableStruct ? TableStruct->Load() : TLoadType::Append;
+  if (UsesUpdateKey(Load) && SqlCreator->UpdateKeyColumn() < 0)
     throw ERunRefused("Update key '" + TableStruct->UpdateKey + "' is not among the columns of " +
                       SqlCreator->GetQualifiedTableName() + ": no SQL file was written");
   // Values with a zone are written in the zone of the logon's session, and the script runs in
@@ -86,8 +86,7 @@ void TSqlWriter::BeforeWork() {
   if (!Zone.empty())
     WriteText("set @tabulon_time_zone = @@session.time_zone;\r\nset session time_zone = '" + Zone + "';\r\n");
   ZoneSet = !Zone.empty();
-  if (platform::rtl::LowerCase(TableStruct ? TableStruct->LoadType : "") == "replace")
-    WriteText(SqlCreator->BuildDeleteSql() + ";\r\n");
+  if (Load == TLoadType::Replace) WriteText(SqlCreator->BuildDeleteSql() + ";\r\n");
 }
 
 void TSqlWriter::AfterWork() {

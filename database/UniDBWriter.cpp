@@ -66,10 +66,10 @@ void TUniDBWriter::BeforeWork() {
     // restored: the batches commit one by one (on several connections), and a whole-table
     // delete kept open under them would hold every lock and undo record of the table.
     CheckStatement();
-    if (LowerCase(GetLoadType()) == "replace") CheckReplace();
+    if (GetLoadType() == TLoadType::Replace) CheckReplace();
     BeforeExecutorHook();
     CreateExecutor();
-    if (LowerCase(GetLoadType()) == "replace") {
+    if (GetLoadType() == TLoadType::Replace) {
       EmptyPending = true;
       Executor->BeforeFirstRows = [this] { EmptyTable(); };
     }
@@ -91,15 +91,15 @@ void TUniDBWriter::CheckStatement() {
                           SqlCreator->GetQualifiedTableName() +
                           ": nothing was loaded and the table is left as it was");
   }
-  const std::string L = LowerCase(GetLoadType());
-  if ((L == "update" || L == "upsert") && SqlCreator->UpdateKeyColumn() < 0)
+  const bool Keyed = UsesUpdateKey(GetLoadType());
+  if (Keyed && SqlCreator->UpdateKeyColumn() < 0)
     throw ERunRefused("Update key '" + S.UpdateKey + "' is not among the columns of " +
                       SqlCreator->GetQualifiedTableName() +
                       ": nothing was loaded and the table is left as it was");
   if (!Query->Connection()) return;
   TUniQuery Q(Query->Connection());
   try {
-    Q.SetSQL(L == "update" || L == "upsert" ? SqlCreator->BuildLoadSql() : SqlCreator->BuildParamInsertSql());
+    Q.SetSQL(Keyed ? SqlCreator->BuildLoadSql() : SqlCreator->BuildParamInsertSql());
     Q.Prepare();
   } catch (const std::exception& E) {
     throw ERunRefused(
@@ -328,7 +328,7 @@ void TMysqlWriter::CheckReplace() {
 
 void TMysqlWriter::BeforeExecutorHook() {
   UpsertKeyWarning = false;
-  if (LowerCase(GetLoadType()) != "upsert") return;
+  if (GetLoadType() != TLoadType::Upsert) return;
   const int K = SqlCreator->UpdateKeyColumn();
   const std::string Key = K < 0 ? TableStruct->UpdateKey : TableStruct->FieldNames[static_cast<size_t>(K)];
   // An index makes an upsert update only when it is unique and its columns are the key alone.

@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "core/MemoryLogAppender.h"
 #include "core/ProductInfo.h"
+#include "core/StdErrLines.h"
 #include "core/StdErrLogAppender.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FileUtils.h"
@@ -219,8 +220,9 @@ bool TCmdLineProcessor::Run() {
     // A log that lost lines is no record of the run (standard error said so when it happened):
     // the run does not end as a success.
     if (!LogFile.empty() && LogFileWriteFailed(LogFile) && ExitCode == 0) ExitCode = 1;
-    if (ExitCode == 2 && ErrorLines && !ErrorLines->Lines.Empty())
-      std::fprintf(stderr, "%s", ErrorLines->GetText().c_str());
+    if (ExitCode == 2 && ErrorLines)
+      for (const std::string& Line : ErrorLines->Lines)
+        WriteStdErrLine(Line);
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& E) {

@@ -19,8 +19,8 @@ void TDBWriter::ReadSourceSample(const TSampleRows& SampleRows) {
   for (const auto& W : Struct().DateFormatParser->TakeWarnings())
     Warn("Warning: " + W);
 }
-std::string TDBWriter::GetLoadType() {
-  return Struct().LoadType;
+TLoadType TDBWriter::GetLoadType() {
+  return Struct().Load();
 }
 
 void TDBWriter::UseFirstColumns(int Count) {

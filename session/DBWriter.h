@@ -13,8 +13,7 @@ public:
   bool NeedInitBySourceTableStruct() override { return false; }
   bool NeedReadSourceSample() override;
   void ReadSourceSample(const TSampleRows& SampleRows) override;
-  // "Append", "Replace", "Update" or "Upsert".
-  std::string GetLoadType();
+  TLoadType GetLoadType();
   void UseFirstColumns(int Count) override;
   // Whether a load is open (between BeforeWork and AfterWork).
   virtual bool IsOpen() const { return false; }

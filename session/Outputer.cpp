@@ -2,12 +2,11 @@
 
 #include "core/FileLogAppender.h"
 #include "core/LogAppender.h"
+#include "core/StdErrLines.h"
 #include "session/ProgressMonitor.h"
 #include "session/SessionExecutor.h"
 #include "session/StopSignal.h"
 #include "session/TimeTexts.h"
-
-#include <cstdio>
 
 void TOutputer::WriteMessage(const std::string& Msg) {
   if (!LogFile.empty()) {
@@ -17,8 +16,7 @@ void TOutputer::WriteMessage(const std::string& Msg) {
     Line += LogTimeStamp('.', '.');
     Line += "] ";
     Line += Msg;
-    Line += "\n";
-    std::fwrite(Line.data(), 1, Line.size(), stderr);
+    WriteStdErrLine(Line);
   }
 }
 
@@ -52,8 +50,7 @@ void TLogConvertOutputer::CheckStopSignal() {
 void TLogConvertOutputer::ClearProgressLine() {
   if (!ProgressLineShown) return;
   ProgressLineShown = false;
-  std::fputs("\r\033[K", stderr);
-  std::fflush(stderr);
+  ClearStdErrProgress();
 }
 
 void TLogConvertOutputer::OnStatusStart() {
@@ -77,8 +74,7 @@ void TLogConvertOutputer::OnStatusProgress() {
   LastProgressTick = Now;
   Monitor->ReportProgress(Status->ConvertedCount);
   if (ProgressOnTerminal) {
-    std::fprintf(stderr, "\r%s\033[K", Monitor->InfoText.c_str());
-    std::fflush(stderr);
+    ShowStdErrProgress(Monitor->InfoText);
     ProgressLineShown = true;
   } else {
     WriteMessage(Monitor->InfoText);

@@ -51,7 +51,7 @@ void TTableStruct::Clear() {
   SchemaName.clear();
   TableName.clear();
   UpdateKey.clear();
-  LoadType = "Replace";
+  LoadType = LoadTypeName(TLoadType::Replace);
   DateFormats.Clear();
   NullIfs.Clear();
   NumberFields.clear();

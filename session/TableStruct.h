@@ -7,6 +7,7 @@
 #include "platform/rtl/NameValueList.h"
 #include "platform/rtl/StringList.h"
 #include "session/IDateFormatParser.h"
+#include "session/LoadType.h"
 #include "session/SampleRows.h"
 
 #include <map>
@@ -35,8 +36,10 @@ public:
   std::unique_ptr<IDateFormatParser> DateFormatParser;
   std::string SchemaName;
   std::string TableName;
-  std::string LoadType;
+  std::string LoadType; // its name, as the session keeps it
   std::string UpdateKey;
+
+  TLoadType Load() const { return LoadTypeOrAppend(LoadType); }
 
   void Clear();
   void SetDBType(const std::string& Name);

@@ -5,6 +5,7 @@
 #include "database/DBDictionary.h"
 #include "database/DBObjectFactory.h"
 #include "database/DBTableStruct.h"
+#include "database/DestTableOptions.h"
 #include "database/TableDestOptions.h"
 #include "platform/rtl/StrUtils.h"
 #include "session/ConvertSession.h"
@@ -424,7 +425,8 @@ bool TSetTableDlg::CheckInputs() {
 void TSetTableDlg::SaveToSession() {
   DestOptions->SchemaOptions->DestSchema = cbbDestSchema->currentText().toStdString();
   DestOptions->TableOptions->DestTable = cbbDestTable->currentText().toStdString();
-  DestOptions->TableOptions->LoadType = cbbLoadType->currentText().toStdString();
+  DestOptions->TableOptions->LoadType =
+      TDestTableOptions::LoadTypeOf(cbbLoadType->currentText().toStdString());
   DestOptions->TableOptions->UpdateKey = cbbUpdateKey->currentText().toStdString();
   DestOptions->TableOptions->SaveTo = SaveToText();
   DestOptions->TableOptions->SaveToSqlFile = edtSqlFile->FileName();
