@@ -362,6 +362,10 @@ bool TWorkbookExcelObject::LoadStreamingInfo() {
       Parts.push_back(std::move(Told.Part));
     }
     if (StreamSheet.empty() && (Parts.size() != 1 || Parts[0] != TsTextRowsPart)) return false;
+    // A small text file is read whole: its rows are counted before the first is imported.
+    if (Parts.size() == 1 && Parts[0] == TsTextRowsPart &&
+        (!LoadedFrom || LoadedFrom->Size < TextStreamBytes))
+      return false;
     const int Told = ChooseStreamSheet(Names);
     if (Told >= 0) StartScan(Parts[static_cast<size_t>(Told)]);
   }

@@ -100,10 +100,10 @@ protected:
 // Open XML sheet whose rows, looked over on a thread of their own, come in ascending order, never
 // change afterwards and reach no column beyond the first row's last value, and that has data
 // rows; or an OpenDocument table whose rows reach no such column and that the reader goes through
-// once, looked over likewise; or the one sheet of a text file whose first line's last field
-// holds a value, named or not): then the sheet list ends with that sheet, its row count is an
-// estimate (IsRowCountEstimated) until the read ends, and WaitRow tells when a row can be read. The first
-// Open of a read for the first rows only (FirstRowsOnly) of a big sheet whose declared used range
+// once, looked over likewise; or the one sheet of a text file of TextStreamBytes or more whose
+// first line's last field holds a value, named or not): then the sheet list ends with that sheet, its row
+// count is an estimate (IsRowCountEstimated) until the read ends, and WaitRow tells when a row can be read.
+// The first Open of a read for the first rows only (FirstRowsOnly) of a big sheet whose declared used range
 // agrees with its first row (for OpenDocument, which declares none, a big package) does not wait
 // for the look-over; any later Open, and any read past the first run of rows, does, so that an
 // import takes no row before the look-over has confirmed the stream.
@@ -121,6 +121,9 @@ public:
   // holds about ReadAhead + RowBatch rows whatever the size of the sheet (the texts of the rows
   // dropped stay in the workbook's string pool). Set before Open.
   uint32_t RowBatch = 4096;
+  // A text file streams from this size on; a smaller one is read whole (a whole read holds about
+  // five times the file), so that its row count is known from the start. Set before Open.
+  uintmax_t TextStreamBytes = uintmax_t(16) << 20;
   uint32_t ReadAhead = 1u << 14;
   // Before the look-over has confirmed the stream, rows are handed to a session looking at its
   // first few: they are copied this many at a time, as rendering a whole RowBatch of texts

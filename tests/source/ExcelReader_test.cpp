@@ -999,6 +999,7 @@ TEST(ExcelReaderStreaming, ATextFileStreamsWithItsFaultyLines) {
     P.Reader.SetSheetName(Sheet);
     P.Object->RowBatch = 4;
     P.Object->ReadAhead = 8;
+    P.Object->TextStreamBytes = 0; // a file this small is read whole otherwise
     P.Reader.Open();
     // Only the note of the sheet chosen where none is named: the read's own messages come at its end.
     EXPECT_EQ(P.Reader.TakeMessages().size(), *Sheet ? 0u : 1u);
@@ -1044,6 +1045,7 @@ TEST(ExcelReaderStreaming, ATextFileStreamsWithItsFaultyLines) {
   Settings.PoolTextsBeforeKeeping = Before;
 
   TPaced W(DataDir + "text-stream-wide/Data.csv", 5);
+  W.Object->TextStreamBytes = 0;
   W.Object->Pace.Release();
   W.Reader.Open();
   EXPECT_FALSE(W.Reader.IsRowCountUnknown());
