@@ -107,7 +107,7 @@ bool TTableDestOptions::IsEqual(const TDataConvertModel& Other) const {
          TDestOptions::IsEqual(Other);
 }
 
-void TTableDestOptions::AfterLoad() {
+void TTableDestOptions::ReloadTableStruct() {
   TableStruct->Clear();
   const std::string Table = Trim(DestTable());
   if (Table.empty()) return;

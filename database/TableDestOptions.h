@@ -37,6 +37,11 @@ public:
 
   const std::string& DestSchema() const { return SchemaOptions->DestSchema; }
   const std::string& DestTable() const { return TableOptions->DestTable; }
+  // The table the rows go to (the schema may be empty: the connected database).
+  void SetTargetTable(const std::string& schema, const std::string& table) {
+    SchemaOptions->DestSchema = schema;
+    TableOptions->DestTable = table;
+  }
   const std::string& LoadType() const { return TableOptions->LoadType; }
   const std::string& UpdateKey() const { return TableOptions->UpdateKey; }
   const std::string& SaveTo() const { return TableOptions->SaveTo; }
@@ -53,8 +58,10 @@ public:
   bool IsEqual(const TDataConvertModel& Other) const override;
   // Reads the chosen table's columns into TableStruct (nothing when no table is named; a table
   // without schema is looked up in the connected database) and gives it the load settings and
-  // the mapped fields.
-  void AfterLoad() override;
+  // the mapped fields. A page calls it when the table, its settings or its map changed.
+  void ReloadTableStruct();
+  // After the options were read from a session: ReloadTableStruct.
+  void AfterLoad() override { ReloadTableStruct(); }
   std::string GetDescription() override;
   // The structure's field names, as read from the table.
   std::vector<std::string> NewFieldList() override { return TableStruct->FieldNames; }

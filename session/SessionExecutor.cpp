@@ -99,7 +99,12 @@ bool TConvertSessionExecutor::Execute() {
   AnnounceStop();
   Stopped = false;
   EndedNormally = Result;
-  TExceptionStat::ReportIfErrors("Convert Has Exception.");
+  // A statement that a Stop ended fails as "interrupted": that is the user's doing and stands
+  // in the run's messages, not a fault of the program to report.
+  if (StopAnnounced)
+    TExceptionStat::Clear();
+  else
+    TExceptionStat::ReportIfErrors("Convert Has Exception.");
   return Result;
 }
 

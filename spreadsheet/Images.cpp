@@ -225,10 +225,7 @@ bool ReadSVG(TStream& s, uint32_t& w, uint32_t& h, double& dx, double& dy) {
   int64_t size = s.GetSize();
   if (size <= 0) return false;
   // Pictures are small; a hostile size is cut at 16 MiB for the scan.
-  std::string data(static_cast<size_t>(std::min<int64_t>(size, 16 << 20)), '\0');
-  s.SetPosition(0);
-  data.resize(
-      static_cast<size_t>(std::max<int64_t>(0, s.Read(data.data(), static_cast<int64_t>(data.size())))));
+  const std::string data = ReadStreamHead(s, std::min<int64_t>(size, 16 << 20));
   size_t p = data.find("<svg ");
   if (p == std::string::npos) return false;
   size_t e = data.find('>', p);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
@@ -28,20 +29,20 @@ bool TryPointStrToFloat(const std::string& s, double& v) {
   return r.ec == std::errc() && r.ptr == e && std::isfinite(v);
 }
 
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 // The runtime's hexadecimal integer conversion (32 bits).
 bool TryHexToUInt32(const std::string& s, uint32_t& v) {
   if (s.empty()) return false;
   uint64_t x = 0;
   for (char c : s) {
-    int d;
-    if (c >= '0' && c <= '9')
-      d = c - '0';
-    else if (c >= 'a' && c <= 'f')
-      d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-      d = c - 'A' + 10;
-    else
-      return false;
+    const int d = HexValue(c);
+    if (d < 0) return false;
     x = x * 16 + static_cast<uint64_t>(d);
     if (x > 0xFFFFFFFFULL) return false;
   }
@@ -50,6 +51,28 @@ bool TryHexToUInt32(const std::string& s, uint32_t& v) {
 }
 
 } // namespace
+
+// "file:///home/a%20b/x.xlsx" -> "/home/a b/x.xlsx". The path delimiter of this platform is "/"
+// already, so only the scheme, an empty or "localhost" host and the escapes go.
+std::string FileUriToFileName(const std::string& uri) {
+  std::string rest = uri.substr(5);
+  if (rest.compare(0, 2, "//") == 0) {
+    rest.erase(0, 2);
+    if (rest.compare(0, 9, "localhost") == 0 && (rest.size() == 9 || rest[9] == '/')) rest.erase(0, 9);
+  }
+  std::string out;
+  out.reserve(rest.size());
+  for (size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] == '%' && i + 2 < rest.size() + 0 && HexValue(rest[i + 1]) >= 0 &&
+        HexValue(rest[i + 2]) >= 0) {
+      out += static_cast<char>(HexValue(rest[i + 1]) * 16 + HexValue(rest[i + 2]));
+      i += 2;
+    } else {
+      out += rest[i] == '\\' ? '/' : rest[i];
+    }
+  }
+  return out;
+}
 
 void SplitHyperlink(const std::string& text, std::string& target, std::string& bookmark) {
   size_t p = text.find('#');
@@ -252,37 +275,11 @@ uint32_t TintedColor(uint32_t color, double tint) {
 }
 
 bool HasZipHeader(TStream& stream) {
-  int64_t pos = stream.GetPosition();
-  unsigned char buf[4];
-  bool result = false;
-  try {
-    stream.SetPosition(0);
-    result = stream.Read(buf, 4) == 4 && buf[0] == 0x50 && buf[1] == 0x4B && buf[2] == 0x03 && buf[3] == 0x04;
-  } catch (...) {
-    stream.SetPosition(pos);
-    throw;
-  }
-  stream.SetPosition(pos);
-  return result;
+  return ReadStreamHead(stream, 4) == std::string_view("PK\x03\x04", 4);
 }
 
 bool StreamLooksLikeText(TStream& stream) {
-  int64_t pos = stream.GetPosition();
-  std::string block(static_cast<size_t>(TextProbeSize), '\0');
-  int64_t n = 0;
-  try {
-    stream.SetPosition(0);
-    while (n < TextProbeSize) {
-      int64_t got = stream.Read(block.data() + n, TextProbeSize - n);
-      if (got <= 0) break;
-      n += got;
-    }
-  } catch (...) {
-    stream.SetPosition(pos);
-    throw;
-  }
-  stream.SetPosition(pos);
-  block.resize(static_cast<size_t>(n));
+  const std::string block = ReadStreamHead(stream, TextProbeSize);
   if (block.size() >= 2 &&
       ((block[0] == '\xFF' && block[1] == '\xFE') || (block[0] == '\xFE' && block[1] == '\xFF')))
     return true;

@@ -26,6 +26,8 @@ inline int IfThenInteger(bool condition, int a, int b) {
 
 // Target and bookmark of a hyperlink text, split at the first "#".
 void SplitHyperlink(const std::string& text, std::string& target, std::string& bookmark);
+// A "file:" URI as a path of this platform: "file:///home/a%20b/x.xlsx" -> "/home/a b/x.xlsx".
+std::string FileUriToFileName(const std::string& uri);
 // "<=5" gives coLessEqual and "5"; a text without an operator compares for equality.
 void AnalyzeCompareStr(const std::string& text, TsCompareOperation& operation, std::string& value);
 

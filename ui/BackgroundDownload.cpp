@@ -2,27 +2,32 @@
 
 #include "session/ProgressMonitor.h"
 #include "session/TimeTexts.h"
+#include "ui/BackgroundTask.h"
 #include "ui/RunningWork.h"
 
-#include <QEventLoop>
 #include <QTimer>
 
+#include <atomic>
 #include <climits>
 #include <exception>
 #include <mutex>
-#include <thread>
 
 // What the downloader tells its monitor on the worker thread, kept for the window thread: the
 // announced length once it is known and the closing text ("Download Complete.", "Download
-// Stopped.").
+// Stopped."). Arriving bytes are told to the window by the task's Progress, one at a time: the
+// next is sent once the window has taken the last, however fast the pieces come.
 class TBackgroundDownload::TRelay : public TProgressMonitor {
 public:
-  explicit TRelay(TFileDownloader& d) : Downloader(d) {}
+  TRelay(TFileDownloader& d, TBackgroundTask& task) : Downloader(d), Task(task) {}
   TFileDownloader& Downloader;
+  TBackgroundTask& Task;
   std::atomic<std::int64_t> Total{-1};
+  std::atomic<bool> Pending{false};
 
   void SetTotal(int) override { Total = Downloader.ContentLength; }
-  void ReportProgress(int) override {}
+  void ReportProgress(int) override {
+    if (!Pending.exchange(true)) Task.ReportProgress();
+  }
   void SetPosition(int) override {}
   void Reset() override {}
   void SetStatusText(const std::string&) override {}
@@ -45,9 +50,7 @@ TBackgroundDownload::TBackgroundDownload() = default;
 TBackgroundDownload::~TBackgroundDownload() = default;
 
 void TBackgroundDownload::Stop() {
-  if (!Running) return;
-  StopRequested = true;
-  Downloader.Cancel();
+  if (Task) Task->RequestStop();
 }
 
 void TBackgroundDownload::ShowBytes(std::int64_t bytes, std::int64_t total) {
@@ -80,50 +83,46 @@ void TBackgroundDownload::ShowBytes(std::int64_t bytes, std::int64_t total) {
 bool TBackgroundDownload::Run(const std::string& url, const std::string& fileName) {
   auto scope = TRunningWork::TryStart("Download", [this] { Stop(); });
   if (!scope) return false;
-  TRelay relay(Downloader);
+  TBackgroundTask task;
+  TRelay relay(Downloader, task);
   Downloader.SetProgressMonitor(&relay);
-  StopRequested = false;
-  Running = true;
   const std::string unitText = Display ? Display->UnitText : std::string();
   if (Display) {
     Display->Reset();
     Display->StartTick = TickMs();
   }
 
-  std::atomic<bool> done{false};
-  bool replaced = false;
-  std::exception_ptr error;
-  std::thread worker([&] {
-    try {
-      replaced = Downloader.Download(url, fileName);
-    } catch (...) {
-      error = std::current_exception();
-    }
-    done = true;
+  // A stop that came between two requests of the download is repeated until it takes.
+  QTimer repeat;
+  repeat.setInterval(100);
+  QObject::connect(&repeat, &QTimer::timeout, [this] { Downloader.HttpClient.Abort(); });
+  QObject::connect(&task, &TBackgroundTask::StopRequested, &repeat, [this, &repeat] {
+    Downloader.Cancel();
+    repeat.start();
   });
-
-  QEventLoop loop;
-  QTimer poll;
-  poll.setInterval(100);
   std::int64_t shown = -1;
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    // A stop that came between two requests of the download is repeated until it takes.
-    if (StopRequested) Downloader.HttpClient.Abort();
+  QObject::connect(&task, &TBackgroundTask::Progress, &repeat, [&] {
+    relay.Pending = false;
     const std::int64_t bytes = Downloader.BytesReceived;
     if (bytes != shown && relay.Total >= 0) {
       ShowBytes(bytes, relay.Total);
       shown = bytes;
     }
-    if (done) loop.quit();
   });
-  poll.start();
-  if (!done) loop.exec();
-  poll.stop();
-  worker.join();
-  Running = false;
+
+  bool replaced = false;
+  std::exception_ptr error;
+  Task = &task;
+  try {
+    task.Run([&] { replaced = Downloader.Download(url, fileName); });
+  } catch (...) {
+    error = std::current_exception();
+  }
+  Task = nullptr;
+  repeat.stop();
   Downloader.SetProgressMonitor(nullptr);
 
-  const bool stopped = StopRequested || Downloader.Cancelled;
+  const bool stopped = task.IsStopRequested() || Downloader.Cancelled;
   if (Display) {
     if (!error && replaced) {
       const std::int64_t bytes = Downloader.BytesReceived;

@@ -4,9 +4,9 @@
 // nothing for a while. The progress reaches the page's display on the window thread only.
 #include "source/FileDownloader.h"
 
-#include <atomic>
 #include <string>
 
+class TBackgroundTask;
 class TGUIProgressMonitor;
 
 class TBackgroundDownload {
@@ -25,13 +25,13 @@ public:
   // replaced, false when Stop ended it (the previous file is then left as it was). Failures
   // raise the downloader's error. The window's events (user input included) run meanwhile.
   bool Run(const std::string& Url, const std::string& FileName);
-  // Stops the running download; nothing when none runs.
+  // Stops the running download (from the window thread); nothing when none runs.
   void Stop();
-  bool IsRunning() const { return Running; }
+  bool IsRunning() const { return Task != nullptr; }
 
 private:
   class TRelay;
   void ShowBytes(std::int64_t Bytes, std::int64_t Total);
-  std::atomic<bool> Running{false};
-  std::atomic<bool> StopRequested{false};
+  // The worker of the running download; null when none runs.
+  TBackgroundTask* Task = nullptr;
 };

@@ -47,11 +47,11 @@ bool TBackgroundTask::Start(TWork work) {
   return true;
 }
 
-bool TBackgroundTask::Run(TWork work) {
+bool TBackgroundTask::Run(TWork work, bool userInput) {
   if (!Start(std::move(work))) return false;
   QEventLoop loop;
   connect(this, &TBackgroundTask::Finished, &loop, &QEventLoop::quit);
-  if (Running) loop.exec();
+  if (Running) loop.exec(userInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
   Thread->wait();
   if (LastError) std::rethrow_exception(LastError);
   return true;

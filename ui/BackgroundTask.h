@@ -31,9 +31,10 @@ public:
   // Starts Work on a worker thread and returns; false (Work not started) when one runs already.
   // Finished comes on the window thread once it has ended, after everything it posted.
   bool Start(TWork work);
-  // Starts Work and handles the window's events (user input included) until it has ended;
-  // rethrows what it raised. False when a work runs already.
-  bool Run(TWork work);
+  // Starts Work and handles the window's events until it has ended; rethrows what it raised.
+  // UserInput false holds the user's input back meanwhile (the windows only repaint). False when
+  // a work runs already.
+  bool Run(TWork work, bool userInput = true);
   // Asks the work to stop; safe from any thread. Emits StopRequested on the caller's thread.
   void RequestStop();
   bool IsStopRequested() const { return StopFlag; }

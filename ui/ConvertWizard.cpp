@@ -24,6 +24,7 @@ void TConvertWizard::Init() {
   Session = SessionObjectFactory->NewSessionByType(std::move(PendingOptions));
   ConvertTypeOptions = Session->ConvertTypeOptions;
   CurrentConvertTypeOptions = ConvertTypeOptions;
+  Handles = TPageEntry::For(*Session);
   FillStepNames();
   CreatePages();
   for (size_t i = 0; i < Pages.size(); ++i) {
@@ -57,7 +58,14 @@ void TConvertWizard::Start() {
   if (Pages.empty()) return;
   Finished_ = false;
   PlacePages();
-  Pages[0]->StartWizard(FromSession);
+  Pages[0]->StartWizard(EntryFor(true));
+}
+
+TPageEntry TConvertWizard::EntryFor(bool firstPage) const {
+  TPageEntry entry = Handles;
+  entry.FirstPage = firstPage;
+  entry.FromSession = FromSession;
+  return entry;
 }
 
 void TConvertWizard::PlacePages() {
@@ -123,7 +131,8 @@ void TConvertWizard::GoNext(TWizardDlg* page) {
   next->resize(page->size());
   next->move(page->pos());
   page->hide();
-  next->ShowPage(false, FromSession);
+  const TPageEntry entry = EntryFor(false);
+  next->ShowPage(&entry);
 }
 
 void TConvertWizard::GoBack(TWizardDlg* page) {
@@ -133,7 +142,7 @@ void TConvertWizard::GoBack(TWizardDlg* page) {
   previous->resize(page->size());
   previous->move(page->pos());
   page->hide();
-  previous->ShowPage(true, FromSession);
+  previous->ShowPage(nullptr);
 }
 
 void TConvertWizard::ClosePages(TWizardDlg* sender) {

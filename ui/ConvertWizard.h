@@ -60,6 +60,9 @@ protected:
 
 private:
   void Wait();
+  // What a page entered forward gets: the session's options, cast once when the pages are made.
+  TPageEntry EntryFor(bool firstPage) const;
+  TPageEntry Handles;
   // Gives every page the same size and centres them on Owner.
   void PlacePages();
   bool IsPage(const QWidget* w) const;

@@ -80,10 +80,10 @@ QPushButton* TItemMapDlg::FieldsButton(int row) const {
   return qobject_cast<QPushButton*>(grdItems->cellWidget(row, colFields));
 }
 
-void TItemMapDlg::InitPage() {
+void TItemMapDlg::InitPage(const TPageEntry& entry) {
   TakeSessionModels();
   FillGrid();
-  if (IsFileSet() || LoadFromSession) return;
+  if (IsFileSet() || entry.FromSession) return;
   for (int r = 0; r < grdItems->rowCount(); ++r)
     if (DestItem(r) != ToBeCreated) BuildRowFields(r);
 }

@@ -40,10 +40,6 @@ public:
   TSourceItemMapSide* SourceSide = nullptr;
   TDestItemMapSide* DestSide = nullptr;
 
-  void InitPage() override;
-  void SaveToSession() override;
-  bool Check() override { return CheckItems(); }
-
   void FillGrid();
   void BuildRowFields(int row);
   bool CheckItems();
@@ -59,6 +55,11 @@ public:
   bool Included(int row) const;
   // The Fields button of a row.
   QPushButton* FieldsButton(int row) const;
+
+protected:
+  void InitPage(const TPageEntry& entry) override;
+  void SaveToSession() override;
+  bool Check() override { return CheckItems(); }
 
 private:
   void TakeSessionModels();

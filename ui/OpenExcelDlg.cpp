@@ -4,7 +4,6 @@
 #include "core/Prompter.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/StrUtils.h"
-#include "session/ConvertSession.h"
 #include "source/ExcelReader.h"
 #include "source/ExcelSourceOptions.h"
 #include "source/WorkbookFileKinds.h"
@@ -94,11 +93,11 @@ TOpenExcelDlg::TOpenExcelDlg(QWidget* parent) : TWizardDlg(parent) {
   });
 }
 
-void TOpenExcelDlg::InitPage() {
-  const bool editable = IsFirstPage;
+void TOpenExcelDlg::InitPage(const TPageEntry& entry) {
+  const bool editable = entry.FirstPage;
   edtDataFile->SetReadOnly(!editable);
   edtDataFile->Button->setEnabled(editable);
-  SourceOptions = dynamic_cast<TExcelSourceOptions*>(Session->SourceSetOptions->SourceOptions.get());
+  SourceOptions = entry.ExcelSource;
   Reader = SourceOptions ? SourceOptions->ExcelReader : nullptr;
   if (!SourceOptions || !Reader) return;
   if (!SourceOptions->SourceFile.empty()) {
@@ -107,7 +106,7 @@ void TOpenExcelDlg::InitPage() {
     Filling = false;
     Guard([this] { OpenWorkbook(); });
   }
-  if (LoadFromSession) {
+  if (entry.FromSession) {
     Filling = true;
     cbbSheet->setCurrentText(QString::fromStdString(SourceOptions->Sheet));
     chkHeader->setChecked(SourceOptions->HasHeader());

@@ -26,14 +26,15 @@ public:
   TExcelSourceOptions* SourceOptions = nullptr; // the session's
   TExcelReader* Reader = nullptr;               // the options' reader
 
-  void InitPage() override;
-  void SaveToSession() override;
-  bool Check() override { return CheckFile(); }
-
   bool CheckFile();
   void OpenWorkbook();
   void SheetChanged();
   void LoadPreview();
+
+protected:
+  void InitPage(const TPageEntry& entry) override;
+  void SaveToSession() override;
+  bool Check() override { return CheckFile(); }
 
 private:
   // The file whose sheets the sheet box lists.

@@ -141,9 +141,9 @@ void TOpenFolderDlg::TakeSessionModels() {
   SourceOptions = &dynamic_cast<TFileSourceOptions&>(*set.SourceOptions);
 }
 
-void TOpenFolderDlg::InitPage() {
+void TOpenFolderDlg::InitPage(const TPageEntry& entry) {
   TakeSessionModels();
-  if (!LoadFromSession) return;
+  if (!entry.FromSession) return;
   edtDataFolder->SetFileName(ChoiceOptions->DataFolder);
   cbbFilter->setCurrentText(QString::fromStdString(ChoiceOptions->Filter));
   chkRecursive->setChecked(ChoiceOptions->Recursive);

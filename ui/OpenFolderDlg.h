@@ -41,9 +41,6 @@ public:
   TFileSourceOptions* SourceOptions = nullptr;   // the session's
 
   void SetFilterList(const std::vector<std::string>& filters);
-  void InitPage() override;
-  void SaveToSession() override;
-  bool Check() override { return CheckFolder(); }
 
   void Preview();
   // Counts the files as the boxes show them now and shows the count and the first file.
@@ -52,6 +49,11 @@ public:
   void btnPreviewClick() { Preview(); }
   void chkFileNameAsColumnChange();
   void chkMoveFilesChange();
+
+protected:
+  void InitPage(const TPageEntry& entry) override;
+  void SaveToSession() override;
+  bool Check() override { return CheckFolder(); }
 
 private:
   std::string DataFolder() const;

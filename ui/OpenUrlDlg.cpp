@@ -2,9 +2,9 @@
 
 #include "core/AppSettings.h"
 #include "core/Prompter.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/StrUtils.h"
-#include "session/ConvertSession.h"
 #include "source/FileDownloader.h"
 #include "source/FileSourceOptions.h"
 #include "source/TextFileHelpers.h"
@@ -104,15 +104,15 @@ std::string TOpenUrlDlg::FileName() const {
   return edtSaveToFileName->FileName();
 }
 
-void TOpenUrlDlg::InitPage() {
-  SourceOptions = &dynamic_cast<TFileSourceOptions&>(*Session->SourceSetOptions->SourceOptions);
-  if (!LoadFromSession) return;
+void TOpenUrlDlg::InitPage(const TPageEntry& entry) {
+  SourceOptions = entry.FileSource;
+  if (!SourceOptions) throw Exception("Open Url: the session's source is not a file");
+  if (!entry.FromSession) return;
   edtUrl->setText(QString::fromStdString(SourceOptions->SourceUrl));
   if (!SourceOptions->SourceUrl.empty()) edtSaveToFileName->SetFileName(SourceOptions->SourceFile);
 }
 
 void TOpenUrlDlg::SaveToSession() {
-  SourceOptions = &dynamic_cast<TFileSourceOptions&>(*Session->SourceSetOptions->SourceOptions);
   SourceOptions->SourceUrl = platform::rtl::Trim(Url());
   SourceOptions->SetSourceFile(platform::rtl::Trim(FileName()));
 }

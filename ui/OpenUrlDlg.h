@@ -37,11 +37,6 @@ public:
   TWidgetProgressMonitor ProgressMonitor;
   TFileSourceOptions* SourceOptions = nullptr; // the session's
 
-  void InitPage() override;
-  void SaveToSession() override;
-  bool Check() override { return CheckDownload(); }
-  bool CanLeave() const override;
-
   void edtUrlChange();
   void btnSaveFileClick();
   void btnStopSaveClick();
@@ -52,6 +47,12 @@ public:
   static std::string UrlFileName(const std::string& url);
   // The extension (without its dot) of the file the download of Url is saved to.
   std::string UrlFileExt(const std::string& url) const;
+
+protected:
+  void InitPage(const TPageEntry& entry) override;
+  void SaveToSession() override;
+  bool Check() override { return CheckDownload(); }
+  bool CanLeave() const override;
 
 private:
   std::string Url() const;

@@ -43,10 +43,6 @@ public:
   // The run's worker thread.
   TBackgroundTask* Task;
 
-  void InitPage() override { AskToStart = true; }
-  void SaveToSession() override {}
-  bool CanLeave() const override { return !Running; }
-
   void FormActivate();
   void RunConvert();
   void DisableButtonsWhileRunning();
@@ -57,6 +53,9 @@ public:
   void btnCloseClick();
 
 protected:
+  void InitPage(const TPageEntry&) override { AskToStart = true; }
+  void SaveToSession() override {}
+  bool CanLeave() const override { return !Running; }
   void showEvent(QShowEvent* event) override;
   // Asks the run to stop at its next row or batch, and ends a statement that waits meanwhile.
   void RequestStop();

@@ -167,15 +167,18 @@ TSetTableDlg::TSetTableDlg(QWidget* parent) : TWizardDlg(parent) {
           [this] { TFieldsMapper::SelectNoRows(*grdFieldMap, colInclude); });
   rgSaveToClick();
 
-  // FormCreate: the destination's schemas and tables.
-  Dictionary = DestDBObjectFactory ? DestDBObjectFactory->GetDictionary() : nullptr;
-  if (Dictionary && Dictionary->SupportsSchema()) {
+  UseDictionary(nullptr);
+}
+
+void TSetTableDlg::UseDictionary(TDBDictionary* dictionary) {
+  Dictionary = dictionary;
+  const bool schemas = Dictionary && Dictionary->SupportsSchema();
+  lblDestSchema->setVisible(schemas);
+  cbbDestSchema->setVisible(schemas);
+  if (schemas)
     Guard([this] { FillSchemas(); });
-  } else {
-    lblDestSchema->hide();
-    cbbDestSchema->hide();
+  else
     Guard([this] { FillTables(); });
-  }
 }
 
 void TSetTableDlg::SelectText(QComboBox* box, const std::string& text) {
@@ -208,12 +211,14 @@ void TSetTableDlg::FillTables() {
   Filling = false;
 }
 
-void TSetTableDlg::InitPage() {
+void TSetTableDlg::InitPage(const TPageEntry& entry) {
+  // The target's schemas and tables, listed once for the logon's dictionary.
+  if (entry.Dictionary != Dictionary) UseDictionary(entry.Dictionary);
   btnNewTable->setVisible(static_cast<bool>(CreateTableHook()));
-  SourceOptions = Session->SourceSetOptions->SourceOptions.get();
-  DestOptions = dynamic_cast<TTableDestOptions*>(Session->DestSetOptions->DestOptions.get());
+  SourceOptions = entry.Source;
+  DestOptions = entry.TableDest;
   if (!DestOptions) return;
-  if (LoadFromSession) {
+  if (entry.FromSession) {
     Filling = true;
     if (cbbDestSchema->currentText().toStdString() != DestOptions->DestSchema()) {
       SelectText(cbbDestSchema, DestOptions->DestSchema());
@@ -238,40 +243,41 @@ void TSetTableDlg::InitPage() {
   }
 }
 
-void TSetTableDlg::TableChanged() {
+void TSetTableDlg::TakeShownTable() {
   CurrentSchema = cbbDestSchema->currentText().toStdString();
   CurrentTable = cbbDestTable->currentText().toStdString();
-  DestOptions->SchemaOptions->DestSchema = CurrentSchema;
-  DestOptions->TableOptions->DestTable = CurrentTable;
+  DestOptions->SetTargetTable(CurrentSchema, CurrentTable);
+}
+
+void TSetTableDlg::SetTableFields(std::vector<std::string> fields) {
+  TableFields = std::move(fields);
+  TableFieldsLower.clear();
+  for (const std::string& f : TableFields)
+    TableFieldsLower.push_back(LowerCase(f));
+}
+
+void TSetTableDlg::TableChanged() {
+  TakeShownTable();
   // The fields of the newly chosen table, not a map made for the table before.
   DestOptions->ClearItemInfos();
   {
     TBusyCursor busy;
-    DestOptions->AfterLoad();
+    DestOptions->ReloadTableStruct();
   }
-  TableFields = DestOptions->NewFieldList();
-  TableFieldsLower.clear();
-  for (const std::string& f : TableFields)
-    TableFieldsLower.push_back(LowerCase(f));
+  SetTableFields(DestOptions->NewFieldList());
   FillUpdateKeys();
   AutoMapGrid();
 }
 
 void TSetTableDlg::TableChangedFromSession() {
-  CurrentSchema = cbbDestSchema->currentText().toStdString();
-  CurrentTable = cbbDestTable->currentText().toStdString();
-  DestOptions->SchemaOptions->DestSchema = CurrentSchema;
-  DestOptions->TableOptions->DestTable = CurrentTable;
+  TakeShownTable();
   {
     TBusyCursor busy;
-    DestOptions->AfterLoad();
+    DestOptions->ReloadTableStruct();
   }
   // Every field of the table, also those that the session does not map.
-  TableFields = DestOptions->TableStruct->AllFieldNames.empty() ? DestOptions->NewFieldList()
-                                                                : DestOptions->TableStruct->AllFieldNames;
-  TableFieldsLower.clear();
-  for (const std::string& f : TableFields)
-    TableFieldsLower.push_back(LowerCase(f));
+  SetTableFields(DestOptions->TableStruct->AllFieldNames.empty() ? DestOptions->NewFieldList()
+                                                                 : DestOptions->TableStruct->AllFieldNames);
   FillUpdateKeys();
   QStringList fields;
   for (const std::string& f : TableFields)
@@ -435,7 +441,7 @@ void TSetTableDlg::SaveToSession() {
   SourceOptions->ClearSelectedColumns();
   DestOptions->ClearItemInfos();
   // The table's own field list, not the map that the last save narrowed it to.
-  DestOptions->AfterLoad();
+  DestOptions->ReloadTableStruct();
   for (int r = 0; r < grdFieldMap->rowCount(); ++r) {
     if (grdFieldMap->Cell(r, colInclude) != "1") continue;
     SourceOptions->AddSelectedColumn(r, grdFieldMap->Cell(r, colSource));
@@ -446,5 +452,5 @@ void TSetTableDlg::SaveToSession() {
     DestOptions->AddItemInfo(info);
   }
   TBusyCursor busy;
-  DestOptions->AfterLoad();
+  DestOptions->ReloadTableStruct();
 }

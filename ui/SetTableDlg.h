@@ -62,10 +62,6 @@ public:
   std::string CurrentSchema;
   std::string CurrentTable;
 
-  void InitPage() override;
-  void SaveToSession() override;
-  bool Check() override { return CheckInputs(); }
-
   bool CheckInputs();
   void FillSchemas();
   void SelectSchema(const std::string& name);
@@ -85,7 +81,17 @@ public:
   // "Unit Price (USD)" -> "Unit Price USD": the characters . : \ / become "_", brackets go.
   static std::string CleanName(const std::string& name);
 
+protected:
+  void InitPage(const TPageEntry& entry) override;
+  void SaveToSession() override;
+  bool Check() override { return CheckInputs(); }
+
 private:
+  // The schema and table the boxes show become the target's.
+  void TakeShownTable();
+  void SetTableFields(std::vector<std::string> fields);
+  // Lists the schemas (when the database has them) or the tables of Dictionary.
+  void UseDictionary(TDBDictionary* dictionary);
   bool Filling = false;
   std::string SaveToText() const;
   void SelectText(QComboBox* box, const std::string& text);

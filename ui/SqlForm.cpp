@@ -7,16 +7,18 @@
 #include "core/Prompter.h"
 #include "database/DBDictionary.h"
 #include "database/DBObjectFactory.h"
+#include "database/StatementCanceller.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DBError.h"
 #include "platform/db/DataSetUtils.h"
 #include "platform/db/Query.h"
 #include "platform/rtl/FileUtils.h"
+#include "ui/BackgroundTask.h"
 #include "ui/DBConvertFormManager.h"
-#include "ui/DefinedValuesParser.h"
 #include "ui/FieldEditor.h"
 #include "ui/RunningWork.h"
 #include "ui/SchemaChange.h"
+#include "ui/SqlScriptRun.h"
 #include "ui/SqlStatements.h"
 #include "ui/TextViewerForm.h"
 
@@ -26,7 +28,6 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFontDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -39,7 +40,6 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTextBlock>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -47,7 +47,6 @@
 #include <algorithm>
 #include <exception>
 #include <map>
-#include <thread>
 
 namespace {
 
@@ -113,79 +112,6 @@ std::string SelectedText(const QPlainTextEdit* editor) {
 }
 
 int gWindowCount = 0;
-
-// Where a statement's text starts after blanks and comments.
-size_t StatementStart(const std::string& sql) {
-  const platform::db::SqlSyntax syntax = platform::db::MysqlSyntax();
-  size_t i = 0;
-  while (i < sql.size()) {
-    if (static_cast<unsigned char>(sql[i]) <= 32) {
-      ++i;
-      continue;
-    }
-    if (sql[i] == '\'' || sql[i] == '"' || sql[i] == '`') break;
-    const size_t j = platform::db::SkipQuotedOrComment(sql, i, syntax);
-    if (j == i) break;
-    i = j;
-  }
-  return i < sql.size() ? i : 0;
-}
-
-// The line on which a statement's text starts (comments before it do not count).
-int StatementLine(const TSqlStatement& s) {
-  const size_t start = StatementStart(s.Sql);
-  return s.Line + static_cast<int>(
-                      std::count(s.Sql.begin(), s.Sql.begin() + static_cast<std::ptrdiff_t>(start), '\n'));
-}
-
-// The first line of a statement's text, cut to a length that fits a message line.
-std::string StatementExcerpt(const std::string& statement) {
-  const std::string sql = statement.substr(StatementStart(statement));
-  std::string first = sql.substr(0, sql.find_first_of("\r\n"));
-  constexpr size_t kMax = 60;
-  if (first.size() > kMax || first.size() < sql.size()) {
-    // Cut at a character boundary of the UTF-8 text.
-    size_t cut = std::min(first.size(), kMax);
-    while (cut > 0 && cut < first.size() && (static_cast<unsigned char>(first[cut]) & 0xC0) == 0x80)
-      --cut;
-    first = first.substr(0, cut) + "...";
-  }
-  return first;
-}
-
-// For each line of Kept, the number of the line of Full it is; Kept is Full with whole lines taken
-// out (the DEFINE lines).
-std::vector<int> KeptLineNumbers(const std::string& full, const std::string& kept) {
-  auto split = [](const std::string& t) {
-    std::vector<std::string> lines;
-    size_t from = 0;
-    for (;;) {
-      const size_t nl = t.find('\n', from);
-      lines.push_back(t.substr(from, nl == std::string::npos ? std::string::npos : nl - from));
-      if (nl == std::string::npos) break;
-      from = nl + 1;
-    }
-    return lines;
-  };
-  const std::vector<std::string> a = split(full), b = split(kept);
-  std::vector<int> numbers;
-  size_t i = 0;
-  for (const std::string& line : b) {
-    size_t j = i;
-    while (j < a.size() && a[j] != line)
-      ++j;
-    if (j == a.size()) j = std::min(i, a.size() - 1); // not found: keep counting in step
-    numbers.push_back(static_cast<int>(j) + 1);
-    i = j + 1;
-  }
-  return numbers;
-}
-
-// Statements that make, change or drop databases, tables or views.
-bool ChangesSchema(const std::string& sql) {
-  const std::string word = FirstSqlWord(sql);
-  return word == "create" || word == "drop" || word == "alter" || word == "rename";
-}
 
 } // namespace
 
@@ -256,6 +182,8 @@ TSqlForm::TSqlForm(QWidget* parent) : TSqlFormBase(parent) {
   setObjectName("SqlForm");
   setWindowTitle(tr("Query"));
   ++gWindowCount;
+  FTask = new TBackgroundTask(this);
+  connect(FTask, &TBackgroundTask::StopRequested, this, [this] { CancelStatement(); });
 
   actRunSql = new QAction(tr("Run"), this);
   actRunSql->setToolTip(tr("Execute"));
@@ -487,14 +415,9 @@ void TSqlForm::PrepareConnection() {
 
 void TSqlForm::EnsureConnected() {
   if (FConnection->Connected()) return;
-  FConnectionId = -1;
+  FCanceller.reset();
   FConnection->Connect();
-  if (FConnection->ProviderName() == "MySQL") {
-    TUniQuery q(FConnection.get());
-    q.SetSQL("select connection_id()");
-    q.Open();
-    FConnectionId = q.Fields(0).AsInteger();
-  }
+  FCanceller = std::make_unique<TStatementCanceller>(*FConnection);
 }
 
 void TSqlForm::LoadSqlFile(const std::string& fileName) {
@@ -559,21 +482,13 @@ void TSqlForm::UpdateRowActions() {
 
 void TSqlForm::Break() {
   if (!FRunning) return;
-  FStopRequested = true;
-  if (!FInStatement || FConnectionId < 0 || !FConnection) return;
-  // The running statement is killed from a connection of its own: the window's connection is
-  // busy with it.
+  FTask->RequestStop();
+}
+
+void TSqlForm::CancelStatement() {
+  if (!FInStatement || !FCanceller) return;
   try {
-    TUniConnection killer;
-    killer.SetProviderName(FConnection->ProviderName());
-    killer.SetServer(FConnection->Server());
-    killer.SetPort(FConnection->Port());
-    killer.SetUsername(FConnection->Username());
-    killer.SetPassword(FConnection->Password());
-    killer.SpecificOptions = FConnection->SpecificOptions;
-    killer.Connect();
-    killer.ExecSQL("kill query " + std::to_string(FConnectionId));
-    killer.Disconnect();
+    FCanceller->Cancel();
   } catch (const std::exception& e) {
     TLog::GetGlobalLogger()->Log(llWarn, std::string("TSqlForm.Break: ") + e.what());
     ShowMessage(std::string("The statement could not be stopped: ") + e.what(), TPromptKind::Error);
@@ -612,11 +527,6 @@ void TSqlForm::actRunSqlExecute() {
   if (edtSql->textCursor().hasSelection())
     firstLine = edtSql->document()->findBlock(edtSql->textCursor().selectionStart()).blockNumber() + 1;
 
-  TDefinedValuesParser defined(text);
-  defined.ParseDefines();
-  defined.ReplaceReferences();
-  const std::string withDefines = text;
-  defined.RemoveDefineLines();
   // Quotes are read as the server reads them: a session in NO_BACKSLASH_ESCAPES mode takes a
   // backslash as itself (the window's own session once it has one, else the logon's).
   TUniConnection* session = FConnection && FConnection->Connected() ? FConnection.get()
@@ -624,36 +534,24 @@ void TSqlForm::actRunSqlExecute() {
                                                                     : nullptr;
   const platform::db::SqlSyntax syntax =
       session && session->Connected() ? session->Driver().Syntax() : platform::db::MysqlSyntax();
-  std::vector<TSqlStatement> statements = SplitSqlScript(text, syntax);
-  // Statements are told by their line in the editor, DEFINE lines counted.
-  {
-    const std::vector<int> lines = KeptLineNumbers(withDefines, text);
-    for (TSqlStatement& st : statements)
-      if (st.Line >= 1 && st.Line <= static_cast<int>(lines.size())) st.Line = lines[st.Line - 1];
-    for (TSqlStatement& st : statements)
-      st.Line += firstLine - 1;
-  }
-  const bool isQuery = statements.size() == 1 && IsQueryText(statements[0].Sql);
+  TSqlScriptRun run(text, firstLine, syntax);
+  run.BlockRows = TQueryRowModel::DefaultBlockRows;
 
   // The values of the statements' named parameters, asked once per name.
-  std::map<std::string, std::string, platform::db::CaseLess> macros;
-  for (const TSqlStatement& s : statements)
-    for (const std::string& name : platform::db::ParseParams(s.Sql, syntax).Names) {
-      if (macros.count(name)) continue;
-      std::string value;
-      if (!Prompter().InputText("Set Value", "Enter value for \"" + name + "\"", value)) value.clear();
-      macros[name] = value;
-    }
+  for (const std::string& name : run.ParamNames()) {
+    std::string value;
+    if (!Prompter().InputText("Set Value", "Enter value for \"" + name + "\"", value)) value.clear();
+    run.SetParam(name, value);
+  }
 
-  FRecordCountOn = !RecordCountOffFor(text);
+  FRecordCountOn = !RecordCountOffFor(run.Text());
   if (FRecordCountOn && DBObjectFactory && DBObjectFactory->GetDictionary())
-    FRecordCountOn = DBObjectFactory->GetDictionary()->CanGetRecordCount(text);
+    FRecordCountOn = DBObjectFactory->GetDictionary()->CanGetRecordCount(run.Text());
 
-  std::string error;
   try {
     PrepareConnection();
   } catch (const std::exception& e) {
-    error = e.what();
+    run.Fail(e.what());
   }
   pnlResult->setCurrentWidget(pnlInfo);
   dsQuery->Close();
@@ -661,92 +559,26 @@ void TSqlForm::actRunSqlExecute() {
   lblReadOnly->clear();
   edtSql->viewport()->setCursor(Qt::WaitCursor);
   SetRunning(true);
-  FStopRequested = false;
 
   // The statements run on a worker thread; the window thread keeps handling events (Break, the
-  // progress text) until the worker is done.
-  bool stopped = false;
-  std::unique_ptr<TUniQuery> result;
-  std::string resultSql;
-  std::atomic<bool> done{false};
-  std::atomic<int> affected{0};
-  const TSqlStatement* failed = nullptr;
-  bool schemaChanged = false;
-  QEventLoop loop;
-  std::thread worker([&] {
-    if (!error.empty()) {
-      done = true;
-      return;
-    }
+  // running count) until the worker is done.
+  run.OnStatement = [this](bool running) { FInStatement = running; };
+  run.OnAffected = [this](int total) {
+    TBackgroundTask::Post(
+        [this, total] { memInfo->setPlainText("Executing... " + QString::number(total) + " Affected"); },
+        this);
+  };
+  FTask->Run([this, &run] {
+    if (!run.Error().empty()) return;
     try {
       EnsureConnected();
-      for (const TSqlStatement& s : statements) {
-        if (FStopRequested) {
-          stopped = true;
-          break;
-        }
-        // Only the last statement's rows are shown; an earlier result is closed before the next
-        // statement runs on the connection.
-        result.reset();
-        auto q = std::make_unique<TUniQuery>(FConnection.get());
-        q->SetSQL(s.Sql);
-        for (size_t i = 0; i < q->Params().Count(); ++i) {
-          TParam& p = q->Params()[i];
-          const auto value = macros.find(p.Name());
-          p.SetAsString(value == macros.end() ? std::string() : value->second);
-        }
-        FInStatement = true;
-        failed = &s;
-        try {
-          if (isQuery || ReturnsRows(s.Sql)) {
-            q->UniDirectional = true;
-            q->FetchRows = TQueryRowModel::DefaultBlockRows;
-            q->Open();
-            result = std::move(q);
-            resultSql = s.Sql;
-          } else {
-            q->ExecSQL();
-            const int64_t n = q->RowsAffected();
-            if (n > 0) {
-              const int before = affected.load();
-              const int total = before + static_cast<int>(n);
-              affected = total;
-              if (total % 1000 == 0) {
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, total] {
-                      memInfo->setPlainText("Executing... " + QString::number(total) + " Affected");
-                    },
-                    Qt::QueuedConnection);
-              }
-            }
-          }
-        } catch (...) {
-          FInStatement = false;
-          throw;
-        }
-        FInStatement = false;
-        failed = nullptr;
-        if (ChangesSchema(s.Sql)) schemaChanged = true;
-      }
     } catch (const std::exception& e) {
-      error = e.what();
-    } catch (...) {
-      error = "Unknown error";
+      run.Fail(e.what());
+      return;
     }
-    done = true;
+    run.Execute(*FConnection, FTask->StopFlagRef());
   });
-  QTimer poll;
-  poll.setInterval(10);
-  connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (done) loop.quit();
-  });
-  poll.start();
-  if (!done) loop.exec();
-  worker.join();
-  // The progress texts posted by the worker come before the end.
-  QCoreApplication::sendPostedEvents(this);
-  AffectedTotal = affected;
+  AffectedTotal = run.Affected();
 
   // The "Executing..." line goes.
   {
@@ -754,26 +586,21 @@ void TSqlForm::actRunSqlExecute() {
     const qsizetype nl = info.indexOf('\n');
     memInfo->setPlainText(nl < 0 ? QString() : info.mid(nl + 1));
   }
-  if (!error.empty()) {
-    if (failed)
-      error = "Line " + std::to_string(StatementLine(*failed)) + ", \"" + StatementExcerpt(failed->Sql) +
-              "\": " + error;
-    memInfo->appendPlainText(QString::fromStdString(error));
-    memInfo->appendPlainText(QString());
+  for (const std::string& line : run.EndLines())
+    memInfo->appendPlainText(QString::fromStdString(line));
+  if (!run.Error().empty()) {
     QPalette red = memInfo->palette();
     red.setColor(QPalette::Text, Qt::red);
     memInfo->setPalette(red);
-  } else if (stopped) {
-    memInfo->appendPlainText("Stopped.");
   }
   FElapsedSeconds = static_cast<double>(clock.elapsed()) / 1000.0;
   SetRunning(false);
   edtSql->viewport()->setCursor(Qt::IBeamCursor);
 
   bool shown = false;
-  if (result) {
+  if (std::unique_ptr<TUniQuery> rows = run.TakeRows()) {
     try {
-      ShowResult(std::move(result), resultSql);
+      ShowResult(std::move(rows), run.RowsSql());
       shown = true;
     } catch (const std::exception& e) {
       memInfo->appendPlainText(QString::fromStdString(e.what()));
@@ -788,13 +615,12 @@ void TSqlForm::actRunSqlExecute() {
   } else {
     ElapsedMs = static_cast<double>(clock.elapsed());
     pnlResult->setCurrentWidget(pnlInfo);
-    // After an error the count is told only when statements before it changed rows.
-    if (error.empty() || AffectedTotal > 0)
-      memInfo->appendPlainText(QString::number(AffectedTotal) + " Affected");
+    for (const std::string& line : run.CountLines())
+      memInfo->appendPlainText(QString::fromStdString(line));
     memInfo->appendPlainText(QString::fromStdString(PlainSeconds(ElapsedMs / 1000.0)) + " seconds. ");
   }
   // Databases and tables made or dropped show in the main window's tree at once.
-  if (schemaChanged) NotifySchemaChanged();
+  if (run.SchemaChanged()) NotifySchemaChanged();
 }
 
 void TSqlForm::ShowResult(std::unique_ptr<TUniQuery> query, const std::string& sql) {

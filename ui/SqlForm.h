@@ -32,10 +32,12 @@ class QStatusBar;
 class QTableView;
 class QToolBar;
 class QToolButton;
+class TBackgroundTask;
 class TDBObjectFactory;
 class TDateEditor;
 class TFieldEditor;
 class TMRUListFileStore;
+class TStatementCanceller;
 class TStringEditor;
 class TUniConnection;
 class TUniQuery;
@@ -163,14 +165,18 @@ private:
   void UpdateRowActions();
   // Makes the window's connection from the logon's settings (not connected yet).
   void PrepareConnection();
-  // Connects it (on the worker) and learns its id on the server, which Break needs.
+  // Connects it (on the worker) and makes its canceller, which Break needs.
   void EnsureConnected();
+  // Kills the statement that runs now, if any.
+  void CancelStatement();
 
   std::unique_ptr<TUniConnection> FConnection;
+  // Runs the statements; Break asks it to stop.
+  TBackgroundTask* FTask;
+  // Ends the window's running statement on the server (made when the connection connects).
+  std::unique_ptr<TStatementCanceller> FCanceller;
   std::atomic<bool> FRunning{false};
-  std::atomic<bool> FStopRequested{false};
   std::atomic<bool> FInStatement{false};
-  std::atomic<int64_t> FConnectionId{-1};
   bool FRecordCountOn = true;
   double FElapsedSeconds = 0;
   bool FFileHasBom = false;

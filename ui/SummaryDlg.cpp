@@ -94,9 +94,9 @@ void TSimpleSummaryDlg::cbbConvertRowsChange() {
   edtConvertRows->setVisible(cbbConvertRows->currentText() == "Part");
 }
 
-void TSimpleSummaryDlg::InitPage() {
+void TSimpleSummaryDlg::InitPage(const TPageEntry& entry) {
   memSummary->setPlainText(QString::fromStdString(Session->GetDescription()));
-  if (!LoadFromSession) return;
+  if (!entry.FromSession) return;
   const TConvertRowsSelectOptions& rows = *Session->RowsSelectOptions;
   const TConvertMiscOptions& misc = *Session->MiscOptions;
   const int i = cbbConvertRows->findText(QString::fromStdString(rows.LoadRowsType));
@@ -131,14 +131,17 @@ TPreviewSummaryDlg::TPreviewSummaryDlg(QWidget* parent) : TSimpleSummaryDlg(pare
   PreviewPlace->addWidget(grdPreview, 1);
 }
 
-void TPreviewSummaryDlg::InitPage() {
-  TSimpleSummaryDlg::InitPage();
+void TPreviewSummaryDlg::InitPage(const TPageEntry& entry) {
+  SourceOptions = entry.Source;
+  FileSourceOptions = entry.FileSource;
+  DestOptions = entry.Dest;
+  TSimpleSummaryDlg::InitPage(entry);
   BuildPreview();
 }
 
 void TPreviewSummaryDlg::BuildPreview() {
-  TSourceOptions& source = *Session->SourceSetOptions->SourceOptions;
-  TDestOptions& dest = *Session->DestSetOptions->DestOptions;
+  TSourceOptions& source = *SourceOptions;
+  TDestOptions& dest = *DestOptions;
   const int columns = static_cast<int>(source.ColumnNames.size());
   const int rows = static_cast<int>(source.SampleRows.size());
   grdPreview->clear();
@@ -173,12 +176,10 @@ void TPreviewSummaryDlg::BuildPreview() {
 
 bool TPreviewSummaryDlg::CheckLogFileName() {
   const std::string log = edtLogFile->FileName();
-  TSourceOptions& source = *Session->SourceSetOptions->SourceOptions;
-  TDestOptions& dest = *Session->DestSetOptions->DestOptions;
   std::string message;
-  if (auto* file = dynamic_cast<TFileSourceOptions*>(&source); file && SameFilePath(file->SourceFile, log))
+  if (FileSourceOptions && SameFilePath(FileSourceOptions->SourceFile, log))
     message = "Log file can not same as source data file.";
-  else if (SameFilePath(dest.GetOutputFileName(), log))
+  else if (SameFilePath(DestOptions->GetOutputFileName(), log))
     message = "Log file can not same as dest data file.";
   if (message.empty()) return true;
   ShowMessage(message);

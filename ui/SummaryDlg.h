@@ -11,7 +11,10 @@ class QPlainTextEdit;
 class QSpinBox;
 class QTableWidget;
 class QVBoxLayout;
+class TDestOptions;
 class TFileNameEdit;
+class TFileSourceOptions;
+class TSourceOptions;
 
 class TSimpleSummaryDlg : public TWizardDlg {
   Q_OBJECT
@@ -25,11 +28,11 @@ public:
   QSpinBox* edtErrorsToAllow;
   TFileNameEdit* edtLogFile;
 
-  void InitPage() override;
-  void SaveToSession() override;
   void cbbConvertRowsChange();
 
 protected:
+  void InitPage(const TPageEntry& entry) override;
+  void SaveToSession() override;
   // Where the preview page puts its preview (between the summary and the run settings).
   QVBoxLayout* PreviewPlace;
 };
@@ -40,9 +43,15 @@ public:
   explicit TPreviewSummaryDlg(QWidget* parent = nullptr);
 
   QTableWidget* grdPreview;
+  // The session's source and target, as the wizard handed them.
+  TSourceOptions* SourceOptions = nullptr;
+  TFileSourceOptions* FileSourceOptions = nullptr; // the source when it is a file
+  TDestOptions* DestOptions = nullptr;
 
-  void InitPage() override;
-  bool Check() override { return CheckLogFileName(); }
   bool CheckLogFileName();
   void BuildPreview();
+
+protected:
+  void InitPage(const TPageEntry& entry) override;
+  bool Check() override { return CheckLogFileName(); }
 };

@@ -1,6 +1,10 @@
 #include "ui/WizardDlg.h"
 
 #include "core/Prompter.h"
+#include "database/DBObjectFactory.h"
+#include "database/TableDestOptions.h"
+#include "session/ConvertSession.h"
+#include "source/ExcelSourceOptions.h"
 #include "ui/FormHelpers.h"
 #include "ui/WizardTree.h"
 
@@ -66,25 +70,22 @@ bool TWizardDlg::Guard(const std::function<void()>& work) {
   }
 }
 
-void TWizardDlg::StartWizard(bool loadFromSession) {
-  IsFirstPage = true;
-  MovingBack = false;
-  LoadFromSession = loadFromSession;
-  InitPage();
-  Shown = true;
+void TWizardDlg::StartWizard(const TPageEntry& entry) {
+  InitPage(entry);
+  FShown = true;
   setWindowModality(Qt::ApplicationModal);
   show();
   raise();
   activateWindow();
 }
 
-void TWizardDlg::ShowPage(bool movingBack, bool loadFromSession) {
-  MovingBack = movingBack;
-  if (movingBack) ReturnedTo = true;
-  LoadFromSession = loadFromSession;
-  if (!movingBack) InitPage();
-  if (!Shown) {
-    Shown = true;
+void TWizardDlg::ShowPage(const TPageEntry* entry) {
+  if (entry)
+    InitPage(*entry);
+  else
+    FReturnedTo = true;
+  if (!FShown) {
+    FShown = true;
     setWindowModality(Qt::ApplicationModal);
   }
   show();
@@ -117,7 +118,7 @@ bool TWizardDlg::DoClose() {
 
 void TWizardDlg::DoCancel() {
   if (!CanLeave()) return;
-  if (ReturnedTo) {
+  if (FReturnedTo) {
     bool allow = true;
     if (OnClose) OnClose(this, allow);
     return;
@@ -162,4 +163,17 @@ void TWizardDlg::DisableBackButton() {
 
 void TWizardDlg::ComboBoxDropDown(QComboBox* sender) {
   FitComboDropDownWidth(sender);
+}
+
+TPageEntry TPageEntry::For(TConvertSession& session, bool firstPage, bool fromSession) {
+  TPageEntry entry;
+  entry.FirstPage = firstPage;
+  entry.FromSession = fromSession;
+  if (session.SourceSetOptions) entry.Source = session.SourceSetOptions->SourceOptions.get();
+  entry.FileSource = dynamic_cast<TFileSourceOptions*>(entry.Source);
+  entry.ExcelSource = dynamic_cast<TExcelSourceOptions*>(entry.Source);
+  if (session.DestSetOptions) entry.Dest = session.DestSetOptions->DestOptions.get();
+  entry.TableDest = dynamic_cast<TTableDestOptions*>(entry.Dest);
+  entry.Dictionary = DestDBObjectFactory ? DestDBObjectFactory->GetDictionary() : nullptr;
+  return entry;
 }

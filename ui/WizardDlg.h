@@ -15,7 +15,30 @@ class QHBoxLayout;
 class QPushButton;
 class QVBoxLayout;
 class TConvertSession;
+class TDBDictionary;
+class TDestOptions;
+class TExcelSourceOptions;
+class TFileSourceOptions;
+class TSourceOptions;
+class TTableDestOptions;
 class TWizardTree;
+
+// How the wizard enters a page moving forward, and what the page works on: the session's options
+// as their own kinds (taken from the session once, by the wizard) and the target's dictionary.
+// A kind the session does not have is null.
+struct TPageEntry {
+  bool FirstPage = false;           // the wizard's first page: the source is chosen here
+  bool FromSession = false;         // the wizard was opened on a saved session: the page shows its values
+  TSourceOptions* Source = nullptr; // the source of a session of one item
+  TFileSourceOptions* FileSource = nullptr;
+  TExcelSourceOptions* ExcelSource = nullptr;
+  TDestOptions* Dest = nullptr; // the target of a session of one item
+  TTableDestOptions* TableDest = nullptr;
+  TDBDictionary* Dictionary = nullptr; // the target database's; null when not logged on
+
+  // The entry for Session: its options cast once, the dictionary of the logon's target.
+  static TPageEntry For(TConvertSession& session, bool firstPage = false, bool fromSession = false);
+};
 
 class TWizardDlg : public QDialog {
   Q_OBJECT
@@ -31,11 +54,6 @@ public:
 
   TWizardTree* WizardTree;
   TConvertSession* Session = nullptr; // not owned
-  bool MovingBack = false;
-  bool ReturnedTo = false;
-  bool LoadFromSession = false;
-  bool Shown = false;
-  bool IsFirstPage = false;
 
   // The frame: the page's controls go into Client (a vertical layout); the buttons sit in
   // ButtonRow after a stretch.
@@ -46,15 +64,16 @@ public:
   QPushButton* btnNext;
   QPushButton* btnCancel;
 
-  // Fills the controls from Session (IsFirstPage, MovingBack, LoadFromSession tell how).
-  virtual void InitPage() = 0;
-  // Writes the controls into Session; raises to refuse the step.
-  virtual void SaveToSession() = 0;
+  // Fills the page from its entry (what InitPage does); the wizard does it when it moves forward.
+  void Enter(const TPageEntry& entry) { InitPage(entry); }
 
   // The first page of a wizard.
-  void StartWizard(bool loadFromSession);
-  // The wizard moves to this page; InitPage runs only when moving forward.
-  void ShowPage(bool movingBack, bool loadFromSession);
+  void StartWizard(const TPageEntry& entry);
+  // The wizard moves to this page: forward (Entry given) it is filled again; back (none) it
+  // shows as the user left it.
+  void ShowPage(const TPageEntry* entry);
+  // The page was reached by Back at least once: its Cancel then goes to the wizard.
+  bool ReturnedTo() const { return FReturnedTo; }
   // SaveToSession, then OnNext; a refused step keeps the page (its message is shown) and the
   // default cursor.
   void DoNext();
@@ -68,19 +87,29 @@ public:
   void DisableBackButton();
   void ComboBoxDropDown(QComboBox* sender);
 
-  // The Next button: the page's checks, then DoNext. Pages with checks override Check.
+  // The Next button: the page's checks, then DoNext.
   void btnNextClick();
-  virtual bool Check() { return true; }
-  // False while the page must not be left (a run going on).
-  virtual bool CanLeave() const { return true; }
 
   // Runs Work; an error is shown as a message and the page stays as it is.
   static bool Guard(const std::function<void()>& work);
 
 protected:
+  // Fills the controls from the entry's options (and Session).
+  virtual void InitPage(const TPageEntry& entry) = 0;
+  // Writes the controls into the session; raises to refuse the step.
+  virtual void SaveToSession() = 0;
+  // The page's checks before Next; pages with checks override it.
+  virtual bool Check() { return true; }
+  // False while the page must not be left (a run going on).
+  virtual bool CanLeave() const { return true; }
+
   void closeEvent(QCloseEvent* event) override;
   void reject() override;
   // When a page that closed (by the wizard) gets closed again, nothing more is asked.
   bool Closing = false;
   friend class TConvertWizard;
+
+private:
+  bool FReturnedTo = false;
+  bool FShown = false;
 };

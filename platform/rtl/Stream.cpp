@@ -44,6 +44,43 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
   return done;
 }
 
+std::string ReadStreamHead(TStream& stream, int64_t count) {
+  const int64_t pos = stream.GetPosition();
+  std::string head(static_cast<size_t>(std::max<int64_t>(count, 0)), '\0');
+  int64_t n = 0;
+  try {
+    stream.SetPosition(0);
+    while (n < count) {
+      int64_t got = stream.Read(head.data() + n, count - n);
+      if (got <= 0) break;
+      n += got;
+    }
+  } catch (...) {
+    stream.SetPosition(pos);
+    throw;
+  }
+  stream.SetPosition(pos);
+  head.resize(static_cast<size_t>(n));
+  return head;
+}
+
+std::string_view StreamBytes(TStream& stream, std::string& holder) {
+  if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) return memory->Bytes();
+  holder.clear();
+  // Room for what the stream says it holds, so that a large file is not copied again each time
+  // the buffer grows; it is still read to its end, never sized from the length it claims.
+  if (int64_t size = stream.GetSize(); size > 0)
+    holder.reserve(static_cast<size_t>(std::min<int64_t>(size, 1 << 30)));
+  stream.SetPosition(0);
+  char buffer[65536];
+  for (;;) {
+    int64_t n = stream.Read(buffer, sizeof buffer);
+    if (n <= 0) break;
+    holder.append(buffer, static_cast<size_t>(n));
+  }
+  return holder;
+}
+
 TMemoryStream::TMemoryStream(std::string bytes) : Data(std::move(bytes)) {}
 
 int64_t TMemoryStream::Read(void* buffer, int64_t count) {

@@ -3,6 +3,7 @@
 // stream. Readers take a stream by reference and never own it unless they say so.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/rtl/Exception.h"
@@ -55,6 +56,13 @@ public:
   // Copies count bytes from source at its position (count 0: the whole source from position 0).
   int64_t CopyFrom(TStream& source, int64_t count);
 };
+
+// The first count bytes of the stream (fewer when it is shorter), as a format check looks at
+// them: read from the start, with the stream's position left as it was, also when reading fails.
+std::string ReadStreamHead(TStream& stream, int64_t count);
+// Every byte of the stream from its start to its end: a memory stream's own bytes where they
+// are, any other stream's read into holder.
+std::string_view StreamBytes(TStream& stream, std::string& holder);
 
 // A stream over a byte vector that it owns; writing past the end grows it.
 class TMemoryStream : public TStream {

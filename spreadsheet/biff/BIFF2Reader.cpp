@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <strings.h>
+#include <string_view>
 
 #include "platform/rtl/Stream.h"
 #include "spreadsheet/Workbook.h"
@@ -16,7 +16,7 @@ void RegisterBIFF2Format() {
                                     nullptr, "Excel 2.1", "BIFF2", {".xls"});
 }
 
-TsSpreadBIFF2Reader::TsSpreadBIFF2Reader(TsBasicWorkbook* workbook) : TsSpreadBIFFReader(workbook) {
+TsSpreadBIFF2Reader::TsSpreadBIFF2Reader(TsBasicWorkbook* workbook) : TsSpreadBIFFReader(workbook, 2) {
   FLimitations.MaxPaletteSize = 8;
   FLimitations.MaxRowCount = kMaxRows2;
   MaxRows = kMaxRows2;
@@ -25,13 +25,7 @@ TsSpreadBIFF2Reader::TsSpreadBIFF2Reader(TsBasicWorkbook* workbook) : TsSpreadBI
 }
 
 bool TsSpreadBIFF2Reader::CheckFileFormat(TStream& stream) {
-  int64_t position = stream.GetPosition();
-  unsigned char head[4] = {};
-  stream.SetPosition(0);
-  bool ok =
-      stream.Read(head, 4) == 4 && head[0] == 0x09 && head[1] == 0x00 && head[2] == 0x04 && head[3] == 0x00;
-  stream.SetPosition(position);
-  return ok;
+  return ReadStreamHead(stream, 4) == std::string_view("\x09\x00\x04\x00", 4);
 }
 
 void TsSpreadBIFF2Reader::AddBuiltinNumFormats() {
@@ -45,15 +39,8 @@ void TsSpreadBIFF2Reader::PopulatePalette() {
 }
 
 void TsSpreadBIFF2Reader::ReadFromStream(TStream& stream, const std::string&, TsStreamParams) {
-  std::string bytes;
-  stream.SetPosition(0);
-  char buffer[65536];
-  for (;;) {
-    int64_t n = stream.Read(buffer, sizeof buffer);
-    if (n <= 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
-  }
-  ReadBIFF2Stream(bytes);
+  std::string copy;
+  ReadBIFF2Stream(StreamBytes(stream, copy));
 }
 
 void TsSpreadBIFF2Reader::ReadBIFF2Stream(std::string_view stream) {
@@ -193,17 +180,6 @@ void TsSpreadBIFF2Reader::WriteNumberOrDate2(TCell* cell, uint32_t xf, double va
     FWorksheet->WriteNumber(cell, value);
 }
 
-void TsSpreadBIFF2Reader::ReadLabel(TBIFFRecord& rec) {
-  uint32_t row, col, xf;
-  ReadRowColXF(rec, row, col, xf);
-  uint32_t length = rec.U8();
-  std::string text = CodePageText(rec.Take(length));
-  if (TCell* cell = NewCell(row, col)) {
-    FWorksheet->WriteText(cell, text);
-    ApplyCellFormatting(cell, xf);
-  }
-}
-
 void TsSpreadBIFF2Reader::ReadFormula(TBIFFRecord& rec) {
   uint32_t row, col, xf;
   ReadRowColXF(rec, row, col, xf);
@@ -219,22 +195,9 @@ void TsSpreadBIFF2Reader::ReadFormula(TBIFFRecord& rec) {
   ApplyCellFormatting(cell, xf);
 }
 
-void TsSpreadBIFF2Reader::ReadStringRecord(TBIFFRecord& rec) {
-  TCell* cell = IncompleteCell;
-  IncompleteCell = nullptr;
-  uint32_t length = rec.U8();
-  std::string text = CodePageText(rec.Take(length));
-  if (cell) FWorksheet->WriteText(cell, text);
-}
-
 void TsSpreadBIFF2Reader::ReadFont(TBIFFRecord& rec) {
   auto font = std::make_unique<TsFont>();
-  font->Size = static_cast<float>(rec.U16() / 20.0);
-  uint16_t attributes = rec.U16();
-  if (attributes & 0x01) font->Style |= fssBold;
-  if (attributes & 0x02) font->Style |= fssItalic;
-  if (attributes & 0x04) font->Style |= fssUnderline;
-  if (attributes & 0x08) font->Style |= fssStrikeOut;
+  ReadFontSizeAndStyle(rec, *font);
   font->Color = 0;
   uint32_t length = rec.U8();
   // Font names are plain ASCII in these files; they are taken as they are.
@@ -267,15 +230,9 @@ void TsSpreadBIFF2Reader::SetNumberFormat2(TsCellFormat& fmt, uint32_t formatInd
   if (NumFormatList.Count() == 0 && formatIndex == 0) return;
   if (formatIndex >= static_cast<uint32_t>(NumFormatList.Count()))
     throw EBIFFReader("List index (" + std::to_string(formatIndex) + ") out of bounds");
-  const std::string text = NumFormatList.Get(static_cast<int>(formatIndex));
-  if (text.empty() || strcasecmp(text.c_str(), "General") == 0) return;
-  int nfi = Book->AddNumberFormat(text);
-  const TsNumFormatParams* params = nfi >= 0 ? Book->GetNumberFormat(nfi) : nullptr;
-  if (!params) return;
-  fmt.NumberFormatIndex = nfi;
-  fmt.NumberFormat = params->GetNumFormat();
-  fmt.NumberFormatStr = text;
-  if (fmt.NumberFormat != nfGeneral) fmt.Include(uffNumberFormat);
+  if (PutNumberFormatText(fmt, NumFormatList.Get(static_cast<int>(formatIndex))) &&
+      fmt.NumberFormat != nfGeneral)
+    fmt.Include(uffNumberFormat);
 }
 
 void TsSpreadBIFF2Reader::ApplyAttributes(TsCellFormat& fmt, uint8_t attributes) {

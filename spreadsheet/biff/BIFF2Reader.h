@@ -52,10 +52,6 @@ protected:
   void ReadFont(TBIFFRecord& rec) override;
   void ReadFormat(TBIFFRecord& rec) override;
   void ReadXF(TBIFFRecord& rec) override;
-  void ReadBoundSheet(TBIFFRecord&) override {}
-  void ReadLabel(TBIFFRecord& rec) override;
-  void ReadRichString(TBIFFRecord&) override {}
-  void ReadStringRecord(TBIFFRecord& rec) override;
   void ReadFormula(TBIFFRecord& rec) override;
   void ReadNumber(TBIFFRecord& rec) override;
   void ReadRowInfo(TBIFFRecord& rec) override;

@@ -22,15 +22,8 @@ public:
 
 protected:
   void PopulatePalette() override;
-  void ReadFont(TBIFFRecord& rec) override;
-  void ReadFormat(TBIFFRecord& rec) override;
   void ReadXF(TBIFFRecord& rec) override;
-  void ReadBoundSheet(TBIFFRecord& rec) override;
-  void ReadLabel(TBIFFRecord& rec) override;
-  void ReadRichString(TBIFFRecord& rec) override;
-  void ReadStringRecord(TBIFFRecord& rec) override;
   void ReadGlobalsRecord(TBIFFRecord& rec) override;
   void ReadSheetRecord(TBIFFRecord& rec) override;
-  void ReadDefinedName(TBIFFRecord& rec);
   bool ReadRPNSheetIndex(TBIFFRecord& rec, int32_t& firstSheet, int32_t& lastSheet) override;
 };

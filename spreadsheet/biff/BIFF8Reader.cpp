@@ -16,8 +16,7 @@ void RegisterBIFF8Format() {
                                     nullptr, "Excel 97-2003", "BIFF8", {".xls"});
 }
 
-TsSpreadBIFF8Reader::TsSpreadBIFF8Reader(TsBasicWorkbook* workbook) : TsSpreadBIFFReader(workbook) {
-  Biff8Tokens = true;
+TsSpreadBIFF8Reader::TsSpreadBIFF8Reader(TsBasicWorkbook* workbook) : TsSpreadBIFFReader(workbook, 8) {
   PopulatePalette();
 }
 
@@ -45,9 +44,6 @@ void TsSpreadBIFF8Reader::ReadGlobalsRecord(TBIFFRecord& rec) {
     break;
   case biff::EXTERNSHEET:
     ReadExternSheet(rec);
-    break;
-  case biff::NAME:
-    ReadDefinedName(rec);
     break;
   case biff::SUPBOOK:
     ReadSupBook(rec);
@@ -150,6 +146,11 @@ std::string TsSpreadBIFF8Reader::ReadWideString(TBIFFRecord& rec, uint32_t count
   return text;
 }
 
+std::string TsSpreadBIFF8Reader::ReadText(TBIFFRecord& rec, uint32_t count, bool full,
+                                          TsRichTextParams* runs) {
+  return ReadWideString(rec, count, full, runs);
+}
+
 void TsSpreadBIFF8Reader::ReadSST(TBIFFRecord& rec) {
   if (SSTRead) return; // later SST records are ignored
   SSTRead = true;
@@ -191,91 +192,6 @@ void TsSpreadBIFF8Reader::ReadLabelSST(TBIFFRecord& rec) {
   ApplyCellFormatting(cell, xf);
 }
 
-void TsSpreadBIFF8Reader::ReadLabel(TBIFFRecord& rec) {
-  uint32_t row, col, xf;
-  ReadRowColXF(rec, row, col, xf);
-  uint32_t count = rec.U16();
-  TsRichTextParams runs;
-  std::string text = ReadWideString(rec, count, true, &runs);
-  if (TCell* cell = NewCell(row, col)) {
-    FWorksheet->WriteText(cell, text, MapRuns(runs));
-    ApplyCellFormatting(cell, xf);
-  }
-}
-
-void TsSpreadBIFF8Reader::ReadRichString(TBIFFRecord& rec) {
-  uint32_t row, col, xf;
-  ReadRowColXF(rec, row, col, xf);
-  uint32_t count = rec.U16();
-  std::string text = ReadWideString(rec, count, false);
-  TsRichTextParams runs;
-  uint32_t runCount = rec.Left() >= 2 ? rec.U16() : 0;
-  if (runCount > rec.Left() / 4) runCount = static_cast<uint32_t>(rec.Left() / 4);
-  for (uint32_t i = 0; i < runCount; ++i) {
-    TsRichTextParam run;
-    run.FirstIndex = rec.U16() + 1;
-    run.FontIndex = rec.U16();
-    runs.push_back(run);
-  }
-  if (TCell* cell = NewCell(row, col)) {
-    FWorksheet->WriteText(cell, text, MapRuns(runs));
-    ApplyCellFormatting(cell, xf);
-  }
-}
-
-void TsSpreadBIFF8Reader::ReadStringRecord(TBIFFRecord& rec) {
-  TCell* cell = IncompleteCell;
-  IncompleteCell = nullptr;
-  uint32_t count = rec.U16();
-  std::string text = ReadWideString(rec, count);
-  if (cell && !text.empty()) FWorksheet->WriteText(cell, text);
-}
-
-void TsSpreadBIFF8Reader::ReadBoundSheet(TBIFFRecord& rec) {
-  rec.U32(); // stream position: the substreams are read in file order
-  uint8_t visibility = rec.U8();
-  rec.U8(); // sheet type
-  uint32_t count = rec.U8();
-  std::string name = ReadWideString(rec, count, false);
-  TsWorksheet* sheet = Book->AddWorksheetAsNamed(name);
-  if (visibility != 0) sheet->Options |= soHidden;
-}
-
-void TsSpreadBIFF8Reader::ReadFont(TBIFFRecord& rec) {
-  auto font = std::make_unique<TsFont>();
-  font->Size = static_cast<float>(rec.U16() / 20.0);
-  uint16_t attributes = rec.U16();
-  if (attributes & 0x01) font->Style |= fssBold;
-  if (attributes & 0x02) font->Style |= fssItalic;
-  if (attributes & 0x04) font->Style |= fssUnderline;
-  if (attributes & 0x08) font->Style |= fssStrikeOut;
-  uint16_t color = rec.U16();
-  if (color <= 7)
-    font->Color = Palette.GetColor(color);
-  else if (color == 0x7FFF)
-    font->Color = 0;
-  else
-    font->Color = PaletteIndexColor(color);
-  if (rec.U16() == 700) font->Style |= fssBold;
-  uint16_t escapement = rec.U16();
-  font->Position = escapement <= 2 ? static_cast<TsFontPosition>(escapement) : fpNormal;
-  if (rec.U8() != 0) font->Style |= fssUnderline;
-  rec.Skip(3); // family, character set, reserved
-  uint32_t count = rec.U8();
-  font->FontName = ReadWideString(rec, count, false);
-  AddReaderFont(std::move(font));
-}
-
-void TsSpreadBIFF8Reader::ReadFormat(TBIFFRecord& rec) {
-  uint32_t index = rec.U16();
-  uint32_t count = rec.U16();
-  std::string text = ReadWideString(rec, count);
-  if (index == 0) return;
-  while (NumFormatList.Count() <= static_cast<int>(index))
-    NumFormatList.Add("");
-  NumFormatList.Put(static_cast<int>(index), text);
-}
-
 void TsSpreadBIFF8Reader::ReadXF(TBIFFRecord& rec) {
   uint32_t fontIndex = rec.U16();
   uint32_t formatIndex = rec.U16();
@@ -288,31 +204,7 @@ void TsSpreadBIFF8Reader::ReadXF(TBIFFRecord& rec) {
   uint32_t border2 = rec.U32();
   uint16_t fill = rec.U16();
 
-  TsCellFormat fmt;
-  fmt.ID = CellFormatList->Count();
-  int font = WorkbookFontOf(fontIndex);
-  fmt.FontIndex = font < 0 ? 0 : font;
-  if (font > 1) fmt.Include(uffFont);
-  SetNumberFormat(fmt, formatIndex);
-
-  uint8_t hor = align & 0x07;
-  if (hor <= 3) fmt.HorAlignment = static_cast<TsHorAlignment>(hor);
-  if (fmt.HorAlignment != haDefault) fmt.Include(uffHorAlign);
-  if (align & 0x08) fmt.Include(uffWordWrap);
-  switch ((align >> 4) & 0x07) {
-  case 0:
-    fmt.VertAlignment = vaTop;
-    break;
-  case 1:
-    fmt.VertAlignment = vaCenter;
-    break;
-  case 2:
-    fmt.VertAlignment = vaDefault;
-    break;
-  default:
-    break;
-  }
-  if (fmt.VertAlignment != vaDefault) fmt.Include(uffVertAlign);
+  TsCellFormat fmt = NewXF(fontIndex, formatIndex, align);
   uint8_t order = (indent >> 6) & 0x03;
   if (order <= 2) fmt.BiDiMode = static_cast<TsBiDiMode>(order);
   if (fmt.BiDiMode != bdDefault) fmt.Include(uffBiDi);
@@ -322,26 +214,14 @@ void TsSpreadBIFF8Reader::ReadXF(TBIFFRecord& rec) {
                                        : trHorizontal;
   if (fmt.TextRotation != trHorizontal) fmt.Include(uffTextRotation);
 
-  auto borderColor = [](uint32_t index) { return index > 63 ? TsColor(0) : PaletteIndexColor(index); };
-  struct Side {
-    TsCellBorder border;
-    uint32_t style;
-    uint32_t color;
-  } sides[] = {{cbWest, border1 & 0x0F, (border1 >> 16) & 0x7F},
-               {cbEast, (border1 >> 4) & 0x0F, (border1 >> 23) & 0x7F},
-               {cbNorth, (border1 >> 8) & 0x0F, border2 & 0x7F},
-               {cbSouth, (border1 >> 12) & 0x0F, (border2 >> 7) & 0x7F}};
-  for (const Side& s : sides)
-    if (s.style != 0) {
-      fmt.Border |= 1u << s.border;
-      fmt.BorderStyles[s.border].LineStyle =
-          static_cast<TsLineStyle>(std::min<uint32_t>(s.style - 1, lsSlantDashDot));
-      fmt.BorderStyles[s.border].Color = borderColor(s.color);
-    }
+  ApplyXFBorderSides(fmt, {{cbWest, border1 & 0x0F, (border1 >> 16) & 0x7F},
+                           {cbEast, (border1 >> 4) & 0x0F, (border1 >> 23) & 0x7F},
+                           {cbNorth, (border1 >> 8) & 0x0F, border2 & 0x7F},
+                           {cbSouth, (border1 >> 12) & 0x0F, (border2 >> 7) & 0x7F}});
   uint32_t diagonal = (border2 >> 21) & 0x0F;
   if (diagonal != 0) {
     TsLineStyle style = static_cast<TsLineStyle>(std::min<uint32_t>(diagonal - 1, lsSlantDashDot));
-    TsColor color = borderColor((border2 >> 14) & 0x7F);
+    TsColor color = XFBorderColor((border2 >> 14) & 0x7F);
     for (TsCellBorder b : {cbDiagUp, cbDiagDown}) {
       fmt.BorderStyles[b].LineStyle = style;
       fmt.BorderStyles[b].Color = color;
@@ -349,11 +229,7 @@ void TsSpreadBIFF8Reader::ReadXF(TBIFFRecord& rec) {
     if (border1 & 0x80000000u) fmt.Border |= 1u << cbDiagUp;
     if (border1 & 0x40000000u) fmt.Border |= 1u << cbDiagDown;
   }
-  if (fmt.Border != 0) fmt.Include(uffBorder);
-
-  ApplyXFFill(fmt, (border2 >> 26) & 0x3F, fill);
-  ApplyXFProtection(fmt, type);
-  CellFormatList->Add(fmt);
+  AddXF(fmt, (border2 >> 26) & 0x3F, fill, type);
 }
 
 // ---- sheet settings, names and links ------------------------------------------------------------
@@ -366,21 +242,6 @@ void TsSpreadBIFF8Reader::ReadHeaderFooter(TBIFFRecord& rec, bool isHeader) {
     FWorksheet->PageLayout->SetHeaders(1, text);
   else
     FWorksheet->PageLayout->SetFooters(1, text);
-}
-
-void TsSpreadBIFF8Reader::ReadDefinedName(TBIFFRecord& rec) {
-  uint16_t options = rec.U16();
-  if (!(options & 0x0020)) return; // only built-in names
-  rec.U8();                        // keyboard shortcut
-  uint32_t nameLength = rec.U8();
-  uint32_t formulaSize = rec.U16();
-  rec.U16();
-  int32_t sheet = static_cast<int32_t>(rec.U16()) - 1;
-  rec.Skip(4); // lengths of menu, description, help and status texts
-  TsBIFFDefinedName name;
-  name.Name = ReadWideString(rec, nameLength, false);
-  name.SheetIndex = sheet;
-  if (ReadNameTokens(rec, formulaSize, sheet, name.Formula)) DefinedNames.push_back(std::move(name));
 }
 
 void TsSpreadBIFF8Reader::ReadExternSheet(TBIFFRecord& rec) {

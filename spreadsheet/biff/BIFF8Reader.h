@@ -50,13 +50,7 @@ protected:
   void PopulatePalette() override;
   void ReadGlobalsRecord(TBIFFRecord& rec) override;
   void ReadSheetRecord(TBIFFRecord& rec) override;
-  void ReadFont(TBIFFRecord& rec) override;
-  void ReadFormat(TBIFFRecord& rec) override;
   void ReadXF(TBIFFRecord& rec) override;
-  void ReadBoundSheet(TBIFFRecord& rec) override;
-  void ReadLabel(TBIFFRecord& rec) override;
-  void ReadRichString(TBIFFRecord& rec) override;
-  void ReadStringRecord(TBIFFRecord& rec) override;
   void ReadSST(TBIFFRecord& rec);
   void ReadLabelSST(TBIFFRecord& rec);
   void ReadWorksheet() override;
@@ -64,7 +58,6 @@ protected:
   void ReadHeaderFooter(TBIFFRecord& rec, bool isHeader) override;
   void ReadNote(TBIFFRecord& rec) override;
   bool ReadRPNSheetIndex(TBIFFRecord& rec, int32_t& firstSheet, int32_t& lastSheet) override;
-  void ReadDefinedName(TBIFFRecord& rec);
   void ReadExternSheet(TBIFFRecord& rec);
   void ReadSupBook(TBIFFRecord& rec);
   void ReadHyperlink(TBIFFRecord& rec);
@@ -80,6 +73,8 @@ protected:
   // with full set the rich-text runs (into runs, when given) and the extended data are read too.
   std::string ReadWideString(TBIFFRecord& rec, uint32_t count, bool full = true,
                              TsRichTextParams* runs = nullptr);
+  std::string ReadText(TBIFFRecord& rec, uint32_t count, bool full = true,
+                       TsRichTextParams* runs = nullptr) override;
 
 private:
   std::vector<SharedString> SharedStrings;

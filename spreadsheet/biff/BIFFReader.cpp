@@ -59,8 +59,8 @@ bool TBIFFRecord::Continue() {
 
 // ---- reader -----------------------------------------------------------------------------------
 
-TsSpreadBIFFReader::TsSpreadBIFFReader(TsBasicWorkbook* workbook)
-    : TsCustomSpreadReader(workbook), Book(dynamic_cast<TsWorkbook*>(workbook)) {
+TsSpreadBIFFReader::TsSpreadBIFFReader(TsBasicWorkbook* workbook, int version)
+    : TsCustomSpreadReader(workbook), Book(dynamic_cast<TsWorkbook*>(workbook)), Version(version) {
   if (!Book) throw EBIFFReader("The Excel readers need a workbook.");
   CellFormatList = std::make_unique<TsCellFormatList>(true);
   FLimitations.MaxRowCount = kMaxRows;
@@ -329,6 +329,9 @@ void TsSpreadBIFFReader::ReadGlobalsRecord(TBIFFRecord& rec) {
   case biff::BOUNDSHEET:
     ReadBoundSheet(rec);
     break;
+  case biff::NAME:
+    ReadDefinedName(rec);
+    break;
   default:
     ReadWorkbookProtectionRecord(rec);
     break;
@@ -431,6 +434,58 @@ void TsSpreadBIFFReader::ReadPalette(TBIFFRecord& rec) {
   FixColors();
 }
 
+void TsSpreadBIFFReader::ReadBoundSheet(TBIFFRecord& rec) {
+  rec.U32(); // stream position: the substreams are read in file order
+  uint8_t visibility = rec.U8();
+  rec.U8(); // sheet type
+  uint32_t length = rec.U8();
+  std::string name = ReadText(rec, length, false);
+  TsWorksheet* sheet = Book->AddWorksheetAsNamed(name);
+  if (visibility != 0) sheet->Options |= soHidden;
+}
+
+void TsSpreadBIFFReader::ReadFontSizeAndStyle(TBIFFRecord& rec, TsFont& font) {
+  font.Size = static_cast<float>(rec.U16() / 20.0);
+  uint16_t attributes = rec.U16();
+  if (attributes & 0x01) font.Style |= fssBold;
+  if (attributes & 0x02) font.Style |= fssItalic;
+  if (attributes & 0x04) font.Style |= fssUnderline;
+  if (attributes & 0x08) font.Style |= fssStrikeOut;
+}
+
+void TsSpreadBIFFReader::ReadFont(TBIFFRecord& rec) {
+  auto font = std::make_unique<TsFont>();
+  ReadFontSizeAndStyle(rec, *font);
+  uint16_t color = rec.U16();
+  if (color <= 7)
+    font->Color = Palette.GetColor(color);
+  else if (color == 0x7FFF)
+    font->Color = 0;
+  else
+    font->Color = PaletteIndexColor(color);
+  // BIFF8 files are bold at exactly the bold weight; BIFF5 files at any heavier one too.
+  uint16_t weight = rec.U16();
+  if (Version == 8 ? weight == 700 : weight > 699) font->Style |= fssBold;
+  uint16_t escapement = rec.U16();
+  font->Position = escapement <= 2 ? static_cast<TsFontPosition>(escapement) : fpNormal;
+  if (rec.U8() != 0) font->Style |= fssUnderline;
+  rec.Skip(3); // family, character set, reserved
+  uint32_t length = rec.U8();
+  font->FontName = ReadText(rec, length, false);
+  AddReaderFont(std::move(font));
+}
+
+void TsSpreadBIFFReader::ReadFormat(TBIFFRecord& rec) {
+  uint32_t index = rec.U16();
+  uint32_t length = Version == 8 ? rec.U16() : rec.U8();
+  std::string text = ReadText(rec, length);
+  // A BIFF8 file cannot redefine format 0 (General).
+  if (Version == 8 && index == 0) return;
+  while (NumFormatList.Count() <= static_cast<int>(index))
+    NumFormatList.Add("");
+  NumFormatList.Put(static_cast<int>(index), text);
+}
+
 void TsSpreadBIFFReader::AddReaderFont(std::unique_ptr<TsFont> font) {
   if (FontList.empty()) Book->SetDefaultFont(font->FontName, font->Size);
   FontList.push_back(std::move(font));
@@ -453,15 +508,19 @@ void TsSpreadBIFFReader::SetNumberFormat(TsCellFormat& fmt, uint32_t formatIndex
   if (formatIndex >= static_cast<uint32_t>(NumFormatList.Count()))
     IndexError("FORMAT", formatIndex, static_cast<uint64_t>(NumFormatList.Count()));
   if (formatIndex == 0) return;
-  const std::string text = NumFormatList.Get(static_cast<int>(formatIndex));
-  if (text.empty() || strcasecmp(text.c_str(), "General") == 0) return;
+  if (PutNumberFormatText(fmt, NumFormatList.Get(static_cast<int>(formatIndex))))
+    fmt.Include(uffNumberFormat);
+}
+
+bool TsSpreadBIFFReader::PutNumberFormatText(TsCellFormat& fmt, const std::string& text) {
+  if (text.empty() || strcasecmp(text.c_str(), "General") == 0) return false;
   int nfi = Book->AddNumberFormat(text);
   const TsNumFormatParams* params = nfi >= 0 ? Book->GetNumberFormat(nfi) : nullptr;
-  if (!params) return;
+  if (!params) return false;
   fmt.NumberFormatIndex = nfi;
   fmt.NumberFormat = params->GetNumFormat();
   fmt.NumberFormatStr = text;
-  fmt.Include(uffNumberFormat);
+  return true;
 }
 
 void TsSpreadBIFFReader::FixColors() {
@@ -728,7 +787,56 @@ TsRichTextParams TsSpreadBIFFReader::MapRuns(const TsRichTextParams& fileRuns) {
   return runs;
 }
 
+void TsSpreadBIFFReader::ReadLabel(TBIFFRecord& rec) {
+  uint32_t row, col, xf;
+  ReadRowColXF(rec, row, col, xf);
+  uint32_t length = Version == 2 ? rec.U8() : rec.U16();
+  TsRichTextParams runs;
+  std::string text = ReadText(rec, length, true, &runs);
+  if (TCell* cell = NewCell(row, col)) {
+    FWorksheet->WriteText(cell, text, MapRuns(runs));
+    ApplyCellFormatting(cell, xf);
+  }
+}
+
+void TsSpreadBIFFReader::ReadRichString(TBIFFRecord& rec) {
+  uint32_t row, col, xf;
+  ReadRowColXF(rec, row, col, xf);
+  uint32_t length = rec.U16();
+  std::string text = ReadText(rec, length, false);
+  // The runs follow the text: a count, then (first character, font) pairs, in bytes or, in
+  // BIFF8, in 16-bit words.
+  const size_t unit = Version == 8 ? 2 : 1;
+  auto next = [&]() -> uint32_t { return unit == 2 ? rec.U16() : rec.U8(); };
+  uint32_t runCount = rec.Left() >= unit ? next() : 0;
+  if (runCount > rec.Left() / (2 * unit)) runCount = static_cast<uint32_t>(rec.Left() / (2 * unit));
+  TsRichTextParams runs;
+  for (uint32_t i = 0; i < runCount; ++i) {
+    TsRichTextParam run;
+    run.FirstIndex = next() + 1;
+    run.FontIndex = next();
+    runs.push_back(run);
+  }
+  if (TCell* cell = NewCell(row, col)) {
+    FWorksheet->WriteText(cell, text, MapRuns(runs));
+    ApplyCellFormatting(cell, xf);
+  }
+}
+
+void TsSpreadBIFFReader::ReadStringRecord(TBIFFRecord& rec) {
+  TCell* cell = IncompleteCell;
+  IncompleteCell = nullptr;
+  uint32_t length = Version == 2 ? rec.U8() : rec.U16();
+  std::string text = ReadText(rec, length);
+  // An empty result text leaves the formula's cell as it is, but in BIFF2, where it is written.
+  if (cell && (Version == 2 || !text.empty())) FWorksheet->WriteText(cell, text);
+}
+
 // ---- texts ------------------------------------------------------------------------------------
+
+std::string TsSpreadBIFFReader::ReadText(TBIFFRecord& rec, uint32_t count, bool, TsRichTextParams*) {
+  return CodePageText(rec.Take(count));
+}
 
 void TsSpreadBIFFReader::NoteReplacedText() {
   if (FReplacedText) return;
@@ -849,6 +957,49 @@ void TsSpreadBIFFReader::ApplyXFProtection(TsCellFormat& fmt, uint32_t type) {
     break;
   }
   if (fmt.Protection != Bit(cpLockCell)) fmt.Include(uffProtection);
+}
+
+TsCellFormat TsSpreadBIFFReader::NewXF(uint32_t fontIndex, uint32_t formatIndex, uint8_t align) {
+  TsCellFormat fmt;
+  fmt.ID = CellFormatList->Count();
+  int font = WorkbookFontOf(fontIndex);
+  fmt.FontIndex = font < 0 ? 0 : font;
+  if (font > 1) fmt.Include(uffFont);
+  SetNumberFormat(fmt, formatIndex);
+
+  uint8_t hor = align & 0x07;
+  if (hor <= 3) fmt.HorAlignment = static_cast<TsHorAlignment>(hor);
+  if (fmt.HorAlignment != haDefault) fmt.Include(uffHorAlign);
+  if (align & 0x08) fmt.Include(uffWordWrap);
+  switch ((align >> 4) & 0x07) {
+  case 0:
+    fmt.VertAlignment = vaTop;
+    break;
+  case 1:
+    fmt.VertAlignment = vaCenter;
+    break;
+  default: // 2 is the bottom, the default
+    break;
+  }
+  if (fmt.VertAlignment != vaDefault) fmt.Include(uffVertAlign);
+  return fmt;
+}
+
+void TsSpreadBIFFReader::ApplyXFBorderSides(TsCellFormat& fmt, std::initializer_list<XFBorderSide> sides) {
+  for (const XFBorderSide& s : sides)
+    if (s.Style != 0) {
+      fmt.Border |= 1u << s.Border;
+      fmt.BorderStyles[s.Border].LineStyle =
+          static_cast<TsLineStyle>(std::min<uint32_t>(s.Style - 1, lsSlantDashDot));
+      fmt.BorderStyles[s.Border].Color = XFBorderColor(s.Color);
+    }
+}
+
+void TsSpreadBIFFReader::AddXF(TsCellFormat& fmt, uint32_t pattern, uint32_t colors, uint32_t type) {
+  if (fmt.Border != 0) fmt.Include(uffBorder);
+  ApplyXFFill(fmt, pattern, colors);
+  ApplyXFProtection(fmt, type);
+  CellFormatList->Add(fmt);
 }
 
 // ---- sheet settings, layout and notes ---------------------------------------------------------
@@ -1223,12 +1374,13 @@ bool TsSpreadBIFFReader::ReadNameTokens(TBIFFRecord& rec, size_t size, int32_t n
                                         std::vector<TsBIFFNameRef>& refs) {
   if (size > rec.Left()) return false;
   const size_t end = rec.Pos + size;
-  auto col = [&]() -> uint32_t { return Biff8Tokens ? (rec.U16() & 0x3FFF) : rec.U8(); };
-  auto row = [&]() -> uint32_t { return Biff8Tokens ? rec.U16() : (rec.U16() & 0x3FFF); };
+  const bool biff8 = Version == 8;
+  auto col = [&]() -> uint32_t { return biff8 ? (rec.U16() & 0x3FFF) : rec.U8(); };
+  auto row = [&]() -> uint32_t { return biff8 ? rec.U16() : (rec.U16() & 0x3FFF); };
   auto finish = [&](TsBIFFNameRef& r) {
     // Whole rows and whole columns keep their open end.
     if (r.IsArea) {
-      if (r.Row2 >= (Biff8Tokens ? 0xFFFFu : 0x3FFFu)) r.Row2 = TsBIFFNameRef::kWhole;
+      if (r.Row2 >= (biff8 ? 0xFFFFu : 0x3FFFu)) r.Row2 = TsBIFFNameRef::kWhole;
       if (r.Col2 >= 0xFF) r.Col2 = TsBIFFNameRef::kWhole;
     }
     refs.push_back(r);
@@ -1309,6 +1461,19 @@ void TsSpreadBIFFReader::ReadExternCount(TBIFFRecord& rec) {
   LinkLists.push_back(std::move(item));
 }
 
+bool TsSpreadBIFFReader::ReadExternRecord5(TBIFFRecord& rec) {
+  switch (rec.Id) {
+  case biff::EXTERNCOUNT:
+    ReadExternCount(rec);
+    return true;
+  case biff::EXTERNSHEET:
+    ReadExternSheet5(rec);
+    return true;
+  default:
+    return false;
+  }
+}
+
 void TsSpreadBIFFReader::ReadExternSheet5(TBIFFRecord& rec) {
   TsBIFFLinkListItem* item = LinkListOf(FWorksheet);
   if (!item) return;
@@ -1317,6 +1482,21 @@ void TsSpreadBIFFReader::ReadExternSheet5(TBIFFRecord& rec) {
   if (type != 3) return; // a sheet of another workbook, or of no workbook
   std::string name = CodePageText(rec.Take(std::min<size_t>(length, rec.Left())));
   item->Add(name);
+}
+
+void TsSpreadBIFFReader::ReadDefinedName(TBIFFRecord& rec) {
+  uint16_t options = rec.U16();
+  if (!(options & 0x0020)) return; // only built-in names
+  rec.U8();                        // keyboard shortcut
+  uint32_t nameLength = rec.U8();
+  uint32_t formulaSize = rec.U16();
+  rec.U16(); // index of the EXTERNSHEET record
+  int32_t sheet = static_cast<int32_t>(rec.U16()) - 1;
+  rec.Skip(4); // lengths of menu, description, help and status texts
+  TsBIFFDefinedName name;
+  name.Name = ReadText(rec, nameLength, false);
+  name.SheetIndex = sheet;
+  if (ReadNameTokens(rec, formulaSize, sheet, name.Formula)) DefinedNames.push_back(std::move(name));
 }
 
 void TsSpreadBIFFReader::ApplyPrintNames() {

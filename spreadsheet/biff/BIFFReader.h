@@ -9,6 +9,7 @@
 // error log, and the next record is read; counts are clamped to the bytes present; a bad XF,
 // font or number-format index raises EBIFFReader instead of reading outside a list.
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -196,7 +197,8 @@ private:
 
 class TsSpreadBIFFReader : public TsCustomSpreadReader {
 public:
-  explicit TsSpreadBIFFReader(TsBasicWorkbook* workbook);
+  // version: 2, 5 or 8, the BIFF version of the subclass's files.
+  TsSpreadBIFFReader(TsBasicWorkbook* workbook, int version);
   ~TsSpreadBIFFReader() override;
 
   // The cells that a BIFF5 or BIFF8 sheet can hold.
@@ -283,16 +285,23 @@ protected:
   void ApplyPrintNames();
   void ReadExternCount(TBIFFRecord& rec);
   void ReadExternSheet5(TBIFFRecord& rec);
+  // EXTERNCOUNT and EXTERNSHEET of BIFF5 (the globals' or a sheet's); false for other records.
+  bool ReadExternRecord5(TBIFFRecord& rec);
+  // A NAME record of BIFF5 or BIFF8: only built-in names are kept.
+  void ReadDefinedName(TBIFFRecord& rec);
   TsBIFFLinkListItem* LinkListOf(TsWorksheet* sheet);
 
   // ---- records of the globals ----
   void ReadDateMode(TBIFFRecord& rec);
   void ReadCodePage(TBIFFRecord& rec);
   void ReadPalette(TBIFFRecord& rec);
-  virtual void ReadFont(TBIFFRecord& rec) = 0;
-  virtual void ReadFormat(TBIFFRecord& rec) = 0;
+  // FONT, FORMAT and BOUNDSHEET as BIFF5 and BIFF8 store them; BIFF2 has its own FONT and FORMAT.
+  virtual void ReadFont(TBIFFRecord& rec);
+  // The size and the style bits that open a FONT record of every version.
+  static void ReadFontSizeAndStyle(TBIFFRecord& rec, TsFont& font);
+  virtual void ReadFormat(TBIFFRecord& rec);
   virtual void ReadXF(TBIFFRecord& rec) = 0;
-  virtual void ReadBoundSheet(TBIFFRecord& rec) = 0;
+  virtual void ReadBoundSheet(TBIFFRecord& rec);
   virtual void PopulatePalette();
 
   // ---- cell records ----
@@ -305,9 +314,10 @@ protected:
   // false for a number, which the caller writes with its version's format rules.
   bool WriteFormulaNonNumber(TCell* cell, std::string_view result);
   virtual void ReadNumber(TBIFFRecord& rec);
-  virtual void ReadLabel(TBIFFRecord& rec) = 0;
-  virtual void ReadRichString(TBIFFRecord& rec) = 0;
-  virtual void ReadStringRecord(TBIFFRecord& rec) = 0;
+  // LABEL, RSTRING and STRING: their texts read by ReadText, their lengths of the version.
+  virtual void ReadLabel(TBIFFRecord& rec);
+  virtual void ReadRichString(TBIFFRecord& rec);
+  virtual void ReadStringRecord(TBIFFRecord& rec);
   void ReadRK(TBIFFRecord& rec);
   void ReadMulRK(TBIFFRecord& rec);
   void ReadMulBlank(TBIFFRecord& rec);
@@ -328,6 +338,9 @@ protected:
   int WorkbookFontOf(uint32_t biffFontIndex);
   // The workbook's number format of an XF's format index, filled into fmt.
   void SetNumberFormat(TsCellFormat& fmt, uint32_t formatIndex);
+  // The workbook's number format of a format text into fmt; false (fmt unchanged) for General
+  // or a text the workbook does not take.
+  bool PutNumberFormatText(TsCellFormat& fmt, const std::string& text);
   // Appends a reader font (BIFF5 and BIFF8 keep an empty entry at index 4).
   void AddReaderFont(std::unique_ptr<TsFont> font);
   // A colour of a palette index as stored until the palette is final.
@@ -337,11 +350,30 @@ protected:
   // that BIFF5 and BIFF8 store alike once unpacked.
   static void ApplyXFFill(TsCellFormat& fmt, uint32_t pattern, uint32_t colors);
   static void ApplyXFProtection(TsCellFormat& fmt, uint32_t type);
+  // A new cell format for the next XF of BIFF5 or BIFF8, with what both store alike: its font,
+  // number format, and the horizontal and vertical alignment and word wrap of the alignment byte.
+  TsCellFormat NewXF(uint32_t fontIndex, uint32_t formatIndex, uint8_t align);
+  // One border side of an XF: the line style code (0: no line) and the palette index of its colour.
+  struct XFBorderSide {
+    TsCellBorder Border;
+    uint32_t Style;
+    uint32_t Color;
+  };
+  static void ApplyXFBorderSides(TsCellFormat& fmt, std::initializer_list<XFBorderSide> sides);
+  // The colour of a border's palette index (black beyond the palette).
+  static TsColor XFBorderColor(uint32_t index) { return index > 63 ? TsColor(0) : PaletteIndexColor(index); }
+  // Adds the XF to the file's cell formats, with its borders, fill and protection settled.
+  void AddXF(TsCellFormat& fmt, uint32_t pattern, uint32_t colors, uint32_t type);
   void FixColors();
   // Runs of a text cell: font indexes of the file mapped to workbook fonts.
   TsRichTextParams MapRuns(const TsRichTextParams& fileRuns);
 
   // ---- texts ----
+  // A text of count characters as the version stores it: BIFF2 and BIFF5 in 8-bit characters of
+  // the code page. BIFF8 overrides it for its Unicode strings, where full also reads the
+  // rich-text runs (into runs, when given) and the extended data.
+  virtual std::string ReadText(TBIFFRecord& rec, uint32_t count, bool full = true,
+                               TsRichTextParams* runs = nullptr);
   // An 8-bit text of the file's code page (cp1252 without a CODEPAGE record) as UTF-8.
   std::string CodePageText(std::string_view bytes);
   // UTF-16 text as UTF-8 (an unpaired surrogate becomes U+FFFD).
@@ -359,8 +391,11 @@ protected:
   std::string_view WorkbookStream;
   size_t StreamPos = 0;
   uint32_t MaxRows = kMaxRows;
-  // BIFF5/BIFF8 token layout of names (BIFF5: 8-bit columns, 3-D references of 17/20 bytes).
-  bool Biff8Tokens = false;
+  // 2, 5 or 8, for where the records the versions share differ: BIFF2 gives the texts of LABEL
+  // and STRING an 8-bit length; BIFF8 gives the texts of FORMAT a 16-bit one, keeps format 0,
+  // takes only the exact bold weight, has 16-bit rich-text runs and its own token layout of names
+  // (BIFF5: 8-bit columns, 3-D references of 17/20 bytes).
+  const int Version;
   uint8_t ActivePane = 0;
   struct PendingNote {
     std::string Bytes; // code-page bytes collected so far

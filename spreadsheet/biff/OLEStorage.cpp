@@ -25,25 +25,6 @@ uint32_t Get32(std::string_view b, uint64_t at) {
   throw EBIFFReader("Stream read error");
 }
 
-// The whole content of a stream: a memory stream's own bytes, else read to its end (never
-// sized from a length the stream claims).
-std::string_view SourceBytes(TStream& source, std::string& holder) {
-  if (auto* memory = dynamic_cast<TMemoryStream*>(&source)) return memory->Bytes();
-  holder.clear();
-  // Room for what the stream says it holds, so that a large file is not copied again each time
-  // the buffer grows (the content checks read it several times); it is still read to its end.
-  if (int64_t size = source.GetSize(); size > 0)
-    holder.reserve(static_cast<size_t>(std::min<int64_t>(size, 1 << 30)));
-  source.SetPosition(0);
-  char buffer[65536];
-  for (;;) {
-    int64_t n = source.Read(buffer, sizeof buffer);
-    if (n <= 0) break;
-    holder.append(buffer, static_cast<size_t>(n));
-  }
-  return holder;
-}
-
 bool SameName(const std::u16string& entry, const std::string& name, bool ignoreCase) {
   if (entry.size() != name.size()) return false;
   for (size_t i = 0; i < name.size(); ++i) {
@@ -267,7 +248,7 @@ bool TOLEStorage::StreamExists(TStream& source, const std::string& name) {
     if (source.Read(head, 8) == 8 && head[0] == 0xD0 && head[1] == 0xCF && head[2] == 0x11 &&
         head[3] == 0xE0) {
       std::string holder;
-      TOLEStorage storage(SourceBytes(source, holder));
+      TOLEStorage storage(StreamBytes(source, holder));
       found = storage.FileExists("/" + name);
     }
   } catch (const std::bad_alloc&) {
@@ -282,7 +263,7 @@ bool TOLEStorage::StreamExists(TStream& source, const std::string& name) {
 
 std::string TOLEStorage::ReadOLEStream(TStream& source, const std::string& name) {
   std::string holder;
-  TOLEStorage storage(SourceBytes(source, holder));
+  TOLEStorage storage(StreamBytes(source, holder));
   return storage.ReadStream(name);
 }
 

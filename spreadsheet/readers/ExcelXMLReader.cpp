@@ -202,23 +202,7 @@ TsWorksheetProtections AllowedAction(std::string_view name) {
 // reader's message instead of being imported line by line as text. UTF-16 text is probed with
 // its zero bytes dropped.
 bool TsSpreadExcelXMLReader::CheckFileFormat(TStream& stream) {
-  constexpr int64_t probeSize = 65536;
-  int64_t pos = stream.GetPosition();
-  std::string block(static_cast<size_t>(probeSize), '\0');
-  int64_t n = 0;
-  try {
-    stream.SetPosition(0);
-    while (n < probeSize) {
-      int64_t got = stream.Read(block.data() + n, probeSize - n);
-      if (got <= 0) break;
-      n += got;
-    }
-  } catch (...) {
-    stream.SetPosition(pos);
-    throw;
-  }
-  stream.SetPosition(pos);
-  block.resize(static_cast<size_t>(n));
+  std::string block = ReadStreamHead(stream, 65536);
   bool utf16 = block.size() >= 2 &&
                ((block[0] == '\xFF' && block[1] == '\xFE') || (block[0] == '\xFE' && block[1] == '\xFF'));
   if (utf16)

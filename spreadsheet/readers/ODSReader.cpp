@@ -960,20 +960,7 @@ void TsSpreadOpenDocReader::ReadFromFile(const std::string& fileName, const std:
 void TsSpreadOpenDocReader::ReadFromStream(TStream& stream, const std::string&, TsStreamParams) {
   // A package already in memory is read where it is.
   std::string copy;
-  std::string_view package;
-  if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
-    package = memory->Bytes();
-  } else {
-    stream.SetPosition(0);
-    if (int64_t size = stream.GetSize(); size > 0) copy.reserve(static_cast<size_t>(size));
-    char buf[65536];
-    for (;;) {
-      int64_t n = stream.Read(buf, sizeof buf);
-      if (n <= 0) break;
-      copy.append(buf, static_cast<size_t>(n));
-    }
-    package = copy;
-  }
+  std::string_view package = StreamBytes(stream, copy);
   ReadArchive([&] { return std::make_unique<platform::zip::Archive>(package, PackageLimits); });
 }
 

@@ -60,19 +60,8 @@ void TsSpreadOOXMLReader::ReadFromFile(const std::string& fileName, const std::s
 
 void TsSpreadOOXMLReader::ReadFromStream(TStream& stream, const std::string&, TsStreamParams) {
   // A package already in memory is read where it is.
-  if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
-    ReadFromPackage(memory->Bytes());
-    return;
-  }
-  std::string package;
-  stream.SetPosition(0);
-  char buffer[65536];
-  for (;;) {
-    int64_t n = stream.Read(buffer, sizeof buffer);
-    if (n <= 0) break;
-    package.append(buffer, static_cast<size_t>(n));
-  }
-  ReadFromPackage(package);
+  std::string copy;
+  ReadFromPackage(StreamBytes(stream, copy));
 }
 
 bool TsSpreadOOXMLReader::ReadPart(std::string_view name, platform::xml::Document& doc) {

@@ -34,8 +34,10 @@ public:
   QLineEdit* Edit;
   int Inits = 0;
   bool Refuse = false;
-  void InitPage() override {
+  bool FirstPage = false;
+  void InitPage(const TPageEntry& entry) override {
     ++Inits;
+    FirstPage = entry.FirstPage;
     Edit->setText(QString("init %1").arg(Inits));
   }
   void SaveToSession() override {
@@ -195,7 +197,7 @@ TEST_F(ConvertWizard, BackKeepsThePageNextFillsItAgainAndARefusedStepStays) {
   TProbePage* first = Page(*w, 0);
   TProbePage* second = Page(*w, 1);
   ASSERT_EQ(Visible(*w), first);
-  EXPECT_TRUE(first->IsFirstPage);
+  EXPECT_TRUE(first->FirstPage);
   EXPECT_EQ(first->Edit->text(), "init 1");
   QTest::mouseClick(first->btnNext, Qt::LeftButton);
   ASSERT_EQ(Visible(*w), second);
@@ -206,7 +208,7 @@ TEST_F(ConvertWizard, BackKeepsThePageNextFillsItAgainAndARefusedStepStays) {
   QTest::mouseClick(Page(*w, 2)->btnBack, Qt::LeftButton);
   ASSERT_EQ(Visible(*w), second);
   EXPECT_EQ(second->Edit->text(), "typed by the user");
-  EXPECT_TRUE(second->ReturnedTo);
+  EXPECT_TRUE(second->ReturnedTo());
   QTest::mouseClick(second->btnBack, Qt::LeftButton);
   QTest::mouseClick(first->btnNext, Qt::LeftButton);
   EXPECT_EQ(second->Edit->text(), "init 2");

@@ -2,6 +2,7 @@
 // the sample workbook into a table by Append and by Upsert, into an SQL script that the
 // `mariadb` client runs, the saved session reopened in the wizard and run by the command line.
 #include "core/DebugHelper.h"
+#include "core/ExceptionStat.h"
 #include "core/StrHelpers.h"
 #include "database/MysqlDBLogonOption.h"
 #include "platform/rtl/FileUtils.h"
@@ -460,6 +461,17 @@ TEST_F(ImportWizard, StopEndsARunWhoseStatementWaitsOnALockedTable) {
   TUniConnection locker;
   ui_test::ConnectTestServer(locker);
   locker.ExecSQL("lock tables `" + Schema + "`.orders write");
+  // The statement the Stop ends is the user's doing, not a fault of the program: no exception
+  // report opens for it.
+  std::vector<std::string> reports;
+  TExceptionStat::Initialize(); // as the window run does
+  TExceptionStat::SetReportHandler([&](const std::string& m) { reports.push_back(m); });
+  struct TNoHandler {
+    ~TNoHandler() {
+      TExceptionStat::SetReportHandler(nullptr);
+      TExceptionStat::Finalize();
+    }
+  } noHandler;
   // The run's statement waits on the lock while this thread goes on handling events: a timer
   // of this thread finds it waiting, tries to leave the page, and presses Stop. Should the run
   // never wait, the lock goes after 20 s so that nothing hangs.
@@ -501,6 +513,7 @@ TEST_F(ImportWizard, StopEndsARunWhoseStatementWaitsOnALockedTable) {
   locker.Disconnect();
   EXPECT_EQ(ClientRows("select count(*) from orders"), "0\n");
   EXPECT_NE(Memo().find("Stopped"), std::string::npos) << Memo();
+  EXPECT_EQ(reports, std::vector<std::string>()) << Memo();
   EXPECT_TRUE(Output()->btnClose->isEnabled());
   EXPECT_FALSE(Output()->btnStop->isEnabled());
   Prompter.Answers.push_back(TPromptButton::No); // "Save changed session now?"

@@ -180,7 +180,7 @@ protected:
 };
 
 TEST_F(ItemMapPage, ItemsGoToTheirTablesOrToBeCreated) {
-  Page->InitPage();
+  Page->Enter(TPageEntry::For(*Session));
   Page->show();
   ASSERT_EQ(Page->grdItems->rowCount(), 3);
   const int a = Row(TableA + ".xlsx"), b = Row(TableB + ".xlsx"), fresh = Row("fresh.xlsx");
@@ -235,7 +235,7 @@ TEST_F(ItemMapPage, ItemsGoToTheirTablesOrToBeCreated) {
 }
 
 TEST_F(ItemMapPage, NoItemIsRefused) {
-  Page->InitPage();
+  Page->Enter(TPageEntry::For(*Session));
   TScriptedPrompter prompter;
   prompter.Answers = {TPromptButton::Ok};
   TPrompterScope scope(prompter);
@@ -247,7 +247,7 @@ TEST_F(ItemMapPage, NoItemIsRefused) {
 }
 
 TEST_F(ItemMapPage, MapFieldsEditsOneItemsColumnMap) {
-  Page->InitPage();
+  Page->Enter(TPageEntry::For(*Session));
   Page->show();
   const int b = Row(TableB + ".xlsx");
   TScriptedPrompter prompter;
@@ -321,7 +321,7 @@ TEST_F(ScreenshotsItemMap, PageAndMapFields) {
   if (dir.empty()) GTEST_SKIP() << "set TABULON_SCREENSHOT_DIR (tools/screenshots.sh)";
   Page->SetStep(
       {"Open Source Set", "Config Source", "Set Target Set", "Map Items", "Summary", "Convert Data"}, 3);
-  Page->InitPage();
+  Page->Enter(TPageEntry::For(*Session));
   Page->show();
   QApplication::processEvents();
   EXPECT_TRUE(Page->grab().save(QString::fromStdString(dir + "/wizard-item-map.png")));

@@ -68,7 +68,7 @@ protected:
 TEST_F(OpenFolderPage, PreviewAndNextFillTheSet) {
   TScriptedPrompter prompter;
   TPrompterScope scope(prompter);
-  Page->InitPage();
+  Page->Enter(TPageEntry::For(*Session));
   Page->show();
   EXPECT_EQ(Page->cbbFilter->currentText(), "*.xls");
   EXPECT_EQ(Page->lblFileCount->text(), "Files:");
@@ -118,7 +118,7 @@ TEST_F(OpenFolderPage, TheProgramsPageCountsEveryWorkbookKindAsTheBoxesChange) {
   WizardPageMakers() = saved;
   ASSERT_TRUE(page);
   page->Session = Session.get();
-  page->InitPage();
+  page->Enter(TPageEntry::For(*Session));
   page->show();
   std::ofstream(Data + "/book.ods") << "x";
   std::ofstream(Data + "/table.csv") << "a;b";
@@ -149,7 +149,7 @@ TEST_F(OpenFolderPage, PreviewOfAnEmptyChoiceSaysSo) {
   TScriptedPrompter prompter;
   prompter.Answers = {TPromptButton::Ok};
   TPrompterScope scope(prompter);
-  Page->InitPage();
+  Page->Enter(TPageEntry::For(*Session));
   Type(Page->edtDataFolder, Data);
   ChooseFilter("*.csv");
   Page->btnPreview->click();
@@ -172,7 +172,7 @@ TEST_F(OpenFolderPage, NextRefusesWhatCannotRun) {
       {Data, "*.csv", false, "", "No *.csv files in " + Data},
       {Data + "/missing", "*.*", false, "", "No *.* files in " + Data + "/missing"},
   };
-  Page->InitPage();
+  Page->Enter(TPageEntry::For(*Session));
   Page->show();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Message);
@@ -197,8 +197,7 @@ TEST_F(OpenFolderPage, ASavedSessionShowsItsValues) {
       << "\nRecursive=1\nExt=xls\nMoveFiles=1\nMoveToFolder=" << Done
       << "\nFileNameAsColumn=1\nSheet=Sales\nHeader=1\n";
   Session->LoadFromFile(file);
-  Page->LoadFromSession = true;
-  Page->InitPage();
+  Page->Enter(TPageEntry::For(*Session, false, true));
   EXPECT_EQ(Page->edtDataFolder->FileName(), Data);
   EXPECT_EQ(Page->cbbFilter->currentText(), "*.xls");
   EXPECT_TRUE(Page->chkRecursive->isChecked());

@@ -51,7 +51,7 @@ protected:
     Page = std::make_unique<TOpenUrlDlg>("Excel");
     Page->Session = Session.get();
     Page->OnNext = [this](TWizardDlg*) { ++Nexts; };
-    Page->InitPage();
+    Page->Enter(TPageEntry::For(*Session));
     Page->show();
   }
   void TearDown() override {

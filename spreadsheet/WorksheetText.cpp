@@ -1,0 +1,323 @@
+// TsWorksheet: a cell's value rendered as text, and a typed text written as the value it spells.
+#include "spreadsheet/Worksheet.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/format/DateTime.h"
+#include "platform/format/FloatText.h"
+#include "platform/rtl/StrUtils.h"
+#include "spreadsheet/Currency.h"
+#include "spreadsheet/HTMLAnalyzer.h"
+#include "spreadsheet/NumFormatParser.h"
+#include "spreadsheet/NumFormatRender.h"
+#include "spreadsheet/SpreadNumUtils.h"
+#include "spreadsheet/SpreadRecords.h"
+#include "spreadsheet/Workbook.h"
+
+// ---- reading as text ---------------------------------------------------------------------------
+
+std::string TsWorksheet::ReadAsText(const TCell* cell) const {
+  std::string result;
+  if (cell && Workbook) ReadAsTextChecked(cell, Workbook->FormatSettings, result);
+  return result;
+}
+
+void TsWorksheet::ReadAsTextInto(const TCell* cell, std::string& out) const {
+  out.clear();
+  if (cell && Workbook) ReadAsTextChecked(cell, Workbook->FormatSettings, out);
+}
+
+std::string TsWorksheet::ReadAsTextWithSettings(const TCell* cell, const TFormatSettings& fs) const {
+  std::string result;
+  if (cell && Workbook) ReadAsTextChecked(cell, fs, result);
+  return result;
+}
+
+void TsWorksheet::ReadAsTextChecked(const TCell* cell, const TFormatSettings& fs, std::string& result) const {
+  try {
+    ReadAsTextUnchecked(cell, fs, result);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {
+    // A value that its format cannot show (a fraction beyond range) reads as its general text.
+    double v = cell->ContentType == cctDateTime ? cell->DateTimeValue : cell->NumberValue;
+    result = std::isnan(v) ? std::string() : FormatGeneral(v, fs);
+  }
+}
+
+namespace {
+
+// Result comes in empty.
+void ShowNumber(double v, const TsNumFormatParams* p, bool dateTime, const TFormatSettings& fs,
+                std::string& result) {
+  if (!dateTime || p) {
+    ConvertFloatToStrInto(v, p, fs, result);
+  } else if (!std::isnan(v)) {
+    TsNumberFormat kind = nfShortDateTime;
+    if (v - std::trunc(v) == 0)
+      kind = nfShortDate;
+    else if (std::trunc(v) == 0)
+      kind = nfLongTime;
+    result = FormatDateTime(BuildDateTimeFormatString(kind, fs, ""), v, fs);
+  }
+}
+
+} // namespace
+
+bool TsWorksheet::ReadAsTextOrDefer(const TCell* cell, std::string& out, TDeferredText& deferred) const {
+  out.clear();
+  if (!cell || !Workbook) return true;
+  // A number with a hyperlink may show its target instead: shown at once, as any other cell.
+  if ((cell->ContentType == cctNumber || cell->ContentType == cctDateTime) && !HasHyperlink(cell)) {
+    const TsCellFormat* fmt = Workbook->GetPointerToCellFormat(cell->FormatIndex);
+    deferred.Params = Workbook->GetNumberFormat(fmt->NumberFormatIndex);
+    // The render plan is made now, with the model held: it is only read from then on.
+    if (deferred.Params) deferred.Params->Compiled();
+    deferred.DateTime = cell->ContentType == cctDateTime;
+    deferred.Value = deferred.DateTime ? cell->DateTimeValue : cell->NumberValue;
+    return false;
+  }
+  ReadAsTextChecked(cell, Workbook->FormatSettings, out);
+  return true;
+}
+
+void TsWorksheet::ShowDeferred(const TDeferredText& deferred, const TFormatSettings& fs, std::string& out) {
+  out.clear();
+  try {
+    ShowNumber(deferred.Value, deferred.Params, deferred.DateTime, fs, out);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {
+    // As ReadAsTextChecked: a value that its format cannot show reads as its general text.
+    out = std::isnan(deferred.Value) ? std::string() : FormatGeneral(deferred.Value, fs);
+  }
+}
+
+// Result comes in empty.
+void TsWorksheet::ReadAsTextUnchecked(const TCell* cell, const TFormatSettings& fs,
+                                      std::string& result) const {
+  switch (cell->ContentType) {
+  case cctText:
+    result.assign(cell->TextValue());
+    break;
+  case cctNumber:
+  case cctDateTime: {
+    const TsCellFormat* fmt = Workbook->GetPointerToCellFormat(cell->FormatIndex);
+    const bool dateTime = cell->ContentType == cctDateTime;
+    ShowNumber(dateTime ? cell->DateTimeValue : cell->NumberValue,
+               Workbook->GetNumberFormat(fmt->NumberFormatIndex), dateTime, fs, result);
+    break;
+  }
+  case cctBool:
+    result = cell->BoolValue ? "TRUE" : "FALSE";
+    break;
+  case cctError:
+    result = GetErrorValueStr(cell->ErrorValue);
+    break;
+  case cctEmpty:
+  case cctFormula:
+    break;
+  }
+  if (result.empty() && HasHyperlink(cell))
+    if (const TsHyperlink* h = FindHyperlink(cell)) result = h->Target;
+}
+
+// ---- typed text --------------------------------------------------------------------------------
+
+namespace {
+int CountChar(const std::string& s, char c) {
+  return static_cast<int>(std::count(s.begin(), s.end(), c));
+}
+} // namespace
+
+void TsWorksheet::WriteCellValueAsString(TCell* cell, const std::string& text) {
+  WriteCellValueAsString(cell, text, Workbook->FormatSettings);
+}
+
+TCell* TsWorksheet::WriteCellValueAsStringAt(uint32_t row, uint32_t col, const std::string& text) {
+  TCell* c = GetCell(row, col);
+  WriteCellValueAsString(c, text);
+  return c;
+}
+
+namespace {
+
+bool IsAsciiDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Which of the recognisers after the currency one can take s, judged from its first bytes, so
+// that the texts of a sheet are mostly ruled out without a parse. Each answer is only a
+// necessary condition of the recogniser it stands for:
+// - a fraction holds digits, spaces and a slash, nothing else;
+// - a number starts, after blanks, with a sign, a digit or the decimal separator, and its first
+//   digits are followed by the separator, an exponent or the end (blanks may trail);
+// - a date or a time starts, after blanks, with a digit.
+struct TsSpellCandidates {
+  bool Fraction, Number, DateTime;
+};
+
+TsSpellCandidates SpellCandidates(std::string_view s, char decimal) {
+  size_t i = 0;
+  while (i < s.size() && static_cast<unsigned char>(s[i]) < 33)
+    ++i;
+  const char first = i < s.size() ? s[i] : '\0';
+  TsSpellCandidates may{};
+  may.Fraction =
+      !s.empty() && s.find('/') != std::string_view::npos &&
+      std::all_of(s.begin(), s.end(), [](char c) { return IsAsciiDigit(c) || c == ' ' || c == '/'; });
+  may.DateTime = IsAsciiDigit(first);
+  if (first == '+' || first == '-') ++i;
+  while (i < s.size() && IsAsciiDigit(s[i]))
+    ++i;
+  may.Number = (first == '+' || first == '-' || IsAsciiDigit(first) || first == decimal) &&
+               (i == s.size() || s[i] == decimal || s[i] == 'e' || s[i] == 'E' ||
+                static_cast<unsigned char>(s[i]) < 33);
+  return may;
+}
+
+} // namespace
+
+bool MaySpellValue(std::string_view text, const TFormatSettings& fs) {
+  const size_t pc = text.find('%');
+  if (pc != std::string_view::npos && pc == text.size() - 1) text.remove_suffix(1);
+  if (HoldsCurrencySymbol(text)) return true;
+  const TsSpellCandidates may = SpellCandidates(text, fs.DecimalSeparator);
+  return may.Fraction || may.Number || may.DateTime;
+}
+
+TsSpelledValue SpellValueIfAny(std::string_view text, const TFormatSettings& fs, TsSpelling& out) {
+  std::string_view s = text;
+  const size_t pc = s.find('%');
+  const bool percent = pc != std::string_view::npos && pc == s.size() - 1;
+  if (percent) s.remove_suffix(1);
+  // A currency is read only from a text that holds a symbol.
+  const bool currency = HoldsCurrencySymbol(s);
+  const TsSpellCandidates may = SpellCandidates(s, fs.DecimalSeparator);
+  if (!currency && !may.Fraction && !may.Number && !may.DateTime) return TsSpelledValue::None;
+  out.Text.assign(s);
+  out.Percent = percent;
+  out.Value = 0;
+  out.Symbol.clear();
+  if (currency && TryStrToCurrency(out.Text, out.Value, out.Symbol, fs)) return TsSpelledValue::Currency;
+  if (may.Fraction && TryFractionStrToFloat(out.Text, out.Value, out.Mixed, out.Digits))
+    return TsSpelledValue::Fraction;
+  if (may.Number && TryStrToFloat(out.Text, out.Value, fs)) return TsSpelledValue::Number;
+  if (may.DateTime && TryStrToDateTime(out.Text, out.Value, fs)) return TsSpelledValue::DateTime;
+  return TsSpelledValue::None;
+}
+
+TsSpelledValue SpellValue(std::string_view text, const TFormatSettings& fs, TsSpelling& out) {
+  out.Text.assign(text);
+  size_t pc = out.Text.find('%');
+  out.Percent = pc != std::string::npos && pc == out.Text.size() - 1;
+  if (out.Percent) out.Text.pop_back();
+  const std::string& s = out.Text;
+  if (TryStrToCurrency(s, out.Value, out.Symbol, fs)) return TsSpelledValue::Currency;
+  const TsSpellCandidates may = SpellCandidates(s, fs.DecimalSeparator);
+  if (may.Fraction && TryFractionStrToFloat(s, out.Value, out.Mixed, out.Digits))
+    return TsSpelledValue::Fraction;
+  if (may.Number && TryStrToFloat(s, out.Value, fs)) return TsSpelledValue::Number;
+  if (may.DateTime && TryStrToDateTime(s, out.Value, fs)) return TsSpelledValue::DateTime;
+  return TsSpelledValue::None;
+}
+
+void TsWorksheet::WriteCellValueAsString(TCell* cell, const std::string& text, const TFormatSettings& fs) {
+  WriteCellValueAsString(cell, text, fs, nullptr, TsSpelledValue::None);
+}
+
+void TsWorksheet::WriteSpelledValue(TCell* cell, const std::string& text, const TFormatSettings& fs,
+                                    const TsSpelling& spelling, TsSpelledValue kind) {
+  WriteCellValueAsString(cell, text, fs, &spelling, kind);
+}
+
+void TsWorksheet::WriteCellValueAsString(TCell* cell, const std::string& text, const TFormatSettings& fs,
+                                         const TsSpelling* spelled, TsSpelledValue spelledKind) {
+  if (!cell) return;
+  DeleteFormula(cell);
+  if (text.empty()) {
+    WriteText(cell, std::string_view());
+    return;
+  }
+  if (text[0] == '\'') {
+    WriteText(cell, std::string_view(text).substr(1));
+    return;
+  }
+  bool autoDetect = (Options & soAutoDetectCellType) != 0;
+  cell->FormatIndex = GetEffectiveCellFormatIndex(cell);
+  const TsCellFormat& fmt0 = CellFormatOf(cell);
+  const TsNumFormatParams* p = Workbook->GetNumberFormat(fmt0.NumberFormatIndex);
+  TsNumberFormat cellNf = fmt0.NumberFormat;
+  bool textFormat = IsTextParams(p);
+  if (!autoDetect && textFormat) {
+    WriteText(cell, text);
+    return;
+  }
+  TsSpelling own;
+  const TsSpelledValue kind = spelled ? spelledKind : SpellValue(text, fs, own);
+  const TsSpelling& spelling = spelled ? *spelled : own;
+  const std::string& s = spelling.Text;
+  const bool percent = spelling.Percent;
+  double value = spelling.Value;
+  const std::string& symbol = spelling.Symbol;
+  const bool mixed = spelling.Mixed;
+  const int digits = spelling.Digits;
+  bool written = false;
+  if (kind == TsSpelledValue::Currency) {
+    if (autoDetect)
+      WriteCurrencyWithSymbol(cell, value, nfCurrencyRed, -1, symbol, -1, -1);
+    else
+      WriteNumber(cell, value);
+    written = true;
+  } else if (kind == TsSpelledValue::Fraction) {
+    WriteNumber(cell, value);
+    if (autoDetect) WriteFractionFormat(cell, mixed, digits, digits);
+    written = true;
+  } else if (kind == TsSpelledValue::Number) {
+    if (!autoDetect)
+      WriteNumber(cell, value);
+    else if (percent)
+      WriteNumberWithDecimals(cell, value / 100, nfPercentage, 2, 1);
+    else if (IsDateTimeParams(p))
+      WriteNumberWithDecimals(cell, value, nfGeneral, 2, 1);
+    else
+      WriteNumber(cell, value);
+    written = true;
+  } else if (kind == TsSpelledValue::DateTime) {
+    if (!autoDetect) {
+      WriteDateTime(cell, value);
+    } else if (value >= 1 || std::isnan(value)) {
+      if (value - std::trunc(value) == 0)
+        WriteDateTimeWithFormat(cell, value, s.find(' ') == std::string::npos ? nfShortDate : nfShortDateTime,
+                                "");
+      else if (IsDateTimeFormat(cellNf))
+        WriteDateTime(cell, value);
+      else
+        WriteDateTimeWithFormat(cell, value, nfShortDateTime, "");
+    } else if (IsTimeParams(p)) {
+      WriteDateTime(cell, value);
+    } else {
+      std::string upper = s;
+      for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      bool ampm = upper.find("AM") != std::string::npos || upper.find("PM") != std::string::npos;
+      bool seconds = CountChar(s, fs.TimeSeparator) == 2;
+      TsNumberFormat nf =
+          ampm ? (seconds ? nfLongTimeAM : nfShortTimeAM) : (seconds ? nfLongTime : nfShortTime);
+      WriteDateTimeWithFormat(cell, value, nf, "");
+    }
+    written = true;
+  }
+  if (!written) {
+    std::string plain;
+    TsRichTextParams runs;
+    HTMLToRichText(Workbook, ReadCellFont(cell), text, plain, runs);
+    WriteText(cell, plain, runs);
+    return;
+  }
+  if (autoDetect && textFormat) {
+    WriteNumberFormat(cell, nfText, "");
+    WriteText(cell, text);
+  }
+}
