@@ -5,11 +5,14 @@
 # figures as ratios measured in the same run, with the load average, so a loaded machine slows
 # both sides alike:
 #
-#   bench/goals.sh import NEW WORK [ROWS] [FORMAT] end to end: Append and Upsert through
-#                                                 `tabulon session=...` against LOAD DATA LOCAL
-#                                                 INFILE of the same rows (bench/import-million.sh
-#                                                 with the mixed data); peaks; start-up to first
-#                                                 row; FORMAT xlsx (default) or ods
+#   bench/goals.sh import NEW WORK [ROWS] [FORMAT] end to end: Append, Upsert into an empty
+#                                                 and into a full table through `tabulon
+#                                                 session=...` against LOAD DATA LOCAL INFILE of
+#                                                 the same rows with their doubles' every digit
+#                                                 (bench/import-million.sh with the mixed data),
+#                                                 minima of 3 rounds; peaks; start-up to first
+#                                                 row; FORMAT xlsx (default), ods or csv (the
+#                                                 CSV file LOAD DATA loads; 8000000 rows: ~1 GB)
 #   bench/goals.sh xlsx   NEW BASE WORK [ROUNDS]  the whole-sheet xlsx read: speed NEW / BASE and
 #                                                 bytes per cell at peak (1,000,000 x 10)
 #   bench/goals.sh ods    NEW BASE WORK [ROUNDS]  OpenDocument 1,000,000 x 10: seconds, NEW / BASE

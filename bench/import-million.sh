@@ -1,18 +1,25 @@
 #!/usr/bin/env bash
 # The import benchmark: a generated workbook of 1,000,000 rows x 10 columns imported into a
-# private MariaDB through session files on the command line, by Append and by Upsert, and in the
-# same run the same rows loaded from CSV by LOAD DATA LOCAL INFILE. Reports each time, the ratios
-# to LOAD DATA, the peak memory of each import and of reading the workbook alone, the time from
-# the start of each run to "Converting..." in its log, and checks that every imported table equals
-# the LOAD DATA table (row count and a checksum over all columns).
+# private MariaDB through session files on the command line, by Append, by Upsert into an empty
+# table and by Upsert into a table that holds every row already (each row an update), and in the
+# same run the same rows loaded from CSV by LOAD DATA LOCAL INFILE. Each is run ROUNDS times
+# (default 3), and the minimum of each is reported: the times, the ratios to LOAD DATA's minimum
+# (printed beside it), the peak memory of each import and of reading the workbook alone, the time
+# from the start of each run to "Converting..." in its log, and the load average before and after.
+# Every round checks that every imported table equals the LOAD DATA table (row count, a checksum
+# over every column but the doubles, and the doubles row by row to 15 significant digits).
 #
-#   bench/import-million.sh <release build dir> <work dir> [rows] [orders|mixed] [xlsx|ods]
+#   bench/import-million.sh <release build dir> <work dir> [rows] [orders|mixed] [xlsx|ods|csv]
+#
+# ROUNDS=N sets the rounds; BENCH_PORT=P starts the private server on port P (else a free one).
 #
 # Data sets: "orders" (the default; bench/make-million.py: whole numbers, decimals, dates,
 # date-times, few distinct texts) and "mixed" (bench/make-mixed.py: 10,000 distinct labels, a
 # distinct quoted note per row, 17-digit doubles, Booleans, empty cells; its doubles reach LOAD
-# DATA as the 15 significant digits an import shows). The workbook is an xlsx file, or with "ods"
-# (mixed data only) the same rows as an OpenDocument file. About 2 minutes on an idle machine,
+# DATA with all their digits, as a user's own export holds them). The workbook is an xlsx file, or
+# with "ods" (mixed data only) the same rows as an OpenDocument file, or with "csv" (mixed data
+# only) the very CSV file that LOAD DATA loads, imported with no sheet named (about 130 bytes a
+# row: 8000000 rows make a file of about 1 GB, which the read alone is not measured on). About 2 minutes on an idle machine,
 # plus 1-2 minutes to generate the data the first time.
 #
 # The build must hold app/tabulon and bench/workbook_file_bench (a Release build with
@@ -48,12 +55,11 @@ orders)
   enclosed=""
   ;;
 mixed)
+  csv="$work/mixed-$rows-full.csv"
+  [ -s "$csv" ] || /usr/bin/python3 "$root/bench/make-mixed.py" csv17 "$csv" "$rows"
   book="$work/mixed-$rows.$format"
-  csv="$work/mixed-$rows.csv"
-  for kind in "$format" csv; do
-    f="$work/mixed-$rows.$kind"
-    [ -s "$f" ] || /usr/bin/python3 "$root/bench/make-mixed.py" "$kind" "$f" "$rows"
-  done
+  [ "$format" = csv ] && book=$csv
+  [ -s "$book" ] || /usr/bin/python3 "$root/bench/make-mixed.py" "$format" "$book" "$rows"
   columns="id INT NOT NULL PRIMARY KEY, label VARCHAR(50), amount DOUBLE, order_date DATE, stamp DATETIME,
     note VARCHAR(60), qty INT, ratio DOUBLE, flag VARCHAR(5), tag VARCHAR(20)"
   fields="id*int**|label*varchar(50)**|amount*double**|order_date*date*auto detect*|stamp*datetime*auto detect*|note*varchar(60)**|qty*int**|ratio*double**|flag*varchar(5)**|tag*varchar(20)**"
@@ -67,35 +73,41 @@ mixed)
 esac
 
 trap 'bash "$root/tools/mariadb-test-server.sh" stop "$work/mariadb" >/dev/null 2>&1 || true' EXIT
-eval "$(bash "$root/tools/mariadb-test-server.sh" start "$work/mariadb")"
+eval "$(bash "$root/tools/mariadb-test-server.sh" start "$work/mariadb" ${BENCH_PORT:-})"
+rounds=${ROUNDS:-3}
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+load_before=$(load)
 sql() {
   mariadb --no-defaults --local-infile=1 --default-character-set=utf8mb4 -h "$TABULON_TEST_MYSQL_HOST" \
     -P "$TABULON_TEST_MYSQL_PORT" -u "$TABULON_TEST_MYSQL_USER" -p"$TABULON_TEST_MYSQL_PASSWORD" \
     "$TABULON_TEST_MYSQL_DATABASE" "$@"
 }
-for t in by_load_data by_append by_upsert; do
-  sql -e "DROP TABLE IF EXISTS $t; CREATE TABLE $t ($columns) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4"
-done
+fresh() { # table...
+  for t in "$@"; do
+    sql -e "DROP TABLE IF EXISTS $t; CREATE TABLE $t ($columns) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4"
+  done
+}
 
 now() { date +%s.%N; }
 elapsed() { echo "$2 - $1" | bc; }
 # Peak resident size in MB of a command run through /usr/bin/time.
 peak_mb() { awk -F: '/Maximum resident set size/ {printf "%.0f", $2 / 1024}' "$1"; }
 
-# 1. LOAD DATA LOCAL of the CSV.
-t0=$(now)
-sql -e "LOAD DATA LOCAL INFILE '$csv' INTO TABLE by_load_data CHARACTER SET utf8mb4
-  FIELDS TERMINATED BY ',' $enclosed LINES TERMINATED BY '\n' IGNORE 1 LINES"
-t_load=$(elapsed "$t0" "$(now)")
-
-# 2. The workbook read alone (the model a session reads from).
-TABULON_BENCH_FILE="$book" /usr/bin/time -v "$readbench" --benchmark_format=console \
-  > "$work/read.out" 2> "$work/read.time" || { cat "$work/read.out" "$work/read.time" >&2; exit 1; }
-read_line=$(grep BM_ReadWorkbookFile "$work/read.out")
-t_read=$(echo "$read_line" | awk '{print $2}')
-peak_read=$(peak_mb "$work/read.time")
+# The workbook read alone (the model a session reads from), once; not for a big CSV file, which an
+# import reads as it goes.
+t_read="-" peak_read="-" read_line="not measured"
+if [ "$format" != csv ] || [ "$rows" -le 1000000 ]; then
+  TABULON_BENCH_FILE="$book" /usr/bin/time -v "$readbench" --benchmark_format=console \
+    > "$work/read.out" 2> "$work/read.time" || { cat "$work/read.out" "$work/read.time" >&2; exit 1; }
+  read_line=$(grep BM_ReadWorkbookFile "$work/read.out")
+  t_read=$(echo "$read_line" | awk '{print $2}')
+  peak_read=$(peak_mb "$work/read.time")
+fi
 
 # 3. The sessions.
+# A CSV file's one sheet is read with no sheet named, as a user's session of a text file has it.
+sheet=Orders
+[ "$format" = csv ] && sheet=
 session() { # name table loadtype
   cat > "$work/$1.xlf" <<INI
 [Load]
@@ -103,7 +115,7 @@ ConvertType=ExcelToTable
 SourceType=Excel
 DestType=Table
 SourceFile=$book
-Sheet=Orders
+Sheet=$sheet
 Header=1
 DestTable=$2
 LoadType=$3
@@ -147,34 +159,76 @@ run_session() { # name
 }
 session append by_append 0
 session upsert by_upsert 3
-run_session append
-run_session upsert
+session upsert_full by_upsert_full 3
 
-# 4. The tables must be equal.
-# NULL counts apart from every text (CONCAT_WS alone would skip it).
-checked=$(echo "$names" | sed "s/[a-z_][a-z_]*/COALESCE(&, '<null>')/g")
+# The tables must be equal: the row count, a checksum over every column but the doubles (NULL
+# counts apart from every text; CONCAT_WS alone would skip it), and the doubles row by row to 15
+# significant digits (an import of a workbook stores the 15 digits it shows, LOAD DATA all of them).
+case $data in
+orders) doubles="price amount" ;;
+mixed) doubles="amount ratio" ;;
+esac
+plain=$names
+for d in $doubles; do plain=$(echo "$plain" | sed -E "s/(^|, )$d(, |$)/\1\2/; s/, , /, /; s/^, //; s/, $//"); done
+checked=$(echo "$plain" | sed "s/[a-z_][a-z_]*/COALESCE(&, '<null>')/g")
 check() {
   sql -N -e "SELECT COUNT(*), SUM(CRC32(CONCAT_WS('|', $checked))) FROM $1"
 }
-differs=$(echo "${names#id, }" | sed 's/[a-z_][a-z_]*/NOT (a.& <=> b.&)/g; s/, / OR /g')
-ref=$(check by_load_data)
+far=""
+for d in $doubles; do
+  far="$far OR NOT (a.$d <=> b.$d OR ABS(a.$d - b.$d) <= 1e-14 * ABS(a.$d))"
+done
+differs="$(echo "${plain#id, }" | sed 's/[a-z_][a-z_]*/NOT (a.& <=> b.&)/g; s/, / OR /g')$far"
 status=0
-for t in by_append by_upsert; do
-  got=$(check $t)
-  if [ "$got" != "$ref" ]; then
-    echo "MISMATCH: $t has (count, checksum) $got, LOAD DATA gave $ref" >&2
-    sql -e "SELECT * FROM by_load_data a LEFT JOIN $t b USING (id) WHERE $differs LIMIT 5" >&2
+compare() { # table
+  local ref got off
+  ref=$(check by_load_data)
+  got=$(check "$1")
+  off=$(sql -N -e "SELECT COUNT(*) FROM by_load_data a LEFT JOIN $1 b USING (id) WHERE b.id IS NULL OR $differs")
+  if [ "$got" != "$ref" ] || [ "$off" != 0 ]; then
+    echo "MISMATCH: $1 has (count, checksum) $got and $off rows differing, LOAD DATA gave $ref" >&2
+    sql -e "SELECT * FROM by_load_data a LEFT JOIN $1 b USING (id) WHERE b.id IS NULL OR $differs LIMIT 5" >&2
     status=1
   fi
+  checksum=$ref
+}
+
+# The minimum of each figure over the rounds.
+min() { # current new
+  if [ -z "$1" ] || [ "$(echo "$2 < $1" | bc)" = 1 ]; then echo "$2"; else echo "$1"; fi
+}
+for round in $(seq 1 "$rounds"); do
+  fresh by_load_data by_append by_upsert by_upsert_full
+  t0=$(now)
+  sql -e "LOAD DATA LOCAL INFILE '$csv' INTO TABLE by_load_data CHARACTER SET utf8mb4
+    FIELDS TERMINATED BY ',' $enclosed LINES TERMINATED BY '\n' IGNORE 1 LINES"
+  t_load=$(elapsed "$t0" "$(now)")
+  # The full table for Upsert holds every row already, as LOAD DATA stored it.
+  sql -e "INSERT INTO by_upsert_full SELECT * FROM by_load_data"
+  run_session append
+  run_session upsert
+  run_session upsert_full
+  for t in by_append by_upsert by_upsert_full; do compare $t; done
+  echo "round $round: LOAD DATA ${t_load} s, Append ${t_append} s, Upsert ${t_upsert} s, Upsert into the full table ${t_upsert_full} s, load $(load)" >&2
+  for v in load append upsert upsert_full; do
+    eval "m_$v=\$(min \"\${m_$v:-}\" \"\$t_$v\")"
+  done
+  for v in append upsert upsert_full; do
+    eval "mp_$v=\$(min \"\${mp_$v:-}\" \"\$peak_$v\")"
+    eval "mf_$v=\$first_$v"
+  done
 done
 
+ratio() { echo "scale=2; $1 / $m_load" | bc; }
+per_read() { [ "$peak_read" = - ] && echo "-" || echo "scale=2; $1 / $peak_read" | bc; }
 cat <<REPORT
-rows: $rows x 10    load average: $(cut -d' ' -f1-3 /proc/loadavg)    cores: $(nproc)
-LOAD DATA LOCAL INFILE (csv)       : ${t_load} s
+rows: $rows x 10 ($format)    rounds: $rounds (minima)    cores: $(nproc)    load average: $load_before before, $(load) after
+LOAD DATA LOCAL INFILE (csv)       : ${m_load} s
 workbook read alone                : ${t_read} s    peak ${peak_read} MB    ($read_line)
-session Append                     : ${t_append} s    peak ${peak_append} MB    ratio to LOAD DATA $(echo "scale=2; $t_append / $t_load" | bc)    peak / read alone $(echo "scale=2; $peak_append / $peak_read" | bc)
-session Upsert                     : ${t_upsert} s    peak ${peak_upsert} MB    ratio to LOAD DATA $(echo "scale=2; $t_upsert / $t_load" | bc)
-start-up of Append to "Converting...": ${first_append} s    of Upsert: ${first_upsert} s
-tables equal to LOAD DATA (count, checksum $ref): $([ $status = 0 ] && echo yes || echo NO)
+session Append                     : ${m_append} s    peak ${mp_append} MB    ratio to LOAD DATA $(ratio "$m_append") (LOAD DATA ${m_load} s)    peak / read alone $(per_read "$mp_append")
+session Upsert, empty table        : ${m_upsert} s    peak ${mp_upsert} MB    ratio to LOAD DATA $(ratio "$m_upsert") (LOAD DATA ${m_load} s)
+session Upsert, full table         : ${m_upsert_full} s    peak ${mp_upsert_full} MB    ratio to LOAD DATA $(ratio "$m_upsert_full") (LOAD DATA ${m_load} s)
+start-up to "Converting..." (last round): Append ${mf_append} s, Upsert ${mf_upsert} s, Upsert into the full table ${mf_upsert_full} s
+tables equal to LOAD DATA in every round (count, checksum $checksum, doubles to 15 digits): $([ $status = 0 ] && echo yes || echo NO)
 REPORT
 exit $status

@@ -10,6 +10,8 @@ five.
   make-mixed.py csv  OUT.csv  ROWS   the same rows for LOAD DATA and the CSV reader: the double as
                                      its 15 significant digits (what an import shows and stores),
                                      dates as YYYY-MM-DD, Booleans as TRUE/FALSE, notes quoted
+  make-mixed.py csv17 OUT.csv ROWS   the same, the double with all the digits it needs (17 significant
+                                     digits at most), as a user's own export holds it
   make-mixed.py ods  OUT.ods  ROWS   as LibreOffice stores it: a value and a shown text per cell,
                                      cell styles naming data styles, a content.xml above 1 GiB
 
@@ -60,7 +62,7 @@ def esc(s):
     return s.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace('"', "&quot;")
 
 
-def write_csv(path, n):
+def write_csv(path, n, full=False):
     with open(path, "w", encoding="utf-8", newline="") as out:
         out.write(",".join(HEADER) + "\n")
         piece = []
@@ -68,7 +70,7 @@ def write_csv(path, n):
             id_, label, amount, d, (sd, second), note, qty, ratio, flag, tag = row(r)
             piece.append('%d,%s,%r,%s,%s,"%s",%d,%s,%s,%s\n'
                          % (id_, label, amount, d.isoformat(), stamp_text(sd, second), note.replace('"', '""'), qty,
-                            "%.15g" % ratio, "TRUE" if flag else "FALSE", tag if tag is not None else ""))
+                            repr(ratio) if full else "%.15g" % ratio, "TRUE" if flag else "FALSE", tag if tag is not None else ""))
             if len(piece) == 10000:
                 out.write("".join(piece))
                 piece = []
@@ -188,7 +190,8 @@ def write_ods(path, n):
 def main():
     kind, path = sys.argv[1], sys.argv[2]
     n = int(sys.argv[3]) if len(sys.argv) > 3 else 1000000
-    {"csv": write_csv, "xlsx": write_xlsx, "ods": write_ods}[kind](path, n)
+    {"csv": write_csv, "csv17": lambda p, n: write_csv(p, n, True), "xlsx": write_xlsx,
+     "ods": write_ods}[kind](path, n)
 
 
 if __name__ == "__main__":

@@ -33,7 +33,8 @@ void TGUIProgressMonitor::ReportProgress(int N) {
   if (N % Step != 0) return;
   SetBarPosition(N);
   std::string TotalText;
-  if (Total < 1) {
+  // An estimated total passed is no total any more: the count goes on past it.
+  if (Total < 1 || (Estimated && N > Total)) {
     TotalText = "> " + std::to_string(N);
   } else {
     char B[64];
@@ -43,7 +44,7 @@ void TGUIProgressMonitor::ReportProgress(int N) {
   }
   double Elapsed = NowTick() - StartTick;
   // Without a total there is nothing to estimate (the formula would give a negative time).
-  double Remaining = Total > 0 ? EstimateRemainingTime(Elapsed, N, Total) : 0;
+  double Remaining = Total > 0 && N <= Total ? EstimateRemainingTime(Elapsed, N, Total) : 0;
   SetInfoText(std::to_string(N) + " " + UnitText + " / " + TotalText + " " + UnitText + "    Elapsed: " +
               FormatElapsedTime(Elapsed, false) + "    Remaining: " + FormatElapsedTime(Remaining, false));
 }

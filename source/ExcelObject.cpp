@@ -4,6 +4,7 @@
 #include "platform/rtl/Exception.h"
 #include "source/WorkbookReadThread.h"
 #include "spreadsheet/NumFormatParams.h"
+#include "spreadsheet/ReadObserver.h"
 #include "spreadsheet/SpreadFormatRegistry.h"
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
@@ -214,6 +215,7 @@ void TWorkbookExcelObject::OpenFile() {
 
 void TWorkbookExcelObject::ResetStream() {
   StreamTarget = nullptr;
+  StreamFaults.clear();
   StreamCount = 0;
   StreamKnownEnd = 0;
 }
@@ -251,8 +253,9 @@ void TWorkbookExcelObject::FinishReading() {
 
 void TWorkbookExcelObject::LoadSheetInfo() {
   ResetStream();
-  if (Reading && !StreamSheet.empty() && !SameIgnoringAsciiCase(StreamSheet, "ALL") && LoadStreamingInfo())
-    return;
+  // No sheet named: a text file's one sheet streams (a workbook's first sheet with data is known
+  // only once it has been read).
+  if (Reading && !SameIgnoringAsciiCase(StreamSheet, "ALL") && LoadStreamingInfo()) return;
   FinishReading();
   TExcelObject::LoadSheetInfo();
 }
@@ -260,6 +263,7 @@ void TWorkbookExcelObject::LoadSheetInfo() {
 int TWorkbookExcelObject::ChooseStreamSheet(const std::vector<std::string>& Names) const {
   // The sheet that SelectSheet will choose: its name ignoring letter case, else the name with
   // its '$' removed or added. Anything less plain waits for the whole workbook.
+  if (StreamSheet.empty()) return Names.size() == 1 ? 0 : -1;
   auto Find = [&](const std::string& Name) {
     for (size_t I = 0; I < Names.size(); ++I)
       if (SameIgnoringAsciiCase(Names[I], Name)) return static_cast<int>(I);
@@ -278,6 +282,11 @@ void TWorkbookExcelObject::StartScan(const std::string& Part, std::vector<std::s
   DropScan();
   ScannedPart = Part;
   ScannedTables = std::move(Tables);
+  // A text file's lines need no look: the verdict takes its width from the reader (TextVerdict).
+  if (Part == TsTextRowsPart) {
+    Scanned = TsOOXMLRowScan{true, "", -1, -1, -1};
+    return;
+  }
   ScanStop = false;
   // The look over a big part takes about as long as the shared strings take to be read, or
   // longer: on a thread of its own it keeps the first rows from waiting for it.
@@ -382,6 +391,11 @@ bool TWorkbookExcelObject::LoadStreamingInfo() {
       Names.push_back(std::move(Told.Sheet));
       Parts.push_back(std::move(Told.Part));
     }
+    if (StreamSheet.empty() && (Parts.size() != 1 || Parts[0] != TsTextRowsPart)) return false;
+    // A small text file is read whole: its rows are counted before the first is imported.
+    if (Parts.size() == 1 && Parts[0] == TsTextRowsPart &&
+        (!LoadedFrom || LoadedFrom->Size < TextStreamBytes))
+      return false;
     const int Told = ChooseStreamSheet(Names);
     if (Told >= 0) StartScan(Parts[static_cast<size_t>(Told)]);
   }
@@ -462,7 +476,7 @@ bool TWorkbookExcelObject::LoadStreamingInfo() {
   Peeked.clear();
   if (!Early) {
     Lock.unlock();
-    const TsOOXMLRowScan& Scan = AwaitScan();
+    TsOOXMLRowScan Scan = AwaitScan();
     Lock.lock();
     // The shared texts must have been read whole too: a table that fails fails the read before
     // any row is the import's.
@@ -470,6 +484,11 @@ bool TWorkbookExcelObject::LoadStreamingInfo() {
     if (Over()) return false;
     S = R.StateOf(Sheet);
     if (!S || S->Frozen) return false;
+    // A text file's reader tells its width, and the row count it expects from its first lines.
+    if (S->Part == TsTextRowsPart) {
+      Scan.LastCol = S->LastCol;
+      Scan.LastValueRow = S->LastRow;
+    }
     if (!ScanFits(Scan, HeaderLast, S->LastValueCol, R.SharedTexts)) {
       TLog::GetGlobalLogger()->Debug("Sheet \"" + StreamSheet +
                                      "\" is read whole: " + WhyWhole(Scan, R.SharedTexts));
@@ -611,8 +630,11 @@ bool TWorkbookExcelObject::WaitRow(int Row) {
     R.WaitForRows(Lock, static_cast<uint32_t>(Row) + (StreamConfirmed ? RowBatch : FirstLookBatch), Ready);
     if (R.Broken.empty() && Ready()) {
       // The row is taken now, so that reading its values never waits or fails.
-      if (Row + 1 < StreamFirst || Row + 1 >= StreamFirst + StreamCount)
+      if (Row + 1 < StreamFirst || Row + 1 >= StreamFirst + StreamCount) {
         CopyRowsLocked(*R.StateOf(StreamTarget), static_cast<uint32_t>(Row));
+        Lock.unlock();
+        ShowCopiedNumbers();
+      }
       return true;
     }
     Lock.unlock();
@@ -681,6 +703,8 @@ void TWorkbookExcelObject::CopyStreamedRows(int Row) {
     return;
   }
   CopyRowsLocked(*R.StateOf(StreamTarget), First);
+  Lock.unlock();
+  ShowCopiedNumbers();
 }
 
 void TWorkbookExcelObject::CopyRowsLocked(TWorkbookReadThread::TSheetState& S, uint32_t First) {
@@ -701,15 +725,28 @@ void TWorkbookExcelObject::CopyRowsLocked(TWorkbookReadThread::TSheetState& S, u
     StreamTexts[I].clear();
     StreamDates[I].Holds = false;
   }
+  // Numbers and dates are shown once the model is let go (ShowCopiedNumbers), so that the reading
+  // thread goes on meanwhile; what they need is taken now.
+  StreamNumbers.clear();
+  ShownSettings = Workbook->FormatSettings;
   for (uint32_t Line = First; Line < End; ++Line) {
     const size_t At = static_cast<size_t>(Line - First) * StreamWidth;
     for (TCell* Cell :
          StreamTarget->Cells.GetRowEnumerator(Line, 0, static_cast<uint32_t>(StreamWidth - 1))) {
-      StreamTarget->ReadAsTextInto(Cell, StreamTexts[At + Cell->Col]);
       // Dates keep their value beside their text, for the columns that take dates.
       StreamDates[At + Cell->Col].Holds = DateOfCell(*StreamTarget, Cell, StreamDates[At + Cell->Col].Date);
+      TDeferredNumber Number;
+      if (!StreamTarget->ReadAsTextOrDefer(Cell, StreamTexts[At + Cell->Col], Number.Shown)) {
+        Number.Index = At + Cell->Col;
+        StreamNumbers.push_back(Number);
+      }
     }
   }
+  // The faulty lines of a text file among them go with them.
+  StreamFaults.clear();
+  const auto& Faults = StreamTarget->RowFaults;
+  for (auto It = Faults.lower_bound(First); It != Faults.end() && It->first < End; ++It)
+    StreamFaults.emplace(static_cast<int>(It->first), TRowFaultCopy{It->second.Reason, It->second.Extra});
   // Rows copied before the look-over has ended are not the import's yet: they may still change.
   if (StreamConfirmed) {
     S.Taken = std::max(S.Taken, End);
@@ -720,15 +757,25 @@ void TWorkbookExcelObject::CopyRowsLocked(TWorkbookReadThread::TSheetState& S, u
   StreamCount = static_cast<int>(End - First);
 }
 
+void TWorkbookExcelObject::ShowCopiedNumbers() {
+  for (const TDeferredNumber& Number : StreamNumbers)
+    TsWorksheet::ShowDeferred(Number.Shown, ShownSettings, StreamTexts[Number.Index]);
+  StreamNumbers.clear();
+}
+
 void TWorkbookExcelObject::DropTakenRows(uint32_t From, uint32_t End) {
   // Their extent still counts for the sheet's row count and width once the read ends.
+  auto& Faults = StreamTarget->RowFaults;
   for (const TCell* Cell : TsCellEnumerator(&StreamTarget->Cells, From, 0, End - 1, 0xFFFFFFFFu, false)) {
     if (!HoldsValue(*Cell)) continue;
     Dropped.Rows = std::max(Dropped.Rows, static_cast<int>(std::min<uint32_t>(Cell->Row, 0x7FFFFFFE)) + 1);
+    // A faulty line's values do not widen the sheet (as in ExtentOfSheet).
+    if (!Faults.empty() && Faults.count(Cell->Row)) continue;
     Dropped.Columns =
         std::max(Dropped.Columns, static_cast<int>(std::min<uint32_t>(Cell->Col, 0x7FFFFFFE)) + 1);
   }
   StreamTarget->DropRows(From, End - 1);
+  Faults.erase(Faults.lower_bound(From), Faults.lower_bound(End));
   if (!DroppedSheet) DroppedFrom = From;
   DroppedSheet = StreamTarget;
   DroppedEnd = End;
@@ -810,9 +857,15 @@ void TWorkbookExcelObject::SheetRemoved(int Index) {
 }
 
 bool TWorkbookExcelObject::RowFault(int Row, std::string& Reason, std::vector<std::string>& Extra) {
-  // Only text files have faulty rows, and they are read whole: a sheet still being read (its
-  // workbook changing on the reading thread) is not looked at.
-  if (StreamTarget) return false;
+  // Only text files have faulty rows. A sheet still being read (its workbook changing on the
+  // reading thread) is not looked at: its faults were copied with the rows.
+  if (StreamTarget) {
+    auto It = StreamFaults.find(Row - 1);
+    if (It == StreamFaults.end()) return false;
+    Reason = It->second.Reason;
+    Extra = It->second.Extra;
+    return true;
+  }
   const TsWorksheet* Sheet = SheetAt(CurrentSheet);
   if (!Sheet || Sheet->RowFaults.empty() || Row < 1) return false;
   auto It = Sheet->RowFaults.find(static_cast<uint32_t>(Row - 1));

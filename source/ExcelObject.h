@@ -6,8 +6,10 @@
 // Only cells with a value are data: a sheet whose cells hold formatting only (or that has no
 // cells) has no rows and is left out of SheetNames, and the row count and the row width end at
 // the last cell with a value, so the padding that writers add after the data reads as nothing.
+#include "platform/format/FormatSettings.h"
 #include "session/CellDate.h"
 #include "source/WorkbookReadThread.h"
+#include "spreadsheet/Worksheet.h"
 #include "spreadsheet/readers/ODSTableScan.h"
 #include "spreadsheet/readers/OOXMLRowScan.h"
 
@@ -16,6 +18,7 @@
 #include <exception>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -101,9 +104,10 @@ protected:
 // Open XML sheet whose rows, looked over on a thread of their own, come in ascending order, never
 // change afterwards and reach no column beyond the first row's last value, and that has data
 // rows; or an OpenDocument table whose rows reach no such column and that the reader goes through
-// once, looked over likewise): then the sheet list ends with that sheet, its row count is an
-// estimate (IsRowCountEstimated) until the read ends, and WaitRow tells when a row can be read. The first
-// Open of a read for the first rows only (FirstRowsOnly) of a big sheet whose declared used range
+// once, looked over likewise; or the one sheet of a text file of TextStreamBytes or more whose
+// first line's last field holds a value, named or not): then the sheet list ends with that sheet, its row
+// count is an estimate (IsRowCountEstimated) until the read ends, and WaitRow tells when a row can be read.
+// The first Open of a read for the first rows only (FirstRowsOnly) of a big sheet whose declared used range
 // agrees with its first row (for OpenDocument, which declares none, a big package) does not wait
 // for the look-over; any later Open, and any read past the first run of rows, does, so that an
 // import takes no row before the look-over has confirmed the stream.
@@ -113,7 +117,8 @@ public:
   ~TWorkbookExcelObject() override;
 
   std::unique_ptr<TsWorkbook> Workbook;
-  // The sheet the caller will read row by row ('' for none); set before Open.
+  // The sheet the caller will read row by row ('' for the first sheet with data, which streams
+  // only for a text file; "ALL" for none); set before Open.
   std::string StreamSheet;
   // The caller needs no sheet but StreamSheet (a run that imports that sheet): the read lists
   // every sheet but reads the cells of that one only, where the format lets it skip the others.
@@ -124,6 +129,9 @@ public:
   // holds about ReadAhead + RowBatch rows whatever the size of the sheet (the texts of the rows
   // dropped stay in the workbook's string pool). Set before Open.
   uint32_t RowBatch = 4096;
+  // A text file streams from this size on; a smaller one is read whole (a whole read holds about
+  // five times the file), so that its row count is known from the start. Set before Open.
+  uintmax_t TextStreamBytes = uintmax_t(16) << 20;
   uint32_t ReadAhead = 1u << 14;
   // Before the look-over has confirmed the stream, rows are handed to a session looking at its
   // first few: they are copied this many at a time, as rendering a whole RowBatch of texts
@@ -218,7 +226,10 @@ private:
   void EndStreaming();
   void FinishStreaming();
   void CopyStreamedRows(int Row);
+  // Copies a run of rows from First on into StreamTexts under the model lock, all but their numbers
+  // and dates, which ShowCopiedNumbers then shows without the lock.
   void CopyRowsLocked(TWorkbookReadThread::TSheetState& State, uint32_t First);
+  void ShowCopiedNumbers();
   // Drops the streamed sheet's rows From to End - 1 from the model (under the lock).
   void DropTakenRows(uint32_t From, uint32_t End);
 
@@ -237,6 +248,20 @@ private:
     TCellDate Date;
   };
   std::vector<TStreamDate> StreamDates;
+  // The numbers and dates of the rows copied last, still to be shown into StreamTexts[Index].
+  struct TDeferredNumber {
+    size_t Index = 0;
+    TsWorksheet::TDeferredText Shown;
+  };
+  std::vector<TDeferredNumber> StreamNumbers;
+  TFormatSettings ShownSettings; // the workbook's, as the rows were copied
+  // The faults of the copied rows (a text file's lines with more fields than its first), by
+  // 0-based row.
+  struct TRowFaultCopy {
+    std::string Reason;
+    std::vector<std::string> Extra;
+  };
+  std::map<int, TRowFaultCopy> StreamFaults;
   std::exception_ptr StreamFailure; // what ended the streaming, raised again by WaitRow
   // Rows of the streamed sheet that the import took and went past are dropped from the model,
   // so that a streamed import holds only the rows it has not imported yet: rows DroppedFrom to

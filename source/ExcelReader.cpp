@@ -182,9 +182,10 @@ void TExcelReader::CheckNextSheet() {
 void TExcelReader::Open() {
   Close();
   LogFileInfo();
-  // One named sheet can be read while its rows are imported; all sheets or the first sheet
-  // with data need the whole workbook.
-  ExcelObject->StreamSheet = AsciiUpper(SheetName) == "ALL" ? std::string() : SheetName;
+  // One named sheet (or a text file's one sheet) can be read while its rows are imported, and
+  // the other sheets are not read for it; all sheets or a workbook's first sheet with data need
+  // the whole workbook.
+  ExcelObject->StreamSheet = SheetName;
   ExcelObject->OnlyStreamSheet = true;
   LoadSheetsOf(FileName);
   SheetChosen = SheetName.empty();

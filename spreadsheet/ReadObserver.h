@@ -13,6 +13,11 @@
 class TsWorkbook;
 class TsWorksheet;
 
+// The part that RowsBegin names for the lines of a text file. They come once each and in order,
+// and the reader declares the first line's field count as LastCol (and as LastRow the lines it
+// expects from the first ones): a caller needs no look over them before it takes rows.
+inline constexpr const char* TsTextRowsPart = "<text lines>";
+
 // Thrown by an observer to end a read that nobody waits for any more: it passes every reader and
 // format attempt untouched (nothing is logged for it) and ends the read.
 struct TsReadAbandoned {};

@@ -158,6 +158,17 @@ public:
   void ReadAsTextInto(const TCell* cell, std::string& out) const;
   std::string ReadAsTextWithSettings(const TCell* cell, const TFormatSettings& fs) const;
   std::string ReadAsTextAt(uint32_t row, uint32_t col) const { return ReadAsText(FindCell(row, col)); }
+  // ReadAsTextInto in two steps, for a caller that copies cells while it holds the model and shows
+  // them after letting it go: the first takes from the cell and the workbook what a number or a
+  // date-time needs to be shown (false; Out stays empty) and gives any other cell's text at once
+  // (true); the second shows the number from that alone, touching no cell and no workbook.
+  struct TDeferredText {
+    double Value = 0;
+    const TsNumFormatParams* Params = nullptr; // none: the general format (a date-time: its kind)
+    bool DateTime = false;
+  };
+  bool ReadAsTextOrDefer(const TCell* cell, std::string& out, TDeferredText& deferred) const;
+  static void ShowDeferred(const TDeferredText& deferred, const TFormatSettings& fs, std::string& out);
 
   void CopyCell(const TCell* source, TCell* dest);
   TCell* CopyCell(uint32_t fromRow, uint32_t fromCol, uint32_t toRow, uint32_t toCol,

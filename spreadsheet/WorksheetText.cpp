@@ -46,6 +46,54 @@ void TsWorksheet::ReadAsTextChecked(const TCell* cell, const TFormatSettings& fs
   }
 }
 
+namespace {
+
+// Result comes in empty.
+void ShowNumber(double v, const TsNumFormatParams* p, bool dateTime, const TFormatSettings& fs,
+                std::string& result) {
+  if (!dateTime || p) {
+    ConvertFloatToStrInto(v, p, fs, result);
+  } else if (!std::isnan(v)) {
+    TsNumberFormat kind = nfShortDateTime;
+    if (v - std::trunc(v) == 0)
+      kind = nfShortDate;
+    else if (std::trunc(v) == 0)
+      kind = nfLongTime;
+    result = FormatDateTime(BuildDateTimeFormatString(kind, fs, ""), v, fs);
+  }
+}
+
+} // namespace
+
+bool TsWorksheet::ReadAsTextOrDefer(const TCell* cell, std::string& out, TDeferredText& deferred) const {
+  out.clear();
+  if (!cell || !Workbook) return true;
+  // A number with a hyperlink may show its target instead: shown at once, as any other cell.
+  if ((cell->ContentType == cctNumber || cell->ContentType == cctDateTime) && !HasHyperlink(cell)) {
+    const TsCellFormat* fmt = Workbook->GetPointerToCellFormat(cell->FormatIndex);
+    deferred.Params = Workbook->GetNumberFormat(fmt->NumberFormatIndex);
+    // The render plan is made now, with the model held: it is only read from then on.
+    if (deferred.Params) deferred.Params->Compiled();
+    deferred.DateTime = cell->ContentType == cctDateTime;
+    deferred.Value = deferred.DateTime ? cell->DateTimeValue : cell->NumberValue;
+    return false;
+  }
+  ReadAsTextChecked(cell, Workbook->FormatSettings, out);
+  return true;
+}
+
+void TsWorksheet::ShowDeferred(const TDeferredText& deferred, const TFormatSettings& fs, std::string& out) {
+  out.clear();
+  try {
+    ShowNumber(deferred.Value, deferred.Params, deferred.DateTime, fs, out);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {
+    // As ReadAsTextChecked: a value that its format cannot show reads as its general text.
+    out = std::isnan(deferred.Value) ? std::string() : FormatGeneral(deferred.Value, fs);
+  }
+}
+
 // Result comes in empty.
 void TsWorksheet::ReadAsTextUnchecked(const TCell* cell, const TFormatSettings& fs,
                                       std::string& result) const {
@@ -53,25 +101,12 @@ void TsWorksheet::ReadAsTextUnchecked(const TCell* cell, const TFormatSettings& 
   case cctText:
     result.assign(cell->TextValue());
     break;
-  case cctNumber: {
-    const TsCellFormat* fmt = Workbook->GetPointerToCellFormat(cell->FormatIndex);
-    ConvertFloatToStrInto(cell->NumberValue, Workbook->GetNumberFormat(fmt->NumberFormatIndex), fs, result);
-    break;
-  }
+  case cctNumber:
   case cctDateTime: {
     const TsCellFormat* fmt = Workbook->GetPointerToCellFormat(cell->FormatIndex);
-    const TsNumFormatParams* p = Workbook->GetNumberFormat(fmt->NumberFormatIndex);
-    double v = cell->DateTimeValue;
-    if (p) {
-      ConvertFloatToStrInto(v, p, fs, result);
-    } else if (!std::isnan(v)) {
-      TsNumberFormat kind = nfShortDateTime;
-      if (v - std::trunc(v) == 0)
-        kind = nfShortDate;
-      else if (std::trunc(v) == 0)
-        kind = nfLongTime;
-      result = FormatDateTime(BuildDateTimeFormatString(kind, fs, ""), v, fs);
-    }
+    const bool dateTime = cell->ContentType == cctDateTime;
+    ShowNumber(dateTime ? cell->DateTimeValue : cell->NumberValue,
+               Workbook->GetNumberFormat(fmt->NumberFormatIndex), dateTime, fs, result);
     break;
   }
   case cctBool:

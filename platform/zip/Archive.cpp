@@ -4,10 +4,106 @@
 #include "platform/zip/ZipError.h"
 
 #include <algorithm>
+#include <new>
 #include <zip.h>
+#ifdef TABULON_HAVE_ISAL
+#include <isa-l/igzip_lib.h>
+#else
 #include <zlib.h>
+#endif
 
 namespace platform::zip {
+
+// The raw deflate stream of an entry, inflated by ISA-L where the build has it (it inflates two to
+// three times as fast as zlib, and a big sheet's XML is most of an import's reading), else by zlib.
+class Inflater {
+public:
+  enum class Step { More, End, Error };
+
+  Inflater() {
+#ifdef TABULON_HAVE_ISAL
+    isal_inflate_init(&state_);
+    state_.crc_flag = ISAL_DEFLATE; // raw deflate; the entry's checksum is checked by the caller
+#else
+    if (inflateInit2(&z_, -MAX_WBITS) != Z_OK) throw std::bad_alloc();
+#endif
+  }
+  ~Inflater() {
+#ifndef TABULON_HAVE_ISAL
+    inflateEnd(&z_);
+#endif
+  }
+  Inflater(const Inflater&) = delete;
+  Inflater& operator=(const Inflater&) = delete;
+
+  void Input(const char* bytes, std::size_t size) {
+#ifdef TABULON_HAVE_ISAL
+    state_.next_in = reinterpret_cast<std::uint8_t*>(const_cast<char*>(bytes));
+    state_.avail_in = static_cast<std::uint32_t>(size);
+#else
+    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes));
+    z_.avail_in = static_cast<uInt>(size);
+#endif
+  }
+  std::size_t InputLeft() const {
+#ifdef TABULON_HAVE_ISAL
+    return state_.avail_in;
+#else
+    return z_.avail_in;
+#endif
+  }
+  // Inflates into [out, out + room) as far as the input allows; Produced tells how much.
+  Step Run(char* out, std::uint32_t room, std::size_t& produced, std::string& why) {
+#ifdef TABULON_HAVE_ISAL
+    const std::uint32_t inBefore = state_.avail_in;
+    state_.next_out = reinterpret_cast<std::uint8_t*>(out);
+    state_.avail_out = room;
+    const int rc = isal_inflate(&state_);
+    produced = room - state_.avail_out;
+    consumed_ += inBefore - state_.avail_in;
+    if (rc < 0) {
+      why = rc == ISAL_INVALID_BLOCK    ? "invalid block type"
+            : rc == ISAL_INVALID_SYMBOL ? "invalid code"
+                                        : "invalid distance too far back";
+      return Step::Error;
+    }
+    // The bytes ISA-L holds in its bit buffer past the stream's end were read, not used.
+    if (state_.block_state == ISAL_BLOCK_FINISH) {
+      consumed_ -= std::min<std::uint64_t>(consumed_, state_.read_in_length / 8);
+      return Step::End;
+    }
+    return Step::More;
+#else
+    z_.next_out = reinterpret_cast<Bytef*>(out);
+    z_.avail_out = room;
+    const int rc = inflate(&z_, Z_NO_FLUSH);
+    produced = room - z_.avail_out;
+    if (rc == Z_STREAM_END) return Step::End;
+    if (rc == Z_MEM_ERROR) throw std::bad_alloc();
+    if (rc != Z_OK && rc != Z_BUF_ERROR) {
+      why = z_.msg ? z_.msg : "invalid compressed data";
+      return Step::Error;
+    }
+    return Step::More;
+#endif
+  }
+  // The compressed bytes used so far.
+  std::uint64_t Consumed() const {
+#ifdef TABULON_HAVE_ISAL
+    return consumed_;
+#else
+    return z_.total_in;
+#endif
+  }
+
+private:
+#ifdef TABULON_HAVE_ISAL
+  inflate_state state_{};
+  std::uint64_t consumed_ = 0;
+#else
+  z_stream z_{};
+#endif
+};
 
 namespace {
 
@@ -133,11 +229,7 @@ std::unique_ptr<EntryReader> Archive::OpenAt(std::size_t index, EntryUse use) {
   std::unique_ptr<EntryReader> reader(new EntryReader(*this, file, name, compressed, use));
   reader->declaredSize_ = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
   if (deflated) {
-    reader->inflater_ = std::make_unique<z_stream>();
-    if (inflateInit2(reader->inflater_.get(), -MAX_WBITS) != Z_OK) {
-      reader->inflater_.reset();
-      throw std::bad_alloc();
-    }
+    reader->inflater_ = std::make_unique<Inflater>();
     reader->input_ = std::make_unique<char[]>(kInputPiece);
     reader->checkSize_ = (st.valid & ZIP_STAT_SIZE) != 0;
     reader->checkCrc_ = (st.valid & ZIP_STAT_CRC) != 0;
@@ -180,7 +272,6 @@ EntryReader::EntryReader(Archive& archive, zip_file_t* file, std::string name, s
     : archive_(archive), file_(file), name_(std::move(name)), compressedSize_(compressedSize), use_(use) {}
 
 EntryReader::~EntryReader() {
-  if (inflater_) inflateEnd(inflater_.get());
   zip_fclose(file_);
 }
 
@@ -219,29 +310,26 @@ std::size_t EntryReader::ReadThroughLibrary(char* buffer, std::size_t size) {
 
 std::size_t EntryReader::ReadInflated(char* buffer, std::size_t size) {
   if (streamEnded_) return 0;
-  z_stream& z = *inflater_;
-  z.next_out = reinterpret_cast<Bytef*>(buffer);
-  // zlib counts in uInt.
-  z.avail_out = static_cast<uInt>(std::min<std::size_t>(size, std::size_t(1) << 30));
-  const uInt room = z.avail_out;
-  while (z.avail_out == room) {
-    if (z.avail_in == 0 && !inputEnded_) {
+  Inflater& z = *inflater_;
+  // Both inflaters count in 32 bits.
+  const std::uint32_t room = static_cast<std::uint32_t>(std::min<std::size_t>(size, std::size_t(1) << 30));
+  std::size_t n = 0;
+  while (n == 0) {
+    if (z.InputLeft() == 0 && !inputEnded_) {
       zip_int64_t got = zip_fread(file_, input_.get(), kInputPiece);
       if (got < 0) Corrupt(zip_error_strerror(zip_file_get_error(file_)));
       if (got == 0) inputEnded_ = true;
-      z.next_in = reinterpret_cast<Bytef*>(input_.get());
-      z.avail_in = static_cast<uInt>(got);
+      z.Input(input_.get(), static_cast<std::size_t>(got));
     }
-    int rc = inflate(&z, Z_NO_FLUSH);
-    if (rc == Z_STREAM_END) {
+    std::string why;
+    const Inflater::Step step = z.Run(buffer, room, n, why);
+    if (step == Inflater::Step::End) {
       streamEnded_ = true;
       break;
     }
-    if (rc == Z_MEM_ERROR) throw std::bad_alloc();
-    if (rc != Z_OK && rc != Z_BUF_ERROR) Corrupt(z.msg ? z.msg : "invalid compressed data");
-    if (z.avail_in == 0 && inputEnded_ && z.avail_out == room) Corrupt("the compressed data ends early");
+    if (step == Inflater::Step::Error) Corrupt(why);
+    if (z.InputLeft() == 0 && inputEnded_ && n == 0) Corrupt("the compressed data ends early");
   }
-  std::size_t n = room - z.avail_out;
   crc_ = Crc32(crc_, buffer, n);
   if (streamEnded_) {
     if (checkSize_ && produced_ + n != declaredSize_)
@@ -253,7 +341,7 @@ std::size_t EntryReader::ReadInflated(char* buffer, std::size_t size) {
 
 std::uint64_t EntryReader::Consumed() const {
   // What inflate really took, not what was read ahead for it.
-  return inflater_ ? static_cast<std::uint64_t>(inflater_->total_in) : compressedSize_;
+  return inflater_ ? inflater_->Consumed() : compressedSize_;
 }
 
 void EntryReader::Account(std::size_t n) {

@@ -26,9 +26,10 @@
 struct zip;
 struct zip_file;
 struct zip_source;
-struct z_stream_s;
 
 namespace platform::zip {
+
+class Inflater;
 
 struct ZipLimits {
   // Bytes one entry may inflate to.
@@ -88,7 +89,7 @@ private:
   bool ended_ = false;
   // Deflated entries are inflated here rather than by libzip, which knows how many
   // compressed bytes each piece of output cost (the honest ratio for the bomb check).
-  std::unique_ptr<struct z_stream_s> inflater_;
+  std::unique_ptr<Inflater> inflater_;
   std::unique_ptr<char[]> input_;
   std::uint64_t declaredSize_ = 0;
   std::uint32_t declaredCrc_ = 0;

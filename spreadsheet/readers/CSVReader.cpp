@@ -6,6 +6,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <unordered_map>
 
 #include "core/Log.h"
 #include "core/Logger.h"
@@ -19,8 +20,10 @@
 #include "platform/rtl/Stream.h"
 #include "spreadsheet/Currency.h"
 #include "spreadsheet/NumRecognition.h"
+#include "spreadsheet/ReadObserver.h"
 #include "spreadsheet/SpreadFormatRegistry.h"
 #include "spreadsheet/SpreadNumUtils.h"
+#include "spreadsheet/StringPool.h"
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
 #include "spreadsheet/readers/CSVParser.h"
@@ -296,6 +299,16 @@ void TsCSVReader::ReadFromStream(TStream& stream, const std::string&, TsStreamPa
   }
   sample.resize(static_cast<size_t>(got));
   const bool cut = size < 0 ? sample.size() == SampleSize : size > static_cast<int64_t>(sample.size());
+  // The lines the file may hold, from the sample's line breaks: an import that takes the rows as
+  // they are read shows it as its estimated total (-1: no guess).
+  int64_t estimatedLines = -1;
+  if (const auto breaks = std::count(sample.begin(), sample.end(), '\n'); breaks > 0) {
+    if (!cut)
+      estimatedLines = breaks + (sample.back() != '\n');
+    else if (size > 0)
+      estimatedLines = static_cast<int64_t>(static_cast<double>(size) * static_cast<double>(breaks) /
+                                            static_cast<double>(sample.size()));
+  }
 
   std::string encoding = settings.Encoding, reason = "set in the settings";
   const bool guessed = encoding.empty();
@@ -399,70 +412,153 @@ void TsCSVReader::ReadFromStream(TStream& stream, const std::string&, TsStreamPa
   // ASCII reads the same in UTF-8 with or without a byte-order mark, so such a field needs no
   // validation.
   const bool asciiUnchanged = converter.IsUnchanged("a");
+  // An import may take the rows while the file is read (on a thread of its own, following the
+  // read): each line's fields are gathered without the model, as UTF-8 one after another, and
+  // stored with it held, so that the import waits for one line at most.
+  TsReadObserver* observer = book->ReadObserver;
+  if (observer) {
+    observer->SheetsListed(*book);
+    observer->SheetParts(*book, {TsTextRowsPart});
+  }
+  std::string line;              // the fields of the line being read
+  std::vector<size_t> fieldEnds; // where each of them ends in line
+  bool replacedInLine = false;
   // The first line's field count; a later line with more fields is a row with a fault of its
   // own, which keeps a copy of the fields past that count (the cells are stored as any other,
   // but no longer count for the sheet's columns).
-  int64_t width = -1, row = 0, fields = 0;
-  TsWorksheet::TRowFault fault;
-  auto endRow = [&] {
-    if (row == 0) width = fields;
-    if (!fault.Extra.empty() && row <= MaxPosition) {
+  int64_t width = -1, row = 0;
+  int64_t faults = 0;
+  std::string firstFault;
+  auto storeLine = [&] {
+    TsModelHeld held(observer);
+    if (replacedInLine) warn();
+    const int64_t fields = static_cast<int64_t>(fieldEnds.size());
+    if (row == 0) {
+      width = fields;
+      if (observer)
+        observer->RowsBegin(*FWorksheet, estimatedLines > 0 ? estimatedLines - 1 : -1, width - 1,
+                            TsTextRowsPart);
+    }
+    TsWorksheet::TRowFault fault;
+    const bool faulty = row > 0 && fields > width;
+    size_t from = 0;
+    for (int64_t col = 0; col < fields; ++col) {
+      const size_t to = fieldEnds[static_cast<size_t>(col)];
+      const std::string_view text(line.data() + from, to - from);
+      from = to;
+      if (faulty && col >= width) fault.Extra.emplace_back(text);
+      if (!text.empty()) ReadCellValue(row, col, text);
+    }
+    if (faulty && row <= MaxPosition) {
       fault.Reason = "line " + std::to_string(row + 1) + ": " + std::to_string(fields) +
                      " fields, the header has " + std::to_string(width);
+      if (faults++ == 0) firstFault = fault.Reason;
       FWorksheet->RowFaults[static_cast<uint32_t>(row)] = std::move(fault);
-      fault = {};
     }
+    if (observer && row <= MaxPosition) {
+      observer->RowRead(*FWorksheet, static_cast<uint32_t>(row), static_cast<uint32_t>(row));
+      KeepTextsOfHeldRows();
+    }
+    line.clear();
+    fieldEnds.clear();
+    replacedInLine = false;
+    if (line.capacity() > 1 << 20) std::string().swap(line); // keep no huge buffer
   };
   int64_t nulFields = 0, firstNulRow = 0;
   std::string cleaned;
-  while (parser.ParseNextCell()) {
-    std::string_view raw = parser.CurrentCell();
-    if (parser.CurrentRow() != row) {
-      endRow();
-      row = parser.CurrentRow();
+  {
+    TsModelReleased released(observer);
+    bool any = false;
+    while (parser.ParseNextCell()) {
+      std::string_view raw = parser.CurrentCell();
+      if (parser.CurrentRow() != row) {
+        storeLine();
+        row = parser.CurrentRow();
+      }
+      any = true;
+      if (raw.empty()) {
+        fieldEnds.push_back(line.size());
+        continue;
+      }
+      if (decoded && decoded->Replaced()) replacedInLine = true;
+      // A NUL byte would end the text in the layers below: it becomes U+FFFD, and the log says so.
+      if (parser.SeenNul() && raw.find('\0') != std::string_view::npos) {
+        if (nulFields++ == 0) firstNulRow = row;
+        cleaned.clear();
+        for (char c : raw)
+          if (c == '\0')
+            cleaned += "\xEF\xBF\xBD";
+          else
+            cleaned += c;
+        raw = cleaned;
+      }
+      const int64_t col = parser.CurrentCol();
+      const bool unchanged = (asciiUnchanged && IsAscii(raw)) || converter.IsUnchanged(raw);
+      // A huge field (it may be as large as the file) is stored at once rather than copied,
+      // unless it is one of a faulty line's extra fields, which are kept as copies anyway.
+      if (unchanged && raw.size() > HugeField && !(width >= 0 && col >= width)) {
+        {
+          TsModelHeld held(observer);
+          ReadCellValue(row, col, raw);
+        }
+        fieldEnds.push_back(line.size());
+        continue;
+      }
+      if (unchanged)
+        line.append(raw);
+      else if (converter.AppendUtf8(raw, line))
+        replacedInLine = true;
+      fieldEnds.push_back(line.size());
     }
-    fields = parser.CurrentCol() + 1;
-    const bool extra = width >= 0 && parser.CurrentCol() >= width;
-    if (raw.empty()) {
-      if (extra) fault.Extra.emplace_back();
-      continue;
-    }
-    if (decoded && decoded->Replaced()) warn();
-    // A NUL byte would end the text in the layers below: it becomes U+FFFD, and the log says so.
-    if (parser.SeenNul() && raw.find('\0') != std::string_view::npos) {
-      if (nulFields++ == 0) firstNulRow = row;
-      cleaned.clear();
-      for (char c : raw)
-        if (c == '\0')
-          cleaned += "\xEF\xBF\xBD";
-        else
-          cleaned += c;
-      raw = cleaned;
-    }
-    // Valid UTF-8 is stored as it is, without a copy (a field may be as large as the file).
-    if ((asciiUnchanged && IsAscii(raw)) || converter.IsUnchanged(raw)) {
-      if (extra) fault.Extra.emplace_back(raw);
-      ReadCellValue(parser.CurrentRow(), parser.CurrentCol(), raw);
-      continue;
-    }
-    text.clear();
-    if (converter.AppendUtf8(raw, text)) warn();
-    if (extra) fault.Extra.push_back(text);
-    ReadCellValue(parser.CurrentRow(), parser.CurrentCol(), text);
-    if (text.capacity() > 1 << 20) std::string().swap(text); // keep no huge buffer
+    if (any) storeLine();
   }
-  endRow();
   if (decoded && decoded->Replaced()) warn();
   if (nulFields > 0)
     book->AddErrorMsgFmt(
         "NUL bytes in %lld fields of this CSV file were replaced by U+FFFD (the first: line %lld).",
         static_cast<long long>(nulFields), static_cast<long long>(firstNulRow + 1));
-  if (!FWorksheet->RowFaults.empty())
-    book->NoteLog.push_back(
-        "Warning: " + std::to_string(FWorksheet->RowFaults.size()) +
-        " lines of this CSV file have more fields than its first line; each fails as its own "
-        "row (the first: " +
-        FWorksheet->RowFaults.begin()->second.Reason + ").");
+  if (faults > 0)
+    book->NoteLog.push_back("Warning: " + std::to_string(faults) +
+                            " lines of this CSV file have more fields than its first line; each fails as its "
+                            "own row (the first: " +
+                            firstFault + ").");
+}
+
+// While rows are handed to an import and let go as it takes them, the texts of the rows let go
+// would still fill the pool: once it holds many more texts than the sheet has cells, the pool is
+// rebuilt with the texts of the cells still held. When nothing is let go (the whole file is
+// kept), the next look comes after the pool has doubled, so the rebuilds cost no more than one.
+void TsCSVReader::KeepTextsOfHeldRows() {
+  auto* book = static_cast<TsWorkbook*>(FWorkbook);
+  TsStringPool& pool = book->Strings();
+  if (pool.Count() < FKeepTextsAt) return;
+  size_t cells = 0;
+  for (int i = 0; i < book->GetWorksheetCount(); ++i)
+    cells += book->GetWorksheetByIndex(i)->Cells.Count();
+  if (cells * 2 > pool.Count()) {
+    FKeepTextsAt = pool.Count() * 2;
+    return;
+  }
+  std::unordered_map<uint32_t, uint32_t> ids; // old handle -> new handle
+  std::vector<std::pair<uint32_t, std::string>> texts;
+  auto forEachCell = [&](auto&& visit) {
+    for (int i = 0; i < book->GetWorksheetCount(); ++i) {
+      const auto& map = book->GetWorksheetByIndex(i)->Cells.Map();
+      for (auto p = map.First(); p.Valid(); p = std::remove_reference_t<decltype(map)>::Next(p))
+        if (p.Value()->TextId != 0) visit(*p.Value());
+    }
+  };
+  forEachCell([&](TCell& cell) {
+    if (ids.try_emplace(cell.TextId, 0).second) texts.emplace_back(cell.TextId, pool.Get(cell.TextId));
+  });
+  pool.Clear();
+  for (const auto& [old, text] : texts)
+    ids[old] = pool.Intern(text);
+  forEachCell([&](TCell& cell) { cell.TextId = ids[cell.TextId]; });
+  // The repeated-text table points into the pool that was cleared.
+  std::fill(FKnownTexts.begin(), FKnownTexts.end(), KnownText{});
+  FKnownStored = 0;
+  FKeepTextsAt = std::max(pool.Count() * 2, pool.Count() + CSVParams().PoolTextsBeforeKeeping);
 }
 
 void TsCSVReader::PrepareShortcuts() {
@@ -493,6 +589,7 @@ void TsCSVReader::PrepareShortcuts() {
   // At most KnownTextSlots entries: a column of distinct texts overwrites them rather than grows them.
   FKnownTexts.assign(Shortcuts && CSVParams().DetectContentType ? 64 : 0, KnownText{});
   FKnownStored = 0;
+  FKeepTextsAt = settings.PoolTextsBeforeKeeping;
   FBoolShown[0].clear();
   FBoolShown[1].clear();
 }

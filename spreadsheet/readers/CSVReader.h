@@ -25,6 +25,9 @@ struct TsCSVParams {
   std::string TrueText = "TRUE";
   std::string FalseText = "FALSE";
   TFormatSettings FormatSettings; // every field undefined; filled from the workbook's
+  // While an import takes the rows as they are read and lets them go: the texts the workbook's
+  // pool may gain before the texts of the rows let go leave it (small in tests, to see it done).
+  size_t PoolTextsBeforeKeeping = size_t(1) << 19;
 };
 
 TsCSVParams& CSVParams();
@@ -58,6 +61,12 @@ public:
 private:
   // Whether the plain-number shortcut gives the general recognisers' result in this workbook.
   void PrepareShortcuts();
+  // After a line was handed to an import that lets rows go: the texts of the rows let go leave
+  // the pool (see the definition).
+  void KeepTextsOfHeldRows();
+  size_t FKeepTextsAt = 0;
+  // Fields longer than this are stored as they are read, not gathered with their line.
+  static constexpr size_t HugeField = size_t(1) << 16;
 
   std::string FWorksheetName = "Sheet1";
   TFormatSettings FFormatSettings;

@@ -148,3 +148,41 @@ TEST_F(TextFiles, EachFileReadsWithItsDelimiterAndEncodingAsPythonsCsvModuleRead
     }
   }
 }
+
+// A long text file is stored while it is read, its rows let go as they are stored: the rows far
+// past the first runs are those the file holds, its lines with more fields than the header fail as
+// their own rows with every value in the bad-row file, the log says which and how many, and the run
+// ends with failed rows (exit code 1). The file is made here: each line is a plain function of its
+// number, 30,000 lines are more than an import holds at once, and their 17 MiB (a long last field)
+// make a file that is read while it is imported.
+TEST_F(TextFiles, ALongFileIsStoredWhileItIsReadWithItsFaultyLinesFarDown) {
+  const std::string File = Dir + "long.csv";
+  const std::string Padding(600, 'x');
+  {
+    std::ofstream Out(File, std::ios::binary);
+    Out << "a,b,c,d\r\n";
+    for (int I = 1; I <= 30000; ++I) {
+      Out << I << ",name " << I % 50 << ",note " << I << "; box," << Padding;
+      if (I == 25000) Out << ",extra";
+      if (I == 29000) Out << ",x,y";
+      Out << "\r\n";
+    }
+  }
+  TTableImportTest::Create("a VARCHAR(100), b VARCHAR(100), c VARCHAR(100), d VARCHAR(1000)");
+  EXPECT_EQ(Run(File, "a*varchar(100)**|b*varchar(100)**|c*varchar(100)**|d*varchar(1000)**"), 1) << Log();
+  EXPECT_EQ(
+      Query("select count(*), sum(a), count(distinct c), min(d = '" + Padding + "') from `" + Table + "`"),
+      (Rows{"29998|" + std::to_string(30000LL * 30001 / 2 - 25000 - 29000) + "|29998|1"}));
+  EXPECT_EQ(Query("select a, b, c from `" + Table +
+                  "` where a in ('1', '4097', '24999', '25001', '30000') order by a + 0"),
+            (Rows{"1|name 1|note 1; box", "4097|name 47|note 4097; box", "24999|name 49|note 24999; box",
+                  "25001|name 1|note 25001; box", "30000|name 0|note 30000; box"}));
+  for (const char* Said : {"line 25001: 5 fields, the header has 4", "line 29001: 6 fields, the header has 4",
+                           "Warning: 2 lines of this CSV file have more fields than its first line"})
+    EXPECT_TRUE(Logged(Said)) << Said << "\n" << Log();
+  const std::string Bad = BadFileText();
+  for (const std::string Row :
+       {"\"25000\",\"name 0\",\"note 25000; box\",\"" + Padding + "\",\"extra\"\r\n",
+        "\"29000\",\"name 0\",\"note 29000; box\",\"" + Padding + "\",\"x\",\"y\"\r\n"})
+    EXPECT_NE(Bad.find(Row), std::string::npos) << Row << "\n" << Bad;
+}

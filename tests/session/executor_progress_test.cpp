@@ -78,6 +78,9 @@ TEST(ProgressTest, DisplayOfKnownAndUnknownTotals) {
   M.SetEstimated(true);
   M.ReportProgress(60);
   EXPECT_EQ(M.InfoText.substr(0, 35), "60 records / 250 (estimated) record");
+  // Past an estimate the count goes on, with no time left to show (not a negative one).
+  M.ReportProgress(300);
+  EXPECT_EQ(M.InfoText, "300 records / > 300 records    Elapsed: 00:00:02    Remaining: 00:00:00");
 
   M.Reset();
   M.SetTotal(-1);

@@ -5,14 +5,17 @@
 #include "session/PartRowDataReader.h"
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
+#include "spreadsheet/readers/CSVReader.h"
 #include "spreadsheet/readers/SpreadFormats.h"
 #include "tests/source/TextFileTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
 
 using namespace textfile_test;
@@ -1009,4 +1012,78 @@ TEST(ExcelReaderStreaming, OpenDocumentTablesStreamWhereEveryRowIsFinalOnceRead)
         EXPECT_EQ(Got[static_cast<size_t>(Id - 1)], StreamRow(Id)) << Id;
     EXPECT_EQ(WholeRows(DataDir + C.File), Got);
   }
+}
+
+// A text file's one sheet streams as a workbook's sheet does, named or not: its rows are those the
+// file holds (as Python's csv module wrote them), a line with more fields than the first fails as
+// its own row with its extra fields also where the rows around it were let go, also while the
+// texts of the rows let go leave the workbook's pool. A first line whose last field is empty does not tell
+// the sheet's width: such a file is read whole, as wide as its widest row.
+TEST(ExcelReaderStreaming, ATextFileStreamsWithItsFaultyLines) {
+  TsCSVParams& Settings = CSVParams();
+  const size_t Before = Settings.PoolTextsBeforeKeeping;
+  Settings.PoolTextsBeforeKeeping = 16;
+  for (const char* Sheet : {"Data", ""}) {
+    SCOPED_TRACE(std::string("sheet \"") + Sheet + "\"");
+    TPaced P(DataDir + "text-stream/Data.csv", 10);
+    P.Reader.SetSheetName(Sheet);
+    P.Object->RowBatch = 4;
+    P.Object->ReadAhead = 8;
+    P.Object->TextStreamBytes = 0; // a file this small is read whole otherwise
+    P.Reader.Open();
+    // Only the note of the sheet chosen where none is named: the read's own messages come at its end.
+    EXPECT_EQ(P.Reader.TakeMessages().size(), *Sheet ? 0u : 1u);
+    EXPECT_TRUE(P.Reader.IsRowCountUnknown());
+    // Estimated from the line breaks of the first bytes, which here hold the whole file.
+    EXPECT_EQ(P.Reader.GetRowCount(), 300);
+    EXPECT_EQ(P.Reader.GetFieldCount(), 3);
+    P.Reader.GotoIndex(0);
+    Rows Got;
+    std::map<size_t, std::pair<std::string, std::vector<std::string>>> Faults;
+    for (;;) {
+      // Nine rows are taken while the read waits after its tenth.
+      if (Got.size() == 9) P.Object->Pace.Release();
+      if (!P.Reader.HasNext()) break;
+      P.Reader.Next();
+      std::string Reason;
+      std::vector<std::string> Extra;
+      if (P.Reader.GetRowFault(Reason, Extra)) Faults[Got.size() + 1] = {Reason, Extra};
+      Got.push_back(P.Row());
+    }
+    EXPECT_FALSE(P.Reader.IsRowCountUnknown());
+    EXPECT_EQ(P.Reader.GetRowCount(), 300);
+    ASSERT_EQ(Got.size(), 300u);
+    for (int Id = 1; Id <= 300; ++Id) {
+      std::vector<std::string> Want = {std::to_string(Id), "ñame " + std::to_string(Id % 7),
+                                       "note " + std::to_string(Id) + ", \"quoted\""};
+      if (Id == 120) Want[2].clear();
+      EXPECT_EQ(Got[static_cast<size_t>(Id - 1)], Want) << Id;
+    }
+    using TFault = std::pair<std::string, std::vector<std::string>>;
+    EXPECT_EQ(Faults,
+              (std::map<size_t, TFault>{{50, {"line 51: 4 fields, the header has 3", {"extra 50"}}},
+                                        {200, {"line 201: 5 fields, the header has 3", {"x", "y"}}}}));
+    const std::vector<std::string> Messages = P.Reader.TakeMessages();
+    EXPECT_NE(
+        std::find(Messages.begin(), Messages.end(),
+                  "Warning: 2 lines of this CSV file have more fields than its first line; each fails as "
+                  "its own row (the first: line 51: 4 fields, the header has 3). (" +
+                      DataDir + "text-stream/Data.csv)"),
+        Messages.end());
+    P.Reader.Close();
+  }
+  Settings.PoolTextsBeforeKeeping = Before;
+
+  TPaced W(DataDir + "text-stream-wide/Data.csv", 5);
+  W.Object->TextStreamBytes = 0;
+  W.Object->Pace.Release();
+  W.Reader.Open();
+  EXPECT_FALSE(W.Reader.IsRowCountUnknown());
+  EXPECT_EQ(W.Reader.GetFieldCount(), 4);
+  W.Reader.GotoIndex(0);
+  Rows Got = W.Take(-1);
+  ASSERT_EQ(Got.size(), 39u);
+  EXPECT_EQ(Got[0], (std::vector<std::string>{"1", "name 1", "2.5", ""}));
+  EXPECT_EQ(Got[29], (std::vector<std::string>{"30", "name 30", "75.0", "beyond"}));
+  W.Reader.Close();
 }

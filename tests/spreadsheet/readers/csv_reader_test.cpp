@@ -9,6 +9,7 @@
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Stream.h"
+#include "spreadsheet/ReadObserver.h"
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
 #include "spreadsheet/readers/CSVParser.h"
@@ -830,4 +831,45 @@ TEST_F(CSVReaderTest, ANulByteInAFieldIsReplacedAndReported) {
   ASSERT_EQ(wb.ErrorLog.size(), 1u);
   EXPECT_EQ(wb.ErrorLog[0],
             "NUL bytes in 1 fields of this CSV file were replaced by U+FFFD (the first: line 2).");
+}
+
+namespace {
+
+// Lets every row go two rows after it was read (the header and the first data row stay), as an
+// import that keeps up with the read does.
+class TLetRowsGo : public TsReadObserver {
+public:
+  void RowRead(TsWorksheet& sheet, uint32_t first, uint32_t) override {
+    if (first >= 4) sheet.DropRows(first - 2, first - 2);
+  }
+};
+
+} // namespace
+
+// While rows are let go as they are read, the texts only they used leave the workbook's pool: it
+// holds about as many texts as the rows still held, whatever the file's size, and those rows keep
+// their texts (the file as Python's csv module wrote it: 300 rows, a distinct note on each).
+TEST_F(CSVReaderTest, TheTextsOfRowsLetGoLeaveThePool) {
+  TsCSVParams& settings = CSVParams();
+  const size_t before = settings.PoolTextsBeforeKeeping;
+  settings.PoolTextsBeforeKeeping = 16;
+  TsWorkbook wb;
+  TLetRowsGo letGo;
+  wb.ReadObserver = &letGo;
+  wb.ReadFromFile(std::string(TABULON_TEST_DATA_DIR) + "/source/text-stream/Data.csv");
+  wb.ReadObserver = nullptr;
+  settings.PoolTextsBeforeKeeping = before;
+  TsWorksheet* sheet = wb.GetWorksheetByIndex(0);
+  EXPECT_LT(wb.Strings().Count(), 64u);
+  EXPECT_EQ(sheet->ReadAsTextAt(0, 2), "note");
+  EXPECT_EQ(sheet->ReadAsTextAt(1, 1), "ñame 1");
+  EXPECT_EQ(sheet->ReadAsTextAt(1, 2), "note 1, \"quoted\"");
+  EXPECT_EQ(sheet->ReadAsTextAt(299, 2), "note 299, \"quoted\"");
+  EXPECT_EQ(sheet->ReadAsTextAt(300, 1), "ñame 6");
+  EXPECT_EQ(sheet->ReadAsTextAt(300, 2), "note 300, \"quoted\"");
+  EXPECT_EQ(sheet->FindCell(150, 2), nullptr);
+  // Without an observer nothing is let go, and every text stays.
+  TsWorkbook whole;
+  whole.ReadFromFile(std::string(TABULON_TEST_DATA_DIR) + "/source/text-stream/Data.csv");
+  EXPECT_EQ(whole.Strings().Count(), 312u);
 }
