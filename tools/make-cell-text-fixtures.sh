@@ -20,12 +20,7 @@
 #                   expected-big-numfmt.csv: LibreOffice's CSV export "as shown"
 #   bool-err.ods    LibreOffice's OpenDocument copy of an openpyxl workbook of booleans and
 #                   formulas giving errors; expected-bool-err.csv: LibreOffice's export "as shown"
-set -euo pipefail
-ROOT=$(cd "$(dirname "$0")/.." && pwd)
-WORK=${WORK:-$(mktemp -d)}
-OUT=$ROOT/tests/data/source
-mkdir -p "$WORK" "$OUT"
-LO="soffice --headless -env:UserInstallation=file://$WORK/lo"
+source "$(dirname "$0")/fixture-setup.sh"
 CSV='csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true'
 check() { [ -s "$1" ] || { echo "conversion failed: $1" >&2; exit 1; }; }
 

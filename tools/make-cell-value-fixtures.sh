@@ -10,13 +10,7 @@
 #                     xlsx "as shown"
 #   notation.xlsx     openpyxl: number texts as text cells, a sheet per case: a decimal comma
 #                     with an exponent, a doubled sign, hexadecimal texts ("E5" first)
-set -euo pipefail
-ROOT=$(cd "$(dirname "$0")/.." && pwd)
-WORK=${WORK:-$(mktemp -d)}
-OUT=$ROOT/tests/data/source
-mkdir -p "$WORK" "$OUT"
-LO="soffice --headless -env:UserInstallation=file://$WORK/lo"
-check() { [ -s "$1" ] || { echo "conversion failed: $1" >&2; exit 1; }; }
+source "$(dirname "$0")/fixture-setup.sh"
 shown() { # file -> the CSV export "as shown" in $WORK/csv
   $LO --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true' --outdir "$WORK/csv" \
     "$1" >/dev/null 2>&1

@@ -21,13 +21,7 @@
 #                        them by the form dd/mm/yyyy
 #   expected-datevalues-shown.csv, expected-datevalues1904-shown.csv
 #                        LibreOffice's CSV exports "as shown" of the sheets' s columns
-set -euo pipefail
-ROOT=$(cd "$(dirname "$0")/.." && pwd)
-WORK=${WORK:-$(mktemp -d)}
-OUT=$ROOT/tests/data/source
-mkdir -p "$WORK" "$OUT"
-LO="soffice --headless -env:UserInstallation=file://$WORK/lo"
-check() { [ -s "$1" ] || { echo "conversion failed: $1" >&2; exit 1; }; }
+source "$(dirname "$0")/fixture-setup.sh"
 
 /usr/bin/python3 - "$OUT" <<'PY'
 import datetime, sys

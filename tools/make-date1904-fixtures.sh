@@ -4,12 +4,7 @@
 # DATEMODE 1, serial -1401 for 1900-03-01), and LibreOffice's CSV export "as shown" of the .xls
 # gives the expected texts (tests/data/source/expected-date1904.csv).
 # Run by hand: bash tools/make-date1904-fixtures.sh
-set -euo pipefail
-ROOT=$(cd "$(dirname "$0")/.." && pwd)
-WORK=${WORK:-$(mktemp -d)}
-OUT=$ROOT/tests/data/source
-mkdir -p "$WORK" "$OUT"
-LO="soffice --headless -env:UserInstallation=file://$WORK/lo"
+source "$(dirname "$0")/fixture-setup.sh"
 /usr/bin/python3 - "$WORK/date1904.xlsx" <<'PY'
 import datetime, sys
 from openpyxl import Workbook

@@ -13,13 +13,7 @@
 #                   expected-shown.csv is LibreOffice's CSV export of it "as shown"
 #   row-repeat.ods  odfpy: a header, three rows, then a row repeated 2,000,000 times, past the
 #                   format's last row (LibreOffice cuts it at row 1,048,576 as well)
-set -euo pipefail
-ROOT=$(cd "$(dirname "$0")/.." && pwd)
-WORK=${WORK:-$(mktemp -d)}
-OUT=$ROOT/tests/data/source
-mkdir -p "$WORK" "$OUT"
-LO="soffice --headless -env:UserInstallation=file://$WORK/lo"
-check() { [ -s "$1" ] || { echo "conversion failed: $1" >&2; exit 1; }; }
+source "$(dirname "$0")/fixture-setup.sh"
 
 $LO --convert-to html --outdir "$WORK/html" "$OUT/book.xlsx" >/dev/null 2>&1
 check "$WORK/html/book.html"

@@ -12,12 +12,7 @@
 #   biff2-filepass.xls  no program here writes BIFF2: made byte by byte, a BOF, a FILEPASS
 #                       record (the file is protected), a LABEL and the EOF.
 # Run by hand: bash tools/make-xls-damage-fixtures.sh
-set -euo pipefail
-ROOT=$(cd "$(dirname "$0")/.." && pwd)
-WORK=${WORK:-$(mktemp -d)}
-OUT=$ROOT/tests/data/source
-mkdir -p "$WORK" "$OUT"
-LO="soffice --headless -env:UserInstallation=file://$WORK/lo"
+source "$(dirname "$0")/fixture-setup.sh"
 $LO --convert-to xls --outdir "$WORK" "$OUT/book.xlsx" >/dev/null 2>&1
 [ -s "$WORK/book.xls" ] || { echo "conversion failed" >&2; exit 1; }
 
