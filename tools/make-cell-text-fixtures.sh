@@ -22,7 +22,6 @@
 #                   formulas giving errors; expected-bool-err.csv: LibreOffice's export "as shown"
 source "$(dirname "$0")/fixture-setup.sh"
 CSV='csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true'
-check() { [ -s "$1" ] || { echo "conversion failed: $1" >&2; exit 1; }; }
 
 /usr/bin/python3 - "$OUT" <<'PY'
 import re, sys, zipfile
