@@ -42,6 +42,18 @@ public:
     SchemaOptions->DestSchema = schema;
     TableOptions->DestTable = table;
   }
+  // How the rows go: the load type as a page or a session names it (kept by its name), and the
+  // update key.
+  void SetLoad(const std::string& loadType, const std::string& updateKey) {
+    TableOptions->LoadType = TDestTableOptions::LoadTypeOf(loadType);
+    TableOptions->UpdateKey = updateKey;
+  }
+  // Where the rows go: the database table or a SQL file, with the file and its encoding.
+  void SetSaveTo(const std::string& saveTo, const std::string& sqlFile, const std::string& encoding) {
+    TableOptions->SaveTo = saveTo;
+    TableOptions->SaveToSqlFile = sqlFile;
+    TableOptions->SqlToSqlEncoding = encoding;
+  }
   const std::string& LoadType() const { return TableOptions->LoadType; }
   const std::string& UpdateKey() const { return TableOptions->UpdateKey; }
   const std::string& SaveTo() const { return TableOptions->SaveTo; }

@@ -429,14 +429,10 @@ bool TSetTableDlg::CheckInputs() {
 }
 
 void TSetTableDlg::SaveToSession() {
-  DestOptions->SchemaOptions->DestSchema = cbbDestSchema->currentText().toStdString();
-  DestOptions->TableOptions->DestTable = cbbDestTable->currentText().toStdString();
-  DestOptions->TableOptions->LoadType =
-      TDestTableOptions::LoadTypeOf(cbbLoadType->currentText().toStdString());
-  DestOptions->TableOptions->UpdateKey = cbbUpdateKey->currentText().toStdString();
-  DestOptions->TableOptions->SaveTo = SaveToText();
-  DestOptions->TableOptions->SaveToSqlFile = edtSqlFile->FileName();
-  DestOptions->TableOptions->SqlToSqlEncoding = cbbEncoding->currentText().toStdString();
+  DestOptions->SetTargetTable(cbbDestSchema->currentText().toStdString(),
+                              cbbDestTable->currentText().toStdString());
+  DestOptions->SetLoad(cbbLoadType->currentText().toStdString(), cbbUpdateKey->currentText().toStdString());
+  DestOptions->SetSaveTo(SaveToText(), edtSqlFile->FileName(), cbbEncoding->currentText().toStdString());
   SourceOptions->MapColumns = true;
   SourceOptions->ClearSelectedColumns();
   DestOptions->ClearItemInfos();
