@@ -64,6 +64,14 @@ protected:
     ASSERT_TRUE(WaitFor([&] { return Prompter.Answers.empty() && !Output()->Running; }));
   }
   std::string Memo() { return Output()->memOutput->toPlainText().toStdString(); }
+  // The program's own Create Table dialog behind the Set Target page, for one test.
+  struct TRealCreateTableDialog {
+    TRealCreateTableDialog() { TCreateTableDlg::Register(); }
+    ~TRealCreateTableDialog() {
+      TCreateTableForm::SetMaker(nullptr);
+      TSetTableDlg::CreateTableHook() = nullptr;
+    }
+  };
 };
 
 TEST_F(ImportWizard, AppendsTheSampleIntoAnEmptyTableSavesTheSessionAndTheCommandLineRunsIt) {
@@ -523,13 +531,7 @@ TEST_F(ImportWizard, StopEndsARunWhoseStatementWaitsOnALockedTable) {
 
 TEST_F(ImportWizard, CreateNewTableProposesTheSheetsColumnsAndTheRunFillsIt) {
   NEED_MYSQL_UI();
-  TCreateTableDlg::Register();
-  struct TForget {
-    ~TForget() {
-      TCreateTableForm::SetMaker(nullptr);
-      TSetTableDlg::CreateTableHook() = nullptr;
-    }
-  } forget;
+  TRealCreateTableDialog createTable;
   StartWizard();
   PickSample();
   QTest::mouseClick(Source()->btnNext, Qt::LeftButton);
@@ -592,13 +594,7 @@ TEST_F(ImportWizard, CreateNewTableProposesTheSheetsColumnsAndTheRunFillsIt) {
 // The main window's tree and schema box list what the Set Target page creates, without a Refresh.
 TEST_F(ImportWizard, ATableMadeOnTheTargetPageShowsInTheMainWindowsTreeAtOnce) {
   NEED_MYSQL_UI();
-  TCreateTableDlg::Register();
-  struct TForget {
-    ~TForget() {
-      TCreateTableForm::SetMaker(nullptr);
-      TSetTableDlg::CreateTableHook() = nullptr;
-    }
-  } forget;
+  TRealCreateTableDialog createTable;
   TMainForm main;
   main.AutoStart = false;
   main.show();
