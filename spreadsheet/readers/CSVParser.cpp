@@ -85,6 +85,36 @@ template <class Ptr> Ptr FindByte(Ptr p, Ptr end, char a) {
   return p;
 }
 
+// FindAny for one set of three bytes over many calls, the bytes spread over a register once.
+class TFindAny {
+public:
+  TFindAny(char a, char b, char c) : A(a), B(b), C(c) {
+#ifdef __SSE2__
+    VA = _mm_set1_epi8(a);
+    VB = _mm_set1_epi8(b);
+    VC = _mm_set1_epi8(c);
+#endif
+  }
+  char* operator()(char* p, char* end) const {
+#ifdef __SSE2__
+    while (end - p >= 16) {
+      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i hit =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, VA), _mm_cmpeq_epi8(w, VB)), _mm_cmpeq_epi8(w, VC));
+      if (const int mask = _mm_movemask_epi8(hit)) return p + std::countr_zero(static_cast<unsigned>(mask));
+      p += 16;
+    }
+#endif
+    return FindAny(p, end, A, B, C);
+  }
+
+private:
+  char A, B, C;
+#ifdef __SSE2__
+  __m128i VA, VB, VC;
+#endif
+};
+
 } // namespace
 
 bool HoldsEither(std::string_view text, char a, char b) {
@@ -342,6 +372,71 @@ bool TCSVParser::TakeWithinChunk() {
   }
   FCell = std::string_view(first, static_cast<size_t>(out - first));
   FPos = FMark = FOut = p + 1;
+  return true;
+}
+
+bool TCSVParser::TakeLine(std::vector<std::string_view>& fields) {
+  if (FEOF || TrimOuterSpaces || !LineEnding.empty() || FCurrentCol < 0) return false;
+  char* q = FPos;
+  // The line break that ended the last cell, as SkipEndOfLine steps over it.
+  if (*q != '\r' && *q != '\n') return false;
+  if (*q == '\r' && ++q == FEnd) return false;
+  if (*q == '\n') ++q;
+  if (q == FEnd) return false;
+  fields.clear();
+  FDoubled.clear();
+  const char quote = QuoteChar, delimiter = Delimiter;
+  const TFindAny findSpecial(delimiter, '\r', '\n');
+  // The bounds of every field first: the chunk is changed (doubled quotes unescaped in place)
+  // only once the whole line is known to be taken.
+  for (;;) {
+    char* end;
+    if (*q != quote) {
+      end = findSpecial(q, FEnd);
+      if (end == FEnd) return false;
+      fields.emplace_back(q, static_cast<size_t>(end - q));
+    } else {
+      char* p = q + 1;
+      bool doubled = false;
+      for (;;) {
+        p = FindByte(p, FEnd, quote);
+        if (FEnd - p < 2) return false; // no quote, or none known to follow it
+        if (p[1] != quote) break;
+        doubled = true;
+        p += 2;
+      }
+      end = p + 1;
+      if (*end != delimiter && *end != '\r' && *end != '\n') return false;
+      if (doubled) FDoubled.push_back({fields.size(), p});
+      fields.emplace_back(q + 1, static_cast<size_t>(p - q - 1));
+    }
+    if (*end != delimiter) {
+      q = end;
+      break;
+    }
+    q = end + 1;
+    if (q == FEnd) return false;
+  }
+  for (const TQuotedField& f : FDoubled) {
+    // Unescaped in place: the field only shrinks, and its bytes are read already.
+    char* const first = const_cast<char*>(fields[f.Index].data());
+    char* out = first;
+    for (char* r = first; r < f.Closing;) {
+      char* next = FindByte(r, f.Closing, quote);
+      std::memmove(out, r, static_cast<size_t>(next - r));
+      out += next - r;
+      if (next == f.Closing) break;
+      *out++ = quote; // the first of a doubled pair
+      r = next + 2;
+    }
+    fields[f.Index] = std::string_view(first, static_cast<size_t>(out - first));
+  }
+  // As ParseNextCell leaves it after the line's last cell.
+  FMaxCellsInLine = std::max(FMaxCellsInLine, FCurrentCol + 1);
+  ++FCurrentRow;
+  FCurrentCol = static_cast<int64_t>(fields.size()) - 1;
+  FCell = fields.back();
+  FPos = FMark = FOut = q;
   return true;
 }
 

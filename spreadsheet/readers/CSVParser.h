@@ -53,6 +53,12 @@ public:
   void SkipLeading(std::string_view bytes);
   // The next cell; false when the stream is exhausted.
   bool ParseNextCell();
+  // The whole next line at once, each field a view of the parser's chunk (valid until the next
+  // call of either), with CurrentRow and CurrentCol as after ParseNextCell gave its last cell.
+  // False, with nothing consumed, unless the last cell handed out ended its line and the next line
+  // lies whole in the chunk without needing more than a plain split and unquoting; the caller
+  // then reads on with ParseNextCell.
+  bool TakeLine(std::vector<std::string_view>& fields);
   // The current cell; valid until the next ParseNextCell.
   std::string_view CurrentCell() const { return FCell; }
   // The same as a string, for callers that keep it.
@@ -109,5 +115,10 @@ private:
   bool FSpilled = false;
   std::string FCellBuffer;
   std::string_view FCell;
+  struct TQuotedField {
+    size_t Index;  // of the field in the line
+    char* Closing; // its closing quote
+  };
+  std::vector<TQuotedField> FDoubled; // the fields of a line that hold doubled quotes
   mutable std::string FCellCopy;
 };

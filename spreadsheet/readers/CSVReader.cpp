@@ -464,21 +464,40 @@ void TsCSVReader::ReadFromStream(TStream& stream, const std::string&, TsStreamPa
     replacedInLine = false;
     if (line.capacity() > 1 << 20) std::string().swap(line); // keep no huge buffer
   };
+  // Without an import taking the rows, nothing waits for the model: each field is stored as soon
+  // as it is read, straight from the parser's chunk, and a line's faulty extra fields are kept as
+  // they pass.
+  TsWorksheet::TRowFault lineFault;
+  int64_t lineFields = 0;
+  auto endLine = [&] {
+    if (row == 0) width = lineFields;
+    if (row > 0 && lineFields > width && row <= MaxPosition) {
+      lineFault.Reason = "line " + std::to_string(row + 1) + ": " + std::to_string(lineFields) +
+                         " fields, the header has " + std::to_string(width);
+      if (faults++ == 0) firstFault = lineFault.Reason;
+      FWorksheet->RowFaults[static_cast<uint32_t>(row)] = std::move(lineFault);
+    }
+    lineFault.Extra.clear();
+    lineFields = 0;
+  };
+  auto storeField = [&](int64_t col, std::string_view text) __attribute__((always_inline)) {
+    ++lineFields;
+    if (row > 0 && col >= width) lineFault.Extra.emplace_back(text);
+    if (!text.empty()) ReadCellValue(row, col, text);
+  };
   int64_t nulFields = 0, firstNulRow = 0;
-  std::string cleaned;
+  std::string cleaned, converted;
   {
     TsModelReleased released(observer);
     bool any = false;
-    while (parser.ParseNextCell()) {
-      std::string_view raw = parser.CurrentCell();
-      if (parser.CurrentRow() != row) {
-        storeLine();
-        row = parser.CurrentRow();
-      }
-      any = true;
+    // One field of the line being read, as the parser hands it out.
+    auto takeField = [&](int64_t col, std::string_view raw) __attribute__((always_inline)) {
       if (raw.empty()) {
-        fieldEnds.push_back(line.size());
-        continue;
+        if (observer)
+          fieldEnds.push_back(line.size());
+        else
+          storeField(col, raw);
+        return;
       }
       if (decoded && decoded->Replaced()) replacedInLine = true;
       // A NUL byte would end the text in the layers below: it becomes U+FFFD, and the log says so.
@@ -492,8 +511,18 @@ void TsCSVReader::ReadFromStream(TStream& stream, const std::string&, TsStreamPa
             cleaned += c;
         raw = cleaned;
       }
-      const int64_t col = parser.CurrentCol();
       const bool unchanged = (asciiUnchanged && IsAscii(raw)) || converter.IsUnchanged(raw);
+      if (!observer) {
+        if (unchanged) {
+          if (replacedInLine) warn();
+          storeField(col, raw);
+          return;
+        }
+        converted.clear();
+        if (converter.AppendUtf8(raw, converted) || replacedInLine) warn();
+        storeField(col, converted);
+        return;
+      }
       // A huge field (it may be as large as the file) is stored at once rather than copied,
       // unless it is one of a faulty line's extra fields, which are kept as copies anyway.
       if (unchanged && raw.size() > HugeField && !(width >= 0 && col >= width)) {
@@ -502,15 +531,41 @@ void TsCSVReader::ReadFromStream(TStream& stream, const std::string&, TsStreamPa
           ReadCellValue(row, col, raw);
         }
         fieldEnds.push_back(line.size());
-        continue;
+        return;
       }
       if (unchanged)
         line.append(raw);
       else if (converter.AppendUtf8(raw, line))
         replacedInLine = true;
       fieldEnds.push_back(line.size());
+    };
+    auto nextLine = [&](int64_t next) {
+      if (observer)
+        storeLine();
+      else
+        endLine();
+      row = next;
+    };
+    std::vector<std::string_view> fields;
+    for (;;) {
+      // Most lines lie whole in the parser's chunk and are split in one go.
+      if (parser.TakeLine(fields)) {
+        nextLine(parser.CurrentRow());
+        for (size_t k = 0; k < fields.size(); ++k)
+          takeField(static_cast<int64_t>(k), fields[k]);
+        continue;
+      }
+      if (!parser.ParseNextCell()) break;
+      if (parser.CurrentRow() != row) nextLine(parser.CurrentRow());
+      any = true;
+      takeField(parser.CurrentCol(), parser.CurrentCell());
     }
-    if (any) storeLine();
+    if (any) {
+      if (observer)
+        storeLine();
+      else
+        endLine();
+    }
   }
   if (decoded && decoded->Replaced()) warn();
   if (nulFields > 0)

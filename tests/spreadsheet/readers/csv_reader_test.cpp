@@ -142,6 +142,48 @@ TEST(CSVParser, ReadsEveryRowAlikeWhereverAChunkEnds) {
   }
 }
 
+// A reader takes most lines whole and the others cell by cell: wherever a chunk ends in a line,
+// the two ways hand out the same rows, as Python's csv module reads them (a doubled quote, a
+// quoted delimiter and line break, LF, CR LF and a lone CR ending lines).
+TEST(CSVParser, TakesWholeLinesAlikeWhereverAChunkEnds) {
+  const std::string group =
+      "\"a\"\"b\";plain;\"\";\"q;x\";\"line\nbreak\";last\r\n1;2\nx\r\"\"\"\";\"\r\n\"\n";
+  const Rows groupRows = {
+      {"a\"b", "plain", "", "q;x", "line\nbreak", "last"}, {"1", "2"}, {"x"}, {"\"", "\r\n"}};
+  const size_t groups = 64 * 1024 / group.size() + 2;
+  for (size_t pad = 0; pad < group.size(); ++pad) {
+    std::string text = std::string(pad + 1, 'f') + "\n";
+    Rows expected = {{std::string(pad + 1, 'f')}};
+    for (size_t g = 0; g < groups; ++g) {
+      text += group;
+      expected.insert(expected.end(), groupRows.begin(), groupRows.end());
+    }
+    TMemoryStream stream(text);
+    TCSVParser parser;
+    parser.Delimiter = ';';
+    parser.SetSource(&stream);
+    Rows rows;
+    std::vector<std::string_view> fields;
+    size_t whole = 0;
+    for (;;) {
+      if (parser.TakeLine(fields)) {
+        ++whole;
+        ASSERT_EQ(parser.CurrentRow(), static_cast<int64_t>(rows.size()));
+        ASSERT_EQ(parser.CurrentCol(), static_cast<int64_t>(fields.size()) - 1);
+        rows.emplace_back(fields.begin(), fields.end());
+        continue;
+      }
+      if (!parser.ParseNextCell()) break;
+      if (parser.CurrentRow() == static_cast<int64_t>(rows.size())) rows.emplace_back();
+      ASSERT_EQ(parser.CurrentRow() + 1, static_cast<int64_t>(rows.size()));
+      rows.back().emplace_back(parser.CurrentCell());
+    }
+    ASSERT_EQ(rows, expected) << pad;
+    EXPECT_GT(whole, expected.size() / 2);
+    EXPECT_EQ(parser.MaxCellsInLine(), 6);
+  }
+}
+
 class CSVReaderTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -831,6 +873,100 @@ TEST_F(CSVReaderTest, ANulByteInAFieldIsReplacedAndReported) {
   ASSERT_EQ(wb.ErrorLog.size(), 1u);
   EXPECT_EQ(wb.ErrorLog[0],
             "NUL bytes in 1 fields of this CSV file were replaced by U+FFFD (the first: line 2).");
+}
+
+namespace {
+
+// Takes the rows as they are read and lets none go: the reader then gathers each line before it
+// stores it, as it does for an import.
+class TTakeRows : public TsReadObserver {};
+
+} // namespace
+
+// A file read whole and the same file read for an import that takes its rows as they come store
+// the same cells, the same faulty rows and the same log lines; both hold each field as Python's
+// csv module reads it (a quoted line break, short and long lines, a bad byte, NUL bytes, UTF-16).
+TEST_F(CSVReaderTest, AWholeReadAndAReadForAnImportStoreTheSame) {
+  struct Case {
+    std::string bytes;
+    std::string encoding; // the setting; empty: guessed
+    std::vector<std::vector<std::string>> rows;
+  };
+  using namespace std::string_literals;
+  const std::vector<Case> cases = {
+      {"a,b,c\r\nx,\"y\r\nz\",w\r\n1,2\r\n\"q\"\"r\",s,t,u,v\r\n,,,\r\nlast,\"one\",\r\n",
+       "",
+       {{"a", "b", "c"},
+        {"x", "y\r\nz", "w"},
+        {"1", "2"},
+        {"q\"r", "s", "t", "u", "v"},
+        {"", "", "", ""},
+        {"last", "one", ""}}},
+      {"a;b\nJos\xc3\xa9;\xffx\nZo\xc3\xab;ok\n",
+       "utf8",
+       {{"a", "b"}, {"Jos\u00e9", "\uFFFDx"}, {"Zo\u00eb", "ok"}}},
+      {"a,b\n1,x\0y\n2,\"\0\"\n3,a longer line of plain text\n4,and another one of them\n"s,
+       "",
+       {{"a", "b"},
+        {"1", "x\uFFFDy"},
+        {"2", "\uFFFD"},
+        {"3", "a longer line of plain text"},
+        {"4", "and another one of them"}}},
+      // UTF-16 (little-endian, with its mark) of "id<TAB>name", "1<TAB>José", "2<TAB>"tab<TAB>in"<TAB>extra"
+      {"\xff\xfei\0d\0\t\0n\0a\0m\0e\0\r\0\n\0"
+       "1\0\t\0J\0o\0s\0\xe9\0\r\0\n\0"
+       "2\0\t\0\"\0t\0a\0b\0\t\0i\0n\0\"\0\t\0e\0x\0t\0r\0a\0\r\0\n\0"s,
+       "",
+       {{"id", "name"}, {"1", "Jos\u00e9"}, {"2", "tab\tin", "extra"}}},
+  };
+  struct KeepEncoding {
+    std::string old = CSVParams().Encoding;
+    ~KeepEncoding() { CSVParams().Encoding = old; }
+  } keep;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(n);
+    const std::string path = Write("both" + std::to_string(n++) + ".csv", c.bytes);
+    CSVParams().Encoding = c.encoding;
+    std::vector<std::string> logs[2];
+    for (int way = 0; way < 2; ++way) {
+      SCOPED_TRACE(way == 0 ? "whole" : "for an import");
+      TsWorkbook wb;
+      TTakeRows take;
+      if (way == 1) wb.ReadObserver = &take;
+      wb.ReadFromFile(path);
+      wb.ReadObserver = nullptr;
+      TsWorksheet* ws = wb.GetWorksheetByIndex(0);
+      const size_t width = c.rows[0].size();
+      size_t filled = 0, faulty = 0;
+      for (uint32_t r = 0; r < c.rows.size(); ++r) {
+        const std::vector<std::string>& fields = c.rows[r];
+        for (uint32_t col = 0; col < fields.size(); ++col) {
+          if (fields[col].empty()) {
+            EXPECT_EQ(ws->FindCell(r, col), nullptr) << r << "," << col;
+            continue;
+          }
+          ++filled;
+          EXPECT_EQ(ws->ReadAsTextAt(r, col), fields[col]) << r << "," << col;
+        }
+        if (fields.size() <= width) {
+          EXPECT_EQ(ws->RowFaults.count(r), 0u) << r;
+          continue;
+        }
+        ++faulty;
+        ASSERT_EQ(ws->RowFaults.count(r), 1u) << r;
+        EXPECT_EQ(ws->RowFaults.at(r).Reason, "line " + std::to_string(r + 1) + ": " +
+                                                  std::to_string(fields.size()) + " fields, the header has " +
+                                                  std::to_string(width));
+        EXPECT_EQ(ws->RowFaults.at(r).Extra, std::vector<std::string>(fields.begin() + width, fields.end()));
+      }
+      EXPECT_EQ(ws->Cells.Count(), filled);
+      EXPECT_EQ(ws->RowFaults.size(), faulty);
+      logs[way] = wb.ErrorLog;
+      logs[way].insert(logs[way].end(), wb.NoteLog.begin(), wb.NoteLog.end());
+    }
+    EXPECT_EQ(logs[0], logs[1]);
+  }
 }
 
 namespace {
