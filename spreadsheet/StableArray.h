@@ -8,8 +8,15 @@
 #include <bit>
 #include <cstddef>
 #include <memory>
+#include <new>
+#include <type_traits>
+
+#include "platform/rtl/BigBlock.h"
 
 template <class T, unsigned FirstBits = 10> class TsStableArray {
+  // Elements are never destroyed one by one: their segments are freed whole.
+  static_assert(std::is_trivially_destructible_v<T>);
+
 public:
   TsStableArray() = default;
   TsStableArray(const TsStableArray&) = delete;
@@ -19,15 +26,21 @@ public:
   size_t Size() const { return Count.load(std::memory_order_acquire); }
   T& operator[](size_t index) const {
     const Place place = PlaceOf(index);
-    return Segments[place.Segment][place.Offset];
+    return Segments[place.Segment].get()[place.Offset];
   }
 
   // Appends one element (by the appending thread only) and publishes it.
   void Append(T value) {
     const size_t index = Count.load(std::memory_order_relaxed);
     const Place place = PlaceOf(index);
-    if (!Segments[place.Segment]) Segments[place.Segment] = std::make_unique<T[]>(SegmentSize(place.Segment));
-    Segments[place.Segment][place.Offset] = std::move(value);
+    if (!Segments[place.Segment]) {
+      // Not cleared first: each element is written once when it is appended, so a large segment
+      // (whole huge pages) is touched only as it fills.
+      const size_t bytes = SegmentSize(place.Segment) * sizeof(T);
+      Segments[place.Segment] = std::unique_ptr<T, platform::rtl::BlockDeleter>(
+          static_cast<T*>(platform::rtl::AllocateBlock(bytes)), platform::rtl::BlockDeleter{bytes});
+    }
+    new (Segments[place.Segment].get() + place.Offset) T(std::move(value));
     Count.store(index + 1, std::memory_order_release);
   }
   // Elements that fit without another segment.
@@ -58,6 +71,6 @@ private:
     const unsigned segment = static_cast<unsigned>(std::bit_width(shifted)) - 1 - FirstBits;
     return {segment, shifted - SegmentSize(segment)};
   }
-  std::unique_ptr<T[]> Segments[kSegments];
+  std::unique_ptr<T, platform::rtl::BlockDeleter> Segments[kSegments];
   std::atomic<size_t> Count{0};
 };

@@ -7,7 +7,7 @@
 
 namespace {
 constexpr size_t MinChunk = 4096;
-constexpr size_t MaxChunk = 1 << 20;
+constexpr size_t MaxChunk = 4 << 20;
 } // namespace
 
 TsStringPool::TsStringPool() {
@@ -64,7 +64,8 @@ const char* TsStringPool::Store(std::string_view text) {
   if (Chunks.empty() || ChunkUsed + need > ChunkBytes) {
     size_t size = Chunks.empty() ? MinChunk : std::min(ChunkBytes * 2, MaxChunk);
     if (size < need) size = need;
-    Chunks.push_back(std::unique_ptr<char[]>(new char[size]));
+    Chunks.push_back(std::unique_ptr<char, platform::rtl::BlockDeleter>(
+        static_cast<char*>(platform::rtl::AllocateBlock(size)), platform::rtl::BlockDeleter{size}));
     ChunkBytes = size;
     ChunkUsed = 0;
   }

@@ -70,7 +70,9 @@ private:
   std::unique_ptr<Slot, FreeSlots> Slots;
   size_t SlotCount = 0;
   static std::unique_ptr<Slot, FreeSlots> NewSlots(size_t count);
-  std::vector<std::unique_ptr<char[]>> Chunks;
+  // The texts: the large pieces are whole huge pages, as each page of a large pool is first
+  // touched while it is filled, and a fault per 4 KiB page cost more than the copies.
+  std::vector<std::unique_ptr<char, platform::rtl::BlockDeleter>> Chunks;
   size_t ChunkBytes = 0;
   size_t ChunkUsed = 0;
   size_t StoredBytes = 0;
