@@ -115,6 +115,34 @@ private:
 #endif
 };
 
+// The closing quote of a quoted field whose text starts at p, and whether the text holds doubled
+// quotes; nullptr where the chunk ends before the byte after the closing quote.
+char* ClosingQuote(char* p, char* end, char quote, bool& doubled) {
+  doubled = false;
+  for (;;) {
+    p = FindByte(p, end, quote);
+    if (end - p < 2) return nullptr;
+    if (p[1] != quote) return p;
+    doubled = true;
+    p += 2;
+  }
+}
+
+// Unescapes the doubled quotes of [first, closing) in place (the text only shrinks, and its bytes
+// are read already); returns the new end.
+char* UndoubleQuotes(char* first, char* closing, char quote) {
+  char* out = first;
+  for (char* r = first; r < closing;) {
+    char* next = FindByte(r, closing, quote);
+    std::memmove(out, r, static_cast<size_t>(next - r));
+    out += next - r;
+    if (next == closing) break;
+    *out++ = quote; // the first of a doubled pair
+    r = next + 2;
+  }
+  return out;
+}
+
 } // namespace
 
 bool HoldsEither(std::string_view text, char a, char b) {
@@ -344,32 +372,13 @@ bool TCSVParser::TakeWithinChunk() {
     return true;
   }
   if (!LineEnding.empty()) return false;
-  const char quote = QuoteChar;
-  char* p = start + 1;
+  char* const first = start + 1;
   bool doubled = false;
-  for (;;) {
-    p = FindByte(p, FEnd, quote);
-    if (FEnd - p < 2) return false; // no quote, or none known to follow it
-    if (p[1] != quote) break;
-    doubled = true;
-    p += 2;
-  }
+  char* const p = ClosingQuote(first, FEnd, QuoteChar, doubled);
+  if (!p) return false;
   const char after = p[1];
   if (after != Delimiter && after != '\r' && after != '\n') return false;
-  char* const first = start + 1;
-  char* out = p;
-  if (doubled) {
-    // Unescaped in place: the cell only shrinks, and its bytes are read already.
-    out = first;
-    for (char* q = first; q < p;) {
-      char* r = FindByte(q, p, quote);
-      std::memmove(out, q, static_cast<size_t>(r - q));
-      out += r - q;
-      if (r == p) break;
-      *out++ = quote; // the first of a doubled pair
-      q = r + 2;
-    }
-  }
+  char* const out = doubled ? UndoubleQuotes(first, p, QuoteChar) : p;
   FCell = std::string_view(first, static_cast<size_t>(out - first));
   FPos = FMark = FOut = p + 1;
   return true;
@@ -396,15 +405,9 @@ bool TCSVParser::TakeLine(std::vector<std::string_view>& fields) {
       if (end == FEnd) return false;
       fields.emplace_back(q, static_cast<size_t>(end - q));
     } else {
-      char* p = q + 1;
       bool doubled = false;
-      for (;;) {
-        p = FindByte(p, FEnd, quote);
-        if (FEnd - p < 2) return false; // no quote, or none known to follow it
-        if (p[1] != quote) break;
-        doubled = true;
-        p += 2;
-      }
+      char* const p = ClosingQuote(q + 1, FEnd, quote, doubled);
+      if (!p) return false;
       end = p + 1;
       if (*end != delimiter && *end != '\r' && *end != '\n') return false;
       if (doubled) FDoubled.push_back({fields.size(), p});
@@ -418,18 +421,9 @@ bool TCSVParser::TakeLine(std::vector<std::string_view>& fields) {
     if (q == FEnd) return false;
   }
   for (const TQuotedField& f : FDoubled) {
-    // Unescaped in place: the field only shrinks, and its bytes are read already.
     char* const first = const_cast<char*>(fields[f.Index].data());
-    char* out = first;
-    for (char* r = first; r < f.Closing;) {
-      char* next = FindByte(r, f.Closing, quote);
-      std::memmove(out, r, static_cast<size_t>(next - r));
-      out += next - r;
-      if (next == f.Closing) break;
-      *out++ = quote; // the first of a doubled pair
-      r = next + 2;
-    }
-    fields[f.Index] = std::string_view(first, static_cast<size_t>(out - first));
+    fields[f.Index] =
+        std::string_view(first, static_cast<size_t>(UndoubleQuotes(first, f.Closing, quote) - first));
   }
   // As ParseNextCell leaves it after the line's last cell.
   FMaxCellsInLine = std::max(FMaxCellsInLine, FCurrentCol + 1);
