@@ -13,8 +13,7 @@
 #                   to the decimals its format shows (a percentage's value to two more), as
 #                   the mariadb client prints an exact decimal; the other columns as it prints
 #                   a double or an integer
-#   expected-decimals-shown.csv
-#                   LibreOffice's CSV export of the sheet as shown
+#                   (checked against LibreOffice's CSV export of the sheet as shown)
 #   decimals-stream.xlsx
 #                   openpyxl: sheet "Data" (A1:C40, as the streaming tests of
 #                   tests/source/ExcelReader_test.cpp want it), an id, an amount under 0.00 and a
@@ -68,11 +67,10 @@ $LO --convert-to csv:"Text - txt - csv (StarCalc)":44,34,76,1,,0,false,true,true
   "$OUT/decimals.xlsx" >/dev/null 2>&1
 for F in decimals.xls decimals.ods decimals.csv; do check "$WORK/$F"; done
 cp "$WORK/decimals.xls" "$WORK/decimals.ods" "$OUT/"
-cp "$WORK/decimals.csv" "$OUT/expected-decimals-shown.csv"
 
 # The expected rows, from openpyxl's reading of the workbook.
-/usr/bin/python3 - "$OUT" <<'PY'
-import os, re, sys
+/usr/bin/python3 - "$OUT" "$WORK/decimals.csv" <<'PY'
+import csv, os, re, sys
 from decimal import Decimal, ROUND_HALF_UP
 import openpyxl
 
@@ -108,7 +106,20 @@ for r, row in enumerate(rows):
         else:
             texts.append(repr(v))
     lines.append("|".join(texts))
+# What LibreOffice shows is the same number: signs, currency and separators aside, a
+# percentage a hundredth of it.
+with open(sys.argv[2], newline="") as f:
+    shown = list(csv.reader(f))[1:]
+for r, line in enumerate(lines):
+    for j, want in enumerate(line.split("|")):
+        if scales[j] is None:
+            continue
+        text = shown[r][j].strip().replace("$", "").replace(",", "")
+        if text.startswith("("):
+            text = "-" + text.strip("()")
+        number = Decimal(text.rstrip("%")) / (100 if text.endswith("%") else 1)
+        assert number == Decimal(want), (shown[r][j], want)
 with open(os.path.join(sys.argv[1], "expected-decimals.csv"), "w") as f:
     f.write("|".join(c.value for c in ws[1]) + "\n" + "\n".join(lines) + "\n")
 PY
-echo "wrote decimals.xlsx, decimals-stream.xlsx, decimals.xls, decimals.ods, expected-decimals.csv, expected-decimals-shown.csv in $OUT"
+echo "wrote decimals.xlsx, decimals-stream.xlsx, decimals.xls, decimals.ods, expected-decimals.csv in $OUT"
