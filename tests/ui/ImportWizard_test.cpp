@@ -72,6 +72,28 @@ protected:
       TSetTableDlg::CreateTableHook() = nullptr;
     }
   };
+  // "Create New Table" on the Set Target page, the dialog's proposal kept and created with OK and
+  // Execute: what the dialog proposed.
+  struct TProposal {
+    std::string schema, table;
+    QStringList names, types;
+  };
+  TProposal CreateTheProposedTable() {
+    TProposal p;
+    OnModal<TCreateTableDlg>([&](TCreateTableDlg* d) {
+      p.schema = d->cbbSchema->currentText().toStdString();
+      p.table = d->edtTableName->text().toStdString();
+      for (int r = 0; r < d->grdColumns->rowCount(); ++r) {
+        p.names << d->grdColumns->item(r, 0)->text();
+        p.types << d->grdColumns->item(r, 1)->text();
+      }
+      OnModal<TTableCreateExecuteForm>(
+          [](TTableCreateExecuteForm* e) { QTest::mouseClick(e->BitBtn1, Qt::LeftButton); });
+      QTest::mouseClick(d->OKBtn, Qt::LeftButton);
+    });
+    QTest::mouseClick(Target()->btnNewTable, Qt::LeftButton);
+    return p;
+  }
 };
 
 TEST_F(ImportWizard, AppendsTheSampleIntoAnEmptyTableSavesTheSessionAndTheCommandLineRunsIt) {
@@ -539,20 +561,7 @@ TEST_F(ImportWizard, CreateNewTableProposesTheSheetsColumnsAndTheRunFillsIt) {
   EXPECT_EQ(Target()->cbbDestTable->count(), 0) << "a fresh database without tables";
   ASSERT_TRUE(Target()->btnNewTable->isVisible());
 
-  QStringList names, types;
-  std::string schema, table;
-  OnModal<TCreateTableDlg>([&](TCreateTableDlg* d) {
-    schema = d->cbbSchema->currentText().toStdString();
-    table = d->edtTableName->text().toStdString();
-    for (int r = 0; r < d->grdColumns->rowCount(); ++r) {
-      names << d->grdColumns->item(r, 0)->text();
-      types << d->grdColumns->item(r, 1)->text();
-    }
-    OnModal<TTableCreateExecuteForm>(
-        [](TTableCreateExecuteForm* e) { QTest::mouseClick(e->BitBtn1, Qt::LeftButton); });
-    QTest::mouseClick(d->OKBtn, Qt::LeftButton);
-  });
-  QTest::mouseClick(Target()->btnNewTable, Qt::LeftButton);
+  const auto [schema, table, names, types] = CreateTheProposedTable();
   EXPECT_EQ(schema, Schema);
   EXPECT_EQ(table, "orders") << "named after the sheet";
   EXPECT_EQ(names, (QStringList{"orderid", "customer", "orderdate", "quantity", "unitprice", "paid"}));
@@ -607,23 +616,15 @@ TEST_F(ImportWizard, CreateNewTableKeepsFixedDecimalsExactly) {
   QTest::mouseClick(Source()->btnNext, Qt::LeftButton);
   ASSERT_EQ(VisiblePage(), Target());
 
-  QStringList names, types;
-  OnModal<TCreateTableDlg>([&](TCreateTableDlg* d) {
-    for (int r = 0; r < d->grdColumns->rowCount(); ++r) {
-      names << d->grdColumns->item(r, 0)->text();
-      types << d->grdColumns->item(r, 1)->text();
-    }
-    OnModal<TTableCreateExecuteForm>(
-        [](TTableCreateExecuteForm* e) { QTest::mouseClick(e->BitBtn1, Qt::LeftButton); });
-    QTest::mouseClick(d->OKBtn, Qt::LeftButton);
-  });
-  QTest::mouseClick(Target()->btnNewTable, Qt::LeftButton);
-  EXPECT_EQ(names, (QStringList{"id", "amount", "total", "rate", "share", "price", "plain", "count", "mixed",
-                                "optional"}));
+  const TProposal proposal = CreateTheProposedTable();
+  EXPECT_EQ(proposal.table, "amounts") << "named after the sheet";
+  EXPECT_EQ(proposal.names, (QStringList{"id", "amount", "total", "rate", "share", "price", "plain", "count",
+                                         "mixed", "optional"}));
   // 0.00, #,##0.00, 0.000, 0.00% and a currency format; General, 0, mixed formats and 0.0# keep
   // their proposal.
-  EXPECT_EQ(types, (QStringList{"bigint", "decimal(12,2)", "decimal(12,2)", "decimal(13,3)", "decimal(14,4)",
-                                "decimal(12,2)", "double", "bigint", "double", "double"}));
+  EXPECT_EQ(proposal.types,
+            (QStringList{"bigint", "decimal(12,2)", "decimal(12,2)", "decimal(13,3)", "decimal(14,4)",
+                         "decimal(12,2)", "double", "bigint", "double", "double"}));
   ASSERT_EQ(Target()->cbbDestTable->currentText(), "amounts");
   QTest::mouseClick(Target()->btnNext, Qt::LeftButton);
   ASSERT_EQ(VisiblePage(), Summary());
