@@ -7,13 +7,15 @@
 #                   0.00 and General mixed in one column, and 0.0# (optional decimals)
 #   decimals.xls, decimals.ods
 #                   LibreOffice's copies of decimals.xlsx: BIFF8 and OpenDocument
+#   decimals.csv    LibreOffice's CSV export of decimals.xlsx as shown (a text file: its
+#                   columns keep the proposal of texts)
 #   expected-decimals.csv
 #                   the rows a table proposed from the sheet holds after the import, from
 #                   openpyxl's reading of decimals.xlsx: each value rounded half away from zero
 #                   to the decimals its format shows (a percentage's value to two more), as
 #                   the mariadb client prints an exact decimal; the other columns as it prints
 #                   a double or an integer
-#                   (checked against LibreOffice's CSV export of the sheet as shown)
+#                   (checked against decimals.csv, what LibreOffice shows)
 #   decimals-stream.xlsx
 #                   openpyxl: sheet "Data" (A1:C40, as the streaming tests of
 #                   tests/source/ExcelReader_test.cpp want it), an id, an amount under 0.00 and a
@@ -66,7 +68,7 @@ $LO --convert-to ods --outdir "$WORK" "$OUT/decimals.xlsx" >/dev/null 2>&1
 $LO --convert-to csv:"Text - txt - csv (StarCalc)":44,34,76,1,,0,false,true,true --outdir "$WORK" \
   "$OUT/decimals.xlsx" >/dev/null 2>&1
 for F in decimals.xls decimals.ods decimals.csv; do check "$WORK/$F"; done
-cp "$WORK/decimals.xls" "$WORK/decimals.ods" "$OUT/"
+cp "$WORK/decimals.xls" "$WORK/decimals.ods" "$WORK/decimals.csv" "$OUT/"
 
 # The expected rows, from openpyxl's reading of the workbook.
 /usr/bin/python3 - "$OUT" "$WORK/decimals.csv" <<'PY'
@@ -122,4 +124,4 @@ for r, line in enumerate(lines):
 with open(os.path.join(sys.argv[1], "expected-decimals.csv"), "w") as f:
     f.write("|".join(c.value for c in ws[1]) + "\n" + "\n".join(lines) + "\n")
 PY
-echo "wrote decimals.xlsx, decimals-stream.xlsx, decimals.xls, decimals.ods, expected-decimals.csv in $OUT"
+echo "wrote decimals.xlsx, decimals-stream.xlsx, decimals.xls, decimals.ods, decimals.csv, expected-decimals.csv in $OUT"

@@ -86,10 +86,10 @@ protected:
   }
 
   // The table proposed for the sheet, made by the dialog's script under the name Table.
-  bool CreateProposed(const std::string& File) {
+  bool CreateProposed(const std::string& File, const std::string& Sheet = "Amounts") {
     TExcelSourceOptions Source;
     Source.SetSourceFile(DataFile(File));
-    Source.Sheet = "Amounts";
+    Source.Sheet = Sheet;
     Source.Header = true;
     Source.EnsureObjects();
     Source.AfterLoad();
@@ -153,4 +153,14 @@ TEST_F(DecimalColumns, FixedDecimalsProposeExactDecimalsThatHoldTheShownValues) 
       Select += (I ? ", `" : "`") + Columns[I] + "`";
     EXPECT_EQ(Query(Select + " from `" + Table + "` order by id"), ExpectedRows()) << Log();
   }
+}
+
+// A text file holds texts, whatever numbers its reading recognises: LibreOffice's export of the
+// sheet as shown keeps the proposal of texts, without exact decimals ("1234.50" is a double,
+// "1,234,567.89" a text).
+TEST_F(DecimalColumns, ATextFileKeepsItsProposal) {
+  ASSERT_TRUE(CreateProposed("decimals.csv", ""));
+  EXPECT_EQ(TOkForm::Types,
+            (std::vector<std::string>{"bigint", "double", "varchar(255)", "double", "varchar(255)",
+                                      "varchar(255)", "double", "bigint", "double", "double"}));
 }
