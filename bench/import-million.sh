@@ -12,6 +12,9 @@
 #   bench/import-million.sh <release build dir> <work dir> [rows] [orders|mixed] [xlsx|ods|csv]
 #
 # ROUNDS=N sets the rounds; BENCH_PORT=P starts the private server on port P (else a free one).
+# RUNS="upsert_full" runs only the sessions named (of append, upsert, upsert_full; LOAD DATA always
+# runs). BASE=<release build dir> runs each of them with that build's tabulon as well, into tables
+# of their own, base and new taking turns first round by round; the report adds base / new.
 #
 # Data sets: "orders" (the default; bench/make-million.py: whole numbers, decimals, dates,
 # date-times, few distinct texts) and "mixed" (bench/make-mixed.py: 10,000 distinct labels, a
@@ -135,14 +138,14 @@ since_start() { # t0 log
   if [ -z "$stamp" ]; then echo "?"; return; fi
   echo "scale=3; ($(date -d "$stamp" +%s.%N) - $1) / 1" | bc
 }
-run_session() { # name
+run_session() { # name [program]
   local prefix=()
   if [ "${PERF:-0}" = 1 ] && [ "$1" = append ]; then prefix=(perf record -F 499 -g -o "$work/append.perf"); fi
   rm -f "$work/$1.log"
   local t0 rc
   t0=$(now)
   set +e
-  /usr/bin/time -v "${prefix[@]}" "$tabulon" session="$work/$1.xlf" logfile="$work/$1.log" \
+  /usr/bin/time -v "${prefix[@]}" "${2:-$tabulon}" session="$work/$1.xlf" logfile="$work/$1.log" \
     mysql_server="$TABULON_TEST_MYSQL_HOST" mysql_port="$TABULON_TEST_MYSQL_PORT" \
     mysql_username="$TABULON_TEST_MYSQL_USER" mysql_password="$TABULON_TEST_MYSQL_PASSWORD" \
     mysql_database="$TABULON_TEST_MYSQL_DATABASE" 2> "$work/$1.time"
@@ -157,9 +160,25 @@ run_session() { # name
     exit 1
   fi
 }
-session append by_append 0
-session upsert by_upsert 3
-session upsert_full by_upsert_full 3
+runs=${RUNS:-append upsert upsert_full}
+for r in $runs; do
+  case $r in append | upsert | upsert_full) ;; *) echo "unknown run $r" >&2; exit 2 ;; esac
+done
+base_tabulon=""
+if [ -n "${BASE:-}" ]; then
+  base_tabulon="$(cd "$BASE" && pwd)/app/tabulon"
+  [ -x "$base_tabulon" ] || { echo "no $base_tabulon" >&2; exit 2; }
+fi
+load_type() { case $1 in append) echo 0 ;; *) echo 3 ;; esac; }
+tables=""
+for r in $runs; do
+  session "$r" "by_$r" "$(load_type "$r")"
+  tables="$tables by_$r"
+  if [ -n "$base_tabulon" ]; then
+    session "${r}_base" "by_${r}_base" "$(load_type "$r")"
+    tables="$tables by_${r}_base"
+  fi
+done
 
 # The tables must be equal: the row count, a checksum over every column but the doubles (NULL
 # counts apart from every text; CONCAT_WS alone would skip it), and the doubles row by row to 15
@@ -198,37 +217,58 @@ min() { # current new
   if [ -z "$1" ] || [ "$(echo "$2 < $1" | bc)" = 1 ]; then echo "$2"; else echo "$1"; fi
 }
 for round in $(seq 1 "$rounds"); do
-  fresh by_load_data by_append by_upsert by_upsert_full
+  fresh by_load_data $tables
   t0=$(now)
   sql -e "LOAD DATA LOCAL INFILE '$csv' INTO TABLE by_load_data CHARACTER SET utf8mb4
     FIELDS TERMINATED BY ',' $enclosed LINES TERMINATED BY '\n' IGNORE 1 LINES"
   t_load=$(elapsed "$t0" "$(now)")
   # The full table for Upsert holds every row already, as LOAD DATA stored it.
-  sql -e "INSERT INTO by_upsert_full SELECT * FROM by_load_data"
-  run_session append
-  run_session upsert
-  run_session upsert_full
-  for t in by_append by_upsert by_upsert_full; do compare $t; done
-  echo "round $round: LOAD DATA ${t_load} s, Append ${t_append} s, Upsert ${t_upsert} s, Upsert into the full table ${t_upsert_full} s, load $(load)" >&2
-  for v in load append upsert upsert_full; do
-    eval "m_$v=\$(min \"\${m_$v:-}\" \"\$t_$v\")"
+  for t in $tables; do
+    case $t in by_upsert_full*) sql -e "INSERT INTO $t SELECT * FROM by_load_data" ;; esac
   done
-  for v in append upsert upsert_full; do
-    eval "mp_$v=\$(min \"\${mp_$v:-}\" \"\$peak_$v\")"
-    eval "mf_$v=\$first_$v"
+  line="round $round: LOAD DATA ${t_load} s"
+  for r in $runs; do
+    if [ -n "$base_tabulon" ] && [ $((round % 2)) = 1 ]; then
+      run_session "${r}_base" "$base_tabulon"
+      run_session "$r"
+    elif [ -n "$base_tabulon" ]; then
+      run_session "$r"
+      run_session "${r}_base" "$base_tabulon"
+    else
+      run_session "$r"
+    fi
+    line="$line, $r $(eval echo "\$t_$r") s"
+    [ -n "$base_tabulon" ] && line="$line (base $(eval echo "\$t_${r}_base") s)"
+  done
+  for t in $tables; do compare "$t"; done
+  echo "$line, load $(load)" >&2
+  m_load=$(min "${m_load:-}" "$t_load")
+  for r in $runs ${base_tabulon:+$(for r in $runs; do echo "${r}_base"; done)}; do
+    eval "m_$r=\$(min \"\${m_$r:-}\" \"\$t_$r\")"
+    eval "mp_$r=\$(min \"\${mp_$r:-}\" \"\$peak_$r\")"
+    eval "mf_$r=\$first_$r"
   done
 done
 
 ratio() { echo "scale=2; $1 / $m_load" | bc; }
 per_read() { [ "$peak_read" = - ] && echo "-" || echo "scale=2; $1 / $peak_read" | bc; }
-cat <<REPORT
-rows: $rows x 10 ($format)    rounds: $rounds (minima)    cores: $(nproc)    load average: $load_before before, $(load) after
-LOAD DATA LOCAL INFILE (csv)       : ${m_load} s
-workbook read alone                : ${t_read} s    peak ${peak_read} MB    ($read_line)
-session Append                     : ${m_append} s    peak ${mp_append} MB    ratio to LOAD DATA $(ratio "$m_append") (LOAD DATA ${m_load} s)    peak / read alone $(per_read "$mp_append")
-session Upsert, empty table        : ${m_upsert} s    peak ${mp_upsert} MB    ratio to LOAD DATA $(ratio "$m_upsert") (LOAD DATA ${m_load} s)
-session Upsert, full table         : ${m_upsert_full} s    peak ${mp_upsert_full} MB    ratio to LOAD DATA $(ratio "$m_upsert_full") (LOAD DATA ${m_load} s)
-start-up to "Converting..." (last round): Append ${mf_append} s, Upsert ${mf_upsert} s, Upsert into the full table ${mf_upsert_full} s
-tables equal to LOAD DATA in every round (count, checksum $checksum, doubles to 15 digits): $([ $status = 0 ] && echo yes || echo NO)
-REPORT
+title() { case $1 in append) echo "session Append               " ;; upsert) echo "session Upsert, empty table  " ;; upsert_full) echo "session Upsert, full table   " ;; esac; }
+echo "rows: $rows x 10 ($format)    rounds: $rounds (minima)    cores: $(nproc)    load average: $load_before before, $(load) after"
+echo "LOAD DATA LOCAL INFILE (csv)       : ${m_load} s"
+echo "workbook read alone                : ${t_read} s    peak ${peak_read} MB    ($read_line)"
+for r in $runs; do
+  m=$(eval echo "\$m_$r")
+  mp=$(eval echo "\$mp_$r")
+  extra=""
+  [ "$r" = append ] && extra="    peak / read alone $(per_read "$mp")"
+  echo "$(title "$r")      : ${m} s    peak ${mp} MB    ratio to LOAD DATA $(ratio "$m") (LOAD DATA ${m_load} s)$extra"
+  if [ -n "$base_tabulon" ]; then
+    mb=$(eval echo "\$m_${r}_base")
+    echo "$(title "$r") (base): ${mb} s    peak $(eval echo "\$mp_${r}_base") MB    ratio to LOAD DATA $(ratio "$mb")    base / new $(echo "scale=3; $mb / $m" | bc)"
+  fi
+done
+first=""
+for r in $runs; do first="$first $r $(eval echo "\$mf_$r") s,"; done
+echo "start-up to \"Converting...\" (last round):${first%,}"
+echo "tables equal to LOAD DATA in every round (count, checksum $checksum, doubles to 15 digits): $([ $status = 0 ] && echo yes || echo NO)"
 exit $status

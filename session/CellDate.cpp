@@ -5,6 +5,17 @@
 #include <cmath>
 #include <cstdio>
 
+namespace {
+// The Width last decimal digits of V (0 <= V), zeros in front.
+char* Digits(char* P, long long V, int Width) {
+  for (int I = Width - 1; I >= 0; --I) {
+    P[I] = static_cast<char>('0' + V % 10);
+    V /= 10;
+  }
+  return P + Width;
+}
+} // namespace
+
 bool CellDateText(const TCellDate& Date, bool TimeColumn, std::string& Out) {
   Out.clear();
   const double V = Date.Days;
@@ -43,13 +54,27 @@ bool CellDateText(const TCellDate& Date, bool TimeColumn, std::string& Out) {
   int Month = 0, DayOfMonth = 0;
   DayNumberToDate(Day, Year, Month, DayOfMonth);
   if (Year < 1 || Year > 9999) return false;
+  // Every field has its fixed width here (the year 1 to 9999, the hour below 24): the digits are
+  // written directly, as this runs for every date value of a load.
   const long long Seconds = Rest / 1000;
-  int N = std::snprintf(Buf, sizeof Buf, "%04d-%02d-%02d", static_cast<int>(Year), Month, DayOfMonth);
+  char* P = Buf;
+  P = Digits(P, Year, 4);
+  *P++ = '-';
+  P = Digits(P, Month, 2);
+  *P++ = '-';
+  P = Digits(P, DayOfMonth, 2);
   if (Rest) {
-    N += std::snprintf(Buf + N, sizeof Buf - static_cast<size_t>(N), " %02lld:%02lld:%02lld", Seconds / 3600,
-                       Seconds / 60 % 60, Seconds % 60);
-    if (Rest % 1000) std::snprintf(Buf + N, sizeof Buf - static_cast<size_t>(N), ".%03lld", Rest % 1000);
+    *P++ = ' ';
+    P = Digits(P, Seconds / 3600, 2);
+    *P++ = ':';
+    P = Digits(P, Seconds / 60 % 60, 2);
+    *P++ = ':';
+    P = Digits(P, Seconds % 60, 2);
+    if (Rest % 1000) {
+      *P++ = '.';
+      P = Digits(P, Rest % 1000, 3);
+    }
   }
-  Out.assign(Buf);
+  Out.assign(Buf, P);
   return true;
 }

@@ -1,0 +1,35 @@
+// The text a cell's date value reaches a column as; the expected texts are Python's datetime
+// (1899-12-30 plus the days, the time of day to the millisecond).
+#include "session/CellDate.h"
+
+#include <gtest/gtest.h>
+
+TEST(CellDate, TextOfEachKindOfValue) {
+  struct {
+    double Days;
+    TCellDate::TKind Kind;
+    bool TimeColumn;
+    const char* Expected; // nullptr: no text (outside the years 1 to 9999)
+  } Cases[] = {
+      {1.0, TCellDate::Moment, false, "1899-12-31"},
+      {36526.0, TCellDate::Moment, false, "2000-01-01"},
+      {45000.5, TCellDate::Moment, false, "2023-03-15 12:00:00"},
+      {45000.54524305555, TCellDate::Moment, false, "2023-03-15 13:05:09"},
+      {45000.25000008102, TCellDate::Moment, false, "2023-03-15 06:00:00.007"},
+      {45290.999999, TCellDate::Moment, false, "2023-12-30 23:59:59.914"},
+      {-1.5, TCellDate::Moment, false, "1899-12-28 12:00:00"},
+      {-693593.0, TCellDate::Moment, false, "0001-01-01"},
+      {2958465.999988426, TCellDate::Moment, false, "9999-12-31 23:59:59"},
+      {-693594.0, TCellDate::Moment, false, nullptr},
+      {2958466.0, TCellDate::Moment, false, nullptr},
+      {1.5, TCellDate::Duration, true, "36:00:00"},
+      {0.75, TCellDate::TimeOfDay, true, "18:00:00"},
+  };
+  std::string Out = "left over";
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Days);
+    const bool Ok = CellDateText(TCellDate{C.Kind, C.Days}, C.TimeColumn, Out);
+    EXPECT_EQ(Ok, C.Expected != nullptr);
+    if (C.Expected) EXPECT_EQ(Out, C.Expected);
+  }
+}
