@@ -3,7 +3,38 @@
 #include "platform/format/DateTime.h"
 
 #include <cmath>
-#include <cstdio>
+
+namespace {
+
+// V in decimal, at least Width digits (zeros in front), at P; P moves past them. These texts are
+// written for every date cell an import stores: by hand rather than through a formatted print.
+void PutNumber(char*& P, unsigned long long V, int Width) {
+  char Digits[24];
+  int N = 0;
+  do {
+    Digits[N++] = static_cast<char>('0' + V % 10);
+    V /= 10;
+  } while (V);
+  for (int I = N; I < Width; ++I)
+    *P++ = '0';
+  while (N)
+    *P++ = Digits[--N];
+}
+
+// "HH:MM:SS" (the hours at least two digits), then ".fff" for a part of a second.
+void PutTime(char*& P, long long Seconds, long long Millis) {
+  PutNumber(P, static_cast<unsigned long long>(Seconds / 3600), 2);
+  *P++ = ':';
+  PutNumber(P, static_cast<unsigned long long>(Seconds / 60 % 60), 2);
+  *P++ = ':';
+  PutNumber(P, static_cast<unsigned long long>(Seconds % 60), 2);
+  if (Millis) {
+    *P++ = '.';
+    PutNumber(P, static_cast<unsigned long long>(Millis), 3);
+  }
+}
+
+} // namespace
 
 bool CellDateText(const TCellDate& Date, bool TimeColumn, std::string& Out) {
   Out.clear();
@@ -20,10 +51,10 @@ bool CellDateText(const TCellDate& Date, bool TimeColumn, std::string& Out) {
         static_cast<long long>(Days) * 86400000LL + std::llround((std::fabs(V) - Days) * 86400.0e3);
     const long long Seconds = Millis / 1000;
     Millis %= 1000;
-    int N = std::snprintf(Buf, sizeof Buf, "%s%02lld:%02lld:%02lld", V < 0 ? "-" : "", Seconds / 3600,
-                          Seconds / 60 % 60, Seconds % 60);
-    if (Millis) std::snprintf(Buf + N, sizeof Buf - static_cast<size_t>(N), ".%03lld", Millis);
-    Out.assign(Buf);
+    char* P = Buf;
+    if (V < 0) *P++ = '-';
+    PutTime(P, Seconds, Millis);
+    Out.assign(Buf, static_cast<size_t>(P - Buf));
     return true;
   }
   // Years 1 to 9999: 0001-01-01 is day -693593, 9999-12-31 ends before day 2958466.
@@ -43,13 +74,16 @@ bool CellDateText(const TCellDate& Date, bool TimeColumn, std::string& Out) {
   int Month = 0, DayOfMonth = 0;
   DayNumberToDate(Day, Year, Month, DayOfMonth);
   if (Year < 1 || Year > 9999) return false;
-  const long long Seconds = Rest / 1000;
-  int N = std::snprintf(Buf, sizeof Buf, "%04d-%02d-%02d", static_cast<int>(Year), Month, DayOfMonth);
+  char* P = Buf;
+  PutNumber(P, static_cast<unsigned long long>(Year), 4);
+  *P++ = '-';
+  PutNumber(P, static_cast<unsigned long long>(Month), 2);
+  *P++ = '-';
+  PutNumber(P, static_cast<unsigned long long>(DayOfMonth), 2);
   if (Rest) {
-    N += std::snprintf(Buf + N, sizeof Buf - static_cast<size_t>(N), " %02lld:%02lld:%02lld", Seconds / 3600,
-                       Seconds / 60 % 60, Seconds % 60);
-    if (Rest % 1000) std::snprintf(Buf + N, sizeof Buf - static_cast<size_t>(N), ".%03lld", Rest % 1000);
+    *P++ = ' ';
+    PutTime(P, Rest / 1000, Rest % 1000);
   }
-  Out.assign(Buf);
+  Out.assign(Buf, static_cast<size_t>(P - Buf));
   return true;
 }
