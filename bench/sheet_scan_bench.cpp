@@ -32,13 +32,17 @@ bool Named(benchmark::State& state, std::string& file, std::string& part) {
   return true;
 }
 
+// The same for an xlsx file's sheet part.
+bool SheetPartNamed(benchmark::State& state, std::string& file, std::string& part) {
+  if (!Named(state, file, part)) return false;
+  if (!OpenDoc(file)) return true;
+  state.SkipWithError("an OpenDocument file has no sheet parts");
+  return false;
+}
+
 void BM_LookOverSheetPart(benchmark::State& state) {
   std::string file, part;
-  if (!Named(state, file, part)) return;
-  if (OpenDoc(file)) {
-    state.SkipWithError("an OpenDocument file has no sheet parts");
-    return;
-  }
+  if (!SheetPartNamed(state, file, part)) return;
   for (auto _ : state) {
     TsOOXMLRowScan scan = ScanOOXMLSheetRows(file, part);
     if (!scan.InOrder) state.SkipWithError(("the part is not in order: " + scan.Why).c_str());
@@ -66,11 +70,7 @@ void BM_InflateSheetPartAlone(benchmark::State& state) {
 // pieces: what the look costs its own thread, apart from the inflate beside it.
 void BM_LookOverSheetText(benchmark::State& state) {
   std::string file, part;
-  if (!Named(state, file, part)) return;
-  if (OpenDoc(file)) {
-    state.SkipWithError("an OpenDocument file has no sheet parts");
-    return;
-  }
+  if (!SheetPartNamed(state, file, part)) return;
   std::string text;
   {
     TFileStream stream(file, fmOpenRead | fmShareDenyNone);
