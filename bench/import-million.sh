@@ -12,6 +12,9 @@
 #   bench/import-million.sh <release build dir> <work dir> [rows] [orders|mixed] [xlsx|ods|csv]
 #
 # ROUNDS=N sets the rounds; BENCH_PORT=P starts the private server on port P (else a free one).
+# RUNS="upsert_full" runs only the sessions named (of append, upsert, upsert_full; LOAD DATA always
+# runs). BASE=<release build dir> runs each of them with that build's tabulon as well, into tables
+# of their own, base and new taking turns first round by round; the report adds base / new.
 #
 # Data sets: "orders" (the default; bench/make-million.py: whole numbers, decimals, dates,
 # date-times, few distinct texts) and "mixed" (bench/make-mixed.py: 10,000 distinct labels, a
@@ -26,9 +29,6 @@
 # -DTABULON_BENCH=ON). Generated files stay in <work dir>; nothing is written to the source tree.
 # The server is throwaway: --innodb-flush-log-at-trx-commit=2 (see tools/mariadb-test-server.sh).
 # PERF=1 records a profile of the Append import (perf) into <work dir>/append.perf.
-# BASE=<release build dir> also runs the Append of that build (the code to compare with) in every
-# round, before or after this build's by turns, and prints its minimum and this build's time over
-# it: on a busy machine the two are compared in the same minutes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:?release build dir}" && pwd)
@@ -41,11 +41,6 @@ work=$(cd "$work" && pwd)
 tabulon="$build/app/tabulon"
 readbench="$build/bench/workbook_file_bench"
 [ -x "$tabulon" ] || { echo "no $tabulon" >&2; exit 2; }
-base_tabulon=""
-if [ -n "${BASE:-}" ]; then
-  base_tabulon="$(cd "$BASE" && pwd)/app/tabulon"
-  [ -x "$base_tabulon" ] || { echo "no $base_tabulon" >&2; exit 2; }
-fi
 
 case $data in
 orders)
@@ -100,8 +95,6 @@ now() { date +%s.%N; }
 elapsed() { echo "$2 - $1" | bc; }
 # Peak resident size in MB of a command run through /usr/bin/time.
 peak_mb() { awk -F: '/Maximum resident set size/ {printf "%.0f", $2 / 1024}' "$1"; }
-# CPU seconds (user + system) of a command run through /usr/bin/time.
-cpu_s() { awk -F: '/User time/ {u = $2} /System time/ {s = $2} END {printf "%.2f", u + s}' "$1"; }
 
 # The workbook read alone (the model a session reads from), once; not for a big CSV file, which an
 # import reads as it goes.
@@ -161,17 +154,31 @@ run_session() { # name [program]
   eval "t_$1=$(elapsed "$t0" "$(now)")"
   eval "first_$1=$(since_start "$t0" "$work/$1.log")"
   eval "peak_$1=$(peak_mb "$work/$1.time")"
-  eval "cpu_$1=$(cpu_s "$work/$1.time")"
   if [ $rc -ne 0 ]; then
     echo "session $1 failed (exit code $rc); its log:" >&2
     tail -20 "$work/$1.log" >&2 || true
     exit 1
   fi
 }
-session append by_append 0
-session append_base by_append_base 0
-session upsert by_upsert 3
-session upsert_full by_upsert_full 3
+runs=${RUNS:-append upsert upsert_full}
+for r in $runs; do
+  case $r in append | upsert | upsert_full) ;; *) echo "unknown run $r" >&2; exit 2 ;; esac
+done
+base_tabulon=""
+if [ -n "${BASE:-}" ]; then
+  base_tabulon="$(cd "$BASE" && pwd)/app/tabulon"
+  [ -x "$base_tabulon" ] || { echo "no $base_tabulon" >&2; exit 2; }
+fi
+load_type() { case $1 in append) echo 0 ;; *) echo 3 ;; esac; }
+tables=""
+for r in $runs; do
+  session "$r" "by_$r" "$(load_type "$r")"
+  tables="$tables by_$r"
+  if [ -n "$base_tabulon" ]; then
+    session "${r}_base" "by_${r}_base" "$(load_type "$r")"
+    tables="$tables by_${r}_base"
+  fi
+done
 
 # The tables must be equal: the row count, a checksum over every column but the doubles (NULL
 # counts apart from every text; CONCAT_WS alone would skip it), and the doubles row by row to 15
@@ -210,47 +217,58 @@ min() { # current new
   if [ -z "$1" ] || [ "$(echo "$2 < $1" | bc)" = 1 ]; then echo "$2"; else echo "$1"; fi
 }
 for round in $(seq 1 "$rounds"); do
-  fresh by_load_data by_append by_append_base by_upsert by_upsert_full
+  fresh by_load_data $tables
   t0=$(now)
   sql -e "LOAD DATA LOCAL INFILE '$csv' INTO TABLE by_load_data CHARACTER SET utf8mb4
     FIELDS TERMINATED BY ',' $enclosed LINES TERMINATED BY '\n' IGNORE 1 LINES"
   t_load=$(elapsed "$t0" "$(now)")
   # The full table for Upsert holds every row already, as LOAD DATA stored it.
-  sql -e "INSERT INTO by_upsert_full SELECT * FROM by_load_data"
-  if [ -n "$base_tabulon" ] && [ $((round % 2)) = 1 ]; then run_session append_base "$base_tabulon"; fi
-  run_session append
-  if [ -n "$base_tabulon" ] && [ $((round % 2)) = 0 ]; then run_session append_base "$base_tabulon"; fi
-  run_session upsert
-  run_session upsert_full
-  for t in by_append by_upsert by_upsert_full; do compare $t; done
-  [ -n "$base_tabulon" ] && compare by_append_base
-  echo "round $round: LOAD DATA ${t_load} s, Append ${t_append} s$([ -n "$base_tabulon" ] && echo " (BASE ${t_append_base} s)"), Upsert ${t_upsert} s, Upsert into the full table ${t_upsert_full} s, load $(load)" >&2
-  for v in load append upsert upsert_full; do
-    eval "m_$v=\$(min \"\${m_$v:-}\" \"\$t_$v\")"
+  for t in $tables; do
+    case $t in by_upsert_full*) sql -e "INSERT INTO $t SELECT * FROM by_load_data" ;; esac
   done
-  mc_append=$(min "${mc_append:-}" "$cpu_append")
-  if [ -n "$base_tabulon" ]; then
-    mc_append_base=$(min "${mc_append_base:-}" "$cpu_append_base")
-    m_append_base=$(min "${m_append_base:-}" "$t_append_base")
-    mp_append_base=$(min "${mp_append_base:-}" "$peak_append_base")
-  fi
-  for v in append upsert upsert_full; do
-    eval "mp_$v=\$(min \"\${mp_$v:-}\" \"\$peak_$v\")"
-    eval "mf_$v=\$first_$v"
+  line="round $round: LOAD DATA ${t_load} s"
+  for r in $runs; do
+    if [ -n "$base_tabulon" ] && [ $((round % 2)) = 1 ]; then
+      run_session "${r}_base" "$base_tabulon"
+      run_session "$r"
+    elif [ -n "$base_tabulon" ]; then
+      run_session "$r"
+      run_session "${r}_base" "$base_tabulon"
+    else
+      run_session "$r"
+    fi
+    line="$line, $r $(eval echo "\$t_$r") s"
+    [ -n "$base_tabulon" ] && line="$line (base $(eval echo "\$t_${r}_base") s)"
+  done
+  for t in $tables; do compare "$t"; done
+  echo "$line, load $(load)" >&2
+  m_load=$(min "${m_load:-}" "$t_load")
+  for r in $runs ${base_tabulon:+$(for r in $runs; do echo "${r}_base"; done)}; do
+    eval "m_$r=\$(min \"\${m_$r:-}\" \"\$t_$r\")"
+    eval "mp_$r=\$(min \"\${mp_$r:-}\" \"\$peak_$r\")"
+    eval "mf_$r=\$first_$r"
   done
 done
 
 ratio() { echo "scale=2; $1 / $m_load" | bc; }
 per_read() { [ "$peak_read" = - ] && echo "-" || echo "scale=2; $1 / $peak_read" | bc; }
-cat <<REPORT
-rows: $rows x 10 ($format)    rounds: $rounds (minima)    cores: $(nproc)    load average: $load_before before, $(load) after
-LOAD DATA LOCAL INFILE (csv)       : ${m_load} s
-workbook read alone                : ${t_read} s    peak ${peak_read} MB    ($read_line)
-session Append                     : ${m_append} s    cpu ${mc_append} s    peak ${mp_append} MB    ratio to LOAD DATA $(ratio "$m_append") (LOAD DATA ${m_load} s)    peak / read alone $(per_read "$mp_append")
-session Upsert, empty table        : ${m_upsert} s    peak ${mp_upsert} MB    ratio to LOAD DATA $(ratio "$m_upsert") (LOAD DATA ${m_load} s)
-session Upsert, full table         : ${m_upsert_full} s    peak ${mp_upsert_full} MB    ratio to LOAD DATA $(ratio "$m_upsert_full") (LOAD DATA ${m_load} s)
-$([ -n "$base_tabulon" ] && echo "session Append of BASE             : ${m_append_base} s    cpu ${mc_append_base} s    peak ${mp_append_base} MB    ratio to LOAD DATA $(ratio "$m_append_base")    this build / BASE $(echo "scale=3; $m_append / $m_append_base" | bc)")
-start-up to "Converting..." (last round): Append ${mf_append} s, Upsert ${mf_upsert} s, Upsert into the full table ${mf_upsert_full} s
-tables equal to LOAD DATA in every round (count, checksum $checksum, doubles to 15 digits): $([ $status = 0 ] && echo yes || echo NO)
-REPORT
+title() { case $1 in append) echo "session Append               " ;; upsert) echo "session Upsert, empty table  " ;; upsert_full) echo "session Upsert, full table   " ;; esac; }
+echo "rows: $rows x 10 ($format)    rounds: $rounds (minima)    cores: $(nproc)    load average: $load_before before, $(load) after"
+echo "LOAD DATA LOCAL INFILE (csv)       : ${m_load} s"
+echo "workbook read alone                : ${t_read} s    peak ${peak_read} MB    ($read_line)"
+for r in $runs; do
+  m=$(eval echo "\$m_$r")
+  mp=$(eval echo "\$mp_$r")
+  extra=""
+  [ "$r" = append ] && extra="    peak / read alone $(per_read "$mp")"
+  echo "$(title "$r")      : ${m} s    peak ${mp} MB    ratio to LOAD DATA $(ratio "$m") (LOAD DATA ${m_load} s)$extra"
+  if [ -n "$base_tabulon" ]; then
+    mb=$(eval echo "\$m_${r}_base")
+    echo "$(title "$r") (base): ${mb} s    peak $(eval echo "\$mp_${r}_base") MB    ratio to LOAD DATA $(ratio "$mb")    base / new $(echo "scale=3; $mb / $m" | bc)"
+  fi
+done
+first=""
+for r in $runs; do first="$first $r $(eval echo "\$mf_$r") s,"; done
+echo "start-up to \"Converting...\" (last round):${first%,}"
+echo "tables equal to LOAD DATA in every round (count, checksum $checksum, doubles to 15 digits): $([ $status = 0 ] && echo yes || echo NO)"
 exit $status

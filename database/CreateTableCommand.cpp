@@ -99,7 +99,10 @@ bool TDestTableCreator::Execute() {
                          : it == s.FieldTypes.end() ? std::string()
                                                     : FieldTypeName(it->second));
   }
-  Helper->LoadFromSourceFields(fieldTypes, DBType);
+  Helper->LoadFromSourceFields(fieldTypes, DBType,
+                               s.PositionDecimals.size() == s.FieldNames.size()
+                                   ? s.PositionDecimals
+                                   : std::vector<TTableStruct::TDecimalSize>{});
   return Command->Execute();
 }
 

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <regex>
+#include <set>
+#include <utility>
 
 using platform::db::Value;
 using platform::rtl::LowerCase;
@@ -211,10 +213,14 @@ std::vector<TDBWriteExecutor::TServerNote> TDBWriteExecutor::ReadServerNotes(TUn
 }
 
 void TDBWriteExecutor::TallyServerNotes(const std::vector<TServerNote>& Notes, int FirstRow) {
+  // One value, one count: an upsert whose update assigns a row's value again (a table whose
+  // triggers change inserted rows) has the server note that value twice.
+  std::set<std::pair<int, std::string>> Seen;
   for (const auto& N : Notes) {
     // A statement that names no column is about the whole statement, such as a deprecated
     // syntax: not about a value.
     if (N.Column.empty()) continue;
+    if (!Seen.emplace(N.Place, platform::rtl::LowerCase(N.Column)).second) continue;
     auto It = std::find_if(NoteTallies.begin(), NoteTallies.end(),
                            [&](const TNoteTally& T) { return platform::rtl::SameText(T.Column, N.Column); });
     if (It == NoteTallies.end()) {

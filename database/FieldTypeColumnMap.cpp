@@ -55,6 +55,13 @@ void TFieldTypeColumnMap::SetDBType(const std::string& dbType) {
   if (it != FLists.end()) FCurrent = &it->second;
 }
 
+std::string TFieldTypeColumnMap::GetDecimalColumnType(int precision, int scale) const {
+  if (FCurrent && FCurrent == &FLists.at("MySQL") && precision >= 1 && precision <= 65 && scale >= 0 &&
+      scale <= 30 && scale <= precision)
+    return "decimal(" + std::to_string(precision) + "," + std::to_string(scale) + ")";
+  return GetColumnType("ftFloat");
+}
+
 std::string TFieldTypeColumnMap::GetColumnType(const std::string& fieldTypeName) const {
   if (!FCurrent) return "";
   const std::string key = platform::rtl::ReplaceAll(platform::rtl::LowerCase(fieldTypeName), "ft", "");

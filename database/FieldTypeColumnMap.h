@@ -15,6 +15,9 @@ public:
   void SetDBType(const std::string& dbType);
   // The column type of a field type name such as "ftInteger"; '' while no list is current.
   std::string GetColumnType(const std::string& fieldTypeName) const;
+  // The exact decimal column of precision and scale ("decimal(12,2)") on MySQL; elsewhere the
+  // kind's floating-point type, as before.
+  std::string GetDecimalColumnType(int precision, int scale) const;
 
   // The user's column type for text fields (config.ini [DBImport] DefaultFieldType); when not
   // empty it wins for string fields whatever the kind.

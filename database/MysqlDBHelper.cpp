@@ -137,9 +137,18 @@ std::string TMysqlDBHelper::EscapeString(const std::string& text) const {
 std::string TMysqlDBHelper::GetUpsertSql(const std::string& schema, const std::string& table,
                                          const std::string& keyColumn, const std::vector<std::string>& names,
                                          const std::vector<std::string>& values) const {
-  if (names.size() != values.size()) throw EListError("Upsert: the columns and the values differ in number");
+  return GetUpsertSqlSetting(schema, table, keyColumn, names, values, values);
+}
+
+std::string TMysqlDBHelper::GetUpsertSqlSetting(const std::string& schema, const std::string& table,
+                                                const std::string& keyColumn,
+                                                const std::vector<std::string>& names,
+                                                const std::vector<std::string>& values,
+                                                const std::vector<std::string>& updates) const {
+  if (names.size() != values.size() || names.size() != updates.size())
+    throw EListError("Upsert: the columns and the values differ in number");
   return "INSERT INTO " + GetQualifiedName(schema, table) + " (" + ColumnList(names) + ")\r\nVALUES (" +
-         ValueList(values) + ")\r\nON DUPLICATE KEY UPDATE " + UpdateList(keyColumn, names, values, true);
+         ValueList(values) + ")\r\nON DUPLICATE KEY UPDATE " + UpdateList(keyColumn, names, updates, true);
 }
 
 bool TMysqlDBHelper::CanGetRecordCount(TUniConnection*, const std::string& query) const {

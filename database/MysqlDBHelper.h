@@ -34,6 +34,12 @@ public:
   std::string GetUpsertSql(const std::string& schema, const std::string& table, const std::string& keyColumn,
                            const std::vector<std::string>& columnNames,
                            const std::vector<std::string>& valueExprs) const override;
+  // GetUpsertSql whose update sets each column to its own expression of updateExprs instead of
+  // the inserted value expression.
+  std::string GetUpsertSqlSetting(const std::string& schema, const std::string& table,
+                                  const std::string& keyColumn, const std::vector<std::string>& columnNames,
+                                  const std::vector<std::string>& valueExprs,
+                                  const std::vector<std::string>& updateExprs) const;
   bool HasStringToDateFunction() const override { return true; }
   // The unique indexes of a table (the primary key among them, as "PRIMARY"): name -> its
   // columns in lower case.

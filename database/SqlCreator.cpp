@@ -145,16 +145,18 @@ void TSqlCreator::Prepare() {
     const std::string T = S.ColumnTypes.Values(N);
     std::string Plain = T.empty() ? ":" + P : DBHelper->GetParamExpr(P, T);
     std::string E;
+    bool UserExpr = false;
     if (LobColumns.count(N))
       E = T.empty() ? ":" + P : DBHelper->GetParamExprAlt(P, T);
     else if (DateColumns.count(N))
-      E = DateExpr(static_cast<int>(I), P, Plain);
+      E = DateExpr(static_cast<int>(I), P, Plain, UserExpr);
     else
       E = Plain;
     ValueExprs.push_back(E);
     const std::string Ph = ":" + P;
     size_t At = E.find(Ph);
     TColumn& C = Columns[I];
+    C.UserExpr = UserExpr;
     if (At == std::string::npos) {
       C.ExprHead = E;
       C.ExprTail.clear();
@@ -179,8 +181,10 @@ void TSqlCreator::Prepare() {
   }
 }
 
-std::string TSqlCreator::DateExpr(int Column, const std::string& Param, const std::string& Plain) {
+std::string TSqlCreator::DateExpr(int Column, const std::string& Param, const std::string& Plain,
+                                  bool& UserExpr) {
   TTableStruct& S = Struct();
+  UserExpr = false;
   if (!DBHelper->HasStringToDateFunction()) return Plain;
   const std::string& N = S.FieldNames[static_cast<size_t>(Column)];
   TFieldType Type = ftDateTime;
@@ -192,7 +196,10 @@ std::string TSqlCreator::DateExpr(int Column, const std::string& Param, const st
   std::string T = LowerCase(Trim(F));
   if (T.empty() || T == "auto detect") return Plain;
   size_t At = F.find("ParamName");
-  if (At != std::string::npos) return F.substr(0, At) + ":" + Param + F.substr(At + 9);
+  if (At != std::string::npos) {
+    UserExpr = true;
+    return F.substr(0, At) + ":" + Param + F.substr(At + 9);
+  }
   // The format reaches the statement as a string literal: escape it like any value.
   return DBHelper->GetStringToDateFunction(Type) + "(:" + Param + ",'" + DBHelper->EscapeString(F) + "')";
 }
@@ -286,9 +293,19 @@ std::string TSqlCreator::BuildSql() {
 std::string TSqlCreator::BuildLoadSql() {
   std::string Sql = BuildSql();
   const int K = UpdateKeyColumn();
-  if (Struct().Load() != TLoadType::Upsert || K < 0 || !dynamic_cast<TMysqlDBHelper*>(DBHelper.get()))
-    return Sql;
-  return TMysqlDBHelper::GuardUpsertKey(Sql, QuoteColumn(Struct().FieldNames[static_cast<size_t>(K)]));
+  const auto* My = dynamic_cast<TMysqlDBHelper*>(DBHelper.get());
+  TTableStruct& S = Struct();
+  if (S.Load() != TLoadType::Upsert || K < 0 || !My) return Sql;
+  const std::string& Key = S.FieldNames[static_cast<size_t>(K)];
+  if (UpsertSetsInsertedValues) {
+    // The value the insert part read, converted and checked: the same value the expression gives
+    // again, without sending or converting it twice.
+    std::vector<std::string> Updates = ValueExprs;
+    for (size_t I = 0; I < Updates.size() && I < Columns.size(); ++I)
+      if (!Columns[I].UserExpr) Updates[I] = "values(" + QuoteColumn(S.FieldNames[I]) + ")";
+    Sql = My->GetUpsertSqlSetting(S.SchemaName, S.TableName, Key, S.FieldNames, ValueExprs, Updates);
+  }
+  return TMysqlDBHelper::GuardUpsertKey(Sql, QuoteColumn(Key));
 }
 
 std::string TSqlCreator::BuildInsertSql() {

@@ -69,6 +69,11 @@ public:
   // Set by a writer that binds values, before Prepare: a MySQL date column whose values go
   // through a text-to-date function also takes a cell's date value as it is, row by row.
   bool TakesCellDates = false;
+  // Set by a MySQL writer whose table has no trigger that changes inserted rows: the update of a
+  // load's upsert then sets each column to the value its insert part has already read
+  // (VALUES(column)), so that each value is sent and converted once per row instead of twice. A
+  // trigger before insert may change those values, which the row's own values must not follow.
+  bool UpsertSetsInsertedValues = false;
   // Where notes on how values are read go: the run's log.
   std::function<void(const std::string&)> OnWarning;
 
@@ -146,6 +151,9 @@ private:
     std::string NullIfUpper;
     std::string DateFormat;
     std::string ExprHead, ExprTail; // the value expression around its placeholder
+    // The value expression is the user's own (a date format written as an expression), which
+    // may read the row's other columns: an upsert's update evaluates it again.
+    bool UserExpr = false;
     // How a bound cell's date value reaches the column: not at all, as the value itself (no
     // text-to-date function), or marked so that the expression takes it instead of converting.
     enum TDateTake : uint8_t { NoDate, DateAsIs, DateMarked } DateTake = NoDate;
@@ -155,7 +163,8 @@ private:
   std::string OwnDateParserKind;
 
   TTableStruct& Struct() const;
-  std::string DateExpr(int Column, const std::string& Param, const std::string& Plain);
+  // UserExpr is set when the expression is the date format's own expression text.
+  std::string DateExpr(int Column, const std::string& Param, const std::string& Plain, bool& UserExpr);
   std::string InsertText(const std::vector<std::string>& Exprs);
   std::string UpdateText(const std::vector<std::string>& Exprs);
   std::string UpsertText(const std::vector<std::string>& Exprs);

@@ -4,6 +4,7 @@
 // column type for the field type detected from the sample rows.
 #include "database/FieldTypeColumnMap.h"
 #include "platform/rtl/NameValueList.h"
+#include "session/TableStruct.h"
 
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@ public:
   TFieldTypeColumnMap TypeMap;
 
   // FieldTypes: source field name = field type name ("ftInteger"), in source order. Repeated
-  // names stay separate entries: the dialog numbers them.
-  void LoadFromSourceFields(const TNameValueList& fieldTypes, const std::string& destDBType);
+  // names stay separate entries: the dialog numbers them. Decimals (parallel to FieldTypes, may
+  // be empty): the exact decimal type of a field whose numbers show fixed decimals.
+  void LoadFromSourceFields(const TNameValueList& fieldTypes, const std::string& destDBType,
+                            const std::vector<TTableStruct::TDecimalSize>& decimals = {});
 };

@@ -296,6 +296,27 @@ void TMysqlWriter::BeforeOpenHook() {
   SqlModeSaved = true;
   // Values with a zone arrive in the session's zone: a TIMESTAMP holds their instant.
   SqlCreator->DateParser().TargetZoneMinutes = TMysqlDBHelper::SessionZoneMinutes(*C);
+  SqlCreator->UpsertSetsInsertedValues = GetLoadType() == TLoadType::Upsert && !ChangesInsertedRows();
+}
+
+bool TMysqlWriter::ChangesInsertedRows() {
+  // Unknown counts as a trigger: the upsert then evaluates each value again in its update.
+  try {
+    const std::string Schema = TableStruct->SchemaName;
+    TUniQuery Q(Query->Connection());
+    Q.SetSQL("select count(*) from information_schema.TRIGGERS where EVENT_OBJECT_SCHEMA = " +
+             std::string(Schema.empty() ? "database()" : ":s") +
+             " and EVENT_OBJECT_TABLE = :t and EVENT_MANIPULATION = 'INSERT' and ACTION_TIMING = 'BEFORE'");
+    if (!Schema.empty()) Q.ParamByName("s").SetAsString(Schema);
+    Q.ParamByName("t").SetAsString(TableStruct->TableName);
+    Q.Open();
+    const bool None = !Q.Eof() && Q.Fields(0).AsString() == "0";
+    Q.Close();
+    return !None;
+  } catch (const std::exception& E) {
+    TLog::GetGlobalLogger()->Debug(std::string("The triggers of the table are not known: ") + E.what());
+    return true;
+  }
 }
 
 void TMysqlWriter::CheckReplace() {

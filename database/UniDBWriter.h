@@ -83,6 +83,8 @@ protected:
 
 private:
   void RestoreSqlMode();
+  // Whether the table may have a trigger that changes rows before they are inserted.
+  bool ChangesInsertedRows();
   std::string SavedSqlMode;
   std::string SavedErrorCount;
   bool SqlModeSaved = false;

@@ -3,37 +3,17 @@
 #include "platform/format/DateTime.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
-
-// V in decimal, at least Width digits (zeros in front), at P; P moves past them. These texts are
-// written for every date cell an import stores: by hand rather than through a formatted print.
-void PutNumber(char*& P, unsigned long long V, int Width) {
-  char Digits[24];
-  int N = 0;
-  do {
-    Digits[N++] = static_cast<char>('0' + V % 10);
+// The Width last decimal digits of V (0 <= V), zeros in front.
+char* Digits(char* P, long long V, int Width) {
+  for (int I = Width - 1; I >= 0; --I) {
+    P[I] = static_cast<char>('0' + V % 10);
     V /= 10;
-  } while (V);
-  for (int I = N; I < Width; ++I)
-    *P++ = '0';
-  while (N)
-    *P++ = Digits[--N];
-}
-
-// "HH:MM:SS" (the hours at least two digits), then ".fff" for a part of a second.
-void PutTime(char*& P, long long Seconds, long long Millis) {
-  PutNumber(P, static_cast<unsigned long long>(Seconds / 3600), 2);
-  *P++ = ':';
-  PutNumber(P, static_cast<unsigned long long>(Seconds / 60 % 60), 2);
-  *P++ = ':';
-  PutNumber(P, static_cast<unsigned long long>(Seconds % 60), 2);
-  if (Millis) {
-    *P++ = '.';
-    PutNumber(P, static_cast<unsigned long long>(Millis), 3);
   }
+  return P + Width;
 }
-
 } // namespace
 
 bool CellDateText(const TCellDate& Date, bool TimeColumn, std::string& Out) {
@@ -51,10 +31,10 @@ bool CellDateText(const TCellDate& Date, bool TimeColumn, std::string& Out) {
         static_cast<long long>(Days) * 86400000LL + std::llround((std::fabs(V) - Days) * 86400.0e3);
     const long long Seconds = Millis / 1000;
     Millis %= 1000;
-    char* P = Buf;
-    if (V < 0) *P++ = '-';
-    PutTime(P, Seconds, Millis);
-    Out.assign(Buf, static_cast<size_t>(P - Buf));
+    int N = std::snprintf(Buf, sizeof Buf, "%s%02lld:%02lld:%02lld", V < 0 ? "-" : "", Seconds / 3600,
+                          Seconds / 60 % 60, Seconds % 60);
+    if (Millis) std::snprintf(Buf + N, sizeof Buf - static_cast<size_t>(N), ".%03lld", Millis);
+    Out.assign(Buf);
     return true;
   }
   // Years 1 to 9999: 0001-01-01 is day -693593, 9999-12-31 ends before day 2958466.
@@ -74,16 +54,27 @@ bool CellDateText(const TCellDate& Date, bool TimeColumn, std::string& Out) {
   int Month = 0, DayOfMonth = 0;
   DayNumberToDate(Day, Year, Month, DayOfMonth);
   if (Year < 1 || Year > 9999) return false;
+  // Every field has its fixed width here (the year 1 to 9999, the hour below 24): the digits are
+  // written directly, as this runs for every date value of a load.
+  const long long Seconds = Rest / 1000;
   char* P = Buf;
-  PutNumber(P, static_cast<unsigned long long>(Year), 4);
+  P = Digits(P, Year, 4);
   *P++ = '-';
-  PutNumber(P, static_cast<unsigned long long>(Month), 2);
+  P = Digits(P, Month, 2);
   *P++ = '-';
-  PutNumber(P, static_cast<unsigned long long>(DayOfMonth), 2);
+  P = Digits(P, DayOfMonth, 2);
   if (Rest) {
     *P++ = ' ';
-    PutTime(P, Rest / 1000, Rest % 1000);
+    P = Digits(P, Seconds / 3600, 2);
+    *P++ = ':';
+    P = Digits(P, Seconds / 60 % 60, 2);
+    *P++ = ':';
+    P = Digits(P, Seconds % 60, 2);
+    if (Rest % 1000) {
+      *P++ = '.';
+      P = Digits(P, Rest % 1000, 3);
+    }
   }
-  Out.assign(Buf, static_cast<size_t>(P - Buf));
+  Out.assign(Buf, P);
   return true;
 }

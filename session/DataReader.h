@@ -52,6 +52,10 @@ public:
   // The date, time or duration that field I of the current row holds beside its text (a
   // workbook's date cell); false for any other value. Valid for the current row.
   virtual bool GetCellDate(int /*I*/, TCellDate& /*Out*/) { return false; }
+  // How many decimals the number in field I of the current row shows when its cell's format
+  // fixes the count (a workbook's "0.00" cell: 2; a percentage's value: two more than shown);
+  // -1 for any other value. Asked for the sampled first rows only, never row by row.
+  virtual int GetCellDecimals(int /*I*/) { return -1; }
   // An estimate when IsRowCountUnknown is true.
   virtual int GetRowCount() = 0;
   virtual int GetFieldCount() = 0;

@@ -29,6 +29,7 @@ public:
     return Reader->FilteredValueRef(I, Buffer);
   }
   bool GetCellDate(int I, TCellDate& Out) override { return Reader->GetCellDate(I, Out); }
+  int GetCellDecimals(int I) override { return Reader->GetCellDecimals(I); }
   int GetRowCount() override { return Reader->GetRowCount(); }
   int GetFieldCount() override { return Reader->GetFieldCount(); }
   bool IsRowCountUnknown() override { return Reader->IsRowCountUnknown(); }

@@ -71,6 +71,9 @@ const std::string& TPartColumnDataReader::FilteredValueRef(int I, std::string& B
 bool TPartColumnDataReader::GetCellDate(int I, TCellDate& Out) {
   return Reader->GetCellDate(SourceIndex(I), Out);
 }
+int TPartColumnDataReader::GetCellDecimals(int I) {
+  return Reader->GetCellDecimals(SourceIndex(I));
+}
 
 TDataReader& TPartColumnDataReaderAdapter::GetReader(TDataReader& Reader, const std::vector<int>& Indexes,
                                                      const std::vector<std::string>& Names) {

@@ -21,6 +21,7 @@ public:
   void ReadFilteredValue(int I, std::string& Out) override;
   const std::string& FilteredValueRef(int I, std::string& Buffer) override;
   bool GetCellDate(int I, TCellDate& Out) override;
+  int GetCellDecimals(int I) override;
   int GetFieldCount() override { return static_cast<int>(Indexes.size()); }
 
   const std::vector<int>& GetIndexes() const { return Indexes; }

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/StrUtils.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
@@ -95,6 +96,34 @@ bool SampleColumnIsInt64(const TSampleRows& Rows, int Column) {
 
 bool SampleColumnIsFloat(const TSampleRows& Rows, int Column) {
   return AllValuesPass(Rows, Column, [](std::string_view V) { return IsFloatText(V) || IsInt64Text(V); });
+}
+
+bool SampleColumnFixedDecimals(const TSampleRows& Rows, const TSampleDecimals& Decimals, int Column,
+                               int& Precision, int& Scale) {
+  if (!ColumnInRange(Rows, Column)) return false;
+  const auto C = static_cast<size_t>(Column);
+  int MaxScale = 0, MaxWhole = 0;
+  bool Looked = false;
+  for (size_t R = 0; R < Rows.size(); ++R) {
+    if (C >= Rows[R].size()) continue;
+    const std::string& V = Rows[R][C];
+    if (V.empty() || IsNotAvailable(V)) continue;
+    Looked = true;
+    const int D = R < Decimals.size() && C < Decimals[R].size() ? Decimals[R][C] : -1;
+    // Whole numbers ("0") keep their integer proposal; a column of mixed formats its own.
+    if (D < 1) return false;
+    // The shown text's digits are those of its number (a percentage's two fewer before the
+    // point), whatever currency, signs or separators surround them.
+    int Digits = 0;
+    for (char Ch : V)
+      if (Ch >= '0' && Ch <= '9') ++Digits;
+    MaxScale = std::max(MaxScale, D);
+    MaxWhole = std::max(MaxWhole, Digits - D);
+  }
+  if (!Looked || MaxScale > 30 || MaxWhole + MaxScale > 65) return false;
+  Scale = MaxScale;
+  Precision = std::min(65, Scale + std::max(10, MaxWhole + 3));
+  return true;
 }
 
 bool SampleColumnHasLongText(const TSampleRows& Rows, int Column) {

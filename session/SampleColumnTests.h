@@ -12,5 +12,11 @@ bool SampleColumnIsInteger(const TSampleRows& Rows, int Column);
 bool SampleColumnIsInt64(const TSampleRows& Rows, int Column);
 // A floating-point number in the process's number settings, or a 64-bit integer.
 bool SampleColumnIsFloat(const TSampleRows& Rows, int Column);
+// Every value is a number shown with a fixed count of decimals, at least one (Decimals, parallel
+// to Rows): an exact decimal type that holds them, Precision digits of which Scale after the
+// point (the largest count), with room before the point for numbers a thousand times the largest
+// and ten digits at least, within MySQL's limits (65, 30); false when they need more.
+bool SampleColumnFixedDecimals(const TSampleRows& Rows, const TSampleDecimals& Decimals, int Column,
+                               int& Precision, int& Scale);
 // Some value (empty ones included) is longer than 255 bytes.
 bool SampleColumnHasLongText(const TSampleRows& Rows, int Column);

@@ -5,3 +5,6 @@
 
 using TSampleRow = std::vector<std::string>;
 using TSampleRows = std::vector<TSampleRow>;
+// Beside each sampled text: the decimals its number shows when its cell's format fixes their
+// count, -1 otherwise (TDataReader::GetCellDecimals). Empty for a source without formats.
+using TSampleDecimals = std::vector<std::vector<int>>;

@@ -86,6 +86,7 @@ void TSourceOptions::AfterLoad() {
   EnsureObjects();
   ColumnNames.clear();
   SampleRows.clear();
+  SampleDecimals.clear();
   TableStruct->Clear();
   TDataReader& Source = Reader();
   PrepareDataReader();
@@ -99,9 +100,13 @@ void TSourceOptions::AfterLoad() {
       Source.Next();
       TSampleRow Values;
       Values.reserve(N);
-      for (int I = 0; I < N; ++I)
+      std::vector<int> Decimals(static_cast<size_t>(N), -1);
+      for (int I = 0; I < N; ++I) {
         Values.push_back(Source.GetValue(I));
+        Decimals[static_cast<size_t>(I)] = Source.GetCellDecimals(I);
+      }
       SampleRows.push_back(std::move(Values));
+      SampleDecimals.push_back(std::move(Decimals));
     }
   } catch (...) {
     Source.Close();

@@ -24,6 +24,7 @@ public:
   std::vector<std::string> SelectedColumnNames; // parallel to SelectedColumns
   std::vector<std::string> ColumnNames;         // all columns of the current source
   TSampleRows SampleRows;                       // at most 10 rows
+  TSampleDecimals SampleDecimals;               // parallel to SampleRows
   std::unique_ptr<TDataReader> DataReader;
   std::unique_ptr<TTableStruct> TableStruct;
   TPartColumnDataReaderAdapter ColumnAdapter;

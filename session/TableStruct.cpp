@@ -59,6 +59,7 @@ void TTableStruct::Clear() {
   ColumnTypes.Clear();
   FieldTypes.clear();
   PositionFieldTypes.clear();
+  PositionDecimals.clear();
   FieldNames.clear();
 }
 
@@ -143,9 +144,11 @@ void TTableStruct::ReadSourceSampleForToFile(const TSampleRows& SampleRows) {
   }
 }
 
-void TTableStruct::ReadSourceSampleForFieldTypes(const TSampleRows& SampleRows) {
+void TTableStruct::ReadSourceSampleForFieldTypes(const TSampleRows& SampleRows,
+                                                 const TSampleDecimals& Decimals) {
   FieldTypes.clear();
   PositionFieldTypes.assign(FieldNames.size(), ftString);
+  PositionDecimals.assign(FieldNames.size(), TDecimalSize{});
   for (const auto& N : FieldNames)
     FieldTypes[N] = ftString;
   if (SampleRows.empty()) return;
@@ -162,6 +165,10 @@ void TTableStruct::ReadSourceSampleForFieldTypes(const TSampleRows& SampleRows) 
     else if (DetectDateColumn(SampleRows, J, Format, &HasTime))
       // Dates without a time keep their meaning as dates.
       T = Format.find("ff") != std::string::npos ? ftTimeStamp : HasTime ? ftDateTime : ftDate;
+    // Amounts shown with fixed decimals keep them exactly, as the sheet shows them.
+    else if (SampleColumnFixedDecimals(SampleRows, Decimals, J, PositionDecimals[Pos].Precision,
+                                       PositionDecimals[Pos].Scale))
+      T = ftBCD;
     else if (SampleColumnIsInteger(SampleRows, J))
       T = ftInteger;
     else if (SampleColumnIsInt64(SampleRows, J))
@@ -177,4 +184,5 @@ void TTableStruct::UseFirstColumns(size_t Count) {
   const size_t N = std::min(Count, AllFieldNames.size());
   FieldNames.assign(AllFieldNames.begin(), AllFieldNames.begin() + static_cast<std::ptrdiff_t>(N));
   if (PositionFieldTypes.size() > N) PositionFieldTypes.resize(N);
+  if (PositionDecimals.size() > N) PositionDecimals.resize(N);
 }

@@ -32,6 +32,13 @@ public:
   // ReadSourceSampleForFieldTypes: a header that repeats a name has one entry in FieldTypes but
   // two columns, each with its own type.
   std::vector<TFieldType> PositionFieldTypes;
+  // Beside PositionFieldTypes: the exact decimal type of an ftBCD column (its numbers are shown
+  // with fixed decimals); Precision 0 for any other column.
+  struct TDecimalSize {
+    int Precision = 0;
+    int Scale = 0;
+  };
+  std::vector<TDecimalSize> PositionDecimals;
   std::vector<std::string> FieldNames;
   std::unique_ptr<IDateFormatParser> DateFormatParser;
   std::string SchemaName;
@@ -58,8 +65,10 @@ public:
   void ReadSourceSample(const TSampleRows& SampleRows);
   // Date formats and numeric columns for a file destination.
   void ReadSourceSampleForToFile(const TSampleRows& SampleRows);
-  // A field type for every column, for a table destination made from a file source.
-  void ReadSourceSampleForFieldTypes(const TSampleRows& SampleRows);
+  // A field type for every column, for a table destination made from a file source. Decimals
+  // (parallel to SampleRows, may be empty) tells the columns of numbers shown with fixed
+  // decimals, which become exact decimals.
+  void ReadSourceSampleForFieldTypes(const TSampleRows& SampleRows, const TSampleDecimals& Decimals = {});
 
 private:
   // HasTime, when given, tells whether the detected format writes a time of day.

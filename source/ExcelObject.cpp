@@ -4,6 +4,7 @@
 #include "platform/rtl/Exception.h"
 #include "source/WorkbookReadThread.h"
 #include "spreadsheet/NumFormatParams.h"
+#include "spreadsheet/NumFormatRender.h"
 #include "spreadsheet/ReadObserver.h"
 #include "spreadsheet/SpreadFormatRegistry.h"
 #include "spreadsheet/Workbook.h"
@@ -38,6 +39,18 @@ bool DateOfCell(const TsWorksheet& Sheet, const TCell* Cell, TCellDate& Out) {
   else
     Out.Kind = TCellDate::Moment;
   return true;
+}
+
+// The decimals a number cell shows when its format fixes their count (ShownFixedDecimals); -1
+// for any other cell. Text files hold texts, whatever numbers a reader recognised in them.
+int DecimalsOfCell(const TsWorksheet& Sheet, const TCell* Cell) {
+  if (!Cell || Cell->ContentType != cctNumber || !Sheet.Workbook) return -1;
+  const int32_t Source = Sheet.Workbook->ReadingFormatID;
+  if (Source == sfCSV || Source == sfHTML || Source == sfWikiTable_Pipes || Source == sfWikiTable_WikiMedia)
+    return -1;
+  const TsCellFormat* Format = Sheet.Workbook->GetPointerToCellFormat(Cell->FormatIndex);
+  if (!Format) return -1;
+  return ShownFixedDecimals(Cell->NumberValue, Sheet.Workbook->GetNumberFormat(Format->NumberFormatIndex));
 }
 
 char AsciiUpper(char C) {
@@ -1012,4 +1025,26 @@ bool TWorkbookExcelObject::CellDate(int Row, int Col, TCellDate& Out) {
                           ? RowCells[static_cast<size_t>(Col - 1)]
                           : Sheet->FindCell(static_cast<uint32_t>(Row - 1), static_cast<uint32_t>(Col - 1));
   return DateOfCell(*Sheet, Cell, Out);
+}
+
+int TWorkbookExcelObject::CellDecimals(int Row, int Col) {
+  if (Row < 1 || Col < 1) return -1;
+  if (StreamTarget && CurrentSheet == static_cast<int>(SheetNames.size()) - 1) {
+    // Asked for the few sampled rows only, after their texts: the copied rows carry no formats,
+    // so the cell is looked up in the model, which keeps the first rows of a stream.
+    if (Row < StreamFirst || Row >= StreamFirst + StreamCount) return -1;
+    std::lock_guard<std::mutex> Lock(Reading->Mutex);
+    if (DroppedSheet == StreamTarget && static_cast<uint32_t>(Row - 1) >= DroppedFrom &&
+        static_cast<uint32_t>(Row - 1) < DroppedEnd)
+      return -1;
+    return DecimalsOfCell(*StreamTarget, StreamTarget->FindCell(static_cast<uint32_t>(Row - 1),
+                                                                static_cast<uint32_t>(Col - 1)));
+  }
+  TsWorksheet* Sheet = SheetAt(CurrentSheet);
+  if (!Sheet) return -1;
+  if (Row != CachedRow || Sheet != RowSheet) LoadRow(Row);
+  const TCell* Cell = static_cast<size_t>(Col - 1) < RowCells.size()
+                          ? RowCells[static_cast<size_t>(Col - 1)]
+                          : Sheet->FindCell(static_cast<uint32_t>(Row - 1), static_cast<uint32_t>(Col - 1));
+  return DecimalsOfCell(*Sheet, Cell);
 }

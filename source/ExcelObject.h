@@ -82,6 +82,10 @@ public:
   // The date, time or duration the cell holds (Row and Col 1-based), read after its text; false
   // for a cell that holds none.
   virtual bool CellDate(int /*Row*/, int /*Col*/, TCellDate& /*Out*/) { return false; }
+  // The count of decimals of the number the cell shows when its format fixes it (a
+  // percentage's value has two more than it shows), read after its text; -1 for any other
+  // cell. For the sampled first rows only: it may look into the model under its lock.
+  virtual int CellDecimals(int /*Row*/, int /*Col*/) { return -1; }
   // Why row Row (1-based) of the current sheet cannot be imported as it is, and its values past
   // the sheet's columns; false for a sound row.
   virtual bool RowFault(int /*Row*/, std::string& /*Reason*/, std::vector<std::string>& /*Extra*/) {
@@ -165,6 +169,7 @@ public:
   void ReadCellInto(int Row, int Col, std::string& Out) override;
   const std::string& CellTextRef(int Row, int Col, std::string& Buffer) override;
   bool CellDate(int Row, int Col, TCellDate& Out) override;
+  int CellDecimals(int Row, int Col) override;
   bool RowFault(int Row, std::string& Reason, std::vector<std::string>& Extra) override;
 
   // The worksheet of an index into SheetNames (none when out of range).

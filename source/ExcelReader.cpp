@@ -304,6 +304,12 @@ bool TExcelReader::GetCellDate(int I, TCellDate& Out) {
   return Column >= 0 && ExcelObject->CellDate(GetSheetRow(), Column + 1, Out);
 }
 
+int TExcelReader::GetCellDecimals(int I) {
+  if (EmptySheet || (FileNameAsColumn && I == static_cast<int>(FieldNames.size()))) return -1;
+  const int Column = SheetColumn(I);
+  return Column >= 0 ? ExcelObject->CellDecimals(GetSheetRow(), Column + 1) : -1;
+}
+
 std::string TExcelReader::GetPositionText() {
   std::string Name = EmptySheet ? SheetName : ExcelObject->GetCurrentSheetName();
   size_t Dollar = Name.find('$');

@@ -60,7 +60,7 @@ void TFileSourceOptions::InitDataReader() {
 void TFileSourceOptions::RefreshTableStruct() {
   SelectAllColumns();
   UpdateTableStructFields();
-  TableStruct->ReadSourceSampleForFieldTypes(SampleRows);
+  TableStruct->ReadSourceSampleForFieldTypes(SampleRows, SampleDecimals);
 }
 
 std::string TFileSourceOptions::GetSourceDesc() {

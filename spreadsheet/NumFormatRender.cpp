@@ -743,6 +743,56 @@ void AppendGeneral(std::string& out, double value, const TFormatSettings& fs) {
 }
 } // namespace
 
+int ShownFixedDecimals(double value, const TsNumFormatParams* params) {
+  if (params == nullptr || params->Sections.empty() || !std::isfinite(value)) return -1;
+  // A condition picks the section by value, not by sign as below.
+  for (const auto& sec : params->Sections)
+    for (const auto& e : sec.Elements)
+      if (e.Token == ntkCondition) return -1;
+  const int count = static_cast<int>(params->Sections.size());
+  int si = 0;
+  if (value < 0 && count >= 2) si = 1;
+  if (value == 0 && count >= 3) si = 2;
+  const TsNumFormatSection& sec = params->Sections[si];
+  // A scaled number ("0.00,," in millions) shows another value than the cell's.
+  if (HasKind(sec.Kind, nkHasFactor) || HasKind(sec.Kind, nkText)) return -1;
+  const auto& els = sec.Elements;
+  const Step* number = nullptr;
+  for (const Step& st : params->Compiled().sections[si].steps) {
+    switch (st.op) {
+    case Op::Literal:
+    case Op::ThousandSep:
+    case Op::DecimalSep:
+      continue;
+    case Op::Fixed:
+      if (number) return -1; // two numbers in one text
+      number = &st;
+      continue;
+    default:
+      return -1; // general, exponent, fraction, date or time
+    }
+  }
+  if (!number) return -1;
+  int decimals = 0;
+  if (number->hasDecimalSep)
+    for (int k = number->decRun.begin; k < number->decRun.end; ++k) {
+      // "0.0#" and "0.0?" show a varying count of digits.
+      if (els[k].Token != ntkZeroDecimals) return -1;
+      decimals += els[k].IntValue;
+    }
+  if (decimals != number->n) return -1; // more than the renderer shows
+  if (decimals == 0) {
+    // Without a "0" before the point ("#", or "??" after an accounting dash) zero shows no digit.
+    bool zero = false;
+    for (int k = number->intRun.begin; k < number->intRun.end; ++k)
+      zero =
+          zero || els[k].Token == ntkIntZeroDigit || (els[k].Token == ntkIntThousands && els[k].IntValue > 0);
+    if (!zero) return -1;
+  }
+  // A percentage shows a hundred times its value.
+  return HasKind(sec.Kind, nkPercent) ? decimals + 2 : decimals;
+}
+
 std::string FormatGeneral(double value, const TFormatSettings& fs) {
   std::string text;
   AppendGeneral(text, value, fs);

@@ -14,6 +14,14 @@ std::string ConvertFloatToStr(double value, const TsNumFormatParams* params, con
 void ConvertFloatToStrInto(double value, const TsNumFormatParams* params, const TFormatSettings& fs,
                            std::string& out);
 
+// How many decimals the number that the format shows for the value has, when its section shows
+// every value with the same count ("0.00", "#,##0.00", currency, accounting and percent formats
+// with fixed decimals): a percentage's value has two more than it shows. -1 when the count
+// varies or no plain number shows: general, optional decimals ("0.0#"), exponent, fraction,
+// date, time, text and scaled ("0.00,,") formats, a format with conditions, or one that shows
+// zero without a digit ("#"). A whole-number format such as "0" or "#,##0" gives 0.
+int ShownFixedDecimals(double value, const TsNumFormatParams* params);
+
 // General text of a value with the settings' decimal separator.
 std::string FormatGeneral(double value, const TFormatSettings& fs);
 

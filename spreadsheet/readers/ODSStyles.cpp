@@ -115,7 +115,14 @@ void TsSpreadOpenDocReader::ReadNumberStyle(const Node* node, const std::string&
       double factor = 1;
       if (const auto* f = c->FindAttribute("number:display-factor"))
         factor = StrToFloat(f->value, FPointFormatSettings);
-      fmt += BuildNumberFormatString(grouping ? nfFixedTh : nfFixed, fs, decimals, minInt);
+      std::string number = BuildNumberFormatString(grouping ? nfFixedTh : nfFixed, fs, decimals, minInt);
+      // Decimals beyond the minimum show only where they are not zero ("0.0#").
+      if (const auto* md = c->FindAttribute("number:min-decimal-places")) {
+        const int minDecimals = Digits(platform::rtl::StrToInt(md->value));
+        if (minDecimals < decimals && number.size() >= static_cast<size_t>(decimals))
+          std::fill(number.end() - (decimals - minDecimals), number.end(), '#');
+      }
+      fmt += number;
       if (factor != 1)
         while (factor > 1) {
           fmt += ',';

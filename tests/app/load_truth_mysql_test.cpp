@@ -407,6 +407,35 @@ TEST_F(LoadTruth, UpsertChangesOnlyTheRowItsKeyNames) {
   }
 }
 
+// Upsert into rows that are there and rows that are not: each value the server rounds is counted
+// once in the run's log, for an updated row as for an inserted one; a trigger that changes rows
+// before they are inserted changes the inserted rows alone, never the values an update sets.
+TEST_F(LoadTruth, UpsertCountsEachRoundedValueOnceAndInsertTriggersChangeOnlyInsertedRows) {
+  const std::string File = Csv(
+      "upsert.csv", {"id;d;n;born", "1;1.234;1;2023-01-02", "2;2.346;2;2023-02-03", "3;3.456;3;2023-03-04"});
+  struct {
+    const char* Trigger; // before insert, when set
+    Rows Expected;
+  } Cases[] = {
+      {"", {"1|1.23|1|2023-01-02", "2|2.35|2|2023-02-03", "3|3.46|3|2023-03-04", "9|9.00|9|NULL"}},
+      {"set new.n = new.n * 10",
+       {"1|1.23|1|2023-01-02", "2|2.35|2|2023-02-03", "3|3.46|30|2023-03-04", "9|9.00|9|NULL"}},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(std::string("trigger: ") + C.Trigger);
+    Create("id INT PRIMARY KEY, d DECIMAL(5,2), n INT, born DATE",
+           {"(1,0,0,NULL)", "(2,0,0,NULL)", "(9,9,9,NULL)"});
+    if (*C.Trigger)
+      Conn->ExecSQL("CREATE TRIGGER `" + Table + "_bi` BEFORE INSERT ON `" + Table + "` FOR EACH ROW " +
+                    C.Trigger);
+    TSession S{File, Table, "3", "id", "id*int(11)**|d*decimal(5,2)**|n*int(11)**|born*date*yyyy-mm-dd*"};
+    EXPECT_EQ(Run(S), 0) << Log();
+    EXPECT_EQ(Content(), C.Expected) << Log();
+    EXPECT_NE(Log().find("Warning: column d: 3 values rounded by the server"), std::string::npos) << Log();
+    EXPECT_EQ(Counts().Stored, 3);
+  }
+}
+
 // A session without DestFields fills the table's columns from the sheet's, in order; the
 // columns past the sheet's last are left to the server, which gives them their defaults (NOT
 // NULL ones among them), in the direct load and in the script alike.

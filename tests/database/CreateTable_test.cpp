@@ -346,11 +346,12 @@ TEST_F(CreateTable, ProposesTheSheetsColumnsWithTheirDetectedTypes) {
   EXPECT_EQ(Names(proposed), (std::vector<std::string>{"amount", "amount_001", "field_2", long64,
                                                        long64.substr(0, 60) + "_001", "ordered_on",
                                                        "shipped_at", "note", "paid"}));
-  // Decimals, whole numbers, a text, whole numbers, a text, dates without a time of day,
-  // date-times, a text over 255 characters and Booleans (shown as TRUE and FALSE, so text).
+  // Decimals shown with two (exact, with room for ten digits before the point), whole numbers, a
+  // text, whole numbers, a text, dates without a time of day, date-times, a text over 255
+  // characters and Booleans (shown as TRUE and FALSE, so text).
   EXPECT_EQ(Types(proposed),
-            (std::vector<std::string>{"double", "bigint", "varchar(255)", "bigint", "varchar(255)", "date",
-                                      "datetime", "longtext", "varchar(255)"}));
+            (std::vector<std::string>{"decimal(12,2)", "bigint", "varchar(255)", "bigint", "varchar(255)",
+                                      "date", "datetime", "longtext", "varchar(255)"}));
   for (const auto& c : proposed) {
     std::string message;
     creator.TableCreator->CheckFieldName(c.FieldName, message);

@@ -113,3 +113,17 @@ TEST(FieldTypeColumnMap, UnknownKindsKeepThePreviousList) {
   map.SetDBType("SQL Server");
   EXPECT_EQ(map.GetColumnType("ftInteger"), "int");
 }
+
+// Numbers shown with fixed decimals: an exact decimal on MySQL within its limits, the kind's
+// floating-point type elsewhere and beyond them.
+TEST(FieldTypeColumnMap, FixedDecimalsAreExactOnMySQL) {
+  TFieldTypeColumnMap map;
+  EXPECT_EQ(map.GetDecimalColumnType(12, 2), "") << "no list yet";
+  map.SetDBType("MySQL");
+  EXPECT_EQ(map.GetDecimalColumnType(12, 2), "decimal(12,2)");
+  EXPECT_EQ(map.GetDecimalColumnType(65, 30), "decimal(65,30)");
+  EXPECT_EQ(map.GetDecimalColumnType(66, 2), map.GetColumnType("ftFloat"));
+  EXPECT_EQ(map.GetDecimalColumnType(40, 31), map.GetColumnType("ftFloat"));
+  map.SetDBType("SQLite");
+  EXPECT_EQ(map.GetDecimalColumnType(12, 2), "double");
+}

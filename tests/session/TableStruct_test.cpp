@@ -87,6 +87,51 @@ TEST_F(TableStructTest, FieldTypesFromSamples) {
   }
 }
 
+// Each sampled text with the decimals its cell's format fixes (-1: none) -> the proposal.
+TEST_F(TableStructTest, NumbersShownWithFixedDecimalsBecomeExactDecimals) {
+  struct Case {
+    const char* What;
+    std::vector<std::pair<std::string, int>> Cells;
+    TFieldType Type;
+    int Precision, Scale; // of an ftBCD column
+  } Cases[] = {
+      {"0.00: ten digits before the point at least", {{"1234.50", 2}, {"-0.05", 2}, {"", -1}}, ftBCD, 12, 2},
+      {"#,##0.00 with currency and a negative in parentheses",
+       {{"$1,234,567.89", 2}, {"($5.00)", 2}},
+       ftBCD,
+       12,
+       2},
+      {"room for a thousand times the largest", {{"12345678901.5", 1}, {"N/A", -1}}, ftBCD, 15, 1},
+      {"the largest count of decimals", {{"1.5", 1}, {"2.125", 3}}, ftBCD, 13, 3},
+      {"a percentage's value has two decimals more", {{"150.00%", 4}, {"-0.05%", 4}}, ftBCD, 14, 4},
+      {"whole numbers keep their integer proposal", {{"12", 0}, {"7", 0}}, ftInteger, 0, 0},
+      {"one cell without fixed decimals", {{"1.50", 2}, {"2.25", -1}}, ftFloat, 0, 0},
+      {"a text among them", {{"1.50", 2}, {"none", -1}}, ftString, 0, 0},
+      {"no decimals known (a text file)", {{"1.50", -1}, {"2.25", -1}}, ftFloat, 0, 0},
+      {"too wide for MySQL falls back", {{std::string(60, '9') + ".00000000", 8}}, ftFloat, 0, 0},
+      {"wide, kept within 65 digits", {{std::string(60, '9') + ".00", 2}}, ftBCD, 65, 2},
+      {"more than 30 decimals falls back", {{"0." + std::string(31, '1'), 31}}, ftFloat, 0, 0},
+      {"a long text still wins", {{std::string(300, '1') + ".00", 2}}, ftMemo, 0, 0},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TSampleRows Rows;
+    TSampleDecimals Decimals;
+    for (const auto& [Text, D] : C.Cells) {
+      Rows.push_back({"x", Text});
+      Decimals.push_back({-1, D});
+    }
+    TTableStruct S;
+    S.SetFieldNames({"Name", "F"});
+    S.ReadSourceSampleForFieldTypes(Rows, Decimals);
+    EXPECT_EQ(FieldTypeName(S.FieldTypes.at("F")), FieldTypeName(C.Type));
+    ASSERT_EQ(S.PositionDecimals.size(), 2u);
+    EXPECT_EQ(S.PositionDecimals[1].Precision, C.Precision);
+    EXPECT_EQ(S.PositionDecimals[1].Scale, C.Scale);
+    EXPECT_EQ(S.PositionDecimals[0].Precision, 0);
+  }
+}
+
 TEST_F(TableStructTest, ColumnCountErrorsNameTheMissingField) {
   TSampleRows Rows = {{"1", "2", "3"}};
   TTableStruct S;

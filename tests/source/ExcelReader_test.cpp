@@ -836,6 +836,27 @@ TEST(ExcelReaderStreaming, TheFirstRowsComeBeforeTheLookOverAndTheImportWaitsFor
   }
 }
 
+// The first rows of a big sheet, streamed before the look-over has ended, tell the decimals
+// their cells' formats fix (a session samples them to propose a table): 2 under 0.00, none
+// under General.
+TEST(ExcelReaderStreaming, TheFirstRowsTellTheDecimalsTheirFormatsFix) {
+  TPaced P(DataDir + "decimals-stream.xlsx", 10);
+  P.Object->RowBatch = 4;
+  P.Object->HoldLookOver();
+  P.Reader.OpenFirst(3);
+  P.Reader.GotoIndex(0);
+  std::vector<std::vector<int>> Got;
+  for (int R = 0; R < 3 && P.Reader.HasNext(); ++R) {
+    P.Reader.Next();
+    EXPECT_EQ(P.Row()[1], std::to_string(R + 1) + ".50"); // the text first, as a sample reads it
+    Got.push_back({P.Reader.GetCellDecimals(0), P.Reader.GetCellDecimals(1), P.Reader.GetCellDecimals(2)});
+  }
+  EXPECT_FALSE(P.Object->LookOverEnded()) << "the rows came from the stream";
+  EXPECT_EQ(Got, (std::vector<std::vector<int>>(3, {-1, 2, -1})));
+  P.Reader.Close();
+  P.Object->LetLookOverEnd();
+}
+
 // A first look that reads on past its first run of rows waits there for the look-over. A sheet it
 // rules out is read whole and goes on where it was when the texts shown so far are the whole
 // read's; when they are not (the first row had fewer fields), it fails naming the sheet rather

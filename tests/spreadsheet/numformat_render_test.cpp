@@ -124,6 +124,46 @@ TEST(NumFormatRender, NumberFormats) {
   EXPECT_EQ(Render("0.00", -1234.5, Swapped()), "-1234,50");
 }
 
+// The decimals of the number a format shows, where every value of that sign shows the same count.
+TEST(NumFormatRender, FixedDecimalsOfTheShownNumber) {
+  const TFormatSettings fs;
+  struct Case {
+    const char* format;
+    double value;
+    int decimals;
+  } cases[] = {
+      {"0.00", 1234.5, 2},
+      {"#,##0.00", -2500, 2},
+      {"0.000", 0.125, 3},
+      {"0", 12, 0},
+      {"#,##0", 1234, 0},
+      {"#", 12, -1},        // shows nothing for zero
+      {"0.00%", 0.1235, 4}, // shown 12.35%: the value 0.1235
+      {"0%", 0.25, 2},
+      {"\"$\"#,##0.00_);(\"$\"#,##0.00)", -5, 2},
+      {"_(\"$\"* #,##0.00_);_(\"$\"* (#,##0.00);_(\"$\"* \"-\"??_);_(@_)", 19.99, 2},
+      {"_(\"$\"* #,##0.00_);_(\"$\"* (#,##0.00);_(\"$\"* \"-\"??_);_(@_)", 0, -1}, // shows "-"
+      {"0.00;[Red]-0.000", -1.5, 3},
+      {"0.00 \"kg\"", 3, 2},
+      {"General", 1.5, -1},
+      {"0.0#", 1.5, -1},
+      {"0.0?", 1.5, -1},
+      {"0.00E+00", 1234.5, -1},
+      {"# ?/?", 1.5, -1},
+      {"yyyy-mm-dd", 45000, -1},
+      {"hh:mm:ss.000", 0.5, -1},
+      {"0.00,,", 1234567, -1}, // in millions: another number than the cell's
+      {"[<100]0.00;0.000", 5, -1},
+      {"@", 5, -1},
+  };
+  for (const auto& c : cases) {
+    TsNumFormatParser parser(c.format, fs);
+    TsNumFormatParams params(parser.Sections());
+    EXPECT_EQ(ShownFixedDecimals(c.value, &params), c.decimals) << c.format << " " << c.value;
+  }
+  EXPECT_EQ(ShownFixedDecimals(1.5, nullptr), -1);
+}
+
 TEST(NumFormatRender, ValuesBeyondTheIntegerRangeUseTheRoundedDouble) {
   const RenderCase cases[] = {
       {"0", 1e300, nullptr},       {"# ?/?", 1e300, nullptr},     {"?/?", 1e300, nullptr},

@@ -72,6 +72,28 @@ protected:
       TSetTableDlg::CreateTableHook() = nullptr;
     }
   };
+  // "Create New Table" on the Set Target page, the dialog's proposal kept and created with OK and
+  // Execute: what the dialog proposed.
+  struct TProposal {
+    std::string schema, table;
+    QStringList names, types;
+  };
+  TProposal CreateTheProposedTable() {
+    TProposal p;
+    OnModal<TCreateTableDlg>([&](TCreateTableDlg* d) {
+      p.schema = d->cbbSchema->currentText().toStdString();
+      p.table = d->edtTableName->text().toStdString();
+      for (int r = 0; r < d->grdColumns->rowCount(); ++r) {
+        p.names << d->grdColumns->item(r, 0)->text();
+        p.types << d->grdColumns->item(r, 1)->text();
+      }
+      OnModal<TTableCreateExecuteForm>(
+          [](TTableCreateExecuteForm* e) { QTest::mouseClick(e->BitBtn1, Qt::LeftButton); });
+      QTest::mouseClick(d->OKBtn, Qt::LeftButton);
+    });
+    QTest::mouseClick(Target()->btnNewTable, Qt::LeftButton);
+    return p;
+  }
 };
 
 TEST_F(ImportWizard, AppendsTheSampleIntoAnEmptyTableSavesTheSessionAndTheCommandLineRunsIt) {
@@ -539,26 +561,15 @@ TEST_F(ImportWizard, CreateNewTableProposesTheSheetsColumnsAndTheRunFillsIt) {
   EXPECT_EQ(Target()->cbbDestTable->count(), 0) << "a fresh database without tables";
   ASSERT_TRUE(Target()->btnNewTable->isVisible());
 
-  QStringList names, types;
-  std::string schema, table;
-  OnModal<TCreateTableDlg>([&](TCreateTableDlg* d) {
-    schema = d->cbbSchema->currentText().toStdString();
-    table = d->edtTableName->text().toStdString();
-    for (int r = 0; r < d->grdColumns->rowCount(); ++r) {
-      names << d->grdColumns->item(r, 0)->text();
-      types << d->grdColumns->item(r, 1)->text();
-    }
-    OnModal<TTableCreateExecuteForm>(
-        [](TTableCreateExecuteForm* e) { QTest::mouseClick(e->BitBtn1, Qt::LeftButton); });
-    QTest::mouseClick(d->OKBtn, Qt::LeftButton);
-  });
-  QTest::mouseClick(Target()->btnNewTable, Qt::LeftButton);
+  const auto [schema, table, names, types] = CreateTheProposedTable();
   EXPECT_EQ(schema, Schema);
   EXPECT_EQ(table, "orders") << "named after the sheet";
   EXPECT_EQ(names, (QStringList{"orderid", "customer", "orderdate", "quantity", "unitprice", "paid"}));
   // Whole numbers, texts, dates (the sheet's are without a time of day, as openpyxl reads their
-  // "yyyy-mm-dd" format), decimals; TRUE and FALSE are texts of the sheet.
-  EXPECT_EQ(types, (QStringList{"bigint", "varchar(255)", "date", "bigint", "double", "varchar(255)"}));
+  // "yyyy-mm-dd" format), prices shown with two decimals ("#,##0.00") as exact decimals; TRUE and
+  // FALSE are texts of the sheet.
+  EXPECT_EQ(types,
+            (QStringList{"bigint", "varchar(255)", "date", "bigint", "decimal(12,2)", "varchar(255)"}));
   EXPECT_EQ(Prompter.Messages, std::vector<std::string>{"Table orders created."});
 
   // The new table is chosen and every column maps to its field.
@@ -588,7 +599,48 @@ TEST_F(ImportWizard, CreateNewTableProposesTheSheetsColumnsAndTheRunFillsIt) {
   EXPECT_EQ(
       ClientRows("select data_type from information_schema.columns where table_schema = database() and "
                  "table_name = 'orders' and column_name in ('orderdate', 'unitprice') order by column_name"),
-      "date\ndouble\n");
+      "date\ndecimal\n");
+}
+
+// A sheet of amounts under everyday number formats (tools/make-decimal-fixtures.sh): the dialog
+// proposes exact decimals for the columns shown with fixed decimals (a percentage's value with two
+// more), and the run fills the table with the values as the sheet shows them, as openpyxl reads
+// them rounded to those decimals.
+TEST_F(ImportWizard, CreateNewTableKeepsFixedDecimalsExactly) {
+  NEED_MYSQL_UI();
+  TRealCreateTableDialog createTable;
+  StartWizard();
+  Prompter.Paths.push_back({true, std::string(TABULON_TEST_DATA_DIR) + "/source/decimals.xlsx"});
+  QTest::mouseClick(Source()->edtDataFile->Button, Qt::LeftButton);
+  ASSERT_EQ(Source()->cbbSheet->currentText(), "Amounts");
+  QTest::mouseClick(Source()->btnNext, Qt::LeftButton);
+  ASSERT_EQ(VisiblePage(), Target());
+
+  const TProposal proposal = CreateTheProposedTable();
+  EXPECT_EQ(proposal.table, "amounts") << "named after the sheet";
+  EXPECT_EQ(proposal.names, (QStringList{"id", "amount", "total", "rate", "share", "price", "plain", "count",
+                                         "mixed", "optional"}));
+  // 0.00, #,##0.00, 0.000, 0.00% and a currency format; General, 0, mixed formats and 0.0# keep
+  // their proposal.
+  EXPECT_EQ(proposal.types,
+            (QStringList{"bigint", "decimal(12,2)", "decimal(12,2)", "decimal(13,3)", "decimal(14,4)",
+                         "decimal(12,2)", "double", "bigint", "double", "double"}));
+  ASSERT_EQ(Target()->cbbDestTable->currentText(), "amounts");
+  QTest::mouseClick(Target()->btnNext, Qt::LeftButton);
+  ASSERT_EQ(VisiblePage(), Summary());
+  RunToTheEnd();
+  EXPECT_NE(Memo().find("Total Convert Records: 4"), std::string::npos) << Memo();
+
+  FILE* f = std::fopen((std::string(TABULON_TEST_DATA_DIR) + "/source/expected-decimals.csv").c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  std::string expected;
+  for (int c; (c = std::fgetc(f)) != EOF;)
+    expected += c == '|' ? '\t' : static_cast<char>(c);
+  std::fclose(f);
+  expected.erase(0, expected.find('\n') + 1); // the header
+  EXPECT_EQ(ClientRows("select id, amount, total, rate, share, price, plain, count, mixed, optional from "
+                       "amounts order by id"),
+            expected);
 }
 
 // The main window's tree and schema box list what the Set Target page creates, without a Refresh.

@@ -498,6 +498,18 @@ TEST(ODSStyles, DataStylesBecomeFormatStrings) {
        "number:min-integer-digits=\"1\" number:display-factor=\"1000000\"/></number:number-style>",
        "0.0,,"},
       {"<number:number-style style:name=\"S\"><number:number/></number:number-style>", "General"},
+      // LibreOffice's "0.0#" and "#,##0.0##": decimals beyond the minimum are optional.
+      {"<number:number-style style:name=\"S\"><number:number number:decimal-places=\"2\" "
+       "number:min-decimal-places=\"1\" number:min-integer-digits=\"1\" "
+       "number:decimal-replacement=\"\"/></number:number-style>",
+       "0.0#"},
+      {"<number:number-style style:name=\"S\"><number:number number:decimal-places=\"3\" "
+       "number:min-decimal-places=\"1\" number:min-integer-digits=\"1\" "
+       "number:grouping=\"true\"/></number:number-style>",
+       "#,##0.0##"},
+      {"<number:number-style style:name=\"S\"><number:number number:decimal-places=\"2\" "
+       "number:min-decimal-places=\"2\" number:min-integer-digits=\"1\"/></number:number-style>",
+       "0.00"},
       {"<number:number-style style:name=\"S\"><number:number decimal-places=\"3\" "
        "number:min-integer-digits=\"1\"/></number:number-style>",
        "0.000"},
