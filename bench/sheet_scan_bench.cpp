@@ -10,6 +10,7 @@
 
 #include "platform/rtl/Stream.h"
 #include "platform/zip/Archive.h"
+#include "platform/zip/ReadAhead.h"
 #include "spreadsheet/readers/ODSTableScan.h"
 #include "spreadsheet/readers/OOXMLRowScan.h"
 
@@ -31,13 +32,17 @@ bool Named(benchmark::State& state, std::string& file, std::string& part) {
   return true;
 }
 
+// The same for an xlsx file's sheet part.
+bool SheetPartNamed(benchmark::State& state, std::string& file, std::string& part) {
+  if (!Named(state, file, part)) return false;
+  if (!OpenDoc(file)) return true;
+  state.SkipWithError("an OpenDocument file has no sheet parts");
+  return false;
+}
+
 void BM_LookOverSheetPart(benchmark::State& state) {
   std::string file, part;
-  if (!Named(state, file, part)) return;
-  if (OpenDoc(file)) {
-    state.SkipWithError("an OpenDocument file has no sheet parts");
-    return;
-  }
+  if (!SheetPartNamed(state, file, part)) return;
   for (auto _ : state) {
     TsOOXMLRowScan scan = ScanOOXMLSheetRows(file, part);
     if (!scan.InOrder) state.SkipWithError(("the part is not in order: " + scan.Why).c_str());
@@ -61,6 +66,29 @@ void BM_InflateSheetPartAlone(benchmark::State& state) {
   }
 }
 
+// The look alone, over the part's text inflated beforehand and handed over in the inflater's
+// pieces: what the look costs its own thread, apart from the inflate beside it.
+void BM_LookOverSheetText(benchmark::State& state) {
+  std::string file, part;
+  if (!SheetPartNamed(state, file, part)) return;
+  std::string text;
+  {
+    TFileStream stream(file, fmOpenRead | fmShareDenyNone);
+    platform::zip::Archive archive(
+        platform::zip::Archive::File{file, static_cast<uint64_t>(stream.GetSize())});
+    auto entry = archive.Open(part, platform::zip::EntryUse::Streamed);
+    std::string buffer(1 << 20, '\0');
+    while (size_t n = entry->Read(buffer.data(), buffer.size()))
+      text.append(buffer.data(), n);
+  }
+  for (auto _ : state) {
+    TsOOXMLRowScan scan = ScanOOXMLSheetText(text, platform::zip::ReadAhead::PieceSize);
+    if (!scan.InOrder) state.SkipWithError(("the part is not in order: " + scan.Why).c_str());
+    state.counters["rows"] = double(scan.LastRow + 1);
+  }
+  state.counters["MB"] = double(text.size()) / 1e6;
+}
+
 void BM_LookOverOpenDocTables(benchmark::State& state) {
   std::string file, part;
   if (!Named(state, file, part)) return;
@@ -79,6 +107,7 @@ void BM_LookOverOpenDocTables(benchmark::State& state) {
 
 BENCHMARK(BM_InflateSheetPartAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LookOverSheetPart)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LookOverSheetText)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LookOverOpenDocTables)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -742,19 +742,20 @@ void TWorkbookExcelObject::CopyRowsLocked(TWorkbookReadThread::TSheetState& S, u
   // thread goes on meanwhile; what they need is taken now.
   StreamNumbers.clear();
   ShownSettings = Workbook->FormatSettings;
-  for (uint32_t Line = First; Line < End; ++Line) {
-    const size_t At = static_cast<size_t>(Line - First) * StreamWidth;
-    for (TCell* Cell :
-         StreamTarget->Cells.GetRowEnumerator(Line, 0, static_cast<uint32_t>(StreamWidth - 1))) {
+  // The whole run in one walk through the cells (one look-up for the run, not one per row): this
+  // runs under the lock that the reading thread needs for every row it stores.
+  if (End > First)
+    for (TCell* Cell : TsCellEnumerator(&StreamTarget->Cells, First, 0, End - 1,
+                                        static_cast<uint32_t>(StreamWidth - 1), false)) {
+      const size_t At = static_cast<size_t>(Cell->Row - First) * StreamWidth + Cell->Col;
       // Dates keep their value beside their text, for the columns that take dates.
-      StreamDates[At + Cell->Col].Holds = DateOfCell(*StreamTarget, Cell, StreamDates[At + Cell->Col].Date);
+      StreamDates[At].Holds = DateOfCell(*StreamTarget, Cell, StreamDates[At].Date);
       TDeferredNumber Number;
-      if (!StreamTarget->ReadAsTextOrDefer(Cell, StreamTexts[At + Cell->Col], Number.Shown)) {
-        Number.Index = At + Cell->Col;
+      if (!StreamTarget->ReadAsTextOrDefer(Cell, StreamTexts[At], Number.Shown)) {
+        Number.Index = At;
         StreamNumbers.push_back(Number);
       }
     }
-  }
   // The faulty lines of a text file among them go with them.
   StreamFaults.clear();
   const auto& Faults = StreamTarget->RowFaults;

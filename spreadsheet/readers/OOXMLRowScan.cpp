@@ -6,12 +6,62 @@
 #include <algorithm>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
+// Equal texts, compared in place: the names compared here are a few letters, and the look
+// compares several for every cell of the part.
+inline bool Same(std::string_view A, std::string_view B) {
+  if (A.size() != B.size()) return false;
+  for (size_t I = 0; I < A.size(); ++I)
+    if (A[I] != B[I]) return false;
+  return true;
+}
+
 // Element names as the sheet reader takes them: the local name or "x:" + local name.
-bool IsName(std::string_view Name, std::string_view Local) {
-  return Name == Local ||
-         (Name.size() == Local.size() + 2 && Name.substr(0, 2) == "x:" && Name.substr(2) == Local);
+inline bool IsName(std::string_view Name, std::string_view Local) {
+  return Same(Name, Local) ||
+         (Name.size() == Local.size() + 2 && Name[0] == 'x' && Name[1] == ':' && Same(Name.substr(2), Local));
+}
+
+// The texts and tags of a sheet's rows are runs of a few to a few dozen bytes: the byte that ends
+// a run is looked for sixteen bytes at a time where the bytes are there.
+
+// The first C from P on, End when there is none.
+inline const char* FindByte(const char* P, const char* End, char C) {
+#if defined(__SSE2__)
+  const __m128i Want = _mm_set1_epi8(C);
+  while (End - P >= 16) {
+    const int Mask =
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(P)), Want));
+    if (Mask) return P + __builtin_ctz(static_cast<unsigned>(Mask));
+    P += 16;
+  }
+#endif
+  while (P < End && *P != C)
+    ++P;
+  return P;
+}
+
+// The first mark that ends a run of a tag's text from P on (its end '>', or a quote that opens a
+// value), End when there is none.
+inline const char* FindTagMark(const char* P, const char* End) {
+#if defined(__SSE2__)
+  const __m128i Gt = _mm_set1_epi8('>'), Double = _mm_set1_epi8('"'), Single = _mm_set1_epi8('\'');
+  while (End - P >= 16) {
+    const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+    const int Mask = _mm_movemask_epi8(_mm_or_si128(
+        _mm_cmpeq_epi8(V, Gt), _mm_or_si128(_mm_cmpeq_epi8(V, Double), _mm_cmpeq_epi8(V, Single))));
+    if (Mask) return P + __builtin_ctz(static_cast<unsigned>(Mask));
+    P += 16;
+  }
+#endif
+  while (P < End && *P != '>' && *P != '"' && *P != '\'')
+    ++P;
+  return P;
 }
 
 class TScanner {
@@ -23,25 +73,46 @@ public:
     const char* End = P + N;
     while (P < End && !Finished) {
       switch (State) {
-      case EState::Text: {
-        // The texts between tags are mostly a few characters (cell values): a plain loop finds
-        // the next tag sooner than a library search set up for long runs.
-        const char* From = P;
-        while (P < End && *P != '<')
+      case EState::Text:
+        // From text to tag to text without leaving this loop, as long as each tag lies whole in
+        // the buffer (nearly all do); the rest take the general way of the states.
+        for (;;) {
+          // The texts between tags are mostly a few characters (cell values): a search inline
+          // finds the next tag sooner than a library call set up for long runs.
+          const char* From = P;
+          P = FindByte(P, End, '<');
+          if (InShared && Shared.size() <= 10)
+            Shared.append(From, std::min<size_t>(static_cast<size_t>(P - From), 11));
+          if (P == End) return true;
+          if (InShared) {
+            InShared = false;
+            OnSharedIndex();
+            if (Finished) return false;
+          }
           ++P;
-        if (InShared && Shared.size() <= 10)
-          Shared.append(From, std::min<size_t>(static_cast<size_t>(P - From), 11));
-        if (P == End) return true;
-        if (InShared) {
-          InShared = false;
-          OnSharedIndex();
+          Quote = 0;
+          if (Place == EPlace::Rows && Depth == 3 && PlainCell(P, End)) {
+            if (Finished) return false;
+            continue;
+          }
+          if (P < End && *P != '!' && *P != '?') {
+            const char* Start = P;
+            if (!FindTagEnd(P, End)) {
+              State = EState::Tag;
+              Tag.assign(Start, P);
+              return true;
+            }
+            TagText = std::string_view(Start, static_cast<size_t>(P - Start));
+            ++P;
+            OnTag();
+            if (Finished) return false;
+            continue;
+          }
+          State = EState::Tag;
+          Tag.clear();
+          break;
         }
-        ++P;
-        State = EState::Tag;
-        Tag.clear();
-        Quote = 0;
         break;
-      }
       case EState::Tag:
         // Most tags end inside the buffer: they are looked at where they lie, without a copy.
         // Those that begin like a comment, character data or an instruction, or run on into
@@ -120,18 +191,20 @@ private:
   enum class EPlace { Before, Rows, After };
 
   // Moves P to the '>' that ends the tag, outside quotes, or to End (the quote state carries on).
+  // Runs from mark to mark: most of a tag is names and values with no mark in them.
   bool FindTagEnd(const char*& P, const char* End) {
-    for (; P < End; ++P) {
-      const char C = *P;
+    for (;;) {
       if (Quote) {
-        if (C == Quote) Quote = 0;
-      } else if (C == '>') {
-        return true;
-      } else if (C == '"' || C == '\'') {
-        Quote = C;
+        P = FindByte(P, End, Quote);
+        if (P == End) return false;
+        Quote = 0;
+        ++P;
       }
+      P = FindTagMark(P, End);
+      if (P == End) return false;
+      if (*P == '>') return true;
+      Quote = *P++;
     }
-    return false;
   }
 
   void Stop(const char* Why) {
@@ -176,10 +249,10 @@ private:
         ++P;
       if (P == E) return Found;
       const std::string_view KeyText(Key, static_cast<size_t>(KeyEnd - Key));
-      if (!(Found & 1) && KeyText == Name) {
+      if (!(Found & 1) && Same(KeyText, Name)) {
         Value = std::string_view(Text, static_cast<size_t>(P - Text));
         Found |= 1;
-      } else if (!(Found & 2) && !Name2.empty() && KeyText == Name2) {
+      } else if (!(Found & 2) && !Name2.empty() && Same(KeyText, Name2)) {
         Value2 = std::string_view(Text, static_cast<size_t>(P - Text));
         Found |= 2;
       }
@@ -190,9 +263,10 @@ private:
 
   // The text of a shared-string cell's value, as the sheet reader would take it for an index.
   // Anything but plain digits (spaces, references, character data) is left to a whole read.
-  void OnSharedIndex() {
+  void OnSharedIndex() { OnSharedIndex(Shared); }
+  void OnSharedIndex(std::string_view Text) {
     uint64_t Index = 0;
-    if (Shared.size() > 10 || !Digits(Shared, Index)) return Stop("a shared-string index is unusual");
+    if (Text.size() > 10 || !Digits(Text, Index)) return Stop("a shared-string index is unusual");
     Result.LastShared = std::max(Result.LastShared, static_cast<int64_t>(Index));
   }
 
@@ -230,6 +304,77 @@ private:
     if (!Digits(S.substr(I), Row) || Row == 0) return false;
     Row -= 1;
     Col = C - 1;
+    return true;
+  }
+
+  // A cell in the plain form that nearly every writer gives, <c r="B7" s="1" t="s"><v>12</v></c>,
+  // with At just past its '<': taken in one pass, to the same outcome as the general way of the
+  // states (OnTag for each tag, the index of a shared text). Anything else, or a cell that runs on
+  // into the next buffer, is left to the general way untouched (false). The value and the cell's
+  // end are taken only where they follow in that form; otherwise the general way goes on inside
+  // the cell.
+  bool PlainCell(const char*& At, const char* End) {
+    const char* P = At;
+    if (End - P < 2 || P[0] != 'c' || P[1] != ' ') return false;
+    P += 2;
+    std::string_view Ref, Type;
+    bool HasRef = false, HasType = false;
+    for (;;) {
+      const char* Key = P;
+      while (P < End && ((*P >= 'a' && *P <= 'z') || (*P >= 'A' && *P <= 'Z') || *P == ':'))
+        ++P;
+      if (P == Key || End - P < 2 || P[0] != '=' || (P[1] != '"' && P[1] != '\'')) return false;
+      const std::string_view KeyText(Key, static_cast<size_t>(P - Key));
+      const char Mark = P[1];
+      P += 2;
+      const char* Value = P;
+      P = FindByte(P, End, Mark);
+      if (P == End) return false;
+      // The first of each counts, as in Attributes.
+      if (!HasRef && Same(KeyText, "r")) {
+        Ref = std::string_view(Value, static_cast<size_t>(P - Value));
+        HasRef = true;
+      } else if (!HasType && Same(KeyText, "t")) {
+        Type = std::string_view(Value, static_cast<size_t>(P - Value));
+        HasType = true;
+      }
+      if (++P == End) return false;
+      if (*P != ' ') break;
+      ++P;
+    }
+    const bool Empty = *P == '/';
+    if (Empty && (++P == End || *P != '>')) return false;
+    if (*P != '>') return false;
+    At = ++P;
+    // The cell's start tag, as OnTag takes it at its depth.
+    if (!Empty) ++Depth;
+    uint64_t Row = static_cast<uint64_t>(Result.LastRow), Col = NextCol;
+    if (HasRef && !CellRef(Ref, Row, Col)) {
+      Stop("a cell reference is unusual");
+      return true;
+    }
+    SharedCell = HasType && Type.size() == 1 && Type[0] == 's';
+    if (static_cast<int64_t>(Row) != Result.LastRow) {
+      Stop("a cell names another row than its own");
+      return true;
+    }
+    NextCol = Col + 1;
+    if (Empty) return true;
+    Result.LastCol = std::max(Result.LastCol, static_cast<int64_t>(Col));
+    Result.LastValueRow = Result.LastRow;
+    // Its value and its end: <v>text</v></c>.
+    constexpr std::string_view Close = "</v></c>";
+    if (End - P < 3 || P[0] != '<' || P[1] != 'v' || P[2] != '>') return true;
+    const char* Text = P + 3;
+    const char* Lt = FindByte(Text, End, '<');
+    if (static_cast<size_t>(End - Lt) < Close.size() || !Same(std::string_view(Lt, Close.size()), Close))
+      return true;
+    if (SharedCell) {
+      OnSharedIndex(std::string_view(Text, static_cast<size_t>(Lt - Text)));
+      if (Finished) return true;
+    }
+    --Depth;
+    At = Lt + Close.size();
     return true;
   }
 
@@ -288,7 +433,7 @@ private:
         uint64_t Row = static_cast<uint64_t>(Result.LastRow), Col = NextCol;
         const int Found = Attributes("r", Ref, "t", Type);
         if ((Found & 1) && !CellRef(Ref, Row, Col)) return Stop("a cell reference is unusual");
-        SharedCell = (Found & 2) && Type == "s";
+        SharedCell = (Found & 2) && Type.size() == 1 && Type[0] == 's';
         if (static_cast<int64_t>(Row) != Result.LastRow) return Stop("a cell names another row than its own");
         NextCol = Col + 1;
         // An empty element holds no value; anything else may.

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 TEST(CellDate, TextOfEachKindOfValue) {
   struct {
     double Days;
     TCellDate::TKind Kind;
     bool TimeColumn;
-    const char* Expected; // nullptr: no text (outside the years 1 to 9999)
+    const char* Expected; // nullptr: no text (outside the years 1 to 9999, or not a number)
   } Cases[] = {
       {1.0, TCellDate::Moment, false, "1899-12-31"},
       {36526.0, TCellDate::Moment, false, "2000-01-01"},
@@ -24,6 +26,17 @@ TEST(CellDate, TextOfEachKindOfValue) {
       {2958466.0, TCellDate::Moment, false, nullptr},
       {1.5, TCellDate::Duration, true, "36:00:00"},
       {0.75, TCellDate::TimeOfDay, true, "18:00:00"},
+      // A time that rounds into the next day; the kinds a column does not take as a time.
+      {45000.99999999999, TCellDate::Moment, false, "2023-03-16"},
+      {1.5, TCellDate::TimeOfDay, true, "1899-12-31 12:00:00"},
+      {0.5, TCellDate::Moment, true, "1899-12-30 12:00:00"},
+      {1.25, TCellDate::Duration, false, "1899-12-31 06:00:00"},
+      // Durations: negative, of many hours, with milliseconds, and past a million days (none).
+      {-0.75, TCellDate::Duration, true, "-18:00:00"},
+      {1000.000011574074, TCellDate::Duration, true, "24000:00:01"},
+      {0.5 + 0.007 / 86400, TCellDate::Duration, true, "12:00:00.007"},
+      {1.5e6, TCellDate::Duration, true, nullptr},
+      {std::numeric_limits<double>::quiet_NaN(), TCellDate::Moment, false, nullptr},
   };
   std::string Out = "left over";
   for (const auto& C : Cases) {

@@ -107,6 +107,52 @@ TEST(OOXMLRowScan, KnowsTheHighestSharedTextIndex) {
   }
 }
 
+// The cells of a row written in every form a writer may use give the same answer as the plain
+// form <c r="B1" t="s"><v>3</v></c> that most writers give, however the part is cut: attributes
+// in any order or quoting, prefixed ones (which are others), a mark inside a value, a value that
+// is not the cell's only child, and cells without a reference among those with one.
+TEST(OOXMLRowScan, EveryFormOfACellGivesItsAnswer) {
+  const struct {
+    const char* Name;
+    std::string Cells; // of row 1
+    bool InOrder;
+    int64_t LastCol, LastShared;
+  } Cases[] = {
+      {"plain", R"(<c r="A1" t="s"><v>3</v></c><c r="B1" s="2"><v>4.5</v></c><c r="C1" t="s"><v>12</v></c>)",
+       true, 2, 12},
+      {"quoted with apostrophes, type first",
+       R"(<c t='s' r='A1'><v>7</v></c><c s='1' t='s' r='D1'><v>2</v></c>)", true, 3, 7},
+      {"a prefixed reference is none",
+       R"(<c x:r="F1" r="B1" t="s"><v>5</v></c><c x:t="s" t="n"><v>99</v></c>)", true, 2, 5},
+      {"a mark inside a value", R"(<c r="A1" x:a="a>b" t="s"><v>8</v></c><c r="C1" x:b='"'><v>1</v></c>)",
+       true, 2, 8},
+      {"a value that is not the only child",
+       R"(<c r="A1" t="s"><v>4</v><x:ext/></c><c r="B1" t="str"><f>A1</f><v>77</v></c>)", true, 1, 4},
+      {"empty cells and cells without a reference",
+       R"(<c r="A1" s="1"/><c t="s"><v>6</v></c><c r="D1" s="2" /><c><v>1</v></c>)", true, 4, 6},
+      {"a space before the end", R"(<c r="B1" t="s" ><v>9</v></c>)", true, 1, 9},
+      {"a cell of another row", R"(<c r="A1"><v>1</v></c><c r="B2" t="s"><v>1</v></c>)", false, -1, -1},
+      {"a column back", R"(<c r="C1"><v>1</v></c><c r="A1"><v>1</v></c>)", true, 2, -1},
+      {"an index that is a reference", R"(<c r="A1" t="s"><v>&#52;</v></c>)", false, -1, -1},
+      {"a reference that is unusual", R"(<c r="1A" t="s"><v>1</v></c>)", false, -1, -1},
+  };
+  for (const auto& Case : Cases) {
+    const std::string Part = std::string(Head) + "<sheetData><row r=\"1\">" + Case.Cells +
+                             "</row><row r=\"2\"><c r=\"A2\"><v>0</v></c></row></sheetData></worksheet>";
+    for (size_t Piece :
+         {size_t(1) << 20, size_t(1), size_t(2), size_t(3), size_t(7), size_t(16), size_t(17)}) {
+      SCOPED_TRACE(std::string(Case.Name) + ", pieces of " + std::to_string(Piece));
+      const TsOOXMLRowScan Scan = ScanOOXMLSheetText(Part, Piece);
+      EXPECT_EQ(Scan.InOrder, Case.InOrder) << Scan.Why;
+      if (!Case.InOrder) continue;
+      EXPECT_EQ(Scan.LastCol, Case.LastCol);
+      EXPECT_EQ(Scan.LastShared, Case.LastShared);
+      EXPECT_EQ(Scan.LastRow, 1);
+      EXPECT_EQ(Scan.LastValueRow, 1);
+    }
+  }
+}
+
 // A sheet part of Rows rows of three cells, big enough to come from the inflater in many pieces.
 std::string BigPart(int Rows, const std::string& Early = "") {
   std::string Text = std::string(Head) + "<sheetData>" + Early;
