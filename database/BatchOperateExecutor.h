@@ -16,7 +16,7 @@
 // after them instead of storing them twice. Update and upsert replays set the same values again.
 //
 // An append, update or upsert by an integer primary key (for an append, the loaded column of the
-// primary key) can use more connections (the connection option "LoadConnections", three by
+// primary key) can use more connections (the connection option "LoadConnections", four by
 // default): consecutive batches then run side by side, each in its own transaction. That is done
 // only where the order of two batches cannot change what the table ends with: every statement
 // reaches at most the one row of its key, batches that share a key never run at the same time,

@@ -21,20 +21,20 @@ char& TDBImportSettings::DecimalSeparator() {
 }
 
 int& TDBImportSettings::LoadConnections() {
-  static int Value = 3;
+  static int Value = 4;
   return Value;
 }
 
 void TDBImportSettings::Load() {
   DecimalSeparator() = GetDecimalSeparator();
-  LoadConnections() = 3;
+  LoadConnections() = 4;
   const std::string Name = GetAppDataDir() + "config.ini";
   if (!platform::rtl::FileExists(Name)) return;
   platform::rtl::IniFile Ini(Name);
   DefaultFieldType() = Ini.ReadString(Section, "DefaultFieldType", "");
   const std::string Sep = Ini.ReadString(Section, "DecimalSeparator", "");
   if (!Sep.empty()) DecimalSeparator() = Sep[0];
-  LoadConnections() = std::clamp(Ini.ReadInteger(Section, "LoadConnections", 3), 1, 8);
+  LoadConnections() = std::clamp(Ini.ReadInteger(Section, "LoadConnections", 4), 1, 8);
 }
 
 void TDBImportSettings::Save() {

@@ -10,7 +10,7 @@ public:
   static std::string& DefaultFieldType();
   static char& DecimalSeparator();
   // "LoadConnections": connections an update or upsert may run its batches on side by side
-  // (default 3; 1 runs them one after the other).
+  // (default 4; 1 runs them one after the other).
   static int& LoadConnections();
   static void Load();
   static void Save();

@@ -1083,7 +1083,7 @@ TEST_F(MysqlLoad, LoadConnectionsComeFromTheSettingsAndAnErrorLimitKeepsOne) {
     const char* Setting;
     int ErrorsToAllow;
     int Lanes;
-  } Cases[] = {{"", 0, 3}, {"2", 0, 2}, {"1", 0, 1}, {"3", 5, 1}};
+  } Cases[] = {{"", 0, 4}, {"2", 0, 2}, {"1", 0, 1}, {"3", 5, 1}};
   for (const auto& C : Cases) {
     SCOPED_TRACE(std::string("LoadConnections=") + C.Setting +
                  " ErrorsToAllow=" + std::to_string(C.ErrorsToAllow));
@@ -1103,5 +1103,5 @@ TEST_F(MysqlLoad, LoadConnectionsComeFromTheSettingsAndAnErrorLimitKeepsOne) {
     EXPECT_EQ(E->Lanes(), C.Lanes);
     W->AfterWork();
   }
-  TDBImportSettings::LoadConnections() = 3;
+  TDBImportSettings::LoadConnections() = 4;
 }
