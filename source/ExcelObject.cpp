@@ -995,13 +995,15 @@ const std::string& TWorkbookExcelObject::CellTextRef(int Row, int Col, std::stri
   }
   TsWorksheet* Sheet = SheetAt(CurrentSheet);
   if (!Sheet) return Buffer;
-  if (Row != CachedRow || Sheet != RowSheet) LoadRow(Row);
-  if (static_cast<size_t>(Col - 1) < RowCells.size())
-    Sheet->ReadAsTextInto(RowCells[Col - 1], Buffer);
-  else
-    Sheet->ReadAsTextInto(Sheet->FindCell(static_cast<uint32_t>(Row - 1), static_cast<uint32_t>(Col - 1)),
-                          Buffer);
+  Sheet->ReadAsTextInto(CellOfSheet(*Sheet, Row, Col), Buffer);
   return Buffer;
+}
+
+const TCell* TWorkbookExcelObject::CellOfSheet(TsWorksheet& Sheet, int Row, int Col) {
+  if (Row != CachedRow || &Sheet != RowSheet) LoadRow(Row);
+  return static_cast<size_t>(Col - 1) < RowCells.size()
+             ? RowCells[static_cast<size_t>(Col - 1)]
+             : Sheet.FindCell(static_cast<uint32_t>(Row - 1), static_cast<uint32_t>(Col - 1));
 }
 
 bool TWorkbookExcelObject::CellDate(int Row, int Col, TCellDate& Out) {
@@ -1020,11 +1022,7 @@ bool TWorkbookExcelObject::CellDate(int Row, int Col, TCellDate& Out) {
   }
   TsWorksheet* Sheet = SheetAt(CurrentSheet);
   if (!Sheet) return false;
-  if (Row != CachedRow || Sheet != RowSheet) LoadRow(Row);
-  const TCell* Cell = static_cast<size_t>(Col - 1) < RowCells.size()
-                          ? RowCells[static_cast<size_t>(Col - 1)]
-                          : Sheet->FindCell(static_cast<uint32_t>(Row - 1), static_cast<uint32_t>(Col - 1));
-  return DateOfCell(*Sheet, Cell, Out);
+  return DateOfCell(*Sheet, CellOfSheet(*Sheet, Row, Col), Out);
 }
 
 int TWorkbookExcelObject::CellDecimals(int Row, int Col) {
@@ -1042,9 +1040,5 @@ int TWorkbookExcelObject::CellDecimals(int Row, int Col) {
   }
   TsWorksheet* Sheet = SheetAt(CurrentSheet);
   if (!Sheet) return -1;
-  if (Row != CachedRow || Sheet != RowSheet) LoadRow(Row);
-  const TCell* Cell = static_cast<size_t>(Col - 1) < RowCells.size()
-                          ? RowCells[static_cast<size_t>(Col - 1)]
-                          : Sheet->FindCell(static_cast<uint32_t>(Row - 1), static_cast<uint32_t>(Col - 1));
-  return DecimalsOfCell(*Sheet, Cell);
+  return DecimalsOfCell(*Sheet, CellOfSheet(*Sheet, Row, Col));
 }

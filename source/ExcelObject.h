@@ -196,6 +196,8 @@ private:
   TExtent ExtentOf(int Index);
   TExtent ExtentOfSheet(int WorkbookIndex);
   void LoadRow(int Row);
+  // The cell of a whole-read sheet (Row and Col 1-based), through the cells of the row last loaded.
+  const TCell* CellOfSheet(TsWorksheet& Sheet, int Row, int Col);
   // Sheet information for a sheet whose rows stream; false when it must wait for the whole read.
   bool LoadStreamingInfo();
   // The rows of an OpenDocument file's first table began (under the lock).
