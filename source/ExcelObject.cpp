@@ -1032,6 +1032,9 @@ int TWorkbookExcelObject::CellDecimals(int Row, int Col) {
     // so the cell is looked up in the model, which keeps the first rows of a stream.
     if (Row < StreamFirst || Row >= StreamFirst + StreamCount) return -1;
     std::lock_guard<std::mutex> Lock(Reading->Mutex);
+    // A read that started again (a failed format tried as another) emptied the model: the sheet
+    // the rows were copied from is gone.
+    if (Reading->Restarted || !Reading->StateOf(StreamTarget)) return -1;
     if (DroppedSheet == StreamTarget && static_cast<uint32_t>(Row - 1) >= DroppedFrom &&
         static_cast<uint32_t>(Row - 1) < DroppedEnd)
       return -1;
