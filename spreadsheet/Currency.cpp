@@ -1,10 +1,37 @@
 #include "spreadsheet/Currency.h"
 
+#include <array>
+#include <bit>
 #include <cctype>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "platform/format/FloatText.h"
 
 namespace {
+
+// The bytes the known symbols start with, so that a text is searched for all of them in one
+// pass: most texts hold none of them, and the symbols are compared only where one occurs.
+struct TFirstBytes {
+  std::array<bool, 256> Starts{};
+  std::array<char, 4> Bytes{}; // the distinct first bytes while there are at most four
+  int Count = 0;               // how many; more than four: searched one by one
+};
+
+TFirstBytes& FirstBytes() {
+  static TFirstBytes bytes;
+  return bytes;
+}
+
+void NoteFirstByte(const std::string& symbol) {
+  TFirstBytes& f = FirstBytes();
+  const auto b = static_cast<unsigned char>(symbol[0]);
+  if (f.Starts[b]) return;
+  f.Starts[b] = true;
+  if (f.Count < 4) f.Bytes[f.Count] = symbol[0];
+  ++f.Count;
+}
 
 std::vector<std::string>& List() {
   static std::vector<std::string> list = [] {
@@ -22,6 +49,8 @@ std::vector<std::string>& List() {
       }
       if (!s.empty() && !found) l.push_back(s);
     }
+    for (const std::string& s : l)
+      NoteFirstByte(s);
     return l;
   }();
   return list;
@@ -49,6 +78,7 @@ void Trim(std::string& s) {
 void AddCurrencySymbol(const std::string& symbol) {
   if (symbol.empty() || CurrencySymbolExists(symbol)) return;
   List().push_back(symbol);
+  NoteFirstByte(symbol);
 }
 
 bool CurrencySymbolExists(const std::string& symbol) {
@@ -59,8 +89,38 @@ bool CurrencySymbolExists(const std::string& symbol) {
 }
 
 bool HoldsCurrencySymbol(std::string_view text) {
-  for (const auto& s : List())
-    if (!s.empty() && text.find(s) != std::string_view::npos) return true;
+  const std::vector<std::string>& list = List();
+  const TFirstBytes& first = FirstBytes();
+  // Whether a symbol starts at position i, whose byte starts one.
+  auto startsAt = [&](size_t i) {
+    for (const auto& s : list)
+      if (s[0] == text[i] && text.substr(i, s.size()) == s) return true;
+    return false;
+  };
+  const size_t n = text.size();
+#ifdef __SSE2__
+  // Sixteen bytes compared with every first byte at once; the last load overlaps bytes seen.
+  if (n >= 16 && first.Count <= 4) {
+    __m128i probes[4];
+    for (int k = 0; k < 4; ++k)
+      probes[k] = _mm_set1_epi8(first.Bytes[k < first.Count ? k : 0]);
+    for (size_t at = 0;;) {
+      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+      const __m128i hit =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, probes[0]), _mm_cmpeq_epi8(w, probes[1])),
+                       _mm_or_si128(_mm_cmpeq_epi8(w, probes[2]), _mm_cmpeq_epi8(w, probes[3])));
+      unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+      while (mask) {
+        if (startsAt(at + static_cast<size_t>(std::countr_zero(mask)))) return true;
+        mask &= mask - 1;
+      }
+      if (at + 16 == n) return false;
+      at = at + 32 <= n ? at + 16 : n - 16;
+    }
+  }
+#endif
+  for (size_t i = 0; i < n; ++i)
+    if (first.Starts[static_cast<unsigned char>(text[i])] && startsAt(i)) return true;
   return false;
 }
 

@@ -164,9 +164,10 @@ TsSpellCandidates SpellCandidates(std::string_view s, char decimal) {
     ++i;
   const char first = i < s.size() ? s[i] : '\0';
   TsSpellCandidates may{};
-  may.Fraction =
-      !s.empty() && s.find('/') != std::string_view::npos &&
-      std::all_of(s.begin(), s.end(), [](char c) { return IsAsciiDigit(c) || c == ' ' || c == '/'; });
+  // Most texts fail the character test at their first bytes: it goes before the search.
+  may.Fraction = !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+    return IsAsciiDigit(c) || c == ' ' || c == '/';
+  }) && s.find('/') != std::string_view::npos;
   may.DateTime = IsAsciiDigit(first);
   if (first == '+' || first == '-') ++i;
   while (i < s.size() && IsAsciiDigit(s[i]))
@@ -189,12 +190,12 @@ bool MaySpellValue(std::string_view text, const TFormatSettings& fs) {
 
 TsSpelledValue SpellValueIfAny(std::string_view text, const TFormatSettings& fs, TsSpelling& out) {
   std::string_view s = text;
-  const size_t pc = s.find('%');
-  const bool percent = pc != std::string_view::npos && pc == s.size() - 1;
+  // A percentage ends with its only percent sign: a text that ends otherwise is not searched.
+  const bool percent = !s.empty() && s.back() == '%' && s.find('%') == s.size() - 1;
   if (percent) s.remove_suffix(1);
+  const TsSpellCandidates may = SpellCandidates(s, fs.DecimalSeparator);
   // A currency is read only from a text that holds a symbol.
   const bool currency = HoldsCurrencySymbol(s);
-  const TsSpellCandidates may = SpellCandidates(s, fs.DecimalSeparator);
   if (!currency && !may.Fraction && !may.Number && !may.DateTime) return TsSpelledValue::None;
   out.Text.assign(s);
   out.Percent = percent;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 
 #include "platform/rtl/Exception.h"
@@ -323,13 +324,16 @@ struct Scanner {
     // In locals: stores through the references would be made again for every digit.
     const char* d = s.data();
     const size_t size = s.size();
+    const size_t left = i < size ? size - i : 0;
+    const size_t stop = left > static_cast<size_t>(maxDigits) ? i + static_cast<size_t>(maxDigits) : i + left;
     size_t j = i;
-    int value = 0, n = 0;
-    while (j < size && d[j] >= '0' && d[j] <= '9' && n < maxDigits) {
-      value = value * 10 + (d[j] - '0');
-      ++j;
-      ++n;
+    int value = 0;
+    for (; j < stop; ++j) {
+      const unsigned digit = static_cast<unsigned char>(d[j]) - unsigned('0');
+      if (digit > 9) break;
+      value = value * 10 + static_cast<int>(digit);
     }
+    const int n = static_cast<int>(j - i);
     v = value;
     count = n;
     i = j;
@@ -361,13 +365,17 @@ void DateFieldOrder(std::string_view format, char order[3]) {
 bool ScanDate(Scanner& sc, const TFormatSettings& fs, int& y, int& m, int& d) {
   // The order of the fields follows the short date format, read again only when the format
   // differs from the last one this thread read.
-  thread_local bool known = false;
-  thread_local std::string lastFormat;
+  // Plain bytes, not a string: a thread-local with a destructor is reached through a call that
+  // checks its construction on every field. A longer format is read every time.
+  constexpr size_t Kept = 32;
+  thread_local size_t lastSize = Kept + 1; // none yet
+  thread_local char lastFormat[Kept];
   thread_local char lastOrder[3];
-  if (!known || fs.ShortDateFormat != lastFormat) {
-    DateFieldOrder(fs.ShortDateFormat, lastOrder);
-    lastFormat = fs.ShortDateFormat;
-    known = true;
+  const std::string& format = fs.ShortDateFormat;
+  if (lastSize > Kept || format.size() != lastSize || std::memcmp(format.data(), lastFormat, lastSize) != 0) {
+    DateFieldOrder(format, lastOrder);
+    lastSize = format.size() <= Kept ? format.size() : Kept + 1;
+    if (lastSize <= Kept) std::memcpy(lastFormat, format.data(), lastSize);
   }
   const char* const order = lastOrder;
   int vals[3], counts[3];
@@ -392,6 +400,11 @@ bool ScanDate(Scanner& sc, const TFormatSettings& fs, int& y, int& m, int& d) {
     } else {
       d = vals[k];
     }
+  }
+  // A month or a day that no date has fails the date whatever its century: the clock is not read.
+  if (m < 1 || m > 12 || d < 1 || d > 31) {
+    y = 0;
+    return true;
   }
   if (yearDigits <= 2) {
     int cur = CurrentYear();

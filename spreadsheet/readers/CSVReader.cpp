@@ -1,6 +1,7 @@
 #include "spreadsheet/readers/CSVReader.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <functional>
@@ -80,6 +81,27 @@ bool IsDigit(char c) {
 
 enum class TPlainField { Unknown, Number, Text };
 
+constexpr uint64_t Pow10Whole[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// How many of the eight bytes of w (the first in the lowest byte) are ASCII digits before the
+// first byte that is not one. A digit XOR '0' is 0..9: it has no high nibble, and adding 6 gives
+// none either; every other byte has a high nibble one way or the other. A carry out of a
+// byte only reaches the bytes after it, which do not count.
+size_t DigitRun(uint64_t w) {
+  const uint64_t x = w ^ 0x3030303030303030ull;
+  const uint64_t other = ((x + 0x0606060606060606ull) | x) & 0xF0F0F0F0F0F0F0F0ull;
+  return other ? static_cast<size_t>(std::countr_zero(other) >> 3) : 8;
+}
+
+// The value of the first `run` (1..8) bytes of w, all digits: the run is moved to the top bytes,
+// so that the bytes below read as leading zeros, and the eight are combined pairwise.
+uint64_t DigitsValue(uint64_t w, size_t run) {
+  uint64_t v = (w & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - run));
+  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFull;
+  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFull;
+  return (v * 10000 + (v >> 32)) & 0xFFFFFFFFull;
+}
+
 // Most fields of an export are whole numbers and decimals. The general recognisers try a
 // currency, a fraction and a percentage first and then print the number back to compare it
 // with the field: a third of the read. A field in plain notation ("-12", "0.25", "007", "1.50")
@@ -88,7 +110,8 @@ enum class TPlainField { Unknown, Number, Text };
 // trailing zeros, up to 15 significant digits or a whole number below 2^53, fixed notation from
 // 0.00001 on, the workbook's decimal separator). Other shapes ("+1", " 1", ".5", "1e5", "1,000")
 // are left to the general recognisers (Unknown).
-TPlainField ClassifyPlainNumber(std::string_view text, char decimal, char shown, double& value) {
+[[gnu::always_inline]] inline TPlainField ClassifyPlainNumber(std::string_view text, char decimal, char shown,
+                                                              double& value) {
   const size_t n = text.size();
   size_t i = text[0] == '-' ? 1 : 0;
   const size_t intStart = i;
@@ -96,6 +119,17 @@ TPlainField ClassifyPlainNumber(std::string_view text, char decimal, char shown,
   // harmlessly, and its value is used only where it has too few digits to wrap.
   uint64_t digits = 0;
   auto scanDigits = [&] {
+    // Eight bytes at a time where eight are left: the run's end is found from the bytes' bits
+    // and its digits are added in three multiplications, not one by one.
+    while (n - i >= 8) {
+      uint64_t w;
+      std::memcpy(&w, text.data() + i, 8);
+      const size_t run = DigitRun(w);
+      if (run == 0) return;
+      digits = digits * Pow10Whole[run] + DigitsValue(w, run);
+      i += run;
+      if (run < 8) return;
+    }
     for (; i < n; ++i) {
       const unsigned d = static_cast<unsigned char>(text[i]) - unsigned('0');
       if (d > 9) break;

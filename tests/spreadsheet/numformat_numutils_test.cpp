@@ -136,4 +136,54 @@ TEST(NumUtils, CurrencySymbols) {
   EXPECT_FALSE(IsNegativeCurrencyText(t));
 }
 
+// A symbol is found wherever it starts: at either end, across the sixteen-byte steps of a long
+// text, among bytes that start a symbol without being one, and still when the symbols start with
+// more distinct bytes than are searched for at once.
+TEST(NumUtils, HoldsCurrencySymbolWhereverItStarts) {
+  struct Case {
+    std::string text;
+    bool withDefaults, withFourStarts, withSixStarts;
+  };
+  const Case cases[] = {
+      {"", false, false, false},
+      {"$", true, true, true},
+      {"US", false, false, false},
+      {"USD", true, true, true},
+      {"usd", false, false, false},
+      {"UUSD", true, true, true},
+      {"12345678901234$", true, true, true},
+      {"123456789012345$", true, true, true},
+      {"1234567890123456$", true, true, true},
+      {"$1234567890123456", true, true, true},
+      {"123456789012345USD6789", true, true, true},
+      {"1234567890123456789012345678901U", false, false, false},
+      {"123456789012345678901234567890USD", true, true, true},
+      {"U234567890123456U234567890123456US", false, false, false},
+      {"Ref 0000001, \"hold\", box 2 of 42", false, false, false},
+      {"Ref U.S. dollars, box 2 of 42 and more", false, false, false},
+      {"ends in \xE2\x82\xAC", false, true, true},
+      {"a long text that costs 5 \xC2\xA3 in all", false, true, true},
+      {"\xE2\x82 a broken euro sign, and a long text", false, false, false},
+      {"price 5 K\xC4\x8D for sure, a long one", false, false, true},
+      {"K\xC4\x8D", false, false, true},
+      {"Kc only, without the caron, at all", false, false, false},
+      {"R$", true, true, true},
+      {"R 5, a long text with an R and no symbol", false, false, false},
+      {"R\xC4\x8D 5 and more bytes than sixteen", false, false, false},
+  };
+  auto check = [&](int stage) {
+    for (const Case& c : cases) {
+      const bool expected = stage == 0 ? c.withDefaults : stage == 1 ? c.withFourStarts : c.withSixStarts;
+      EXPECT_EQ(HoldsCurrencySymbol(c.text), expected) << "stage " << stage << ": " << c.text;
+    }
+  };
+  check(0);
+  AddCurrencySymbol("\xE2\x82\xAC"); // the euro sign
+  AddCurrencySymbol("\xC2\xA3");     // the pound sign
+  check(1);
+  AddCurrencySymbol("K\xC4\x8D"); // the Czech crown
+  AddCurrencySymbol("R$");        // the Brazilian real
+  check(2);
+}
+
 } // namespace

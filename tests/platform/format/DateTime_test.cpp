@@ -151,6 +151,54 @@ TEST(DateTime, ScanDateTimeReadsByPattern) {
 
 } // namespace
 
+// A month or a day out of range fails the date in every field order, with or without a time after
+// it and whatever the year's digits; digit runs too long for a field fail it too. The days of the
+// dates that are read are Python's (date - date(1899, 12, 30)).days.
+TEST(DateTime, ImpossibleMonthsAndDaysFailInEveryFieldOrder) {
+  TFormatSettings mdy;
+  TFormatSettings dmy;
+  dmy.ShortDateFormat = "dd.MM.yyyy";
+  TFormatSettings ymd;
+  ymd.ShortDateFormat = "yyyy-mm-dd";
+  struct Case {
+    const TFormatSettings* fs;
+    const char* text;
+    bool ok;
+    double days;
+  } cases[] = {
+      {&mdy, "2012-01-14", false, 0},
+      {&mdy, "2012-01-14 02:11:59", false, 0},
+      {&mdy, "12-01-14", true, 41974},
+      {&mdy, "0012-01-14", true, 41974},
+      {&mdy, "13/1/2020", false, 0},
+      {&mdy, "13/1/2020 10:00", false, 0},
+      {&mdy, "0/1/2020", false, 0},
+      {&mdy, "1/0/2020", false, 0},
+      {&mdy, "1/32/2020", false, 0},
+      {&mdy, "2/29/24", true, 45351},
+      {&mdy, "2/29/23", false, 0},
+      {&mdy, "12/31/99", true, 36525},
+      {&mdy, "0000000001/1/2012", false, 0},
+      {&mdy, "1/1/123456789", false, 0},
+      {&mdy, "1/1/1234567890", false, 0},
+      {&dmy, "14/13/2020", false, 0},
+      {&dmy, "31/12/20", true, 44196},
+      {&dmy, "32/12/2020", false, 0},
+      {&dmy, "2012-01-14", false, 0},
+      {&ymd, "2012/13/01", false, 0},
+      {&ymd, "2012/12/32", false, 0},
+      {&ymd, "12/2/29", true, 40968},
+      {&ymd, "2012-01-14 02:11:59", true, 40922 + (2 * 3600 + 11 * 60 + 59) / 86400.0},
+  };
+  for (const auto& c : cases) {
+    double v = -1;
+    EXPECT_EQ(TryStrToDateTime(c.text, v, *c.fs), c.ok) << c.text << " " << c.fs->ShortDateFormat;
+    if (c.ok) {
+      EXPECT_NEAR(v, c.days, 1e-9) << c.text << " " << c.fs->ShortDateFormat;
+    }
+  }
+}
+
 // The field order comes from each call's own settings, in either case of the format's letters,
 // however calls with different settings alternate.
 TEST(DateTime, EachCallReadsTheFieldOrderOfItsOwnSettings) {

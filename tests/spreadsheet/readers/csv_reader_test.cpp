@@ -692,6 +692,151 @@ TEST_F(CSVReaderTest, ShortcutsStoreWhatTheGeneralRecognisersStore) {
   params.FormatSettings = saved;
 }
 
+// Dates, times, money, percentages and long digit runs under several date orders and separators:
+// the quick rejection of texts and the general recognisers agree on every field, and the values
+// that are dates are the days Python's datetime counts from 1899-12-30.
+TEST_F(CSVReaderTest, RecognisersAgreeBothWaysUnderEveryDateOrder) {
+  const std::vector<std::string> fields = {
+      "2012-01-14",
+      "2012-01-14 02:11:59",
+      "12-01-14",
+      "0012-01-14",
+      "14-01-2012",
+      "1/14/2012",
+      "14/1/2012",
+      "2012/1/14",
+      "1.14.2012",
+      "14.1.2012 10:30",
+      "13/13/2012",
+      "0/1/2012",
+      "1/0/2012",
+      "1/32/2012",
+      "32/1/2012",
+      "2/29/2012",
+      "2/29/2013",
+      "29/2/12",
+      "12/31/99",
+      "0000000001/1/2012",
+      "1/1/123456789",
+      "1/14/2012 25:00",
+      "1/14/2012 10:30 PM",
+      "1/14/2012x",
+      " 1/14/2012 ",
+      "Ref 0000001, \"hold\", box 2 of 42",
+      "Ref USD, box 2 of 42, a longer note",
+      "a note that costs $5 in the end",
+      "$ 12345678901234",
+      "12345678901234 USD",
+      "123456789012345US",
+      "US",
+      "USD",
+      "5 %",
+      "5%",
+      "%5",
+      "50%%",
+      "1 1/2",
+      "1/2 ",
+      "12345678",
+      "123456789",
+      "-12345678",
+      "1234567.8",
+      "12345678.9",
+      "12345678.12345",
+      "1234567890123456",
+      "0.12345678",
+      "00000000.5",
+      "1234567a",
+      "12345678a",
+  };
+  struct Setting {
+    const char* name;
+    const char* shortDate;
+    char dateSeparator;
+  };
+  const Setting settings[] = {
+      {"month day year", "M/d/yyyy", '/'},
+      {"day month year", "dd.MM.yyyy", '.'},
+      {"year month day", "yyyy-mm-dd", '-'},
+      {"day month year, slash", "d/m/yy", '/'},
+  };
+  struct State {
+    TCellContentType type;
+    uint64_t bits;
+    std::string shown, numberFormat;
+    int formatIndex;
+  };
+  int dates = 0;
+  for (const Setting& setting : settings) {
+    for (const std::string& field : fields) {
+      State states[2][2];
+      for (int way = 0; way < 2; ++way) {
+        TsWorkbook wb;
+        wb.FormatSettings.ShortDateFormat = setting.shortDate;
+        wb.FormatSettings.DateSeparator = setting.dateSeparator;
+        TsCSVReader reader(&wb);
+        reader.Shortcuts = way == 0;
+        TMemoryStream stream("\"" + field + "\"\n\"" + field + "\"\n");
+        reader.ReadFromStream(stream, "", 0);
+        TsWorksheet* ws = wb.GetWorksheetByIndex(0);
+        for (uint32_t row = 0; row < 2; ++row) {
+          const TCell* cell = ws->FindCell(row, 0);
+          ASSERT_NE(cell, nullptr) << field;
+          State& st = states[way][row];
+          st.type = cell->ContentType;
+          double number = cell->ContentType == cctDateTime ? cell->DateTimeValue : cell->NumberValue;
+          std::memcpy(&st.bits, &number, sizeof number);
+          if (cell->ContentType != cctNumber && cell->ContentType != cctDateTime) st.bits = 0;
+          st.shown = ws->ReadAsText(cell);
+          st.formatIndex = cell->FormatIndex;
+          st.numberFormat = ws->ReadCellFormat(cell).NumberFormatStr;
+        }
+      }
+      for (int row = 0; row < 2; ++row) {
+        const std::string what = std::string(setting.name) + ": " + field + " #" + std::to_string(row);
+        const State& fast = states[0][row];
+        const State& general = states[1][row];
+        EXPECT_EQ(fast.type, general.type) << what;
+        EXPECT_EQ(fast.bits, general.bits) << what;
+        EXPECT_EQ(fast.shown, general.shown) << what;
+        EXPECT_EQ(fast.formatIndex, general.formatIndex) << what;
+        EXPECT_EQ(fast.numberFormat, general.numberFormat) << what;
+      }
+      dates += states[1][0].type == cctDateTime;
+    }
+  }
+  // The dates that show as they are written stay dates (from Python: (date - date(1899, 12, 30)).days).
+  struct DateCase {
+    const char* shortDate;
+    char separator;
+    const char* text;
+    double days;
+  };
+  const DateCase expected[] = {
+      {"M/d/yyyy", '/', "1/14/2012", 40922},
+      {"M/d/yyyy", '/', "2/29/2012", 40968},
+      {"dd.MM.yyyy", '.', "14.01.2012", 40922},
+      {"yyyy-mm-dd", '-', "2012-01-14", 40922},
+      {"yyyy-mm-dd", '-', "2012-01-14 02:11", 40922 + (2 * 60 + 11) / 1440.0},
+  };
+  for (const DateCase& c : expected) {
+    for (int way = 0; way < 2; ++way) {
+      TsWorkbook wb;
+      wb.FormatSettings.ShortDateFormat = c.shortDate;
+      wb.FormatSettings.DateSeparator = c.separator;
+      TsCSVReader reader(&wb);
+      reader.Shortcuts = way == 0;
+      TMemoryStream stream(std::string(c.text) + "\n");
+      reader.ReadFromStream(stream, "", 0);
+      const TCell* cell = wb.GetWorksheetByIndex(0)->FindCell(0, 0);
+      ASSERT_NE(cell, nullptr) << c.text;
+      EXPECT_EQ(cell->ContentType, cctDateTime) << c.text << " way " << way;
+      EXPECT_NEAR(cell->DateTimeValue, c.days, 1e-9) << c.text << " way " << way;
+      EXPECT_EQ(wb.GetWorksheetByIndex(0)->ReadAsText(cell), c.text) << c.text << " way " << way;
+    }
+  }
+  EXPECT_GT(dates, 0);
+}
+
 // A file of many distinct and repeated fields, more than the shortcut keeps track of, read both
 // ways: every cell agrees (the value of a text cell is no part of it: nothing reads it).
 TEST_F(CSVReaderTest, ShortcutsAgreeOverAWholeFile) {
