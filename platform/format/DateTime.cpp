@@ -362,9 +362,9 @@ void DateFieldOrder(std::string_view format, char order[3]) {
   if (n == 3) std::copy(found, found + 3, order);
 }
 
-bool ScanDate(Scanner& sc, const TFormatSettings& fs, int& y, int& m, int& d) {
-  // The order of the fields follows the short date format, read again only when the format
-  // differs from the last one this thread read.
+// The order of the fields follows the short date format, read again only when the format
+// differs from the last one this thread read.
+const char* FieldOrder(const TFormatSettings& fs) {
   // Plain bytes, not a string: a thread-local with a destructor is reached through a call that
   // checks its construction on every field. A longer format is read every time.
   constexpr size_t Kept = 32;
@@ -377,7 +377,11 @@ bool ScanDate(Scanner& sc, const TFormatSettings& fs, int& y, int& m, int& d) {
     lastSize = format.size() <= Kept ? format.size() : Kept + 1;
     if (lastSize <= Kept) std::memcpy(lastFormat, format.data(), lastSize);
   }
-  const char* const order = lastOrder;
+  return lastOrder;
+}
+
+bool ScanDate(Scanner& sc, const TFormatSettings& fs, int& y, int& m, int& d) {
+  const char* const order = FieldOrder(fs);
   int vals[3], counts[3];
   char sep = 0;
   for (int k = 0; k < 3; ++k) {
@@ -469,6 +473,20 @@ bool ScanDateTimeText(std::string_view text, TDateTime& value, const TFormatSett
   while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
     text.remove_suffix(1);
   if (text.empty() || text.size() > 256) return false;
+  if (want != Want::Time && FieldOrder(fs)[0] != 'y') {
+    // A text that starts with a run of three or more digits, above 31 or longer than a field
+    // reads, is no date where the month or the day comes first (that field would be out of
+    // range, or the date unreadable) and no time either (an hour has two digits at most). Stamps
+    // that start with their year are mostly ruled out here, before their fields are read.
+    size_t run = 0;
+    unsigned first = 0;
+    for (; run < text.size() && run < 10; ++run) {
+      const unsigned digit = static_cast<unsigned char>(text[run]) - unsigned('0');
+      if (digit > 9) break;
+      first = first * 10 + digit;
+    }
+    if (run >= 3 && (run >= 10 || first > 31)) return false;
+  }
   Scanner sc{text};
   double d = 0, t = 0;
   bool hasDate = false, hasTime = false;
