@@ -193,7 +193,8 @@ TsSpelledValue SpellValueIfAny(std::string_view text, const TFormatSettings& fs,
   // A percentage ends with its only percent sign: a text that ends otherwise is not searched.
   const bool percent = !s.empty() && s.back() == '%' && s.find('%') == s.size() - 1;
   if (percent) s.remove_suffix(1);
-  const TsSpellCandidates may = SpellCandidates(s, fs.DecimalSeparator);
+  TsSpellCandidates may = SpellCandidates(s, fs.DecimalSeparator);
+  may.DateTime = may.DateTime && !RuledOutAsDateTime(s, fs);
   // A currency is read only from a text that holds a symbol.
   const bool currency = HoldsCurrencySymbol(s);
   if (!currency && !may.Fraction && !may.Number && !may.DateTime) return TsSpelledValue::None;

@@ -467,26 +467,28 @@ bool ScanTime(Scanner& sc, const TFormatSettings& fs, double& t) {
 
 enum class Want { DateTime, Date, Time };
 
+// A text (without leading blanks) that starts with a run of three or more digits, above 31 or
+// longer than a field reads, is no date where the month or the day comes first (that field would
+// be out of range, or the date unreadable) and no time either (an hour has two digits at most).
+// Stamps that start with their year are mostly ruled out here, before their fields are read.
+bool StartsWithNoMonthOrDay(std::string_view text, const TFormatSettings& fs) {
+  size_t run = 0;
+  unsigned first = 0;
+  for (; run < text.size() && run < 10; ++run) {
+    const unsigned digit = static_cast<unsigned char>(text[run]) - unsigned('0');
+    if (digit > 9) break;
+    first = first * 10 + digit;
+  }
+  return run >= 3 && (run >= 10 || first > 31) && FieldOrder(fs)[0] != 'y';
+}
+
 bool ScanDateTimeText(std::string_view text, TDateTime& value, const TFormatSettings& fs, Want want) {
   while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
     text.remove_prefix(1);
   while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
     text.remove_suffix(1);
   if (text.empty() || text.size() > 256) return false;
-  if (want != Want::Time && FieldOrder(fs)[0] != 'y') {
-    // A text that starts with a run of three or more digits, above 31 or longer than a field
-    // reads, is no date where the month or the day comes first (that field would be out of
-    // range, or the date unreadable) and no time either (an hour has two digits at most). Stamps
-    // that start with their year are mostly ruled out here, before their fields are read.
-    size_t run = 0;
-    unsigned first = 0;
-    for (; run < text.size() && run < 10; ++run) {
-      const unsigned digit = static_cast<unsigned char>(text[run]) - unsigned('0');
-      if (digit > 9) break;
-      first = first * 10 + digit;
-    }
-    if (run >= 3 && (run >= 10 || first > 31)) return false;
-  }
+  if (want != Want::Time && StartsWithNoMonthOrDay(text, fs)) return false;
   Scanner sc{text};
   double d = 0, t = 0;
   bool hasDate = false, hasTime = false;
@@ -514,6 +516,12 @@ bool ScanDateTimeText(std::string_view text, TDateTime& value, const TFormatSett
 }
 
 } // namespace
+
+bool RuledOutAsDateTime(std::string_view text, const TFormatSettings& fs) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
+    text.remove_prefix(1);
+  return StartsWithNoMonthOrDay(text, fs);
+}
 
 bool TryStrToDateTime(std::string_view text, TDateTime& value, const TFormatSettings& fs) {
   return ScanDateTimeText(text, value, fs, Want::DateTime);

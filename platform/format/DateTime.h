@@ -53,6 +53,9 @@ std::string FormatDateTime(std::string_view format, TDateTime value, const TForm
 // time (hours and minutes, optional seconds and milliseconds, separated by the time separator
 // or ":", an optional AM/PM marker). Two-digit years follow the century window.
 bool TryStrToDateTime(std::string_view text, TDateTime& value, const TFormatSettings& fs);
+// True only where TryStrToDateTime is sure to fail, judged from the first digits: cheaper than
+// the attempt for texts that start with a long number (a year where it cannot come first).
+bool RuledOutAsDateTime(std::string_view text, const TFormatSettings& fs);
 bool TryStrToDate(std::string_view text, TDateTime& value, const TFormatSettings& fs);
 bool TryStrToTime(std::string_view text, TDateTime& value, const TFormatSettings& fs);
 // Raises EConvertError "\"<text>\" is not a valid date and time".

@@ -199,13 +199,25 @@ TEST(DateTime, ImpossibleMonthsAndDaysFailInEveryFieldOrder) {
       {&ymd, "12/2/29", true, 40968},
       {&ymd, "2012-01-14 02:11:59", true, 40922 + (2 * 3600 + 11 * 60 + 59) / 86400.0},
   };
+  int ruledOut = 0;
   for (const auto& c : cases) {
     double v = -1;
     EXPECT_EQ(TryStrToDateTime(c.text, v, *c.fs), c.ok) << c.text << " " << c.fs->ShortDateFormat;
     if (c.ok) {
       EXPECT_NEAR(v, c.days, 1e-9) << c.text << " " << c.fs->ShortDateFormat;
     }
+    // The quick rejection never rules out a text that reads as a date or a time.
+    if (RuledOutAsDateTime(c.text, *c.fs)) {
+      EXPECT_FALSE(c.ok) << c.text << " " << c.fs->ShortDateFormat;
+      ++ruledOut;
+    }
   }
+  EXPECT_GE(ruledOut, 6);
+  EXPECT_TRUE(RuledOutAsDateTime(" 2012-01-14 02:11:59", mdy));
+  EXPECT_TRUE(RuledOutAsDateTime("2012-01-14", dmy));
+  EXPECT_FALSE(RuledOutAsDateTime("2012-01-14", ymd));
+  EXPECT_FALSE(RuledOutAsDateTime("031/1/2020", mdy)); // read to its end: 31 is no month
+  EXPECT_FALSE(RuledOutAsDateTime("12:30", mdy));
 }
 
 // The field order comes from each call's own settings, in either case of the format's letters,
