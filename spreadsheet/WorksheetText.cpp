@@ -193,8 +193,15 @@ TsSpelledValue SpellValueIfAny(std::string_view text, const TFormatSettings& fs,
   // A percentage ends with its only percent sign: a text that ends otherwise is not searched.
   const bool percent = !s.empty() && s.back() == '%' && s.find('%') == s.size() - 1;
   if (percent) s.remove_suffix(1);
-  TsSpellCandidates may = SpellCandidates(s, fs.DecimalSeparator);
-  may.DateTime = may.DateTime && !RuledOutAsDateTime(s, fs);
+  // A text that starts with a letter (not the decimal separator) can only be a currency: each
+  // other recogniser needs a digit, a sign, a blank or a separator first.
+  const bool letter =
+      !s.empty() && static_cast<unsigned char>((s[0] | 0x20) - 'a') < 26 && s[0] != fs.DecimalSeparator;
+  TsSpellCandidates may{};
+  if (!letter) {
+    may = SpellCandidates(s, fs.DecimalSeparator);
+    may.DateTime = may.DateTime && !RuledOutAsDateTime(s, fs);
+  }
   // A currency is read only from a text that holds a symbol.
   const bool currency = HoldsCurrencySymbol(s);
   if (!currency && !may.Fraction && !may.Number && !may.DateTime) return TsSpelledValue::None;
