@@ -1,6 +1,7 @@
 #include "spreadsheet/Currency.h"
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cctype>
 #ifdef __SSE2__
@@ -15,10 +16,15 @@ namespace {
 // pass: most texts hold none of them, and the symbols are compared only where one occurs.
 struct TFirstBytes {
   std::array<bool, 256> Starts{};
-  std::array<char, 4> Bytes{}; // the distinct first bytes while there are at most four
-  int Count = 0;               // how many; more than four: searched one by one
+  std::array<char, 4> Bytes{};    // the distinct first bytes while there are at most four
+  int Count = 0;                  // how many; more than four: searched one by one
+  std::atomic<bool> Ready{false}; // the first symbols are noted (set as the list is made)
+#ifdef __SSE2__
+  __m128i Probes[4]{}; // each of Bytes in every lane (the first again where there are fewer)
+#endif
 };
 
+// Constant-initialised: reached without a guard on every text.
 TFirstBytes& FirstBytes() {
   static TFirstBytes bytes;
   return bytes;
@@ -31,6 +37,10 @@ void NoteFirstByte(const std::string& symbol) {
   f.Starts[b] = true;
   if (f.Count < 4) f.Bytes[f.Count] = symbol[0];
   ++f.Count;
+#ifdef __SSE2__
+  for (int k = 0; k < 4; ++k)
+    f.Probes[k] = _mm_set1_epi8(f.Bytes[k < f.Count ? k : 0]);
+#endif
 }
 
 std::vector<std::string>& List() {
@@ -51,6 +61,7 @@ std::vector<std::string>& List() {
     }
     for (const std::string& s : l)
       NoteFirstByte(s);
+    FirstBytes().Ready.store(true, std::memory_order_release);
     return l;
   }();
   return list;
@@ -89,11 +100,11 @@ bool CurrencySymbolExists(const std::string& symbol) {
 }
 
 bool HoldsCurrencySymbol(std::string_view text) {
-  const std::vector<std::string>& list = List();
   const TFirstBytes& first = FirstBytes();
+  if (!first.Ready.load(std::memory_order_acquire)) List();
   // Whether a symbol starts at position i, whose byte starts one.
   auto startsAt = [&](size_t i) {
-    for (const auto& s : list)
+    for (const auto& s : List())
       if (s[0] == text[i] && text.substr(i, s.size()) == s) return true;
     return false;
   };
@@ -101,9 +112,7 @@ bool HoldsCurrencySymbol(std::string_view text) {
 #ifdef __SSE2__
   // Sixteen bytes compared with every first byte at once; the last load overlaps bytes seen.
   if (n >= 16 && first.Count <= 4) {
-    __m128i probes[4];
-    for (int k = 0; k < 4; ++k)
-      probes[k] = _mm_set1_epi8(first.Bytes[k < first.Count ? k : 0]);
+    const __m128i* probes = first.Probes;
     for (size_t at = 0;;) {
       const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
       const __m128i hit =

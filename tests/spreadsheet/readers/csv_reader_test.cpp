@@ -747,6 +747,11 @@ TEST_F(CSVReaderTest, RecognisersAgreeBothWaysUnderEveryDateOrder) {
       "00000000.5",
       "1234567a",
       "12345678a",
+      "a long note with <b>bold</b> in it",
+      "a long note that ends in markup <i>",
+      "&amp; starts this long note",
+      "a long note of more than 32 bytes, then &amp;",
+      "'a long note after an apostrophe",
   };
   struct Setting {
     const char* name;
