@@ -210,6 +210,36 @@ protected:
       shortcuts[way] = reader.ShortcutCount();
     }
   }
+  // What a cell holds and shows, to compare the cells that two ways of reading stored.
+  struct CellState {
+    TCellContentType type;
+    uint64_t bits; // the number's or date's bits, 0 for other cells
+    std::string text, shown, numberFormat;
+    int formatIndex;
+    bool runs;
+  };
+  static CellState StateOf(const TsWorksheet& ws, const TCell& cell) {
+    CellState s;
+    s.type = cell.ContentType;
+    double number = cell.ContentType == cctDateTime ? cell.DateTimeValue : cell.NumberValue;
+    std::memcpy(&s.bits, &number, sizeof number);
+    if (cell.ContentType != cctNumber && cell.ContentType != cctDateTime) s.bits = 0;
+    s.text = std::string(cell.TextValue());
+    s.shown = ws.ReadAsText(&cell);
+    s.formatIndex = cell.FormatIndex;
+    s.numberFormat = ws.ReadCellFormat(&cell).NumberFormatStr;
+    s.runs = !cell.RichTextParams().empty();
+    return s;
+  }
+  static void ExpectSame(const CellState& fast, const CellState& general, const std::string& what) {
+    EXPECT_EQ(fast.type, general.type) << what;
+    EXPECT_EQ(fast.bits, general.bits) << what;
+    EXPECT_EQ(fast.text, general.text) << what;
+    EXPECT_EQ(fast.shown, general.shown) << what;
+    EXPECT_EQ(fast.formatIndex, general.formatIndex) << what;
+    EXPECT_EQ(fast.numberFormat, general.numberFormat) << what;
+    EXPECT_EQ(fast.runs, general.runs) << what;
+  }
   std::string dir;
 };
 
@@ -621,13 +651,6 @@ TEST_F(CSVReaderTest, ShortcutsStoreWhatTheGeneralRecognisersStore) {
       {"same separators", '\0', '\0', '.', '.'},
       {"comma read, point shown", ',', '.', '.', ','},
   };
-  struct State {
-    TCellContentType type;
-    uint64_t bits;
-    std::string text, shown, numberFormat;
-    int formatIndex;
-    bool runs;
-  };
   TsCSVParams& params = CSVParams();
   const TFormatSettings saved = params.FormatSettings;
   for (const Setting& setting : settings) {
@@ -636,7 +659,7 @@ TEST_F(CSVReaderTest, ShortcutsStoreWhatTheGeneralRecognisersStore) {
     params.FormatSettings.ThousandSeparator = setting.fileThousands;
     for (const std::string& field : fields) {
       // Twice: the second is a field seen before.
-      State states[2][2];
+      CellState states[2][2];
       int counts[2][4];
       for (int way = 0; way < 2; ++way) {
         TsWorkbook wb;
@@ -654,16 +677,7 @@ TEST_F(CSVReaderTest, ShortcutsStoreWhatTheGeneralRecognisersStore) {
         for (uint32_t row = 0; row < 2; ++row) {
           const TCell* cell = ws->FindCell(row, 0);
           ASSERT_NE(cell, nullptr) << field;
-          State& s = states[way][row];
-          s.type = cell->ContentType;
-          double number = cell->ContentType == cctDateTime ? cell->DateTimeValue : cell->NumberValue;
-          std::memcpy(&s.bits, &number, sizeof number);
-          if (cell->ContentType != cctNumber && cell->ContentType != cctDateTime) s.bits = 0;
-          s.text = std::string(cell->TextValue());
-          s.shown = ws->ReadAsText(cell);
-          s.formatIndex = cell->FormatIndex;
-          s.numberFormat = ws->ReadCellFormat(cell).NumberFormatStr;
-          s.runs = !cell->RichTextParams().empty();
+          states[way][row] = StateOf(*ws, *cell);
         }
         counts[way][0] = wb.GetNumCellFormats();
         counts[way][1] = wb.GetNumberFormatCount();
@@ -671,16 +685,8 @@ TEST_F(CSVReaderTest, ShortcutsStoreWhatTheGeneralRecognisersStore) {
         counts[way][3] = wb.GetFontCount();
       }
       for (int row = 0; row < 2; ++row) {
-        const std::string what = std::string(setting.name) + ": " + field + " #" + std::to_string(row);
-        const State& fast = states[0][row];
-        const State& general = states[1][row];
-        EXPECT_EQ(fast.type, general.type) << what;
-        EXPECT_EQ(fast.bits, general.bits) << what;
-        EXPECT_EQ(fast.text, general.text) << what;
-        EXPECT_EQ(fast.shown, general.shown) << what;
-        EXPECT_EQ(fast.formatIndex, general.formatIndex) << what;
-        EXPECT_EQ(fast.numberFormat, general.numberFormat) << what;
-        EXPECT_EQ(fast.runs, general.runs) << what;
+        ExpectSame(states[0][row], states[1][row],
+                   std::string(setting.name) + ": " + field + " #" + std::to_string(row));
       }
       const std::string what = std::string(setting.name) + ": " + field;
       for (int k = 0; k < 4; ++k)
@@ -764,16 +770,10 @@ TEST_F(CSVReaderTest, RecognisersAgreeBothWaysUnderEveryDateOrder) {
       {"year month day", "yyyy-mm-dd", '-'},
       {"day month year, slash", "d/m/yy", '/'},
   };
-  struct State {
-    TCellContentType type;
-    uint64_t bits;
-    std::string shown, numberFormat;
-    int formatIndex;
-  };
   int dates = 0;
   for (const Setting& setting : settings) {
     for (const std::string& field : fields) {
-      State states[2][2];
+      CellState states[2][2];
       for (int way = 0; way < 2; ++way) {
         TsWorkbook wb;
         wb.FormatSettings.ShortDateFormat = setting.shortDate;
@@ -786,26 +786,12 @@ TEST_F(CSVReaderTest, RecognisersAgreeBothWaysUnderEveryDateOrder) {
         for (uint32_t row = 0; row < 2; ++row) {
           const TCell* cell = ws->FindCell(row, 0);
           ASSERT_NE(cell, nullptr) << field;
-          State& st = states[way][row];
-          st.type = cell->ContentType;
-          double number = cell->ContentType == cctDateTime ? cell->DateTimeValue : cell->NumberValue;
-          std::memcpy(&st.bits, &number, sizeof number);
-          if (cell->ContentType != cctNumber && cell->ContentType != cctDateTime) st.bits = 0;
-          st.shown = ws->ReadAsText(cell);
-          st.formatIndex = cell->FormatIndex;
-          st.numberFormat = ws->ReadCellFormat(cell).NumberFormatStr;
+          states[way][row] = StateOf(*ws, *cell);
         }
       }
-      for (int row = 0; row < 2; ++row) {
-        const std::string what = std::string(setting.name) + ": " + field + " #" + std::to_string(row);
-        const State& fast = states[0][row];
-        const State& general = states[1][row];
-        EXPECT_EQ(fast.type, general.type) << what;
-        EXPECT_EQ(fast.bits, general.bits) << what;
-        EXPECT_EQ(fast.shown, general.shown) << what;
-        EXPECT_EQ(fast.formatIndex, general.formatIndex) << what;
-        EXPECT_EQ(fast.numberFormat, general.numberFormat) << what;
-      }
+      for (int row = 0; row < 2; ++row)
+        ExpectSame(states[0][row], states[1][row],
+                   std::string(setting.name) + ": " + field + " #" + std::to_string(row));
       dates += states[1][0].type == cctDateTime;
     }
   }
