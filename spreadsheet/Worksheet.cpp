@@ -149,12 +149,13 @@ inline void TsWorksheet::Appended(TCell* cell) {
     CellCreated(cell, 0);
     return;
   }
+  ++CellsMade;
   FirstCol.Value = std::min(FirstCol.Value, cell->Col);
   LastCol.Value = std::max(LastCol.Value, cell->Col);
   LastRow.Value = std::max(LastRow.Value, cell->Row);
 }
 
-TCell* TsWorksheet::AddCell(uint32_t row, uint32_t col) {
+TCell* TsWorksheet::AddCellAnyhow(uint32_t row, uint32_t col) {
   if (TCell* cell = Cells.TryAppend(row, col, SheetHandle)) {
     if (Rows.empty() && Cols.empty())
       Appended(cell);
@@ -174,7 +175,7 @@ int TsWorksheet::GetEffectiveFormatIndexOfNew(uint32_t row, uint32_t col) const 
   return fi != 0 ? fi : GetColFormatIndex(col);
 }
 
-TCell* TsWorksheet::AddCell(uint32_t row, uint32_t col, int formatIndex) {
+TCell* TsWorksheet::AddCellAnyhow(uint32_t row, uint32_t col, int formatIndex) {
   if (TCell* cell = Cells.TryAppend(row, col, SheetHandle)) {
     if (formatIndex == 0)
       Appended(cell);
@@ -190,10 +191,26 @@ TCell* TsWorksheet::AddCell(uint32_t row, uint32_t col, int formatIndex) {
 
 void TsWorksheet::CellCreated(TCell* cell, int formatIndex) {
   cell->FormatIndex = formatIndex;
+  ++CellsMade;
+  // With none of them computed, all four are computed now from the same sheet.
+  const bool none = !(FirstCol.Valid | FirstRow.Valid | LastCol.Valid | LastRow.Valid);
   Extend(FirstCol, cell->Col, true, &TsWorksheet::GetFirstColIndex);
   Extend(FirstRow, cell->Row, true, &TsWorksheet::GetFirstRowIndex);
   Extend(LastCol, cell->Col, false, &TsWorksheet::GetLastColIndex);
   Extend(LastRow, cell->Row, false, &TsWorksheet::GetLastRowIndex);
+  if (none) NoteExtentsExact();
+}
+
+void TsWorksheet::NoteExtentsExact() {
+  Exact = {true, Cells.Map().RemovalCount(), RowColRemovals, Cells.Count(), CellsMade};
+}
+
+bool TsWorksheet::ExtentsStillExact() const {
+  // Row and column records may be changed from outside the sheet's own calls: a sheet with any
+  // is always computed again.
+  return Exact.Set && FirstCol.Valid && FirstRow.Valid && LastCol.Valid && LastRow.Valid && Rows.empty() &&
+         Cols.empty() && Exact.Removals == Cells.Map().RemovalCount() &&
+         Exact.RowColRemovals == RowColRemovals && Cells.Count() - Exact.Cells == CellsMade - Exact.Made;
 }
 
 TCell* TsWorksheet::FindNextCellInRow(uint32_t row, uint32_t col) const {
@@ -263,10 +280,12 @@ uint32_t TsWorksheet::GetFirstColIndex(bool force) {
 }
 
 void TsWorksheet::UpdateCaches() {
+  if (ExtentsStillExact()) return;
   GetFirstColIndex(true);
   GetFirstRowIndex(true);
   GetLastColIndex(true);
   GetLastRowIndex(true);
+  NoteExtentsExact();
 }
 
 void TsWorksheet::ChangedCell(uint32_t row, uint32_t col) {
@@ -299,6 +318,7 @@ void TsWorksheet::DropRows(uint32_t first, uint32_t last) {
   // Their row records go too: a reader that gives every row a height (LibreOffice's files do)
   // would otherwise keep one record per row of the whole sheet.
   Rows.erase(Rows.lower_bound(first), last == 0xFFFFFFFFu ? Rows.end() : Rows.lower_bound(last + 1));
+  ++RowColRemovals;
   FirstRow.Valid = FirstCol.Valid = LastRow.Valid = LastCol.Valid = false;
 }
 
