@@ -18,6 +18,12 @@
 
 namespace {
 const TsRichTextParams NoRuns;
+
+// How a value writer ends. A read makes the bulk of all writes and tells no one: that is decided
+// here, without a call.
+inline void NoteChanged(TsWorksheet& sheet, const TCell* cell) {
+  if (sheet.Workbook && sheet.Workbook->ReadingFlag != 1) sheet.ChangedCell(cell->Row, cell->Col);
+}
 } // namespace
 
 // ---- sheet handles -----------------------------------------------------------------------------
@@ -364,7 +370,7 @@ void TsWorksheet::WriteText(TCell* cell, std::string_view text, const TsRichText
     cell->ContentType = cctText;
     SetRuns(cell, runs);
   }
-  ChangedCell(cell->Row, cell->Col);
+  NoteChanged(*this, cell);
 }
 
 void TsWorksheet::WritePooledText(TCell* cell, uint32_t textId, const TsRichTextParams& runs) {
@@ -377,7 +383,7 @@ void TsWorksheet::WritePooledText(TCell* cell, uint32_t textId, const TsRichText
   cell->TextId = textId;
   cell->ContentType = cctText;
   SetRuns(cell, runs);
-  ChangedCell(cell->Row, cell->Col);
+  NoteChanged(*this, cell);
 }
 
 TCell* TsWorksheet::WriteTextAt(uint32_t row, uint32_t col, std::string_view text,
@@ -392,7 +398,7 @@ void TsWorksheet::WriteNumber(TCell* cell, double value) {
   DeleteFormula(cell);
   cell->ContentType = cctNumber;
   cell->NumberValue = value;
-  ChangedCell(cell->Row, cell->Col);
+  NoteChanged(*this, cell);
 }
 
 TCell* TsWorksheet::WriteNumberAt(uint32_t row, uint32_t col, double value) {
@@ -439,7 +445,7 @@ void TsWorksheet::WriteNumberWithDecimals(TCell* cell, double value, TsNumberFor
     SetNumberFormatString(fmt, BuildNumberFormatString(nf, Workbook->FormatSettings, decimals, minIntDigits));
   }
   StoreFormat(cell, fmt);
-  ChangedCell(cell->Row, cell->Col);
+  NoteChanged(*this, cell);
 }
 
 void TsWorksheet::WriteNumberWithFormatString(TCell* cell, double value, TsNumberFormat nf,
@@ -458,7 +464,7 @@ void TsWorksheet::WriteNumberWithFormatString(TCell* cell, double value, TsNumbe
   else
     RemoveNumberFormat(fmt);
   StoreFormat(cell, fmt);
-  ChangedCell(cell->Row, cell->Col);
+  NoteChanged(*this, cell);
 }
 
 void TsWorksheet::WriteCurrency(TCell* cell, double value, TsNumberFormat nf,
@@ -472,7 +478,7 @@ void TsWorksheet::WriteCurrency(TCell* cell, double value, TsNumberFormat nf,
   TsCellFormat fmt = CellFormatOf(cell);
   SetNumberFormatString(fmt, formatString);
   StoreFormat(cell, fmt);
-  ChangedCell(cell->Row, cell->Col);
+  NoteChanged(*this, cell);
 }
 
 void TsWorksheet::WriteCurrencyWithSymbol(TCell* cell, double value, TsNumberFormat nf, int decimals,
@@ -496,7 +502,7 @@ void TsWorksheet::WriteBlank(TCell* cell, bool keepFormula) {
     return;
   }
   cell->ContentType = cctEmpty;
-  ChangedCell(cell->Row, cell->Col);
+  NoteChanged(*this, cell);
 }
 
 TCell* TsWorksheet::WriteBlankAt(uint32_t row, uint32_t col, bool keepFormula) {
@@ -510,7 +516,7 @@ void TsWorksheet::WriteBoolValue(TCell* cell, bool value) {
   DeleteFormula(cell);
   cell->ContentType = cctBool;
   cell->BoolValue = value;
-  ChangedCell(cell->Row, cell->Col);
+  NoteChanged(*this, cell);
 }
 
 TCell* TsWorksheet::WriteBoolValueAt(uint32_t row, uint32_t col, bool value) {
@@ -524,7 +530,7 @@ void TsWorksheet::WriteDateTime(TCell* cell, double value) {
   DeleteFormula(cell);
   cell->ContentType = cctDateTime;
   cell->DateTimeValue = value;
-  ChangedCell(cell->Row, cell->Col);
+  NoteChanged(*this, cell);
 }
 
 TCell* TsWorksheet::WriteDateTimeAt(uint32_t row, uint32_t col, double value) {
@@ -578,7 +584,7 @@ void TsWorksheet::WriteDateTimeWithFormat(TCell* cell, double value, TsNumberFor
   fmt.NumberFormatStr = f;
   fmt.NumberFormatIndex = Workbook->AddNumberFormat(f);
   StoreFormat(cell, fmt);
-  ChangedCell(cell->Row, cell->Col);
+  NoteChanged(*this, cell);
 }
 
 void TsWorksheet::WriteErrorValue(TCell* cell, TsErrorValue value) {
@@ -586,7 +592,7 @@ void TsWorksheet::WriteErrorValue(TCell* cell, TsErrorValue value) {
   DeleteFormula(cell);
   cell->ContentType = cctError;
   cell->ErrorValue = value;
-  ChangedCell(cell->Row, cell->Col);
+  NoteChanged(*this, cell);
 }
 
 TCell* TsWorksheet::WriteErrorValueAt(uint32_t row, uint32_t col, TsErrorValue value) {
@@ -619,7 +625,7 @@ void TsWorksheet::WriteNumberFormat(TCell* cell, TsNumberFormat nf, const std::s
     std::string text(cell->TextValue());
     WriteCellValueAsString(cell, text, Workbook->FormatSettings);
   }
-  ChangedCell(cell->Row, cell->Col);
+  NoteChanged(*this, cell);
 }
 
 void TsWorksheet::WriteFractionFormat(TCell* cell, bool mixed, int numeratorDigits, int denominatorDigits) {
@@ -627,7 +633,7 @@ void TsWorksheet::WriteFractionFormat(TCell* cell, bool mixed, int numeratorDigi
   TsCellFormat fmt = CellFormatOf(cell);
   SetNumberFormatString(fmt, BuildFractionFormatString(mixed, numeratorDigits, denominatorDigits));
   StoreFormat(cell, fmt);
-  ChangedCell(cell->Row, cell->Col);
+  NoteChanged(*this, cell);
 }
 
 void TsWorksheet::DeleteFormulaOf(TCell* cell) {
@@ -653,7 +659,7 @@ void TsWorksheet::WriteFormula(TCell* cell, const std::string& formula, bool /*l
   }
   cell->ContentType = cctFormula;
   cell->Flags |= cfHasFormula;
-  ChangedCell(cell->Row, cell->Col);
+  NoteChanged(*this, cell);
 }
 
 TCell* TsWorksheet::WriteFormulaAt(uint32_t row, uint32_t col, const std::string& formula, bool localized,
