@@ -115,6 +115,25 @@ private:
 #endif
 };
 
+// Whether every byte of [p, end) is ASCII, sixteen bytes at a time where the processor does
+// that in one step.
+bool AllAscii(const char* p, const char* end) {
+#ifdef __SSE2__
+  if (end - p >= 16) {
+    __m128i any = _mm_setzero_si128();
+    for (; end - p > 16; p += 16)
+      any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    // The last sixteen bytes in one load that overlaps bytes seen already.
+    any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16)));
+    return _mm_movemask_epi8(any) == 0;
+  }
+#endif
+  unsigned char any = 0;
+  for (; p != end; ++p)
+    any |= static_cast<unsigned char>(*p);
+  return any < 0x80;
+}
+
 // The closing quote of a quoted field whose text starts at p, and whether the text holds doubled
 // quotes; nullptr where the chunk ends before the byte after the closing quote.
 char* ClosingQuote(char* p, char* end, char quote, bool& doubled) {
@@ -229,7 +248,9 @@ TDelimiterChoice ChooseDelimiter(std::string_view sample, bool cut, char quote, 
   return best;
 }
 
-TCSVParser::TCSVParser() : FChunk(ChunkSize) {}
+// 64 bytes more than a chunk holds: a line's unescaping copies sixteen bytes at a time and may
+// read up to 15 bytes past the last byte read.
+TCSVParser::TCSVParser() : FChunk(ChunkSize + 64) {}
 
 void TCSVParser::SetSource(TStream* stream) {
   FSource = stream;
@@ -322,7 +343,7 @@ void TCSVParser::TrimCellTo(size_t start) {
 void TCSVParser::Refill() {
   // A cell in progress is about to lose its bytes in the chunk: it moves to the buffer.
   if (!FSpilled && FOut != FMark) Spill();
-  int64_t got = FSource ? FSource->Read(FChunk.data(), static_cast<int64_t>(FChunk.size())) : 0;
+  int64_t got = FSource ? FSource->Read(FChunk.data(), static_cast<int64_t>(ChunkSize)) : 0;
   if (FSourceLeft >= 0) FSourceLeft = std::max<int64_t>(0, FSourceLeft - std::max<int64_t>(got, 0));
   FPos = FChunk.data();
   FMark = FOut = FPos;
@@ -385,51 +406,89 @@ bool TCSVParser::TakeWithinChunk() {
 }
 
 bool TCSVParser::TakeLine(std::vector<std::string_view>& fields) {
+  if (!TakeLine()) return false;
+  fields.assign(FLine.begin(), FLine.begin() + static_cast<ptrdiff_t>(FLineFields));
+  return true;
+}
+
+bool TCSVParser::TakeLine() {
   if (FEOF || TrimOuterSpaces || !LineEnding.empty() || FCurrentCol < 0) return false;
+  const char quote = QuoteChar, delimiter = Delimiter;
   char* q = FPos;
   // The line break that ended the last cell, as SkipEndOfLine steps over it.
   if (*q != '\r' && *q != '\n') return false;
   if (*q == '\r' && ++q == FEnd) return false;
   if (*q == '\n') ++q;
   if (q == FEnd) return false;
-  fields.clear();
+  char* const lineStart = q;
+  size_t n = 0;
   FDoubled.clear();
-  const char quote = QuoteChar, delimiter = Delimiter;
+  FPairs.clear();
+  char* const limit = FEnd;
   const TFindAny findSpecial(delimiter, '\r', '\n');
-  // The bounds of every field first: the chunk is changed (doubled quotes unescaped in place)
-  // only once the whole line is known to be taken.
+  // The bounds of every field first: the fields with doubled quotes are unescaped (into a
+  // buffer of the parser, the chunk stays as read) only once the whole line is known to be taken.
   for (;;) {
+    if (n == FLine.size()) FLine.resize(2 * n + 16);
     char* end;
     if (*q != quote) {
-      end = findSpecial(q, FEnd);
-      if (end == FEnd) return false;
-      fields.emplace_back(q, static_cast<size_t>(end - q));
+      end = findSpecial(q, limit);
+      if (end == limit) return false;
+      FLine[n] = std::string_view(q, static_cast<size_t>(end - q));
     } else {
-      bool doubled = false;
-      char* const p = ClosingQuote(q + 1, FEnd, quote, doubled);
-      if (!p) return false;
+      const size_t pairs = FPairs.size();
+      char* p = q + 1;
+      for (;;) {
+        p = FindByte(p, limit, quote);
+        if (limit - p < 2) return false;
+        if (p[1] != quote) break;
+        FPairs.push_back(p);
+        p += 2;
+      }
       end = p + 1;
       if (*end != delimiter && *end != '\r' && *end != '\n') return false;
-      if (doubled) FDoubled.push_back({fields.size(), p});
-      fields.emplace_back(q + 1, static_cast<size_t>(p - q - 1));
+      if (FPairs.size() != pairs) FDoubled.push_back({n, p});
+      FLine[n] = std::string_view(q + 1, static_cast<size_t>(p - q - 1));
     }
+    ++n;
     if (*end != delimiter) {
       q = end;
       break;
     }
     q = end + 1;
-    if (q == FEnd) return false;
+    if (q == limit) return false;
   }
-  for (const TQuotedField& f : FDoubled) {
-    char* const first = const_cast<char*>(fields[f.Index].data());
-    fields[f.Index] =
-        std::string_view(first, static_cast<size_t>(UndoubleQuotes(first, f.Closing, quote) - first));
+  FLineAscii = AllAscii(lineStart, q);
+  if (!FDoubled.empty()) {
+    // Into a buffer of the parser: its copies may run up to 15 bytes past a field's end.
+    const size_t need = static_cast<size_t>(q - lineStart) + 16;
+    if (FUnescaped.size() < need) FUnescaped.resize(std::max(need, 2 * FUnescaped.size()));
+    char* out = FUnescaped.data();
+    const char* const* pair = FPairs.data();
+    for (const TQuotedField& f : FDoubled) {
+      const char* r = FLine[f.Index].data();
+      char* const first = out;
+      for (; pair != FPairs.data() + FPairs.size() && *pair < f.Closing; ++pair) {
+        const char* const to = *pair + 1; // the first quote of the pair stands for itself
+        const size_t len = static_cast<size_t>(to - r);
+        for (size_t k = 0; k < len; k += 16)
+          std::memcpy(out + k, r + k, 16);
+        out += len;
+        r = *pair + 2;
+      }
+      const size_t len = static_cast<size_t>(f.Closing - r);
+      for (size_t k = 0; k < len; k += 16)
+        std::memcpy(out + k, r + k, 16);
+      out += len;
+      FLine[f.Index] = std::string_view(first, static_cast<size_t>(out - first));
+    }
   }
   // As ParseNextCell leaves it after the line's last cell.
+  FLineFields = n;
   FMaxCellsInLine = std::max(FMaxCellsInLine, FCurrentCol + 1);
   ++FCurrentRow;
-  FCurrentCol = static_cast<int64_t>(fields.size()) - 1;
-  FCell = fields.back();
+  FCurrentCol = static_cast<int64_t>(n) - 1;
+  FCell = FLine[n - 1];
   FPos = FMark = FOut = q;
   return true;
 }

@@ -184,6 +184,71 @@ TEST(CSVParser, TakesWholeLinesAlikeWhereverAChunkEnds) {
   }
 }
 
+// A line taken whole gives the fields the cell-by-cell parse gives, whatever the lengths of its
+// fields, the offsets of its doubled quotes and where its non-ASCII bytes lie; the line is ASCII
+// exactly when all of its bytes are.
+TEST(CSVParser, TakesEveryLineAsTheCellByCellParse) {
+  const std::string a15(15, 'a'), b16(16, 'b'), c17(17, 'c'), w40(40, 'w');
+  const struct {
+    std::string line;
+    bool whole; // taken whole, not cell by cell
+  } cases[] = {
+      {"x;y;z", true},
+      {";;", true},
+      {a15 + ";" + b16 + ";" + c17 + ";" + w40 + ";" + a15 + b16, true},
+      {"\"\";\"\";x", true},
+      {"\"\"\"\";\"\"\"\"\"\";\"a\"\"\"", true},
+      {"\"" + a15 + "\"\"" + b16 + "\";\"" + b16 + "\"\"\"\"" + c17 + "\"\"\";z", true},
+      {"\"q\"\"r\";\"" + w40 + "\"\"" + w40 + "\"\"" + a15 + "\";\"s;t\nu\"\"v\"", true},
+      {"ab\"c;d\";\"x\"", true},
+      {"\xC3\xA9;x", true},
+      {"x;" + a15 + "\xC3\xA9", true},
+      {b16 + "\xFF;" + w40, true},
+      {"\"q\"\"\xC3\xA9\";z", true},
+      {a15 + ";\"" + w40 + "\"\"\x80\"", true},
+      {"\"a\"b;c", false},
+      {"\"a\"\"b\" ;c", false},
+  };
+  for (const auto& c : cases) {
+    const std::string text = "h\n" + c.line + "\n" + c.line + "\r\n" + c.line + "\rend\n";
+    Rows expected;
+    {
+      TMemoryStream stream(text);
+      TCSVParser parser;
+      parser.Delimiter = ';';
+      parser.SetSource(&stream);
+      while (parser.ParseNextCell()) {
+        if (parser.CurrentRow() == static_cast<int64_t>(expected.size())) expected.emplace_back();
+        expected.back().emplace_back(parser.CurrentCell());
+      }
+    }
+    bool ascii = true;
+    for (char ch : c.line)
+      ascii = ascii && static_cast<unsigned char>(ch) < 0x80;
+    TMemoryStream stream(text);
+    TCSVParser parser;
+    parser.Delimiter = ';';
+    parser.SetSource(&stream);
+    Rows rows;
+    std::vector<std::string_view> fields;
+    int whole = 0;
+    for (;;) {
+      if (parser.TakeLine(fields)) {
+        ++whole;
+        ASSERT_EQ(parser.CurrentRow(), static_cast<int64_t>(rows.size())) << c.line;
+        EXPECT_EQ(parser.LineAscii(), rows.size() == 4 || ascii) << c.line;
+        rows.emplace_back(fields.begin(), fields.end());
+        continue;
+      }
+      if (!parser.ParseNextCell()) break;
+      if (parser.CurrentRow() == static_cast<int64_t>(rows.size())) rows.emplace_back();
+      rows.back().emplace_back(parser.CurrentCell());
+    }
+    EXPECT_EQ(rows, expected) << c.line;
+    EXPECT_EQ(whole, c.whole ? 4 : 1) << c.line; // the three copies of the line, and "end"
+  }
+}
+
 class CSVReaderTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -736,6 +801,49 @@ TEST_F(CSVReaderTest, ShortcutsAgreeOverAWholeFile) {
   EXPECT_EQ(books[0].GetNumCellFormats(), books[1].GetNumCellFormats());
   EXPECT_EQ(books[0].GetNumberFormatCount(), books[1].GetNumberFormatCount());
   EXPECT_EQ(books[0].GetFontCount(), books[1].GetFontCount());
+}
+
+// A line of ASCII bytes goes to its cells without the per-field checks: files with non-ASCII
+// lines, extra fields, NUL bytes, a byte-order mark or another encoding store the same cells,
+// row faults and messages as when every field takes the checks.
+TEST_F(CSVReaderTest, WholeLinesStoreWhatFieldByFieldStores) {
+  std::string many;
+  for (int i = 0; i < 300; ++i)
+    many += std::to_string(i) + ";\"n " + std::to_string(i) + "\"\"x\"\";;" +
+            (i % 3 ? "Caf\xC3\xA9" : "plain") + (i % 7 ? "" : ";extra;\"\"") + "\n";
+  const std::string files[] = {
+      "id;note;tag;label\n" + many,
+      "\xEF\xBB\xBFid;note;tag;label\r\n" + many,
+      "a;b\n1;x\n2;y" + std::string(1, '\0') + "z;w\n3;\"q\"\"\"\n",
+      "a;b\n1;Caf\xE9\n2;plain\n3;\"r\"\"\xE9\"\n",
+      "a;b\n1;\xC3\x28\n2;2.5;more\n",
+  };
+  for (const std::string& csv : files) {
+    TsWorkbook books[2];
+    int64_t shortcuts[2];
+    ReadBothWays(csv, books, shortcuts);
+    TsWorksheet* fast = books[0].GetWorksheetByIndex(0);
+    TsWorksheet* general = books[1].GetWorksheetByIndex(0);
+    ASSERT_EQ(fast->Cells.Count(), general->Cells.Count()) << csv;
+    EXPECT_GT(fast->Cells.Count(), 5u);
+    for (uint32_t row = 0; row < 310; ++row)
+      for (uint32_t col = 0; col < 8; ++col) {
+        const TCell* a = fast->FindCell(row, col);
+        const TCell* b = general->FindCell(row, col);
+        ASSERT_EQ(a == nullptr, b == nullptr) << row << "," << col;
+        if (!a) continue;
+        EXPECT_EQ(a->ContentType, b->ContentType) << row << "," << col;
+        EXPECT_EQ(fast->ReadAsText(a), general->ReadAsText(b)) << row << "," << col;
+      }
+    ASSERT_EQ(fast->RowFaults.size(), general->RowFaults.size());
+    for (const auto& [row, fault] : general->RowFaults) {
+      ASSERT_EQ(fast->RowFaults.count(row), 1u) << row;
+      EXPECT_EQ(fast->RowFaults.at(row).Reason, fault.Reason);
+      EXPECT_EQ(fast->RowFaults.at(row).Extra, fault.Extra);
+    }
+    EXPECT_EQ(books[0].NoteLog, books[1].NoteLog);
+    EXPECT_EQ(books[0].ErrorLog, books[1].ErrorLog);
+  }
 }
 
 // A field is a Boolean only where the Boolean shows as the field: whichever spelling of a value
