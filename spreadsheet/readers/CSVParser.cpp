@@ -85,33 +85,71 @@ template <class Ptr> Ptr FindByte(Ptr p, Ptr end, char a) {
   return p;
 }
 
-// FindAny for one set of three bytes over many calls, the bytes spread over a register once.
-class TFindAny {
+// The scans of one line: the next delimiter or line break of an unquoted field, the next quote
+// of a quoted one, and on the way whether the bytes scanned (up to each byte found) are ASCII.
+// Sixteen bytes at a time where the processor compares them in one step (every x86-64 does);
+// elsewhere, and in the last bytes of a chunk, the plain scans, which leave the line's
+// ASCII-ness to be checked after it.
+class TLineScan {
 public:
-  TFindAny(char a, char b, char c) : A(a), B(b), C(c) {
+  TLineScan(char* limit, char delimiter, char quote) : Limit(limit), Delimiter(delimiter), Quote(quote) {
 #ifdef __SSE2__
-    VA = _mm_set1_epi8(a);
-    VB = _mm_set1_epi8(b);
-    VC = _mm_set1_epi8(c);
+    VD = _mm_set1_epi8(delimiter);
+    VQ = _mm_set1_epi8(quote);
+    VCR = _mm_set1_epi8('\r');
+    VLF = _mm_set1_epi8('\n');
 #endif
   }
-  char* operator()(char* p, char* end) const {
+  // The first delimiter or line break at or after p, else the limit.
+  char* Special(char* p) {
 #ifdef __SSE2__
-    while (end - p >= 16) {
+    while (Limit - p >= 16) {
       const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
       const __m128i hit =
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, VA), _mm_cmpeq_epi8(w, VB)), _mm_cmpeq_epi8(w, VC));
-      if (const int mask = _mm_movemask_epi8(hit)) return p + std::countr_zero(static_cast<unsigned>(mask));
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, VD), _mm_cmpeq_epi8(w, VCR)), _mm_cmpeq_epi8(w, VLF));
+      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+      const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(w));
+      if (mask) {
+        High |= high & (mask ^ (mask - 1)); // the bytes up to the one found
+        return p + std::countr_zero(mask);
+      }
+      High |= high;
       p += 16;
     }
 #endif
-    return FindAny(p, end, A, B, C);
+    Exact = false;
+    return FindAny(p, Limit, Delimiter, '\r', '\n');
+  }
+  // The first quote at or after p, else the limit.
+  char* NextQuote(char* p) {
+#ifdef __SSE2__
+    while (Limit - p >= 16) {
+      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(w, VQ)));
+      const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(w));
+      if (mask) {
+        High |= high & (mask ^ (mask - 1));
+        return p + std::countr_zero(mask);
+      }
+      High |= high;
+      p += 16;
+    }
+#endif
+    Exact = false;
+    return FindByte(p, Limit, Quote);
+  }
+  // Whether the bytes scanned are known to be ASCII (false: not known, or not ASCII).
+  bool KnownAscii() const {
+    return Exact && !High;
   }
 
 private:
-  char A, B, C;
+  char* const Limit;
+  const char Delimiter, Quote;
+  unsigned High = 0; // the high bits of the bytes scanned
+  bool Exact = true; // the scans so far gathered High
 #ifdef __SSE2__
-  __m128i VA, VB, VC;
+  __m128i VD, VQ, VCR, VLF;
 #endif
 };
 
@@ -425,21 +463,27 @@ bool TCSVParser::TakeLine() {
   FDoubled.clear();
   FPairs.clear();
   char* const limit = FEnd;
-  const TFindAny findSpecial(delimiter, '\r', '\n');
+  TLineScan scan(limit, delimiter, quote);
+  std::string_view* out = FLine.data();
+  size_t room = FLine.size();
   // The bounds of every field first: the fields with doubled quotes are unescaped (into a
   // buffer of the parser, the chunk stays as read) only once the whole line is known to be taken.
   for (;;) {
-    if (n == FLine.size()) FLine.resize(2 * n + 16);
+    if (n == room) {
+      FLine.resize(2 * n + 16);
+      out = FLine.data();
+      room = FLine.size();
+    }
     char* end;
     if (*q != quote) {
-      end = findSpecial(q, limit);
+      end = scan.Special(q);
       if (end == limit) return false;
-      FLine[n] = std::string_view(q, static_cast<size_t>(end - q));
+      out[n] = std::string_view(q, static_cast<size_t>(end - q));
     } else {
       const size_t pairs = FPairs.size();
       char* p = q + 1;
       for (;;) {
-        p = FindByte(p, limit, quote);
+        p = scan.NextQuote(p);
         if (limit - p < 2) return false;
         if (p[1] != quote) break;
         FPairs.push_back(p);
@@ -448,7 +492,7 @@ bool TCSVParser::TakeLine() {
       end = p + 1;
       if (*end != delimiter && *end != '\r' && *end != '\n') return false;
       if (FPairs.size() != pairs) FDoubled.push_back({n, p});
-      FLine[n] = std::string_view(q + 1, static_cast<size_t>(p - q - 1));
+      out[n] = std::string_view(q + 1, static_cast<size_t>(p - q - 1));
     }
     ++n;
     if (*end != delimiter) {
@@ -458,7 +502,7 @@ bool TCSVParser::TakeLine() {
     q = end + 1;
     if (q == limit) return false;
   }
-  FLineAscii = AllAscii(lineStart, q);
+  FLineAscii = scan.KnownAscii() || AllAscii(lineStart, q);
   if (!FDoubled.empty()) {
     // Into a buffer of the parser: its copies may run up to 15 bytes past a field's end.
     const size_t need = static_cast<size_t>(q - lineStart) + 16;

@@ -185,8 +185,8 @@ TEST(CSVParser, TakesWholeLinesAlikeWhereverAChunkEnds) {
 }
 
 // A line taken whole gives the fields the cell-by-cell parse gives, whatever the lengths of its
-// fields, the offsets of its doubled quotes and where its non-ASCII bytes lie; the line is ASCII
-// exactly when all of its bytes are.
+// fields, the offsets of its doubled quotes, where its non-ASCII bytes lie and how near the end of
+// the parser's chunk (64 KiB) it ends; the line is ASCII exactly when all of its bytes are.
 TEST(CSVParser, TakesEveryLineAsTheCellByCellParse) {
   const std::string a15(15, 'a'), b16(16, 'b'), c17(17, 'c'), w40(40, 'w');
   const struct {
@@ -210,42 +210,48 @@ TEST(CSVParser, TakesEveryLineAsTheCellByCellParse) {
       {"\"a\"\"b\" ;c", false},
   };
   for (const auto& c : cases) {
-    const std::string text = "h\n" + c.line + "\n" + c.line + "\r\n" + c.line + "\rend\n";
-    Rows expected;
-    {
+    bool ascii = true;
+    for (char ch : c.line)
+      ascii = ascii && static_cast<unsigned char>(ch) < 0x80;
+    // First line alone; then its first copy ending 1 to 18 bytes before the chunk's end.
+    for (size_t before = 0; before <= 18; ++before) {
+      const size_t pad = before == 0 ? 0 : 64 * 1024 - 1 - before - c.line.size();
+      const std::string text =
+          std::string(pad, 'f') + "h\n" + c.line + "\n" + c.line + "\r\n" + c.line + "\rend\n";
+      Rows expected;
+      {
+        TMemoryStream stream(text);
+        TCSVParser parser;
+        parser.Delimiter = ';';
+        parser.SetSource(&stream);
+        while (parser.ParseNextCell()) {
+          if (parser.CurrentRow() == static_cast<int64_t>(expected.size())) expected.emplace_back();
+          expected.back().emplace_back(parser.CurrentCell());
+        }
+      }
       TMemoryStream stream(text);
       TCSVParser parser;
       parser.Delimiter = ';';
       parser.SetSource(&stream);
-      while (parser.ParseNextCell()) {
-        if (parser.CurrentRow() == static_cast<int64_t>(expected.size())) expected.emplace_back();
-        expected.back().emplace_back(parser.CurrentCell());
+      Rows rows;
+      std::vector<std::string_view> fields;
+      int whole = 0;
+      for (;;) {
+        if (parser.TakeLine(fields)) {
+          ++whole;
+          ASSERT_EQ(parser.CurrentRow(), static_cast<int64_t>(rows.size())) << c.line;
+          EXPECT_EQ(parser.LineAscii(), rows.size() == 4 || ascii) << c.line << " " << before;
+          rows.emplace_back(fields.begin(), fields.end());
+          continue;
+        }
+        if (!parser.ParseNextCell()) break;
+        if (parser.CurrentRow() == static_cast<int64_t>(rows.size())) rows.emplace_back();
+        rows.back().emplace_back(parser.CurrentCell());
       }
+      EXPECT_EQ(rows, expected) << c.line << " " << before;
+      if (before == 0) EXPECT_EQ(whole, c.whole ? 4 : 1) << c.line; // the three copies and "end"
+      if (before > 0 && c.whole) EXPECT_GT(whole, 0) << c.line << " " << before;
     }
-    bool ascii = true;
-    for (char ch : c.line)
-      ascii = ascii && static_cast<unsigned char>(ch) < 0x80;
-    TMemoryStream stream(text);
-    TCSVParser parser;
-    parser.Delimiter = ';';
-    parser.SetSource(&stream);
-    Rows rows;
-    std::vector<std::string_view> fields;
-    int whole = 0;
-    for (;;) {
-      if (parser.TakeLine(fields)) {
-        ++whole;
-        ASSERT_EQ(parser.CurrentRow(), static_cast<int64_t>(rows.size())) << c.line;
-        EXPECT_EQ(parser.LineAscii(), rows.size() == 4 || ascii) << c.line;
-        rows.emplace_back(fields.begin(), fields.end());
-        continue;
-      }
-      if (!parser.ParseNextCell()) break;
-      if (parser.CurrentRow() == static_cast<int64_t>(rows.size())) rows.emplace_back();
-      rows.back().emplace_back(parser.CurrentCell());
-    }
-    EXPECT_EQ(rows, expected) << c.line;
-    EXPECT_EQ(whole, c.whole ? 4 : 1) << c.line; // the three copies of the line, and "end"
   }
 }
 
