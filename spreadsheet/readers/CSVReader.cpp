@@ -664,7 +664,9 @@ void TsCSVReader::PrepareShortcuts() {
 
 void TsCSVReader::ReadCellValue(int64_t row, int64_t col, std::string_view text) {
   if (text.empty()) return;
-  if (row < 0 || col < 0 || row > MaxPosition || col > MaxPosition) {
+  // A negative position is a huge one unsigned: one test each.
+  if (static_cast<uint64_t>(row) > static_cast<uint64_t>(MaxPosition) ||
+      static_cast<uint64_t>(col) > static_cast<uint64_t>(MaxPosition)) {
     if (!FSkippedCells) {
       FSkippedCells = true;
       FWorkbook->AddErrorMsg("Cells beyond the last possible row or column were skipped.");

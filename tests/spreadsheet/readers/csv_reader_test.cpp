@@ -2,6 +2,7 @@
 // scanning at buffer boundaries, typed storing, sheet naming and encodings.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -849,6 +850,38 @@ TEST_F(CSVReaderTest, WholeLinesStoreWhatFieldByFieldStores) {
     }
     EXPECT_EQ(books[0].NoteLog, books[1].NoteLog);
     EXPECT_EQ(books[0].ErrorLog, books[1].ErrorLog);
+  }
+}
+
+// A position past the last row or column, or a negative one, stores nothing and is reported
+// once; the last row and column themselves are stored.
+TEST_F(CSVReaderTest, CellsBeyondTheLastRowOrColumnAreSkippedAndReported) {
+  constexpr int64_t last = 0xFFFFFFFEll;
+  const struct {
+    int64_t row, col;
+    bool stored;
+  } cases[] = {
+      {-1, 0, false},       {0, -1, false},       {INT64_MIN, 0, false}, {0, INT64_MIN, false},
+      {last + 1, 0, false}, {0, last + 1, false}, {INT64_MAX, 1, false}, {last, 0, true},
+      {0, last, true},      {last, last, true},   {3, 2, true},
+  };
+  for (const auto& c : cases) {
+    TsWorkbook wb;
+    TsCSVReader reader(&wb);
+    TMemoryStream stream(std::string("a;b\n"));
+    reader.ReadFromStream(stream, "", 0);
+    const size_t errors = wb.ErrorLog.size();
+    reader.ReadCellValue(c.row, c.col, "x");
+    reader.ReadCellValue(c.row, c.col, "y");
+    TsWorksheet* ws = wb.GetWorksheetByIndex(0);
+    EXPECT_EQ(ws->Cells.Count(), c.stored ? 3u : 2u) << c.row << "," << c.col;
+    if (c.stored) {
+      EXPECT_EQ(ws->ReadAsTextAt(static_cast<uint32_t>(c.row), static_cast<uint32_t>(c.col)), "y");
+      EXPECT_EQ(wb.ErrorLog.size(), errors);
+    } else {
+      ASSERT_EQ(wb.ErrorLog.size(), errors + 1) << c.row << "," << c.col;
+      EXPECT_EQ(wb.ErrorLog.back(), "Cells beyond the last possible row or column were skipped.");
+    }
   }
 }
 
