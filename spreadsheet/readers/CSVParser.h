@@ -1,9 +1,9 @@
 #pragma once
 // A pull tokenizer of delimited text: one cell at a time with its row and column, on raw bytes
 // (no encoding conversion). The stream is read in chunks of our own; a cell that lies inside one
-// chunk is handed out as a view of it (a quoted cell is unescaped in place), so most cells are
-// never copied. Only a cell that spans chunks, or whose line breaks are replaced, is collected
-// in a buffer.
+// chunk is handed out as a view of it (a quoted cell is unescaped in place, or, in a line taken
+// whole, into a buffer of the parser), so most cells are never copied. Only a cell that spans
+// chunks, or whose line breaks are replaced, is collected in a buffer.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -54,8 +54,9 @@ public:
   void SkipLeading(std::string_view bytes);
   // The next cell; false when the stream is exhausted.
   bool ParseNextCell();
-  // The whole next line at once, each field a view of the parser's chunk (valid until the next
-  // call of either), with CurrentRow and CurrentCol as after ParseNextCell gave its last cell.
+  // The whole next line at once, each field a view of the parser's chunk, or of a buffer of its
+  // own for a field with doubled quotes (valid until the next call of either), with CurrentRow
+  // and CurrentCol as after ParseNextCell gave its last cell.
   // False, with nothing consumed, unless the last cell handed out ended its line and the next line
   // lies whole in the chunk without needing more than a plain split and unquoting; the caller
   // then reads on with ParseNextCell.
