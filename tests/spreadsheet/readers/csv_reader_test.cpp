@@ -40,6 +40,45 @@ Rows Tokenize(const std::string& text) {
   return rows;
 }
 
+// The rows of a text as the reader takes them: whole lines where the parser can, else cell by
+// cell; the row and column the parser reports are checked on the way.
+struct TakenRows {
+  Rows rows;
+  size_t whole = 0;                                // the lines taken whole
+  std::vector<std::pair<size_t, bool>> asciiLines; // each of them: its row, and whether ASCII
+  int64_t maxCells = 0;
+};
+
+TakenRows TakeRows(const std::string& text) {
+  TMemoryStream stream(text);
+  TCSVParser parser;
+  parser.Delimiter = ';';
+  parser.SetSource(&stream);
+  TakenRows taken;
+  Rows& rows = taken.rows;
+  std::vector<std::string_view> fields;
+  for (;;) {
+    if (parser.TakeLine(fields)) {
+      ++taken.whole;
+      const bool placed = parser.CurrentRow() == static_cast<int64_t>(rows.size()) &&
+                          parser.CurrentCol() == static_cast<int64_t>(fields.size()) - 1;
+      EXPECT_TRUE(placed) << "line " << rows.size() << " taken whole at " << parser.CurrentRow() << ","
+                          << parser.CurrentCol();
+      if (!placed) break;
+      taken.asciiLines.emplace_back(rows.size(), parser.LineAscii());
+      rows.emplace_back(fields.begin(), fields.end());
+      continue;
+    }
+    if (!parser.ParseNextCell()) break;
+    if (parser.CurrentRow() == static_cast<int64_t>(rows.size())) rows.emplace_back();
+    EXPECT_EQ(parser.CurrentRow() + 1, static_cast<int64_t>(rows.size()));
+    if (parser.CurrentRow() + 1 != static_cast<int64_t>(rows.size())) break;
+    rows.back().emplace_back(parser.CurrentCell());
+  }
+  taken.maxCells = parser.MaxCellsInLine();
+  return taken;
+}
+
 TEST(CSVParser, AgreesWithPythonCsvModule) {
   // Expectations produced by Python's csv.reader(..., delimiter=';') on the same inputs.
   const struct {
@@ -159,29 +198,10 @@ TEST(CSVParser, TakesWholeLinesAlikeWhereverAChunkEnds) {
       text += group;
       expected.insert(expected.end(), groupRows.begin(), groupRows.end());
     }
-    TMemoryStream stream(text);
-    TCSVParser parser;
-    parser.Delimiter = ';';
-    parser.SetSource(&stream);
-    Rows rows;
-    std::vector<std::string_view> fields;
-    size_t whole = 0;
-    for (;;) {
-      if (parser.TakeLine(fields)) {
-        ++whole;
-        ASSERT_EQ(parser.CurrentRow(), static_cast<int64_t>(rows.size()));
-        ASSERT_EQ(parser.CurrentCol(), static_cast<int64_t>(fields.size()) - 1);
-        rows.emplace_back(fields.begin(), fields.end());
-        continue;
-      }
-      if (!parser.ParseNextCell()) break;
-      if (parser.CurrentRow() == static_cast<int64_t>(rows.size())) rows.emplace_back();
-      ASSERT_EQ(parser.CurrentRow() + 1, static_cast<int64_t>(rows.size()));
-      rows.back().emplace_back(parser.CurrentCell());
-    }
-    ASSERT_EQ(rows, expected) << pad;
-    EXPECT_GT(whole, expected.size() / 2);
-    EXPECT_EQ(parser.MaxCellsInLine(), 6);
+    const TakenRows taken = TakeRows(text);
+    ASSERT_EQ(taken.rows, expected) << pad;
+    EXPECT_GT(taken.whole, expected.size() / 2);
+    EXPECT_EQ(taken.maxCells, 6);
   }
 }
 
@@ -219,37 +239,11 @@ TEST(CSVParser, TakesEveryLineAsTheCellByCellParse) {
       const size_t pad = before == 0 ? 0 : 64 * 1024 - 1 - before - c.line.size();
       const std::string text =
           std::string(pad, 'f') + "h\n" + c.line + "\n" + c.line + "\r\n" + c.line + "\rend\n";
-      Rows expected;
-      {
-        TMemoryStream stream(text);
-        TCSVParser parser;
-        parser.Delimiter = ';';
-        parser.SetSource(&stream);
-        while (parser.ParseNextCell()) {
-          if (parser.CurrentRow() == static_cast<int64_t>(expected.size())) expected.emplace_back();
-          expected.back().emplace_back(parser.CurrentCell());
-        }
-      }
-      TMemoryStream stream(text);
-      TCSVParser parser;
-      parser.Delimiter = ';';
-      parser.SetSource(&stream);
-      Rows rows;
-      std::vector<std::string_view> fields;
-      int whole = 0;
-      for (;;) {
-        if (parser.TakeLine(fields)) {
-          ++whole;
-          ASSERT_EQ(parser.CurrentRow(), static_cast<int64_t>(rows.size())) << c.line;
-          EXPECT_EQ(parser.LineAscii(), rows.size() == 4 || ascii) << c.line << " " << before;
-          rows.emplace_back(fields.begin(), fields.end());
-          continue;
-        }
-        if (!parser.ParseNextCell()) break;
-        if (parser.CurrentRow() == static_cast<int64_t>(rows.size())) rows.emplace_back();
-        rows.back().emplace_back(parser.CurrentCell());
-      }
-      EXPECT_EQ(rows, expected) << c.line << " " << before;
+      const TakenRows taken = TakeRows(text);
+      EXPECT_EQ(taken.rows, Tokenize(text)) << c.line << " " << before;
+      for (const auto& [row, lineAscii] : taken.asciiLines)
+        EXPECT_EQ(lineAscii, row == 4 || ascii) << c.line << " " << before;
+      const size_t whole = taken.whole;
       if (before == 0) EXPECT_EQ(whole, c.whole ? 4 : 1) << c.line; // the three copies and "end"
       if (before > 0 && c.whole) EXPECT_GT(whole, 0) << c.line << " " << before;
     }
