@@ -85,35 +85,92 @@ template <class Ptr> Ptr FindByte(Ptr p, Ptr end, char a) {
   return p;
 }
 
-// FindAny for one set of three bytes over many calls, the bytes spread over a register once.
-class TFindAny {
+// The scans of one line: the next delimiter or line break of an unquoted field, the next quote
+// of a quoted one, and on the way whether the bytes scanned (up to each byte found) are ASCII.
+// Sixteen bytes at a time where the processor compares them in one step (every x86-64 does);
+// elsewhere, and in the last bytes of a chunk, the plain scans, which leave the line's
+// ASCII-ness to be checked after it.
+class TLineScan {
 public:
-  TFindAny(char a, char b, char c) : A(a), B(b), C(c) {
+  TLineScan(char* limit, char delimiter, char quote) : Limit(limit), Delimiter(delimiter), Quote(quote) {
 #ifdef __SSE2__
-    VA = _mm_set1_epi8(a);
-    VB = _mm_set1_epi8(b);
-    VC = _mm_set1_epi8(c);
+    VD = _mm_set1_epi8(delimiter);
+    VQ = _mm_set1_epi8(quote);
+    VCR = _mm_set1_epi8('\r');
+    VLF = _mm_set1_epi8('\n');
 #endif
   }
-  char* operator()(char* p, char* end) const {
+  // The first delimiter or line break at or after p, else the limit.
+  char* Special(char* p) {
 #ifdef __SSE2__
-    while (end - p >= 16) {
+    while (Limit - p >= 16) {
       const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
       const __m128i hit =
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, VA), _mm_cmpeq_epi8(w, VB)), _mm_cmpeq_epi8(w, VC));
-      if (const int mask = _mm_movemask_epi8(hit)) return p + std::countr_zero(static_cast<unsigned>(mask));
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, VD), _mm_cmpeq_epi8(w, VCR)), _mm_cmpeq_epi8(w, VLF));
+      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+      const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(w));
+      if (mask) {
+        High |= high & (mask ^ (mask - 1)); // the bytes up to the one found
+        return p + std::countr_zero(mask);
+      }
+      High |= high;
       p += 16;
     }
 #endif
-    return FindAny(p, end, A, B, C);
+    Exact = false;
+    return FindAny(p, Limit, Delimiter, '\r', '\n');
+  }
+  // The first quote at or after p, else the limit.
+  char* NextQuote(char* p) {
+#ifdef __SSE2__
+    while (Limit - p >= 16) {
+      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(w, VQ)));
+      const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(w));
+      if (mask) {
+        High |= high & (mask ^ (mask - 1));
+        return p + std::countr_zero(mask);
+      }
+      High |= high;
+      p += 16;
+    }
+#endif
+    Exact = false;
+    return FindByte(p, Limit, Quote);
+  }
+  // Whether the bytes scanned are known to be ASCII (false: not known, or not ASCII).
+  bool KnownAscii() const {
+    return Exact && !High;
   }
 
 private:
-  char A, B, C;
+  char* const Limit;
+  const char Delimiter, Quote;
+  unsigned High = 0; // the high bits of the bytes scanned
+  bool Exact = true; // the scans so far gathered High
 #ifdef __SSE2__
-  __m128i VA, VB, VC;
+  __m128i VD, VQ, VCR, VLF;
 #endif
 };
+
+// Whether every byte of [p, end) is ASCII, sixteen bytes at a time where the processor does
+// that in one step.
+bool AllAscii(const char* p, const char* end) {
+#ifdef __SSE2__
+  if (end - p >= 16) {
+    __m128i any = _mm_setzero_si128();
+    for (; end - p > 16; p += 16)
+      any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    // The last sixteen bytes in one load that overlaps bytes seen already.
+    any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16)));
+    return _mm_movemask_epi8(any) == 0;
+  }
+#endif
+  unsigned char any = 0;
+  for (; p != end; ++p)
+    any |= static_cast<unsigned char>(*p);
+  return any < 0x80;
+}
 
 // The closing quote of a quoted field whose text starts at p, and whether the text holds doubled
 // quotes; nullptr where the chunk ends before the byte after the closing quote.
@@ -229,7 +286,9 @@ TDelimiterChoice ChooseDelimiter(std::string_view sample, bool cut, char quote, 
   return best;
 }
 
-TCSVParser::TCSVParser() : FChunk(ChunkSize) {}
+// 64 bytes more than a chunk holds: a line's unescaping copies sixteen bytes at a time and may
+// read up to 15 bytes past the last byte read.
+TCSVParser::TCSVParser() : FChunk(ChunkSize + 64) {}
 
 void TCSVParser::SetSource(TStream* stream) {
   FSource = stream;
@@ -322,7 +381,7 @@ void TCSVParser::TrimCellTo(size_t start) {
 void TCSVParser::Refill() {
   // A cell in progress is about to lose its bytes in the chunk: it moves to the buffer.
   if (!FSpilled && FOut != FMark) Spill();
-  int64_t got = FSource ? FSource->Read(FChunk.data(), static_cast<int64_t>(FChunk.size())) : 0;
+  int64_t got = FSource ? FSource->Read(FChunk.data(), static_cast<int64_t>(ChunkSize)) : 0;
   if (FSourceLeft >= 0) FSourceLeft = std::max<int64_t>(0, FSourceLeft - std::max<int64_t>(got, 0));
   FPos = FChunk.data();
   FMark = FOut = FPos;
@@ -385,51 +444,95 @@ bool TCSVParser::TakeWithinChunk() {
 }
 
 bool TCSVParser::TakeLine(std::vector<std::string_view>& fields) {
+  if (!TakeLine()) return false;
+  fields.assign(FLine.begin(), FLine.begin() + static_cast<ptrdiff_t>(FLineFields));
+  return true;
+}
+
+bool TCSVParser::TakeLine() {
   if (FEOF || TrimOuterSpaces || !LineEnding.empty() || FCurrentCol < 0) return false;
+  const char quote = QuoteChar, delimiter = Delimiter;
   char* q = FPos;
   // The line break that ended the last cell, as SkipEndOfLine steps over it.
   if (*q != '\r' && *q != '\n') return false;
   if (*q == '\r' && ++q == FEnd) return false;
   if (*q == '\n') ++q;
   if (q == FEnd) return false;
-  fields.clear();
+  char* const lineStart = q;
+  size_t n = 0;
   FDoubled.clear();
-  const char quote = QuoteChar, delimiter = Delimiter;
-  const TFindAny findSpecial(delimiter, '\r', '\n');
-  // The bounds of every field first: the chunk is changed (doubled quotes unescaped in place)
-  // only once the whole line is known to be taken.
+  FPairs.clear();
+  char* const limit = FEnd;
+  TLineScan scan(limit, delimiter, quote);
+  std::string_view* out = FLine.data();
+  size_t room = FLine.size();
+  // The bounds of every field first: the fields with doubled quotes are unescaped (into a
+  // buffer of the parser, the chunk stays as read) only once the whole line is known to be taken.
   for (;;) {
+    if (n == room) {
+      FLine.resize(2 * n + 16);
+      out = FLine.data();
+      room = FLine.size();
+    }
     char* end;
     if (*q != quote) {
-      end = findSpecial(q, FEnd);
-      if (end == FEnd) return false;
-      fields.emplace_back(q, static_cast<size_t>(end - q));
+      end = scan.Special(q);
+      if (end == limit) return false;
+      out[n] = std::string_view(q, static_cast<size_t>(end - q));
     } else {
-      bool doubled = false;
-      char* const p = ClosingQuote(q + 1, FEnd, quote, doubled);
-      if (!p) return false;
+      const size_t pairs = FPairs.size();
+      char* p = q + 1;
+      for (;;) {
+        p = scan.NextQuote(p);
+        if (limit - p < 2) return false;
+        if (p[1] != quote) break;
+        FPairs.push_back(p);
+        p += 2;
+      }
       end = p + 1;
       if (*end != delimiter && *end != '\r' && *end != '\n') return false;
-      if (doubled) FDoubled.push_back({fields.size(), p});
-      fields.emplace_back(q + 1, static_cast<size_t>(p - q - 1));
+      if (FPairs.size() != pairs) FDoubled.push_back({n, p});
+      out[n] = std::string_view(q + 1, static_cast<size_t>(p - q - 1));
     }
+    ++n;
     if (*end != delimiter) {
       q = end;
       break;
     }
     q = end + 1;
-    if (q == FEnd) return false;
+    if (q == limit) return false;
   }
-  for (const TQuotedField& f : FDoubled) {
-    char* const first = const_cast<char*>(fields[f.Index].data());
-    fields[f.Index] =
-        std::string_view(first, static_cast<size_t>(UndoubleQuotes(first, f.Closing, quote) - first));
+  FLineAscii = scan.KnownAscii() || AllAscii(lineStart, q);
+  if (!FDoubled.empty()) {
+    // Into a buffer of the parser: its copies may run up to 15 bytes past a field's end.
+    const size_t need = static_cast<size_t>(q - lineStart) + 16;
+    if (FUnescaped.size() < need) FUnescaped.resize(std::max(need, 2 * FUnescaped.size()));
+    char* out = FUnescaped.data();
+    const char* const* pair = FPairs.data();
+    for (const TQuotedField& f : FDoubled) {
+      const char* r = FLine[f.Index].data();
+      char* const first = out;
+      for (; pair != FPairs.data() + FPairs.size() && *pair < f.Closing; ++pair) {
+        const char* const to = *pair + 1; // the first quote of the pair stands for itself
+        const size_t len = static_cast<size_t>(to - r);
+        for (size_t k = 0; k < len; k += 16)
+          std::memcpy(out + k, r + k, 16);
+        out += len;
+        r = *pair + 2;
+      }
+      const size_t len = static_cast<size_t>(f.Closing - r);
+      for (size_t k = 0; k < len; k += 16)
+        std::memcpy(out + k, r + k, 16);
+      out += len;
+      FLine[f.Index] = std::string_view(first, static_cast<size_t>(out - first));
+    }
   }
   // As ParseNextCell leaves it after the line's last cell.
+  FLineFields = n;
   FMaxCellsInLine = std::max(FMaxCellsInLine, FCurrentCol + 1);
   ++FCurrentRow;
-  FCurrentCol = static_cast<int64_t>(fields.size()) - 1;
-  FCell = fields.back();
+  FCurrentCol = static_cast<int64_t>(n) - 1;
+  FCell = FLine[n - 1];
   FPos = FMark = FOut = q;
   return true;
 }

@@ -1,10 +1,11 @@
 #pragma once
 // A pull tokenizer of delimited text: one cell at a time with its row and column, on raw bytes
 // (no encoding conversion). The stream is read in chunks of our own; a cell that lies inside one
-// chunk is handed out as a view of it (a quoted cell is unescaped in place), so most cells are
-// never copied. Only a cell that spans chunks, or whose line breaks are replaced, is collected
-// in a buffer.
+// chunk is handed out as a view of it (a quoted cell is unescaped in place, or, in a line taken
+// whole, into a buffer of the parser), so most cells are never copied. Only a cell that spans
+// chunks, or whose line breaks are replaced, is collected in a buffer.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,12 +54,19 @@ public:
   void SkipLeading(std::string_view bytes);
   // The next cell; false when the stream is exhausted.
   bool ParseNextCell();
-  // The whole next line at once, each field a view of the parser's chunk (valid until the next
-  // call of either), with CurrentRow and CurrentCol as after ParseNextCell gave its last cell.
+  // The whole next line at once, each field a view of the parser's chunk, or of a buffer of its
+  // own for a field with doubled quotes (valid until the next call of either), with CurrentRow
+  // and CurrentCol as after ParseNextCell gave its last cell.
   // False, with nothing consumed, unless the last cell handed out ended its line and the next line
   // lies whole in the chunk without needing more than a plain split and unquoting; the caller
   // then reads on with ParseNextCell.
   bool TakeLine(std::vector<std::string_view>& fields);
+  // The same, the fields held by the parser (LineFields) rather than copied out.
+  bool TakeLine();
+  // The fields of the line TakeLine gave; valid as the fields it copies out.
+  std::span<const std::string_view> LineFields() const { return {FLine.data(), FLineFields}; }
+  // After TakeLine gave a line: whether all its bytes are ASCII.
+  bool LineAscii() const { return FLineAscii; }
   // The current cell; valid until the next ParseNextCell.
   std::string_view CurrentCell() const { return FCell; }
   // The same as a string, for callers that keep it.
@@ -110,6 +118,7 @@ private:
   int64_t FCurrentCol = -1;
   int64_t FMaxCellsInLine = 0;
   bool FSeenNul = false;
+  bool FLineAscii = false;
   char* FMark = nullptr;
   char* FOut = nullptr;
   bool FSpilled = false;
@@ -119,6 +128,10 @@ private:
     size_t Index;  // of the field in the line
     char* Closing; // its closing quote
   };
-  std::vector<TQuotedField> FDoubled; // the fields of a line that hold doubled quotes
+  std::vector<TQuotedField> FDoubled;  // the fields of a line that hold doubled quotes
+  std::vector<char*> FPairs;           // the first quote of each doubled quote of the line
+  std::vector<std::string_view> FLine; // the fields of the line taken, the first FLineFields
+  size_t FLineFields = 0;
+  std::vector<char> FUnescaped; // the fields of the line taken that held doubled quotes
   mutable std::string FCellCopy;
 };

@@ -583,11 +583,24 @@ void TsCSVReader::ReadFromStream(TStream& stream, const std::string&, TsStreamPa
         endLine();
       row = next;
     };
-    std::vector<std::string_view> fields;
     for (;;) {
       // Most lines lie whole in the parser's chunk and are split in one go.
-      if (parser.TakeLine(fields)) {
+      if (parser.TakeLine()) {
         nextLine(parser.CurrentRow());
+        const std::span<const std::string_view> fields = parser.LineFields();
+        // A line of ASCII bytes without NULs, read as it is: each field goes to its cell as the
+        // parser hands it out, with the checks that hold for the whole line made once.
+        if (Shortcuts && !observer && !decoded && asciiUnchanged && parser.LineAscii() && !parser.SeenNul()) {
+          const int64_t n = static_cast<int64_t>(fields.size());
+          lineFields += n;
+          if (row > 0 && n > width)
+            for (int64_t k = std::max<int64_t>(width, 0); k < n; ++k)
+              lineFault.Extra.emplace_back(fields[static_cast<size_t>(k)]);
+          for (int64_t k = 0; k < n; ++k)
+            if (const std::string_view f = fields[static_cast<size_t>(k)]; !f.empty())
+              ReadCellValue(row, k, f);
+          continue;
+        }
         for (size_t k = 0; k < fields.size(); ++k)
           takeField(static_cast<int64_t>(k), fields[k]);
         continue;
@@ -688,7 +701,9 @@ void TsCSVReader::PrepareShortcuts() {
 
 void TsCSVReader::ReadCellValue(int64_t row, int64_t col, std::string_view text) {
   if (text.empty()) return;
-  if (row < 0 || col < 0 || row > MaxPosition || col > MaxPosition) {
+  // A negative position is a huge one unsigned: one test each.
+  if (static_cast<uint64_t>(row) > static_cast<uint64_t>(MaxPosition) ||
+      static_cast<uint64_t>(col) > static_cast<uint64_t>(MaxPosition)) {
     if (!FSkippedCells) {
       FSkippedCells = true;
       FWorkbook->AddErrorMsg("Cells beyond the last possible row or column were skipped.");

@@ -53,7 +53,8 @@ public:
   void ReadCellValue(int64_t row, int64_t col, std::string_view text);
 
   // False sends every field through the general recognisers, even where a shortcut knows their
-  // result; both ways store the same cells (the tests hold them to that).
+  // result, and every field of a line through the per-field checks (encoding, NUL bytes, extra
+  // fields); both ways store the same cells (the tests hold them to that).
   bool Shortcuts = true;
   // Fields the shortcuts stored during the last read.
   int64_t ShortcutCount() const { return FShortcutCount; }

@@ -2,6 +2,7 @@
 // scanning at buffer boundaries, typed storing, sheet naming and encodings.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -37,6 +38,45 @@ Rows Tokenize(const std::string& text) {
   for (auto& row : rows)
     if (row.size() == 1 && row[0].empty()) row.clear();
   return rows;
+}
+
+// The rows of a text as the reader takes them: whole lines where the parser can, else cell by
+// cell; the row and column the parser reports are checked on the way.
+struct TakenRows {
+  Rows rows;
+  size_t whole = 0;                                // the lines taken whole
+  std::vector<std::pair<size_t, bool>> asciiLines; // each of them: its row, and whether ASCII
+  int64_t maxCells = 0;
+};
+
+TakenRows TakeRows(const std::string& text) {
+  TMemoryStream stream(text);
+  TCSVParser parser;
+  parser.Delimiter = ';';
+  parser.SetSource(&stream);
+  TakenRows taken;
+  Rows& rows = taken.rows;
+  std::vector<std::string_view> fields;
+  for (;;) {
+    if (parser.TakeLine(fields)) {
+      ++taken.whole;
+      const bool placed = parser.CurrentRow() == static_cast<int64_t>(rows.size()) &&
+                          parser.CurrentCol() == static_cast<int64_t>(fields.size()) - 1;
+      EXPECT_TRUE(placed) << "line " << rows.size() << " taken whole at " << parser.CurrentRow() << ","
+                          << parser.CurrentCol();
+      if (!placed) break;
+      taken.asciiLines.emplace_back(rows.size(), parser.LineAscii());
+      rows.emplace_back(fields.begin(), fields.end());
+      continue;
+    }
+    if (!parser.ParseNextCell()) break;
+    if (parser.CurrentRow() == static_cast<int64_t>(rows.size())) rows.emplace_back();
+    EXPECT_EQ(parser.CurrentRow() + 1, static_cast<int64_t>(rows.size()));
+    if (parser.CurrentRow() + 1 != static_cast<int64_t>(rows.size())) break;
+    rows.back().emplace_back(parser.CurrentCell());
+  }
+  taken.maxCells = parser.MaxCellsInLine();
+  return taken;
 }
 
 TEST(CSVParser, AgreesWithPythonCsvModule) {
@@ -158,29 +198,55 @@ TEST(CSVParser, TakesWholeLinesAlikeWhereverAChunkEnds) {
       text += group;
       expected.insert(expected.end(), groupRows.begin(), groupRows.end());
     }
-    TMemoryStream stream(text);
-    TCSVParser parser;
-    parser.Delimiter = ';';
-    parser.SetSource(&stream);
-    Rows rows;
-    std::vector<std::string_view> fields;
-    size_t whole = 0;
-    for (;;) {
-      if (parser.TakeLine(fields)) {
-        ++whole;
-        ASSERT_EQ(parser.CurrentRow(), static_cast<int64_t>(rows.size()));
-        ASSERT_EQ(parser.CurrentCol(), static_cast<int64_t>(fields.size()) - 1);
-        rows.emplace_back(fields.begin(), fields.end());
-        continue;
-      }
-      if (!parser.ParseNextCell()) break;
-      if (parser.CurrentRow() == static_cast<int64_t>(rows.size())) rows.emplace_back();
-      ASSERT_EQ(parser.CurrentRow() + 1, static_cast<int64_t>(rows.size()));
-      rows.back().emplace_back(parser.CurrentCell());
+    const TakenRows taken = TakeRows(text);
+    ASSERT_EQ(taken.rows, expected) << pad;
+    EXPECT_GT(taken.whole, expected.size() / 2);
+    EXPECT_EQ(taken.maxCells, 6);
+  }
+}
+
+// A line taken whole gives the fields the cell-by-cell parse gives, whatever the lengths of its
+// fields, the offsets of its doubled quotes, where its non-ASCII bytes lie and how near the end of
+// the parser's chunk (64 KiB) it ends; the line is ASCII exactly when all of its bytes are.
+TEST(CSVParser, TakesEveryLineAsTheCellByCellParse) {
+  const std::string a15(15, 'a'), b16(16, 'b'), c17(17, 'c'), w40(40, 'w');
+  const struct {
+    std::string line;
+    bool whole; // taken whole, not cell by cell
+  } cases[] = {
+      {"x;y;z", true},
+      {";;", true},
+      {a15 + ";" + b16 + ";" + c17 + ";" + w40 + ";" + a15 + b16, true},
+      {"\"\";\"\";x", true},
+      {"\"\"\"\";\"\"\"\"\"\";\"a\"\"\"", true},
+      {"\"" + a15 + "\"\"" + b16 + "\";\"" + b16 + "\"\"\"\"" + c17 + "\"\"\";z", true},
+      {"\"q\"\"r\";\"" + w40 + "\"\"" + w40 + "\"\"" + a15 + "\";\"s;t\nu\"\"v\"", true},
+      {"ab\"c;d\";\"x\"", true},
+      {"\xC3\xA9;x", true},
+      {"x;" + a15 + "\xC3\xA9", true},
+      {b16 + "\xFF;" + w40, true},
+      {"\"q\"\"\xC3\xA9\";z", true},
+      {a15 + ";\"" + w40 + "\"\"\x80\"", true},
+      {"\"a\"b;c", false},
+      {"\"a\"\"b\" ;c", false},
+  };
+  for (const auto& c : cases) {
+    bool ascii = true;
+    for (char ch : c.line)
+      ascii = ascii && static_cast<unsigned char>(ch) < 0x80;
+    // First line alone; then its first copy ending 1 to 18 bytes before the chunk's end.
+    for (size_t before = 0; before <= 18; ++before) {
+      const size_t pad = before == 0 ? 0 : 64 * 1024 - 1 - before - c.line.size();
+      const std::string text =
+          std::string(pad, 'f') + "h\n" + c.line + "\n" + c.line + "\r\n" + c.line + "\rend\n";
+      const TakenRows taken = TakeRows(text);
+      EXPECT_EQ(taken.rows, Tokenize(text)) << c.line << " " << before;
+      for (const auto& [row, lineAscii] : taken.asciiLines)
+        EXPECT_EQ(lineAscii, row == 4 || ascii) << c.line << " " << before;
+      const size_t whole = taken.whole;
+      if (before == 0) EXPECT_EQ(whole, c.whole ? 4 : 1) << c.line; // the three copies and "end"
+      if (before > 0 && c.whole) EXPECT_GT(whole, 0) << c.line << " " << before;
     }
-    ASSERT_EQ(rows, expected) << pad;
-    EXPECT_GT(whole, expected.size() / 2);
-    EXPECT_EQ(parser.MaxCellsInLine(), 6);
   }
 }
 
@@ -872,6 +938,81 @@ TEST_F(CSVReaderTest, ShortcutsAgreeOverAWholeFile) {
   EXPECT_EQ(books[0].GetNumCellFormats(), books[1].GetNumCellFormats());
   EXPECT_EQ(books[0].GetNumberFormatCount(), books[1].GetNumberFormatCount());
   EXPECT_EQ(books[0].GetFontCount(), books[1].GetFontCount());
+}
+
+// A line of ASCII bytes goes to its cells without the per-field checks: files with non-ASCII
+// lines, extra fields, NUL bytes, a byte-order mark or another encoding store the same cells,
+// row faults and messages as when every field takes the checks.
+TEST_F(CSVReaderTest, WholeLinesStoreWhatFieldByFieldStores) {
+  std::string many;
+  for (int i = 0; i < 300; ++i)
+    many += std::to_string(i) + ";\"n " + std::to_string(i) + "\"\"x\"\";;" +
+            (i % 3 ? "Caf\xC3\xA9" : "plain") + (i % 7 ? "" : ";extra;\"\"") + "\n";
+  const std::string files[] = {
+      "id;note;tag;label\n" + many,
+      "\xEF\xBB\xBFid;note;tag;label\r\n" + many,
+      "a;b\n1;x\n2;y" + std::string(1, '\0') + "z;w\n3;\"q\"\"\"\n",
+      "a;b\n1;Caf\xE9\n2;plain\n3;\"r\"\"\xE9\"\n",
+      "a;b\n1;\xC3\x28\n2;2.5;more\n",
+  };
+  for (const std::string& csv : files) {
+    TsWorkbook books[2];
+    int64_t shortcuts[2];
+    ReadBothWays(csv, books, shortcuts);
+    TsWorksheet* fast = books[0].GetWorksheetByIndex(0);
+    TsWorksheet* general = books[1].GetWorksheetByIndex(0);
+    ASSERT_EQ(fast->Cells.Count(), general->Cells.Count()) << csv;
+    EXPECT_GT(fast->Cells.Count(), 5u);
+    for (uint32_t row = 0; row < 310; ++row)
+      for (uint32_t col = 0; col < 8; ++col) {
+        const TCell* a = fast->FindCell(row, col);
+        const TCell* b = general->FindCell(row, col);
+        ASSERT_EQ(a == nullptr, b == nullptr) << row << "," << col;
+        if (!a) continue;
+        EXPECT_EQ(a->ContentType, b->ContentType) << row << "," << col;
+        EXPECT_EQ(fast->ReadAsText(a), general->ReadAsText(b)) << row << "," << col;
+      }
+    ASSERT_EQ(fast->RowFaults.size(), general->RowFaults.size());
+    for (const auto& [row, fault] : general->RowFaults) {
+      ASSERT_EQ(fast->RowFaults.count(row), 1u) << row;
+      EXPECT_EQ(fast->RowFaults.at(row).Reason, fault.Reason);
+      EXPECT_EQ(fast->RowFaults.at(row).Extra, fault.Extra);
+    }
+    EXPECT_EQ(books[0].NoteLog, books[1].NoteLog);
+    EXPECT_EQ(books[0].ErrorLog, books[1].ErrorLog);
+  }
+}
+
+// A position past the last row or column, or a negative one, stores nothing and is reported
+// once; the last row and column themselves are stored.
+TEST_F(CSVReaderTest, CellsBeyondTheLastRowOrColumnAreSkippedAndReported) {
+  constexpr int64_t last = 0xFFFFFFFEll;
+  const struct {
+    int64_t row, col;
+    bool stored;
+  } cases[] = {
+      {-1, 0, false},       {0, -1, false},       {INT64_MIN, 0, false}, {0, INT64_MIN, false},
+      {last + 1, 0, false}, {0, last + 1, false}, {INT64_MAX, 1, false}, {last, 0, true},
+      {0, last, true},      {last, last, true},   {3, 2, true},
+  };
+  for (const auto& c : cases) {
+    TsWorkbook wb;
+    TsCSVReader reader(&wb);
+    TMemoryStream stream(std::string("a;b\n"));
+    reader.ReadFromStream(stream, "", 0);
+    const size_t errors = wb.ErrorLog.size();
+    reader.ReadCellValue(c.row, c.col, "x");
+    reader.ReadCellValue(c.row, c.col, "y");
+    TsWorksheet* ws = wb.GetWorksheetByIndex(0);
+    EXPECT_EQ(ws->Cells.Count(), c.stored ? 3u : 2u) << c.row << "," << c.col;
+    if (c.stored) {
+      EXPECT_EQ(ws->ReadAsTextAt(static_cast<uint32_t>(c.row), static_cast<uint32_t>(c.col)), "y");
+      EXPECT_EQ(wb.ErrorLog.size(), errors);
+    } else {
+      ASSERT_EQ(wb.ErrorLog.size(), errors + 1) << c.row << "," << c.col;
+      EXPECT_EQ(wb.ErrorLog.back(), "Cells beyond the last possible row or column were skipped.");
+    }
+  }
 }
 
 // A field is a Boolean only where the Boolean shows as the field: whichever spelling of a value
