@@ -69,6 +69,9 @@ public:
 
   size_t Size() const { return Count; }
   bool Empty() const { return Count == 0; }
+  // Counts the calls that may have taken records out (or moved them, which goes through taking
+  // out): a holder of figures over the records knows whether they can still hold.
+  uint64_t RemovalCount() const { return Removals; }
 
   // Look-ups in key order (the import reads row by row) are answered from the leaf of the
   // previous look-up or its successor without descending from the root.
@@ -194,6 +197,7 @@ public:
 
   // Removes the key and returns its value, nullptr when absent.
   T* Erase(uint64_t key) {
+    ++Removals;
     if (!Root) return nullptr;
     Inner* path[64];
     int slot[64];
@@ -249,6 +253,7 @@ public:
   // longer needs it. One descent per leaf rather than per key: a streamed import drops each run
   // of rows it has taken this way.
   template <class F> void EraseRange(uint64_t lo, uint64_t hi, F&& gone) {
+    ++Removals;
     while (Root && lo <= hi) {
       Leaf* l = LeafFor(lo);
       int a = LowerIn(l, lo);
@@ -287,6 +292,7 @@ public:
   }
 
   void Clear() {
+    ++Removals;
     if (Root) FreeNode(Root);
     Root = nullptr;
     Head = Tail = Hint = nullptr;
@@ -400,6 +406,7 @@ private:
   Leaf* Tail = nullptr;
   mutable Leaf* Hint = nullptr;
   size_t Count = 0;
+  uint64_t Removals = 0;
 
   // Leaves come from blocks that double up to 4 MiB (huge pages, see BigBlock.h), so a large
   // sheet's index costs no heap call per leaf; erased leaves are reused.

@@ -18,6 +18,12 @@
 
 namespace {
 const TsRichTextParams NoRuns;
+
+// How a value writer ends. A read makes the bulk of all writes and tells no one: that is decided
+// here, without a call.
+inline void NoteChanged(TsWorksheet& sheet, const TCell* cell) {
+  if (sheet.Workbook && sheet.Workbook->ReadingFlag != 1) sheet.ChangedCell(cell->Row, cell->Col);
+}
 } // namespace
 
 // ---- sheet handles -----------------------------------------------------------------------------
@@ -149,12 +155,13 @@ inline void TsWorksheet::Appended(TCell* cell) {
     CellCreated(cell, 0);
     return;
   }
+  ++CellsMade;
   FirstCol.Value = std::min(FirstCol.Value, cell->Col);
   LastCol.Value = std::max(LastCol.Value, cell->Col);
   LastRow.Value = std::max(LastRow.Value, cell->Row);
 }
 
-TCell* TsWorksheet::AddCell(uint32_t row, uint32_t col) {
+TCell* TsWorksheet::AddCellAnyhow(uint32_t row, uint32_t col) {
   if (TCell* cell = Cells.TryAppend(row, col, SheetHandle)) {
     if (Rows.empty() && Cols.empty())
       Appended(cell);
@@ -174,7 +181,7 @@ int TsWorksheet::GetEffectiveFormatIndexOfNew(uint32_t row, uint32_t col) const 
   return fi != 0 ? fi : GetColFormatIndex(col);
 }
 
-TCell* TsWorksheet::AddCell(uint32_t row, uint32_t col, int formatIndex) {
+TCell* TsWorksheet::AddCellAnyhow(uint32_t row, uint32_t col, int formatIndex) {
   if (TCell* cell = Cells.TryAppend(row, col, SheetHandle)) {
     if (formatIndex == 0)
       Appended(cell);
@@ -190,10 +197,26 @@ TCell* TsWorksheet::AddCell(uint32_t row, uint32_t col, int formatIndex) {
 
 void TsWorksheet::CellCreated(TCell* cell, int formatIndex) {
   cell->FormatIndex = formatIndex;
+  ++CellsMade;
+  // With none of them computed, all four are computed now from the same sheet.
+  const bool none = !(FirstCol.Valid | FirstRow.Valid | LastCol.Valid | LastRow.Valid);
   Extend(FirstCol, cell->Col, true, &TsWorksheet::GetFirstColIndex);
   Extend(FirstRow, cell->Row, true, &TsWorksheet::GetFirstRowIndex);
   Extend(LastCol, cell->Col, false, &TsWorksheet::GetLastColIndex);
   Extend(LastRow, cell->Row, false, &TsWorksheet::GetLastRowIndex);
+  if (none) NoteExtentsExact();
+}
+
+void TsWorksheet::NoteExtentsExact() {
+  Exact = {true, Cells.Map().RemovalCount(), RowColRemovals, Cells.Count(), CellsMade};
+}
+
+bool TsWorksheet::ExtentsStillExact() const {
+  // Row and column records may be changed from outside the sheet's own calls: a sheet with any
+  // is always computed again.
+  return Exact.Set && FirstCol.Valid && FirstRow.Valid && LastCol.Valid && LastRow.Valid && Rows.empty() &&
+         Cols.empty() && Exact.Removals == Cells.Map().RemovalCount() &&
+         Exact.RowColRemovals == RowColRemovals && Cells.Count() - Exact.Cells == CellsMade - Exact.Made;
 }
 
 TCell* TsWorksheet::FindNextCellInRow(uint32_t row, uint32_t col) const {
@@ -263,10 +286,12 @@ uint32_t TsWorksheet::GetFirstColIndex(bool force) {
 }
 
 void TsWorksheet::UpdateCaches() {
+  if (ExtentsStillExact()) return;
   GetFirstColIndex(true);
   GetFirstRowIndex(true);
   GetLastColIndex(true);
   GetLastRowIndex(true);
+  NoteExtentsExact();
 }
 
 void TsWorksheet::ChangedCell(uint32_t row, uint32_t col) {
@@ -299,6 +324,7 @@ void TsWorksheet::DropRows(uint32_t first, uint32_t last) {
   // Their row records go too: a reader that gives every row a height (LibreOffice's files do)
   // would otherwise keep one record per row of the whole sheet.
   Rows.erase(Rows.lower_bound(first), last == 0xFFFFFFFFu ? Rows.end() : Rows.lower_bound(last + 1));
+  ++RowColRemovals;
   FirstRow.Valid = FirstCol.Valid = LastRow.Valid = LastCol.Valid = false;
 }
 
@@ -344,7 +370,7 @@ void TsWorksheet::WriteText(TCell* cell, std::string_view text, const TsRichText
     cell->ContentType = cctText;
     SetRuns(cell, runs);
   }
-  ChangedCell(cell->Row, cell->Col);
+  NoteChanged(*this, cell);
 }
 
 void TsWorksheet::WritePooledText(TCell* cell, uint32_t textId, const TsRichTextParams& runs) {
@@ -357,7 +383,7 @@ void TsWorksheet::WritePooledText(TCell* cell, uint32_t textId, const TsRichText
   cell->TextId = textId;
   cell->ContentType = cctText;
   SetRuns(cell, runs);
-  ChangedCell(cell->Row, cell->Col);
+  NoteChanged(*this, cell);
 }
 
 TCell* TsWorksheet::WriteTextAt(uint32_t row, uint32_t col, std::string_view text,
@@ -372,7 +398,7 @@ void TsWorksheet::WriteNumber(TCell* cell, double value) {
   DeleteFormula(cell);
   cell->ContentType = cctNumber;
   cell->NumberValue = value;
-  ChangedCell(cell->Row, cell->Col);
+  NoteChanged(*this, cell);
 }
 
 TCell* TsWorksheet::WriteNumberAt(uint32_t row, uint32_t col, double value) {
@@ -419,7 +445,7 @@ void TsWorksheet::WriteNumberWithDecimals(TCell* cell, double value, TsNumberFor
     SetNumberFormatString(fmt, BuildNumberFormatString(nf, Workbook->FormatSettings, decimals, minIntDigits));
   }
   StoreFormat(cell, fmt);
-  ChangedCell(cell->Row, cell->Col);
+  NoteChanged(*this, cell);
 }
 
 void TsWorksheet::WriteNumberWithFormatString(TCell* cell, double value, TsNumberFormat nf,
@@ -438,7 +464,7 @@ void TsWorksheet::WriteNumberWithFormatString(TCell* cell, double value, TsNumbe
   else
     RemoveNumberFormat(fmt);
   StoreFormat(cell, fmt);
-  ChangedCell(cell->Row, cell->Col);
+  NoteChanged(*this, cell);
 }
 
 void TsWorksheet::WriteCurrency(TCell* cell, double value, TsNumberFormat nf,
@@ -452,7 +478,7 @@ void TsWorksheet::WriteCurrency(TCell* cell, double value, TsNumberFormat nf,
   TsCellFormat fmt = CellFormatOf(cell);
   SetNumberFormatString(fmt, formatString);
   StoreFormat(cell, fmt);
-  ChangedCell(cell->Row, cell->Col);
+  NoteChanged(*this, cell);
 }
 
 void TsWorksheet::WriteCurrencyWithSymbol(TCell* cell, double value, TsNumberFormat nf, int decimals,
@@ -476,7 +502,7 @@ void TsWorksheet::WriteBlank(TCell* cell, bool keepFormula) {
     return;
   }
   cell->ContentType = cctEmpty;
-  ChangedCell(cell->Row, cell->Col);
+  NoteChanged(*this, cell);
 }
 
 TCell* TsWorksheet::WriteBlankAt(uint32_t row, uint32_t col, bool keepFormula) {
@@ -490,7 +516,7 @@ void TsWorksheet::WriteBoolValue(TCell* cell, bool value) {
   DeleteFormula(cell);
   cell->ContentType = cctBool;
   cell->BoolValue = value;
-  ChangedCell(cell->Row, cell->Col);
+  NoteChanged(*this, cell);
 }
 
 TCell* TsWorksheet::WriteBoolValueAt(uint32_t row, uint32_t col, bool value) {
@@ -504,7 +530,7 @@ void TsWorksheet::WriteDateTime(TCell* cell, double value) {
   DeleteFormula(cell);
   cell->ContentType = cctDateTime;
   cell->DateTimeValue = value;
-  ChangedCell(cell->Row, cell->Col);
+  NoteChanged(*this, cell);
 }
 
 TCell* TsWorksheet::WriteDateTimeAt(uint32_t row, uint32_t col, double value) {
@@ -558,7 +584,7 @@ void TsWorksheet::WriteDateTimeWithFormat(TCell* cell, double value, TsNumberFor
   fmt.NumberFormatStr = f;
   fmt.NumberFormatIndex = Workbook->AddNumberFormat(f);
   StoreFormat(cell, fmt);
-  ChangedCell(cell->Row, cell->Col);
+  NoteChanged(*this, cell);
 }
 
 void TsWorksheet::WriteErrorValue(TCell* cell, TsErrorValue value) {
@@ -566,7 +592,7 @@ void TsWorksheet::WriteErrorValue(TCell* cell, TsErrorValue value) {
   DeleteFormula(cell);
   cell->ContentType = cctError;
   cell->ErrorValue = value;
-  ChangedCell(cell->Row, cell->Col);
+  NoteChanged(*this, cell);
 }
 
 TCell* TsWorksheet::WriteErrorValueAt(uint32_t row, uint32_t col, TsErrorValue value) {
@@ -599,7 +625,7 @@ void TsWorksheet::WriteNumberFormat(TCell* cell, TsNumberFormat nf, const std::s
     std::string text(cell->TextValue());
     WriteCellValueAsString(cell, text, Workbook->FormatSettings);
   }
-  ChangedCell(cell->Row, cell->Col);
+  NoteChanged(*this, cell);
 }
 
 void TsWorksheet::WriteFractionFormat(TCell* cell, bool mixed, int numeratorDigits, int denominatorDigits) {
@@ -607,7 +633,7 @@ void TsWorksheet::WriteFractionFormat(TCell* cell, bool mixed, int numeratorDigi
   TsCellFormat fmt = CellFormatOf(cell);
   SetNumberFormatString(fmt, BuildFractionFormatString(mixed, numeratorDigits, denominatorDigits));
   StoreFormat(cell, fmt);
-  ChangedCell(cell->Row, cell->Col);
+  NoteChanged(*this, cell);
 }
 
 void TsWorksheet::DeleteFormulaOf(TCell* cell) {
@@ -633,7 +659,7 @@ void TsWorksheet::WriteFormula(TCell* cell, const std::string& formula, bool /*l
   }
   cell->ContentType = cctFormula;
   cell->Flags |= cfHasFormula;
-  ChangedCell(cell->Row, cell->Col);
+  NoteChanged(*this, cell);
 }
 
 TCell* TsWorksheet::WriteFormulaAt(uint32_t row, uint32_t col, const std::string& formula, bool localized,

@@ -2,6 +2,7 @@
 // One sheet of a workbook: its cells in an ordered (row, column) tree, row and column records,
 // merged ranges, comments, hyperlinks, picture anchors and view settings, with the operations
 // that the format readers fill it through and the one that renders a cell as text.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -87,10 +88,20 @@ public:
   TCell* GetCell(uint32_t row, uint32_t col);
   // The cell at the position, created when missing; a second call for the same position gives
   // the same cell.
-  TCell* AddCell(uint32_t row, uint32_t col);
+  TCell* AddCell(uint32_t row, uint32_t col) {
+    // Readers add nearly every cell past the last one, to a sheet without row or column records:
+    // that cell is made here without a call (see AppendPlain).
+    if (Rows.empty() && Cols.empty())
+      if (TCell* cell = AppendPlain(row, col)) return cell;
+    return AddCellAnyhow(row, col);
+  }
   // The same for a reader that gives each cell its own format: a new cell takes formatIndex
   // instead of its row's or column's format, which spares two look-ups per cell.
-  TCell* AddCell(uint32_t row, uint32_t col, int formatIndex);
+  TCell* AddCell(uint32_t row, uint32_t col, int formatIndex) {
+    if (formatIndex == 0)
+      if (TCell* cell = AppendPlain(row, col)) return cell;
+    return AddCellAnyhow(row, col, formatIndex);
+  }
   TCell* FindNextCellInRow(uint32_t row, uint32_t col) const;
   TCell* FindNextCellInCol(uint32_t row, uint32_t col) const;
   uint32_t GetFirstRowIndex(bool force = false);
@@ -315,6 +326,22 @@ private:
   void Extend(ExtentCache& c, uint32_t index, bool first, uint32_t (TsWorksheet::*compute)(bool));
   void CellCreated(TCell* cell, int formatIndex);
   void Appended(TCell* cell);
+  // A new cell of format 0 past every other cell, when the arena block and the last leaf of the
+  // index have room and the extents are computed: what AddCell's general way makes of it, with
+  // no search and no call. nullptr when the general way must make it.
+  TCell* AppendPlain(uint32_t row, uint32_t col) {
+    if (!(FirstCol.Valid & FirstRow.Valid & LastCol.Valid & LastRow.Valid)) return nullptr;
+    TCell* cell = Cells.TryAppend(row, col, SheetHandle);
+    if (!cell) return nullptr;
+    ++CellsMade;
+    // No cell lies in a later row, and the first row had a cell already.
+    FirstCol.Value = std::min(FirstCol.Value, col);
+    LastCol.Value = std::max(LastCol.Value, col);
+    LastRow.Value = std::max(LastRow.Value, row);
+    return cell;
+  }
+  TCell* AddCellAnyhow(uint32_t row, uint32_t col);
+  TCell* AddCellAnyhow(uint32_t row, uint32_t col, int formatIndex);
   // The format a new cell takes: its row's, else its column's.
   int GetEffectiveFormatIndexOfNew(uint32_t row, uint32_t col) const;
   void SetText(TCell* cell, std::string_view text);
@@ -333,6 +360,22 @@ private:
   const TsCellFormat& CellFormatOf(const TCell* cell) const;
 
   ExtentCache FirstRow, FirstCol, LastRow, LastCol;
+  // The extent caches were computed from the whole sheet at a point; each cell AddCell makes
+  // after it extends them, so they stay exact while no cell, row or column record has left and
+  // every new cell came through AddCell. UpdateCaches then keeps them rather than rescanning
+  // every cell after a read.
+  struct ExactPoint {
+    bool Set = false;
+    uint64_t Removals = 0;       // of the cells' index
+    uint64_t RowColRemovals = 0; // of RowColRemovals
+    size_t Cells = 0;
+    uint64_t Made = 0; // of CellsMade
+  };
+  ExactPoint Exact;
+  uint64_t CellsMade = 0;      // cells AddCell made
+  uint64_t RowColRemovals = 0; // row and column records taken out
+  void NoteExtentsExact();
+  bool ExtentsStillExact() const;
   std::unordered_map<const TCell*, TsRichTextParams> Runs;
   uint32_t SheetHandle = 0;
   // The date/time format texts found valid, with the kind they parse to, under the settings

@@ -136,18 +136,22 @@ void TsWorksheet::AddPageBreakToCol(uint32_t col) {
 }
 
 void TsWorksheet::RemoveRow(uint32_t row) {
+  ++RowColRemovals;
   Rows.erase(row);
 }
 void TsWorksheet::RemoveCol(uint32_t col) {
+  ++RowColRemovals;
   Cols.erase(col);
 }
 
 void TsWorksheet::RemoveAllRows() {
+  ++RowColRemovals;
   while (!Rows.empty())
     Rows.erase(std::prev(Rows.end()));
 }
 
 void TsWorksheet::RemoveAllCols() {
+  ++RowColRemovals;
   while (!Cols.empty())
     Cols.erase(std::prev(Cols.end()));
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -295,6 +296,60 @@ TEST(WorksheetCells, HighestRowAndColumnAreOrdinaryPositions) {
   EXPECT_EQ(rows, (std::vector<uint32_t>{1, 0x80000000u, 0xFFFFFFFFu}));
   EXPECT_EQ(ws->FindNextCellInCol(1, 1)->Row, 0x80000000u);
   EXPECT_EQ(ws->FindNextCellInRow(0xFFFFFFFFu, 0xFFFFFFFFu), nullptr);
+}
+
+// A read ends with UpdateCaches, which may keep the extent figures that the cells added since
+// they were computed kept current. After each kind of change to a sheet filled as readers fill
+// one (in order, both forms of AddCell), the figures must be those of a rescan of the whole
+// sheet, whether or not they had been brought up to date before the change.
+TEST(WorksheetExtent, UpdateCachesGivesTheFiguresOfAFullRescan) {
+  struct Case {
+    const char* name;
+    std::function<void(TsWorksheet&)> change;
+  };
+  const Case cases[] = {
+      {"cells added in order only", [](TsWorksheet&) {}},
+      {"a cell added before the others", [](TsWorksheet& ws) { ws.AddCell(0, 0); }},
+      {"a cell added past the others", [](TsWorksheet& ws) { ws.AddCell(30, 40); }},
+      {"a cell of its own format added", [](TsWorksheet& ws) { ws.AddCell(31, 41, 1); }},
+      {"the farthest cell deleted", [](TsWorksheet& ws) { ws.Cells.Delete(9, 20); }},
+      {"the last row dropped", [](TsWorksheet& ws) { ws.DropRows(9, 9); }},
+      {"every cell cleared", [](TsWorksheet& ws) { ws.Cells.Clear(); }},
+      {"a cell added around the sheet", [](TsWorksheet& ws) { ws.Cells.AddCell(50, 45); }},
+      {"the farthest column deleted", [](TsWorksheet& ws) { ws.Cells.DeleteRowOrColumn(20, false); }},
+      {"the farthest cell moved", [](TsWorksheet& ws) { ws.Cells.ExchangePositions(9, 20, 70, 0); }},
+      {"a row record", [](TsWorksheet& ws) { ws.AddPageBreakToRow(60); }},
+      {"a column record", [](TsWorksheet& ws) { ws.WriteColWidth(45, 20, suChars); }},
+      {"a row record added and removed",
+       [](TsWorksheet& ws) {
+         ws.AddPageBreakToRow(60);
+         ws.RemoveRow(60);
+       }},
+      {"a column record added and removed",
+       [](TsWorksheet& ws) {
+         ws.WriteColWidth(45, 20, suChars);
+         ws.RemoveAllCols();
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const bool updatedBefore : {false, true}) {
+      TsWorkbook wb;
+      TsWorksheet* ws = wb.AddWorksheet("S");
+      AddFontFormat(wb, 2);
+      for (uint32_t r = 2; r < 10; ++r)
+        for (uint32_t col = 1; col < 8; ++col)
+          ws->WriteNumber(r % 2 ? ws->AddCell(r, col, 0) : ws->AddCell(r, col), r * 100.0 + col);
+      ws->WriteNumberAt(9, 20, 1);
+      if (updatedBefore) ws->UpdateCaches();
+      c.change(*ws);
+      ws->UpdateCaches();
+      const std::vector<uint32_t> kept = {ws->GetFirstRowIndex(), ws->GetLastRowIndex(),
+                                          ws->GetFirstColIndex(), ws->GetLastColIndex()};
+      const std::vector<uint32_t> rescanned = {ws->GetFirstRowIndex(true), ws->GetLastRowIndex(true),
+                                               ws->GetFirstColIndex(true), ws->GetLastColIndex(true)};
+      EXPECT_EQ(kept, rescanned) << c.name << (updatedBefore ? ", brought up to date before" : "");
+    }
+  }
 }
 
 TEST(WorksheetCells, NextCellInRowAndColumn) {
