@@ -23,59 +23,25 @@ void TsStringPool::Clear() {
   ChunkBytes = ChunkUsed = StoredBytes = 0;
 }
 
-uint64_t TsStringPool::Hash(std::string_view s) {
-  // FNV-1a over 8-byte words, then a final mix; fast for the short texts of cells.
-  uint64_t h = 0xcbf29ce484222325ull ^ s.size();
-  size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
-    uint64_t w;
-    std::memcpy(&w, s.data() + i, 8);
-    h = (h ^ w) * 0x100000001b3ull;
-    h ^= h >> 29;
-  }
-  // The last bytes in fixed-size loads (overlapping bytes hashed already, or each other), so
-  // that no copy of a variable length is called for.
-  const size_t rem = s.size() - i;
-  const char* p = s.data();
-  uint64_t tail = 0;
-  if (rem == 0) {
-  } else if (s.size() >= 8) {
-    std::memcpy(&tail, p + s.size() - 8, 8);
-    tail >>= 8 * (8 - rem);
-  } else if (rem >= 4) {
-    uint32_t lo, hi;
-    std::memcpy(&lo, p, 4);
-    std::memcpy(&hi, p + rem - 4, 4);
-    tail = lo | uint64_t(hi) << 32;
-  } else {
-    tail = uint64_t(static_cast<unsigned char>(p[0])) |
-           uint64_t(static_cast<unsigned char>(p[rem / 2])) << 8 |
-           uint64_t(static_cast<unsigned char>(p[rem - 1])) << 16;
-  }
-  h = (h ^ tail) * 0x100000001b3ull;
-  h ^= h >> 32;
-  h *= 0xd6e8feb86659fd93ull;
-  h ^= h >> 32;
-  return h;
-}
-
 const char* TsStringPool::Store(std::string_view text) {
-  size_t need = sizeof(uint32_t) + text.size();
-  if (Chunks.empty() || ChunkUsed + need > ChunkBytes) {
-    size_t size = Chunks.empty() ? MinChunk : std::min(ChunkBytes * 2, MaxChunk);
-    if (size < need) size = need;
-    Chunks.push_back(std::unique_ptr<char, platform::rtl::BlockDeleter>(
-        static_cast<char*>(platform::rtl::AllocateBlock(size)), platform::rtl::BlockDeleter{size}));
-    ChunkBytes = size;
-    ChunkUsed = 0;
-  }
-  char* p = Chunks.back().get() + ChunkUsed;
-  uint32_t len = static_cast<uint32_t>(text.size());
+  const size_t need = sizeof(uint32_t) + text.size();
+  char* p = ChunkUsed + need <= ChunkBytes ? Chunks.back().get() + ChunkUsed : NewChunk(need);
+  const uint32_t len = static_cast<uint32_t>(text.size());
   std::memcpy(p, &len, sizeof len);
-  if (!text.empty()) std::memcpy(p + sizeof len, text.data(), text.size());
+  std::memcpy(p + sizeof len, text.data(), text.size());
   ChunkUsed += need;
   StoredBytes += need;
   return p;
+}
+
+char* TsStringPool::NewChunk(size_t need) {
+  size_t size = Chunks.empty() ? MinChunk : std::min(ChunkBytes * 2, MaxChunk);
+  if (size < need) size = need;
+  Chunks.push_back(std::unique_ptr<char, platform::rtl::BlockDeleter>(
+      static_cast<char*>(platform::rtl::AllocateBlock(size)), platform::rtl::BlockDeleter{size}));
+  ChunkBytes = size;
+  ChunkUsed = 0;
+  return Chunks.back().get();
 }
 
 std::unique_ptr<TsStringPool::Slot, TsStringPool::FreeSlots> TsStringPool::NewSlots(size_t count) {
@@ -125,30 +91,32 @@ void TsStringPool::Rehash(size_t count) {
   SlotCount = count;
 }
 
-uint32_t TsStringPool::Intern(std::string_view text, uint32_t hash) {
-  if (Shared.load(std::memory_order_relaxed)) {
-    std::lock_guard<std::mutex> hold(Lock);
-    return InternLocked(text, hash);
-  }
+uint32_t TsStringPool::InternShared(std::string_view text, uint32_t hash) {
+  std::lock_guard<std::mutex> hold(Lock);
   return InternLocked(text, hash);
 }
 
 uint32_t TsStringPool::InternLocked(std::string_view text, uint32_t hash) {
   if (text.empty()) return 0;
-  if (text.size() > std::numeric_limits<uint32_t>::max() - 8) throw std::bad_alloc();
   const size_t mask = SlotCount - 1;
-  Slot* slots = Slots.get();
+  const Slot* slots = Slots.get();
   // Only an entry of the same hash is compared: a text of another entry is a cache miss away.
   size_t i = hash & mask;
   while (uint32_t id = slots[i].Id) {
     if (slots[i].Hash == hash && Get(id) == text) return id;
     i = (i + 1) & mask;
   }
+  return Add(text, hash, i);
+}
+
+// A new text into the free slot its look-up ended at.
+uint32_t TsStringPool::Add(std::string_view text, uint32_t hash, size_t slot) {
+  if (text.size() > std::numeric_limits<uint32_t>::max() - 8) throw std::bad_alloc();
   const size_t count = Entries.Size();
   if (count >= std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
-  uint32_t id = static_cast<uint32_t>(count);
+  const uint32_t id = static_cast<uint32_t>(count);
   Entries.Append(Store(text));
-  slots[i] = Slot{id, hash};
+  Slots.get()[slot] = Slot{id, hash};
   if ((count + 1) * 4 > SlotCount * 3) Grow();
   return id;
 }

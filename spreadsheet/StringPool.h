@@ -29,9 +29,19 @@ public:
   // The same for a caller that hashed the text already (hash == HashOf(text)), and may have
   // prefetched its slot while doing other work: over millions of distinct texts the table is
   // far larger than the caches, and the slot's cache miss is most of an intern.
-  uint32_t Intern(std::string_view text, uint32_t hash);
+  uint32_t Intern(std::string_view text, uint32_t hash) {
+    if (Shared.load(std::memory_order_relaxed)) return InternShared(text, hash);
+    return InternLocked(text, hash);
+  }
   static uint32_t HashOf(std::string_view text) { return static_cast<uint32_t>(Hash(text)); }
   void Prefetch(uint32_t hash) const { __builtin_prefetch(Slots.get() + (hash & (SlotCount - 1))); }
+  // The pool's copy of a text from the first byte of it that Get handed out: its length is kept
+  // just before it, so a caller may hold a pointer alone.
+  static std::string_view TextAt(const char* stored) {
+    uint32_t len;
+    __builtin_memcpy(&len, stored - sizeof len, sizeof len);
+    return {stored, len};
+  }
   // The text of a handle; an unknown handle gives the empty text.
   std::string_view Get(uint32_t id) const {
     if (id == 0 || id >= Entries.Size()) return {};
@@ -49,12 +59,60 @@ public:
   void Clear();
 
 private:
-  static uint64_t Hash(std::string_view s);
+  // Deterministic (the same text hashes alike in every run and process) and short for the short
+  // texts of cells: a text of up to 16 bytes is two loads and three multiplications, without a
+  // loop. Every step can be undone (multiplying by an odd constant loses nothing), so no word of
+  // a text cancels the others.
+  static uint64_t Hash(std::string_view s) {
+    constexpr uint64_t M1 = 0x9e3779b97f4a7c15ull, M2 = 0xd6e8feb86659fd93ull;
+    const char* p = s.data();
+    const size_t n = s.size();
+    uint64_t h = 0x243f6a8885a308d3ull ^ n;
+    uint64_t a = 0, b = 0;
+    if (n > 16) {
+      // Whole 16-byte blocks, then the last 16 bytes (overlapping bytes hashed already).
+      const char* end = p + n - 16;
+      for (; p < end; p += 16) {
+        h = (h ^ Load8(p)) * M1;
+        h = ((h << 29 | h >> 35) ^ Load8(p + 8)) * M2;
+      }
+      a = Load8(end);
+      b = Load8(end + 8);
+    } else if (n >= 8) {
+      a = Load8(p);
+      b = Load8(p + n - 8);
+    } else if (n >= 4) {
+      a = Load4(p);
+      b = Load4(p + n - 4);
+    } else if (n > 0) {
+      a = uint64_t(static_cast<unsigned char>(p[0])) | uint64_t(static_cast<unsigned char>(p[n / 2])) << 8 |
+          uint64_t(static_cast<unsigned char>(p[n - 1])) << 16;
+    }
+    h = (h ^ a) * M1;
+    h = ((h << 29 | h >> 35) ^ b) * M2;
+    // A product carries a difference only upwards: the high half is folded down and mixed once
+    // more, so that the low bits, which a table's slot is taken from, depend on every byte.
+    h = (h ^ h >> 32) * M1;
+    return h ^ h >> 29;
+  }
+  static uint64_t Load8(const char* p) {
+    uint64_t w;
+    __builtin_memcpy(&w, p, sizeof w);
+    return w;
+  }
+  static uint64_t Load4(const char* p) {
+    uint32_t w;
+    __builtin_memcpy(&w, p, sizeof w);
+    return w;
+  }
+  uint32_t InternShared(std::string_view text, uint32_t hash);
   uint32_t InternLocked(std::string_view text, uint32_t hash);
+  uint32_t Add(std::string_view text, uint32_t hash, size_t slot);
   void ReserveLocked(size_t count);
   void Grow();
   void Rehash(size_t count);
   const char* Store(std::string_view text);
+  char* NewChunk(size_t need);
 
   TsStableArray<const char*> Entries; // index = handle; entry 0 is a placeholder
   std::atomic<bool> Shared{false};

@@ -762,7 +762,7 @@ void TsCSVReader::ReadCellValue(int64_t row, int64_t col, std::string_view text)
   // A field that was text once is text again: the recognisers, and the markup reading of their
   // text result, are skipped for the repeated texts of a column.
   const uint32_t marked = hash | 1; // the lowest bit marks an entry found again
-  if (known->Id != 0 && (known->Hash | 1) == marked && known->Text == text) {
+  if (known->Id != 0 && (known->Hash | 1) == marked && TsStringPool::TextAt(known->Text) == text) {
     known->Hash = marked;
     FWorksheet->WritePooledText(cell, known->Id);
     ++FShortcutCount;
@@ -783,7 +783,7 @@ void TsCSVReader::ReadCellValue(int64_t row, int64_t col, std::string_view text)
     const uint32_t id = pool.Intern(text, hash);
     FWorksheet->WritePooledText(cell, id);
     ++FShortcutCount;
-    Remember(*known, marked, id, pool.Get(id));
+    Remember(*known, marked, id, pool.Get(id).data());
     return;
   }
   const uint32_t format = cell->FormatIndex;
@@ -813,7 +813,7 @@ void TsCSVReader::KeepIfShownAlike(TCell* cell, std::string_view text, uint32_t 
   TsStringPool& pool = static_cast<TsWorkbook*>(FWorkbook)->Strings();
   const uint32_t id = pool.Intern(text, hash);
   FWorksheet->WritePooledText(cell, id);
-  Remember(*known, hash | 1, id, pool.Get(id));
+  Remember(*known, hash | 1, id, pool.Get(id).data());
 }
 
 // A Boolean stays one where it shows as the field again. How a Boolean shows depends on its value
@@ -877,7 +877,7 @@ bool TsCSVReader::IsPlain(std::string_view text) {
   return true;
 }
 
-void TsCSVReader::Remember(KnownText& slot, uint32_t hash, uint32_t id, std::string_view stored) {
+void TsCSVReader::Remember(KnownText& slot, uint32_t hash, uint32_t id, const char* stored) {
   // An entry found again since it was stored gets a second chance, so that the repeated texts
   // of one column survive a column of distinct ones.
   if (slot.Id != 0 && (slot.Hash & 1)) {

@@ -74,17 +74,18 @@ private:
   bool FSkippedCells = false;
 
   // A field that the recognisers stored as text, by the hash of the field (the pool's), its text
-  // handle and the pool's copy of it (compared without a look-up of the handle).
+  // handle and the pool's copy of it (compared without a look-up of the handle; the pool keeps
+  // its length). Four to a cache line.
   struct KnownText {
     uint32_t Hash = 0;
     uint32_t Id = 0; // 0: free
-    std::string_view Text;
+    const char* Text = nullptr;
   };
   static constexpr size_t KnownTextSlots = 1 << 16;
   std::vector<KnownText> FKnownTexts; // one entry per slot: a newer text takes the slot over
   size_t FKnownStored = 0;
   static bool IsPlain(std::string_view text);
-  void Remember(KnownText& slot, uint32_t hash, uint32_t id, std::string_view stored);
+  void Remember(KnownText& slot, uint32_t hash, uint32_t id, const char* stored);
   void WriteRecognised(TCell* cell, std::string_view text, KnownText* known, uint32_t hash);
   void KeepIfShownAlike(TCell* cell, std::string_view text, uint32_t format, KnownText* known, uint32_t hash);
   void WriteBool(TCell* cell, std::string_view text, bool value);

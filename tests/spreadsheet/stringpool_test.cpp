@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -122,5 +125,65 @@ TEST(StringPool, TwoThreadsInternWhileShared) {
     ASSERT_EQ(first[i], second[i]) << i;
     ASSERT_EQ(first[i], first[i % 100000]) << i;
     ASSERT_EQ(pool.Get(first[i]), text(i)) << i;
+  }
+}
+
+// Texts of every length up to several 16-byte blocks that differ from each other in one byte
+// (also a byte only the last, overlapping block holds, or one of the first of a long text) each
+// get a handle of their own, and the same handle again.
+TEST(StringPool, TextsDifferingInOneByteOfAnyLengthStayApart) {
+  TsStringPool pool;
+  std::vector<std::string> texts;
+  for (size_t length = 1; length <= 80; ++length)
+    for (size_t at = 0; at < length; ++at)
+      for (char c : {'b', '\xC3'}) {
+        std::string t(length, 'a');
+        t[at] = c;
+        texts.push_back(t);
+      }
+  std::vector<uint32_t> ids;
+  for (const std::string& t : texts)
+    ids.push_back(pool.Intern(t));
+  EXPECT_EQ(pool.Count(), texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    ASSERT_EQ(pool.Intern(texts[i]), ids[i]) << texts[i];
+    ASSERT_EQ(pool.Get(ids[i]), texts[i]);
+  }
+}
+
+// The slot of a text is taken from the low bits of its hash: the texts of a column, which differ
+// in a few digits only, must spread over the slots of a table as evenly as random numbers do, or
+// every look-up walks past the texts that share its slot.
+TEST(StringPool, ColumnTextsSpreadOverTheSlotsLikeRandomNumbers) {
+  struct Family {
+    const char* name;
+    std::function<std::string(int)> text;
+    int count;
+  } families[] = {
+      {"labels",
+       [](int i) { return "Item " + std::string(4 - std::to_string(i).size(), '0') + std::to_string(i); },
+       10000},
+      {"numbers", [](int i) { return std::to_string(i); }, 20000},
+      {"tags", [](int i) { return "tag " + std::to_string(100 + i % 900) + std::to_string(i / 900); }, 5000},
+      {"dates",
+       [](int i) {
+         return "20" + std::to_string(10 + i / 372) + "-" + std::to_string(1 + i / 31 % 12) + "-" +
+                std::to_string(1 + i % 31);
+       },
+       3000},
+      {"notes",
+       [](int i) {
+         return "Ref " + std::to_string(1000000 + i) + ", \"hold\", box " + std::to_string(i % 40);
+       },
+       20000},
+  };
+  constexpr double slots = 65536;
+  for (const Family& f : families) {
+    std::set<uint32_t> used;
+    for (int i = 0; i < f.count; ++i)
+      used.insert(TsStringPool::HashOf(f.text(i)) & 0xFFFF);
+    // Random numbers would leave slots * (1 - e^(-count / slots)) slots taken.
+    const double expected = slots * (1 - std::exp(-f.count / slots));
+    EXPECT_GT(double(used.size()), expected * 0.98) << f.name;
   }
 }
