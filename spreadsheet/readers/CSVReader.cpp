@@ -121,7 +121,7 @@ uint64_t DigitsValue(uint64_t w, size_t run) {
   // The digits are gathered as they are found, in one pass. Unsigned: a long run wraps
   // harmlessly, and its value is used only where it has too few digits to wrap.
   uint64_t digits = 0;
-  auto scanDigits = [&] {
+  auto scanDigits = [&]() __attribute__((always_inline)) {
     // Eight bytes at a time where eight are left: the run's end is found from the bytes' bits
     // and its digits are added in three multiplications, not one by one.
     while (n - i >= 8) {
