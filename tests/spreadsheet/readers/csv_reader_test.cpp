@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -305,6 +306,43 @@ protected:
     EXPECT_EQ(fast.formatIndex, general.formatIndex) << what;
     EXPECT_EQ(fast.numberFormat, general.numberFormat) << what;
     EXPECT_EQ(fast.runs, general.runs) << what;
+  }
+  // A field read twice (the second time it is a field seen before), with the shortcuts and
+  // without, into workbooks that set prepares: each way's two cells, the sizes of its workbook's
+  // lists (cell formats, number formats, texts, fonts) and the fields its shortcuts took.
+  struct BothWays {
+    CellState states[2][2];
+    int counts[2][4];
+    int64_t shortcuts = 0;
+  };
+  static BothWays ReadFieldBothWays(const std::string& field, const std::function<void(TsWorkbook&)>& set) {
+    BothWays r{};
+    for (int way = 0; way < 2; ++way) {
+      TsWorkbook wb;
+      set(wb);
+      TsCSVReader reader(&wb);
+      reader.Shortcuts = way == 0;
+      TMemoryStream stream("\"" + field + "\"\n\"" + field + "\"\n");
+      reader.ReadFromStream(stream, "", 0);
+      if (way == 1) {
+        EXPECT_EQ(reader.ShortcutCount(), 0) << field;
+      }
+      r.shortcuts += reader.ShortcutCount();
+      TsWorksheet* ws = wb.GetWorksheetByIndex(0);
+      for (uint32_t row = 0; row < 2; ++row) {
+        const TCell* cell = ws->FindCell(row, 0);
+        if (!cell) {
+          ADD_FAILURE() << "no cell for " << field;
+          return r;
+        }
+        r.states[way][row] = StateOf(*ws, *cell);
+      }
+      r.counts[way][0] = wb.GetNumCellFormats();
+      r.counts[way][1] = wb.GetNumberFormatCount();
+      r.counts[way][2] = static_cast<int>(wb.Strings().Count());
+      r.counts[way][3] = wb.GetFontCount();
+    }
+    return r;
   }
   std::string dir;
 };
@@ -724,32 +762,13 @@ TEST_F(CSVReaderTest, ShortcutsStoreWhatTheGeneralRecognisersStore) {
     params.FormatSettings.DecimalSeparator = setting.fileDecimal;
     params.FormatSettings.ThousandSeparator = setting.fileThousands;
     for (const std::string& field : fields) {
-      // Twice: the second is a field seen before.
-      CellState states[2][2];
-      int counts[2][4];
-      for (int way = 0; way < 2; ++way) {
-        TsWorkbook wb;
+      const BothWays read = ReadFieldBothWays(field, [&](TsWorkbook& wb) {
         wb.FormatSettings.DecimalSeparator = setting.bookDecimal;
         wb.FormatSettings.ThousandSeparator = setting.bookThousands;
-        TsCSVReader reader(&wb);
-        reader.Shortcuts = way == 0;
-        TMemoryStream stream("\"" + field + "\"\n\"" + field + "\"\n");
-        reader.ReadFromStream(stream, "", 0);
-        if (way == 1) {
-          EXPECT_EQ(reader.ShortcutCount(), 0);
-        }
-        shortcuts += reader.ShortcutCount();
-        TsWorksheet* ws = wb.GetWorksheetByIndex(0);
-        for (uint32_t row = 0; row < 2; ++row) {
-          const TCell* cell = ws->FindCell(row, 0);
-          ASSERT_NE(cell, nullptr) << field;
-          states[way][row] = StateOf(*ws, *cell);
-        }
-        counts[way][0] = wb.GetNumCellFormats();
-        counts[way][1] = wb.GetNumberFormatCount();
-        counts[way][2] = static_cast<int>(wb.Strings().Count());
-        counts[way][3] = wb.GetFontCount();
-      }
+      });
+      shortcuts += read.shortcuts;
+      const auto& states = read.states;
+      const auto& counts = read.counts;
       for (int row = 0; row < 2; ++row) {
         ExpectSame(states[0][row], states[1][row],
                    std::string(setting.name) + ": " + field + " #" + std::to_string(row));
@@ -839,22 +858,11 @@ TEST_F(CSVReaderTest, RecognisersAgreeBothWaysUnderEveryDateOrder) {
   int dates = 0;
   for (const Setting& setting : settings) {
     for (const std::string& field : fields) {
-      CellState states[2][2];
-      for (int way = 0; way < 2; ++way) {
-        TsWorkbook wb;
+      const BothWays read = ReadFieldBothWays(field, [&](TsWorkbook& wb) {
         wb.FormatSettings.ShortDateFormat = setting.shortDate;
         wb.FormatSettings.DateSeparator = setting.dateSeparator;
-        TsCSVReader reader(&wb);
-        reader.Shortcuts = way == 0;
-        TMemoryStream stream("\"" + field + "\"\n\"" + field + "\"\n");
-        reader.ReadFromStream(stream, "", 0);
-        TsWorksheet* ws = wb.GetWorksheetByIndex(0);
-        for (uint32_t row = 0; row < 2; ++row) {
-          const TCell* cell = ws->FindCell(row, 0);
-          ASSERT_NE(cell, nullptr) << field;
-          states[way][row] = StateOf(*ws, *cell);
-        }
-      }
+      });
+      const auto& states = read.states;
       for (int row = 0; row < 2; ++row)
         ExpectSame(states[0][row], states[1][row],
                    std::string(setting.name) + ": " + field + " #" + std::to_string(row));
