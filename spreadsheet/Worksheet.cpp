@@ -148,31 +148,13 @@ void TsWorksheet::Extend(ExtentCache& c, uint32_t index, bool first, uint32_t (T
   c.Value = first ? std::min(c.Value, index) : std::max(c.Value, index);
 }
 
-// A new cell of format 0 past every other cell (Cells.TryAppend made it), whose extent caches
-// are computed: no cell lies in a later row, and the first row had a cell already.
-inline void TsWorksheet::Appended(TCell* cell) {
-  if (!(FirstCol.Valid & FirstRow.Valid & LastCol.Valid & LastRow.Valid)) {
-    CellCreated(cell, 0);
-    return;
-  }
-  ++CellsMade;
-  FirstCol.Value = std::min(FirstCol.Value, cell->Col);
-  LastCol.Value = std::max(LastCol.Value, cell->Col);
-  LastRow.Value = std::max(LastRow.Value, cell->Row);
-}
-
+// What AddCell makes where AppendPlain could not: a cell past the last one still goes without a
+// search where the arena block and the last leaf have room, but its extents are worked out in full.
 TCell* TsWorksheet::AddCellAnyhow(uint32_t row, uint32_t col) {
-  if (TCell* cell = Cells.TryAppend(row, col, SheetHandle)) {
-    if (Rows.empty() && Cols.empty())
-      Appended(cell);
-    else
-      CellCreated(cell, GetEffectiveFormatIndexOfNew(row, col));
-    return cell;
-  }
-  bool created = false;
-  TCell* cell = Cells.AddCell(row, col, &created);
-  if (!created) return cell;
-  CellCreated(cell, GetEffectiveFormatIndexOfNew(row, col));
+  bool created = true;
+  TCell* cell = Cells.TryAppend(row, col, SheetHandle);
+  if (!cell) cell = Cells.AddCell(row, col, &created);
+  if (created) CellCreated(cell, GetEffectiveFormatIndexOfNew(row, col));
   return cell;
 }
 
@@ -182,15 +164,9 @@ int TsWorksheet::GetEffectiveFormatIndexOfNew(uint32_t row, uint32_t col) const 
 }
 
 TCell* TsWorksheet::AddCellAnyhow(uint32_t row, uint32_t col, int formatIndex) {
-  if (TCell* cell = Cells.TryAppend(row, col, SheetHandle)) {
-    if (formatIndex == 0)
-      Appended(cell);
-    else
-      CellCreated(cell, formatIndex);
-    return cell;
-  }
-  bool created = false;
-  TCell* cell = Cells.AddCell(row, col, &created);
+  bool created = true;
+  TCell* cell = Cells.TryAppend(row, col, SheetHandle);
+  if (!cell) cell = Cells.AddCell(row, col, &created);
   if (created) CellCreated(cell, formatIndex);
   return cell;
 }

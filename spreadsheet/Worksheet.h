@@ -325,7 +325,6 @@ private:
   };
   void Extend(ExtentCache& c, uint32_t index, bool first, uint32_t (TsWorksheet::*compute)(bool));
   void CellCreated(TCell* cell, int formatIndex);
-  void Appended(TCell* cell);
   // A new cell of format 0 past every other cell, when the arena block and the last leaf of the
   // index have room and the extents are computed: what AddCell's general way makes of it, with
   // no search and no call. nullptr when the general way must make it.

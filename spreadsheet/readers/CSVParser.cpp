@@ -202,11 +202,6 @@ char* UndoubleQuotes(char* first, char* closing, char quote) {
 
 } // namespace
 
-bool HoldsEither(std::string_view text, char a, char b) {
-  const char* end = text.data() + text.size();
-  return FindAny(text.data(), end, a, b, b) != end;
-}
-
 TDelimiterChoice ChooseDelimiter(std::string_view sample, bool cut, char quote, int64_t maxLines) {
   TDelimiterChoice best;
   for (char d : {';', ',', '\t', '|'}) {

@@ -9,11 +9,32 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 class TStream;
 
-// Whether the text holds the byte a or b, scanned eight bytes at a time.
-bool HoldsEither(std::string_view text, char a, char b);
+// Whether the text holds the byte a or b. Inline and sixteen bytes at a time where the processor
+// compares them in one step (every x86-64 does): the CSV reader asks it of most long fields.
+inline bool HoldsEither(std::string_view text, char a, char b) {
+  const size_t n = text.size();
+#ifdef __SSE2__
+  if (n >= 16) {
+    const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b);
+    // The last load overlaps bytes seen already.
+    for (size_t at = 0;;) {
+      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+      if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(w, va), _mm_cmpeq_epi8(w, vb)))) return true;
+      if (at + 16 == n) return false;
+      at = at + 32 <= n ? at + 16 : n - 16;
+    }
+  }
+#endif
+  for (size_t i = 0; i < n; ++i)
+    if (text[i] == a || text[i] == b) return true;
+  return false;
+}
 
 // The delimiter of a text, chosen from a sample of its lines.
 struct TDelimiterChoice {

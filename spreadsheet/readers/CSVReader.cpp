@@ -8,9 +8,6 @@
 #include <iterator>
 #include <memory>
 #include <unordered_map>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include "core/Log.h"
 #include "core/Logger.h"
@@ -857,24 +854,7 @@ bool TsCSVReader::IsBoolText(std::string_view text, bool& value) const {
 // A field whose text result would be the same without its markup reading: one without
 // markup or entities and without the leading apostrophe that marks a text.
 bool TsCSVReader::IsPlain(std::string_view text) {
-  if (text[0] == '\'') return false;
-  const size_t n = text.size();
-#ifdef __SSE2__
-  // Sixteen bytes at a time, here where the field is at hand (most fields that get this far
-  // are longer notes); the last load overlaps bytes seen already.
-  if (n >= 16) {
-    const __m128i lt = _mm_set1_epi8('<'), amp = _mm_set1_epi8('&');
-    for (size_t at = 0;;) {
-      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-      if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(w, lt), _mm_cmpeq_epi8(w, amp)))) return false;
-      if (at + 16 == n) return true;
-      at = at + 32 <= n ? at + 16 : n - 16;
-    }
-  }
-#endif
-  for (size_t i = 0; i < n; ++i)
-    if (text[i] == '<' || text[i] == '&') return false;
-  return true;
+  return text[0] != '\'' && !HoldsEither(text, '<', '&');
 }
 
 void TsCSVReader::Remember(KnownText& slot, uint32_t hash, uint32_t id, const char* stored) {
