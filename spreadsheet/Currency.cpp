@@ -1,5 +1,6 @@
 #include "spreadsheet/Currency.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
@@ -18,6 +19,7 @@ struct TFirstBytes {
   std::array<bool, 256> Starts{};
   std::array<char, 4> Bytes{};    // the distinct first bytes while there are at most four
   int Count = 0;                  // how many; more than four: searched one by one
+  size_t Longest = 0;             // bytes of the longest symbol
   std::atomic<bool> Ready{false}; // the first symbols are noted (set as the list is made)
 #ifdef __SSE2__
   __m128i Probes[4]{}; // each of Bytes in every lane (the first again where there are fewer)
@@ -32,6 +34,7 @@ TFirstBytes& FirstBytes() {
 
 void NoteFirstByte(const std::string& symbol) {
   TFirstBytes& f = FirstBytes();
+  f.Longest = std::max(f.Longest, symbol.size());
   const auto b = static_cast<unsigned char>(symbol[0]);
   if (f.Starts[b]) return;
   f.Starts[b] = true;
@@ -131,6 +134,48 @@ bool HoldsCurrencySymbol(std::string_view text) {
   for (size_t i = 0; i < n; ++i)
     if (first.Starts[static_cast<unsigned char>(text[i])] && startsAt(i)) return true;
   return false;
+}
+
+namespace {
+
+// The bytes that may stand in what TryStrToCurrency reads once the symbol is taken out: blanks,
+// a sign or parentheses, digits, an exponent's letter and a point or comma (the decimal
+// separator, if it is one of them). Any other byte (a thousands separator too, and a point that
+// is not the separator) makes the amount fail.
+constexpr std::array<bool, 256> AmountBytes = [] {
+  std::array<bool, 256> may{};
+  for (int c = 0; c < 33; ++c)
+    may[c] = true;
+  for (int c = '0'; c <= '9'; ++c)
+    may[c] = true;
+  for (char c : {'(', ')', '+', '-', '.', ',', 'e', 'E'})
+    may[static_cast<unsigned char>(c)] = true;
+  return may;
+}();
+
+bool MayStandInAmount(char c) {
+  return AmountBytes[static_cast<unsigned char>(c)];
+}
+
+} // namespace
+
+bool MayBeCurrencyText(std::string_view text, char decimal) {
+  const TFirstBytes& first = FirstBytes();
+  if (!first.Ready.load(std::memory_order_acquire)) List();
+  // Another separator may stand in an amount: only the symbol search can tell then.
+  if (!MayStandInAmount(decimal)) return HoldsCurrencySymbol(text);
+  // Every byte that may not stand in an amount lies inside the one symbol taken out, so two such
+  // bytes at least the longest symbol's length apart rule the text out. The last one is looked
+  // for from the end, where a text of words has one at once; then one far enough before it, at
+  // the start (a text of words) or from the farthest place a symbol leaves down to the start.
+  size_t end = text.size();
+  while (end > 0 && MayStandInAmount(text[end - 1]))
+    --end;
+  if (end <= first.Longest) return HoldsCurrencySymbol(text);
+  if (!MayStandInAmount(text[0])) return false;
+  for (size_t k = end - first.Longest; k-- > 1;)
+    if (!MayStandInAmount(text[k])) return false;
+  return HoldsCurrencySymbol(text);
 }
 
 std::vector<std::string> CurrencySymbols() {

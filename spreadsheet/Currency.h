@@ -13,6 +13,10 @@ void AddCurrencySymbol(const std::string& symbol);
 bool CurrencySymbolExists(const std::string& symbol);
 // Whether one of the known symbols occurs in the text (as it is written there, case and all).
 bool HoldsCurrencySymbol(std::string_view text);
+// False only where TryStrToCurrency fails on the text with a decimal separator: a text that holds
+// no symbol, or bytes no amount holds too far apart for one symbol to cover them. Most texts of
+// words are ruled out from a few bytes at their end.
+bool MayBeCurrencyText(std::string_view text, char decimal);
 // The symbols in order of addition.
 std::vector<std::string> CurrencySymbols();
 

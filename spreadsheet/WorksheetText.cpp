@@ -154,27 +154,40 @@ bool IsAsciiDigit(char c) {
 // - a number starts, after blanks, with a sign, a digit or the decimal separator, and its first
 //   digits are followed by the separator, an exponent or the end (blanks may trail);
 // - a date or a time starts, after blanks, with a digit.
+// Run is the count of those first digits and Lead the value of the first ten of them.
 struct TsSpellCandidates {
   bool Fraction, Number, DateTime;
+  size_t Run;
+  uint64_t Lead;
 };
 
-TsSpellCandidates SpellCandidates(std::string_view s, char decimal) {
+// Inline: it is most of the work on a text that is no value, and its callers are few.
+[[gnu::always_inline]] inline TsSpellCandidates SpellCandidates(std::string_view s, char decimal) {
+  const size_t n = s.size();
   size_t i = 0;
-  while (i < s.size() && static_cast<unsigned char>(s[i]) < 33)
+  while (i < n && static_cast<unsigned char>(s[i]) < 33)
     ++i;
-  const char first = i < s.size() ? s[i] : '\0';
+  const char first = i < n ? s[i] : '\0';
   TsSpellCandidates may{};
   // Most texts fail the character test at their first bytes: it goes before the search.
-  may.Fraction = !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
-    return IsAsciiDigit(c) || c == ' ' || c == '/';
-  }) && s.find('/') != std::string_view::npos;
+  may.Fraction =
+      n != 0 &&
+      std::all_of(s.begin(), s.end(), [](char c) { return IsAsciiDigit(c) || c == ' ' || c == '/'; }) &&
+      s.find('/') != std::string_view::npos;
   may.DateTime = IsAsciiDigit(first);
   if (first == '+' || first == '-') ++i;
-  while (i < s.size() && IsAsciiDigit(s[i]))
-    ++i;
-  may.Number = (first == '+' || first == '-' || IsAsciiDigit(first) || first == decimal) &&
-               (i == s.size() || s[i] == decimal || s[i] == 'e' || s[i] == 'E' ||
-                static_cast<unsigned char>(s[i]) < 33);
+  const size_t start = i;
+  uint64_t lead = 0;
+  for (; i < n; ++i) {
+    const unsigned digit = static_cast<unsigned char>(s[i]) - unsigned('0');
+    if (digit > 9) break;
+    if (i - start < 10) lead = lead * 10 + digit;
+  }
+  may.Run = i - start;
+  may.Lead = lead;
+  may.Number =
+      (first == '+' || first == '-' || IsAsciiDigit(first) || first == decimal) &&
+      (i == n || s[i] == decimal || s[i] == 'e' || s[i] == 'E' || static_cast<unsigned char>(s[i]) < 33);
   return may;
 }
 
@@ -200,10 +213,11 @@ TsSpelledValue SpellValueIfAny(std::string_view text, const TFormatSettings& fs,
   TsSpellCandidates may{};
   if (!letter) {
     may = SpellCandidates(s, fs.DecimalSeparator);
-    may.DateTime = may.DateTime && !RuledOutAsDateTime(s, fs);
+    // A date's first digits follow its blanks, without a sign.
+    may.DateTime = may.DateTime && !LeadingDigitsRuleOutDateTime(may.Run, may.Lead, fs);
   }
-  // A currency is read only from a text that holds a symbol.
-  const bool currency = HoldsCurrencySymbol(s);
+  // A currency is read only from a text that holds a symbol, with an amount around it.
+  const bool currency = MayBeCurrencyText(s, fs.DecimalSeparator);
   if (!currency && !may.Fraction && !may.Number && !may.DateTime) return TsSpelledValue::None;
   out.Text.assign(s);
   out.Percent = percent;

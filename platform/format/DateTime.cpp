@@ -467,19 +467,18 @@ bool ScanTime(Scanner& sc, const TFormatSettings& fs, double& t) {
 
 enum class Want { DateTime, Date, Time };
 
-// A text (without leading blanks) that starts with a run of three or more digits, above 31 or
-// longer than a field reads, is no date where the month or the day comes first (that field would
-// be out of range, or the date unreadable) and no time either (an hour has two digits at most).
-// Stamps that start with their year are mostly ruled out here, before their fields are read.
+// A text (without leading blanks) that starts with a year where the month or the day comes first
+// is no date (that field would be out of range, or the date unreadable): stamps that start with
+// their year are mostly ruled out here, before their fields are read.
 bool StartsWithNoMonthOrDay(std::string_view text, const TFormatSettings& fs) {
   size_t run = 0;
-  unsigned first = 0;
+  uint64_t first = 0;
   for (; run < text.size() && run < 10; ++run) {
     const unsigned digit = static_cast<unsigned char>(text[run]) - unsigned('0');
     if (digit > 9) break;
     first = first * 10 + digit;
   }
-  return run >= 3 && (run >= 10 || first > 31) && FieldOrder(fs)[0] != 'y';
+  return LeadingDigitsRuleOutDateTime(run, first, fs);
 }
 
 bool ScanDateTimeText(std::string_view text, TDateTime& value, const TFormatSettings& fs, Want want) {
@@ -516,6 +515,10 @@ bool ScanDateTimeText(std::string_view text, TDateTime& value, const TFormatSett
 }
 
 } // namespace
+
+bool YearComesFirst(const TFormatSettings& fs) {
+  return FieldOrder(fs)[0] == 'y';
+}
 
 bool RuledOutAsDateTime(std::string_view text, const TFormatSettings& fs) {
   while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')

@@ -56,6 +56,15 @@ bool TryStrToDateTime(std::string_view text, TDateTime& value, const TFormatSett
 // True only where TryStrToDateTime is sure to fail, judged from the first digits: cheaper than
 // the attempt for texts that start with a long number (a year where it cannot come first).
 bool RuledOutAsDateTime(std::string_view text, const TFormatSettings& fs);
+// Whether the short date format puts the year first.
+bool YearComesFirst(const TFormatSettings& fs);
+// The same rule for a caller that counted the digits already: a text (without leading blanks)
+// that starts with `run` digits, the first ten of which read `value`. Three or more digits above
+// 31, or ten of them, are no month or day and no hour, so they can start a date only where the
+// year comes first.
+inline bool LeadingDigitsRuleOutDateTime(size_t run, uint64_t value, const TFormatSettings& fs) {
+  return run >= 3 && (run >= 10 || value > 31) && !YearComesFirst(fs);
+}
 bool TryStrToDate(std::string_view text, TDateTime& value, const TFormatSettings& fs);
 bool TryStrToTime(std::string_view text, TDateTime& value, const TFormatSettings& fs);
 // Raises EConvertError "\"<text>\" is not a valid date and time".

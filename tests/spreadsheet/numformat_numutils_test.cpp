@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "spreadsheet/Currency.h"
 #include "spreadsheet/SpreadNumUtils.h"
@@ -184,6 +186,61 @@ TEST(NumUtils, HoldsCurrencySymbolWhereverItStarts) {
   AddCurrencySymbol("K\xC4\x8D"); // the Czech crown
   AddCurrencySymbol("R$");        // the Brazilian real
   check(2);
+}
+
+// The quick rejection of a currency text never rejects one that the reading takes: symbols at
+// either end, inside the digits, in parentheses, with an exponent, bytes that are no amount just
+// inside and just outside one symbol's reach, separators the amount rejects, a separator that is
+// neither point nor comma, and a symbol longer than the first ones. Texts of words are rejected.
+TEST(NumUtils, MayBeCurrencyTextRejectsOnlyWhatTheReadingRejects) {
+  const std::string rouble = "\xD1\x80\xD1\x83\xD0\xB1"; // six bytes
+  // clang-format off
+  const std::vector<std::string> texts = {
+      "", "$", "5", "$5", "5$", "USD5", "5USD", "5 USD", " USD 5 ", "1USD2", "12$34", "(USD 5)", "(5) USD",
+      "-USD5", "USD-5", "5-USD", "USD 1e5", "USD 1E-5", "USD e5", "xUSD5", "USDx5", "5USDx", "x5USD", "aUSD",
+      "a$5", "$5a", "ab$5", "$5ab", "USD 1.5", "USD 1,5", "USD 1,000", "USD 1.000,5", "USD 1_5", "1_5$",
+      "USD\t5", "5 \xE2\x82\xAC", "\xE2\x82\xAC" "5", "x\xE2\x82\xAC" "5", "5 " + rouble, rouble + "5",
+      "1,5" + rouble, "x5 " + rouble, rouble + "5x", "x" + rouble, "Ref 0000001, \"hold\", box 2 of 42",
+      "a note that costs $5 in the end", "Item 7919", "2012-01-14 02:11:59", "12:30 USD", "USD 12:30",
+  };
+  // clang-format on
+  struct Separators {
+    char decimal, thousands;
+  };
+  const Separators separators[] = {{'.', ','}, {',', '.'}, {',', ' '}, {'.', '.'}, {'_', ','}};
+  // Texts of words, and texts that hold a symbol with a byte that is no amount farther from it
+  // than the longest symbol reaches (until a six-byte symbol is known).
+  auto check = [&](const std::string& stage, bool shortSymbols) {
+    for (const Separators& sep : separators) {
+      TFormatSettings fs;
+      fs.DecimalSeparator = sep.decimal;
+      fs.ThousandSeparator = sep.thousands;
+      for (const std::string& text : texts) {
+        double value = 0;
+        std::string symbol;
+        if (TryStrToCurrency(text, value, symbol, fs))
+          EXPECT_TRUE(MayBeCurrencyText(text, sep.decimal))
+              << stage << ", decimal " << sep.decimal << ": " << text;
+      }
+      for (const char* words : {"Ref 0000001, \"hold\", box 2 of 42", "a note that costs $5 in the end",
+                                "Item 7919", "2012-01-14 02:11:59", "xUSD5", "x5USD"}) {
+        // Another separator than a point or a comma leaves the answer to the symbol search.
+        if ((!shortSymbols && words[0] == 'x') || sep.decimal == '_') continue;
+        EXPECT_FALSE(MayBeCurrencyText(words, sep.decimal))
+            << stage << ", decimal " << sep.decimal << ": " << words;
+      }
+    }
+  };
+  check("the first symbols", true);
+  AddCurrencySymbol("\xE2\x82\xAC"); // the euro sign
+  check("with the euro", true);
+  AddCurrencySymbol(rouble);
+  check("with the rouble", false);
+  // The long symbol is read, so the table above held amounts with it.
+  double value = 0;
+  std::string symbol;
+  EXPECT_TRUE(TryStrToCurrency("5 " + rouble, value, symbol, TFormatSettings()));
+  EXPECT_EQ(symbol, rouble);
 }
 
 } // namespace

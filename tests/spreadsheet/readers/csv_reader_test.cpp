@@ -11,6 +11,7 @@
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Stream.h"
+#include "spreadsheet/Currency.h"
 #include "spreadsheet/ReadObserver.h"
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
@@ -900,6 +901,70 @@ TEST_F(CSVReaderTest, RecognisersAgreeBothWaysUnderEveryDateOrder) {
     }
   }
   EXPECT_GT(dates, 0);
+}
+
+// Money and words under several separators, and again once a six-byte symbol is known: the quick
+// rejection of texts that hold no amount and the general recognisers agree on every field.
+TEST_F(CSVReaderTest, MoneyAndWordsAgreeBothWaysUnderEverySeparator) {
+  const std::string rouble = "\xD1\x80\xD1\x83\xD0\xB1";
+  const std::vector<std::string> fields = {
+      "USD5",
+      "5USD",
+      "1USD2",
+      "(USD 5)",
+      "-USD5",
+      "USD 1e5",
+      "USD 1,5",
+      "USD 1.5",
+      "USD 1_5",
+      "1.5$",
+      "1,5$",
+      "xUSD5",
+      "x5USD",
+      "a$5",
+      "$5 and words",
+      "5 " + rouble,
+      rouble + "1,5",
+      "x5 " + rouble,
+      "Ref 0000001, \"hold\", box 2 of 42",
+      "a note that costs $5 in the end",
+      "Item 7919",
+      "tag 001",
+      "2012-01-14 02:11:59",
+      "12:30 USD",
+      "-5 %",
+      "USD 5%",
+  };
+  struct Setting {
+    const char* name;
+    char decimal, thousands;
+  };
+  const Setting settings[] = {{"point", '.', ','}, {"comma", ',', '.'}, {"underscore", '_', ' '}};
+  TsCSVParams& params = CSVParams();
+  const TFormatSettings saved = params.FormatSettings;
+  int64_t shortcuts = 0;
+  for (int stage = 0; stage < 2; ++stage) {
+    if (stage == 1) AddCurrencySymbol(rouble);
+    for (const Setting& setting : settings) {
+      params.FormatSettings.DecimalSeparator = setting.decimal;
+      params.FormatSettings.ThousandSeparator = setting.thousands;
+      for (const std::string& field : fields) {
+        const BothWays read = ReadFieldBothWays(field, [&](TsWorkbook& wb) {
+          wb.FormatSettings.DecimalSeparator = setting.decimal;
+          wb.FormatSettings.ThousandSeparator = setting.thousands;
+        });
+        shortcuts += read.shortcuts;
+        for (int row = 0; row < 2; ++row)
+          ExpectSame(read.states[0][row], read.states[1][row],
+                     std::string(setting.name) + (stage ? " with the rouble: " : ": ") + field + " #" +
+                         std::to_string(row));
+        for (int k = 0; k < 4; ++k)
+          EXPECT_EQ(read.counts[0][k], read.counts[1][k]) << setting.name << ": " << field << " list " << k;
+      }
+    }
+  }
+  params.FormatSettings = saved;
+  EXPECT_GT(shortcuts, 0);
 }
 
 // A file of many distinct and repeated fields, more than the shortcut keeps track of, read both
