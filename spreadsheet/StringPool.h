@@ -33,7 +33,10 @@ public:
     if (Shared.load(std::memory_order_relaxed)) return InternShared(text, hash);
     return InternLocked(text, hash);
   }
-  static uint32_t HashOf(std::string_view text) { return static_cast<uint32_t>(Hash(text)); }
+  // Inline: it runs on most fields of a file, and a call costs a fifth of it.
+  [[gnu::always_inline]] static uint32_t HashOf(std::string_view text) {
+    return static_cast<uint32_t>(Hash(text));
+  }
   void Prefetch(uint32_t hash) const { __builtin_prefetch(Slots.get() + (hash & (SlotCount - 1))); }
   // The pool's copy of a text from the first byte of it that Get handed out: its length is kept
   // just before it, so a caller may hold a pointer alone.
@@ -41,6 +44,20 @@ public:
     uint32_t len;
     __builtin_memcpy(&len, stored - sizeof len, sizeof len);
     return {stored, len};
+  }
+  // TextAt(stored) == text, inline: the short texts of a column are compared in two loads a side.
+  static bool SameTextAt(const char* stored, std::string_view text) {
+    uint32_t len;
+    __builtin_memcpy(&len, stored - sizeof len, sizeof len);
+    const size_t n = text.size();
+    if (len != n) return false;
+    const char* p = text.data();
+    if (n > 16) return __builtin_memcmp(stored, p, n) == 0;
+    if (n >= 8) return ((Load8(stored) ^ Load8(p)) | (Load8(stored + n - 8) ^ Load8(p + n - 8))) == 0;
+    if (n >= 4) return ((Load4(stored) ^ Load4(p)) | (Load4(stored + n - 4) ^ Load4(p + n - 4))) == 0;
+    for (size_t i = 0; i < n; ++i)
+      if (stored[i] != p[i]) return false;
+    return true;
   }
   // The text of a handle; an unknown handle gives the empty text.
   std::string_view Get(uint32_t id) const {
@@ -63,7 +80,7 @@ private:
   // texts of cells: a text of up to 16 bytes is two loads and three multiplications, without a
   // loop. Every step can be undone (multiplying by an odd constant loses nothing), so no word of
   // a text cancels the others.
-  static uint64_t Hash(std::string_view s) {
+  [[gnu::always_inline]] static uint64_t Hash(std::string_view s) {
     constexpr uint64_t M1 = 0x9e3779b97f4a7c15ull, M2 = 0xd6e8feb86659fd93ull;
     const char* p = s.data();
     const size_t n = s.size();

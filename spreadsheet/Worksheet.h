@@ -56,6 +56,9 @@ bool MaySpellValue(std::string_view text, const TFormatSettings& fs);
 // MaySpellValue and then SpellValue, without reading the text twice: None, and out untouched,
 // where MaySpellValue is false.
 TsSpelledValue SpellValueIfAny(std::string_view text, const TFormatSettings& fs, TsSpelling& out);
+// The same for a caller that knows YearComesFirst(fs) already.
+TsSpelledValue SpellValueIfAny(std::string_view text, const TFormatSettings& fs, bool yearFirst,
+                               TsSpelling& out);
 
 class TsWorksheet : public TsBasicWorksheet {
 public:

@@ -202,6 +202,11 @@ bool MaySpellValue(std::string_view text, const TFormatSettings& fs) {
 }
 
 TsSpelledValue SpellValueIfAny(std::string_view text, const TFormatSettings& fs, TsSpelling& out) {
+  return SpellValueIfAny(text, fs, YearComesFirst(fs), out);
+}
+
+TsSpelledValue SpellValueIfAny(std::string_view text, const TFormatSettings& fs, bool yearFirst,
+                               TsSpelling& out) {
   std::string_view s = text;
   // A percentage ends with its only percent sign: a text that ends otherwise is not searched.
   const bool percent = !s.empty() && s.back() == '%' && s.find('%') == s.size() - 1;
@@ -214,7 +219,7 @@ TsSpelledValue SpellValueIfAny(std::string_view text, const TFormatSettings& fs,
   if (!letter) {
     may = SpellCandidates(s, fs.DecimalSeparator);
     // A date's first digits follow its blanks, without a sign.
-    may.DateTime = may.DateTime && !LeadingDigitsRuleOutDateTime(may.Run, may.Lead, fs);
+    may.DateTime = may.DateTime && (yearFirst || !DigitsLeadNoMonthDayOrHour(may.Run, may.Lead));
   }
   // A currency is read only from a text that holds a symbol, with an amount around it.
   const bool currency = MayBeCurrencyText(s, fs.DecimalSeparator);

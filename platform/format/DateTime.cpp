@@ -478,7 +478,7 @@ bool StartsWithNoMonthOrDay(std::string_view text, const TFormatSettings& fs) {
     if (digit > 9) break;
     first = first * 10 + digit;
   }
-  return LeadingDigitsRuleOutDateTime(run, first, fs);
+  return DigitsLeadNoMonthDayOrHour(run, first) && !YearComesFirst(fs);
 }
 
 bool ScanDateTimeText(std::string_view text, TDateTime& value, const TFormatSettings& fs, Want want) {

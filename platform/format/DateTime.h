@@ -58,12 +58,11 @@ bool TryStrToDateTime(std::string_view text, TDateTime& value, const TFormatSett
 bool RuledOutAsDateTime(std::string_view text, const TFormatSettings& fs);
 // Whether the short date format puts the year first.
 bool YearComesFirst(const TFormatSettings& fs);
-// The same rule for a caller that counted the digits already: a text (without leading blanks)
-// that starts with `run` digits, the first ten of which read `value`. Three or more digits above
-// 31, or ten of them, are no month or day and no hour, so they can start a date only where the
-// year comes first.
-inline bool LeadingDigitsRuleOutDateTime(size_t run, uint64_t value, const TFormatSettings& fs) {
-  return run >= 3 && (run >= 10 || value > 31) && !YearComesFirst(fs);
+// Three or more digits above 31, or ten of them, at the start of a text (after its blanks) are
+// no month, day or hour: such a text reads as a date only where the year comes first. Value is
+// what the first ten digits read.
+inline bool DigitsLeadNoMonthDayOrHour(size_t run, uint64_t value) {
+  return run >= 3 && (run >= 10 || value > 31);
 }
 bool TryStrToDate(std::string_view text, TDateTime& value, const TFormatSettings& fs);
 bool TryStrToTime(std::string_view text, TDateTime& value, const TFormatSettings& fs);

@@ -671,8 +671,11 @@ void TsCSVReader::PrepareShortcuts() {
   FFalseText = settings.FalseText;
   bool same = false;
   FExactFalse = !IsBoolValue(FFalseText, FTrueText, FTrueText, same);
+  FTrueKey = FTrueText.size() <= 8 ? ShortKey(FTrueText) : 0;
+  FFalseKey = FFalseText.size() <= 8 ? ShortKey(FFalseText) : 0;
   const char decimal = FFormatSettings.DecimalSeparator, thousands = FFormatSettings.ThousandSeparator;
   FShownDecimal = FWorkbook->FormatSettings.DecimalSeparator;
+  FYearFirst = YearComesFirst(FFormatSettings);
   auto plainChar = [&](char c) { return IsDigit(c) || c == '-' || c == decimal; };
   // The shortcut knows the general recognisers' result only where the field cannot be taken for
   // anything but a plain number: the decimal separator is no digit or sign, a thousands
@@ -694,6 +697,26 @@ void TsCSVReader::PrepareShortcuts() {
   FKeepTextsAt = settings.PoolTextsBeforeKeeping;
   FBoolShown[0].clear();
   FBoolShown[1].clear();
+}
+
+// Inline: it follows every new text, and its growth is rare.
+[[gnu::always_inline]] inline void TsCSVReader::Remember(KnownText& slot, uint32_t hash, uint32_t id,
+                                                         const char* stored) {
+  // An entry found again since it was stored gets a second chance, so that the repeated texts
+  // of one column survive a column of distinct ones.
+  if (slot.Id != 0 && (slot.Hash & 1)) {
+    slot.Hash &= ~1u;
+    return;
+  }
+  slot = KnownText{hash & ~1u, id, stored};
+  if (++FKnownStored > FKnownTexts.size() / 2) GrowKnownTexts();
+}
+
+// The table starts small, for the small files, and grows (forgetting) while it fills.
+void TsCSVReader::GrowKnownTexts() {
+  if (FKnownTexts.size() >= KnownTextSlots) return;
+  FKnownTexts.assign(FKnownTexts.size() * 4, KnownText{});
+  FKnownStored = 0;
 }
 
 void TsCSVReader::ReadCellValue(int64_t row, int64_t col, std::string_view text) {
@@ -759,7 +782,7 @@ void TsCSVReader::ReadCellValue(int64_t row, int64_t col, std::string_view text)
   // A field that was text once is text again: the recognisers, and the markup reading of their
   // text result, are skipped for the repeated texts of a column.
   const uint32_t marked = hash | 1; // the lowest bit marks an entry found again
-  if (known->Id != 0 && (known->Hash | 1) == marked && TsStringPool::TextAt(known->Text) == text) {
+  if (known->Id != 0 && (known->Hash | 1) == marked && TsStringPool::SameTextAt(known->Text, text)) {
     known->Hash = marked;
     FWorksheet->WritePooledText(cell, known->Id);
     ++FShortcutCount;
@@ -833,7 +856,7 @@ TsSpelledValue TsCSVReader::Spell(std::string_view text, TsSpelling& spelling) {
   spelling.Symbol.clear();
   spelling.Mixed = false;
   spelling.Digits = 0;
-  return SpellValueIfAny(text, FFormatSettings, spelling);
+  return SpellValueIfAny(text, FFormatSettings, FYearFirst, spelling);
 }
 
 // The Boolean texts as the file spells them usually; any other case goes the general way.
@@ -855,21 +878,6 @@ bool TsCSVReader::IsBoolText(std::string_view text, bool& value) const {
 // markup or entities and without the leading apostrophe that marks a text.
 bool TsCSVReader::IsPlain(std::string_view text) {
   return text[0] != '\'' && !HoldsEither(text, '<', '&');
-}
-
-void TsCSVReader::Remember(KnownText& slot, uint32_t hash, uint32_t id, const char* stored) {
-  // An entry found again since it was stored gets a second chance, so that the repeated texts
-  // of one column survive a column of distinct ones.
-  if (slot.Id != 0 && (slot.Hash & 1)) {
-    slot.Hash &= ~1u;
-    return;
-  }
-  slot = KnownText{hash & ~1u, id, stored};
-  // The table starts small, for the small files, and grows (forgetting) while it fills.
-  if (++FKnownStored > FKnownTexts.size() / 2 && FKnownTexts.size() < KnownTextSlots) {
-    FKnownTexts.assign(FKnownTexts.size() * 4, KnownText{});
-    FKnownStored = 0;
-  }
 }
 
 void RegisterCSVFormat() {

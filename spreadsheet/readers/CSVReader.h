@@ -86,6 +86,7 @@ private:
   size_t FKnownStored = 0;
   static bool IsPlain(std::string_view text);
   void Remember(KnownText& slot, uint32_t hash, uint32_t id, const char* stored);
+  void GrowKnownTexts();
   void WriteRecognised(TCell* cell, std::string_view text, KnownText* known, uint32_t hash);
   void KeepIfShownAlike(TCell* cell, std::string_view text, uint32_t format, KnownText* known, uint32_t hash);
   void WriteBool(TCell* cell, std::string_view text, bool value);
@@ -94,15 +95,49 @@ private:
   std::string FOwned;        // the field for the recognisers, which take a string
   std::string FBoolShown[2]; // how false and true show, once seen in this read
   bool IsBool(std::string_view text, bool& value) const {
-    // Most fields have the length of neither text: they are ruled out without a call.
-    return (text.size() == FTrueText.size() || text.size() == FFalseText.size()) && IsBoolText(text, value);
+    // Most fields have the length of neither text: they are ruled out without a call. The texts
+    // as the file spells them usually are known from the field's bytes in one or two loads, and
+    // a number of their length from its first digit.
+    const size_t n = text.size();
+    if (n != FTrueText.size() && n != FFalseText.size()) return false;
+    if (n <= 8) {
+      const uint64_t key = ShortKey(text);
+      if (n == FTrueText.size() && key == FTrueKey) {
+        value = true;
+        return true;
+      }
+      if (FExactFalse && n == FFalseText.size() && key == FFalseKey) {
+        value = false;
+        return true;
+      }
+    }
+    // A digit is its own lower case in every locale.
+    if (static_cast<unsigned char>(text[0] - '0') < 10 && text[0] != FTrueText[0] && text[0] != FFalseText[0])
+      return false;
+    return IsBoolText(text, value);
   }
+  // The bytes of a text of one to eight bytes as a number that differs for each text of its length.
+  static uint64_t ShortKey(std::string_view text) {
+    const char* p = text.data();
+    const size_t n = text.size();
+    if (n >= 4) {
+      uint32_t a, b;
+      __builtin_memcpy(&a, p, 4);
+      __builtin_memcpy(&b, p + n - 4, 4);
+      return a | uint64_t(b) << 32;
+    }
+    if (n == 0) return 0;
+    return uint64_t(static_cast<unsigned char>(p[0])) | uint64_t(static_cast<unsigned char>(p[n / 2])) << 8 |
+           uint64_t(static_cast<unsigned char>(p[n - 1])) << 16;
+  }
+  uint64_t FTrueKey = 0, FFalseKey = 0; // ShortKey of the texts of up to eight bytes
   bool IsBoolText(std::string_view text, bool& value) const;
   bool FDetect = true; // the settings of this read, taken once
   std::string FTrueText, FFalseText;
   bool FExactFalse = true; // the false text differs from the true text in more than case
   bool FNumberShortcut = false;
   char FShownDecimal = '.'; // the separator a number shows with
+  bool FYearFirst = false;  // the short date format of this read starts with the year
   int64_t FShortcutCount = 0;
 };
 

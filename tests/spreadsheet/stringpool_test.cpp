@@ -151,6 +151,26 @@ TEST(StringPool, TextsDifferingInOneByteOfAnyLengthStayApart) {
   }
 }
 
+// A stored text is compared without its handle: it equals only the same bytes, whatever its
+// length, and not a text that differs in one byte anywhere, is one byte shorter or longer.
+TEST(StringPool, AStoredTextEqualsOnlyItsOwnBytes) {
+  TsStringPool pool;
+  for (size_t length = 1; length <= 40; ++length) {
+    std::string text(length, 'a');
+    for (size_t k = 0; k < length; ++k)
+      text[k] = static_cast<char>('a' + k % 26);
+    const char* stored = pool.Get(pool.Intern(text)).data();
+    EXPECT_TRUE(TsStringPool::SameTextAt(stored, text)) << text;
+    EXPECT_FALSE(TsStringPool::SameTextAt(stored, text.substr(0, length - 1))) << text;
+    EXPECT_FALSE(TsStringPool::SameTextAt(stored, text + "a")) << text;
+    for (size_t at = 0; at < length; ++at) {
+      std::string other = text;
+      other[at] = '\xC3';
+      EXPECT_FALSE(TsStringPool::SameTextAt(stored, other)) << text << " at " << at;
+    }
+  }
+}
+
 // The slot of a text is taken from the low bits of its hash: the texts of a column, which differ
 // in a few digits only, must spread over the slots of a table as evenly as random numbers do, or
 // every look-up walks past the texts that share its slot.

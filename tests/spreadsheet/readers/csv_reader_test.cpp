@@ -12,6 +12,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Stream.h"
 #include "spreadsheet/Currency.h"
+#include "spreadsheet/NumRecognition.h"
 #include "spreadsheet/ReadObserver.h"
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
@@ -1118,6 +1119,56 @@ TEST_F(CSVReaderTest, EachBooleanFieldIsJudgedByItsOwnSpelling) {
       }
     }
   }
+}
+
+// Boolean texts of one to nine bytes, some of them numbers, and fields that differ from them in
+// one byte or in case: a field is a Boolean exactly where the general test of the Boolean texts
+// says so (and it stays one only where it shows alike); every other field goes on to the number
+// and date recognisers, so a number mistaken for a Boolean would stay text.
+TEST_F(CSVReaderTest, BooleanTextsOfEveryLengthAreTheGeneralTestsBooleans) {
+  struct Texts {
+    const char* trueText;
+    const char* falseText;
+  };
+  const Texts settings[] = {{"TRUE", "FALSE"}, {"1", "0"},       {"10", "01"},
+                            {"100", "000"},    {"1234", "5678"}, {"12345678", "87654321"},
+                            {"on", "ON"},      {"yes", "no"},    {"123456789", "987654321"}};
+  const std::vector<std::string> fields = {
+      "TRUE", "FALSE", "true",     "False",    "TRUe",     "FALSe",     "1",         "0",         "2",
+      "10",   "01",    "11",       "100",      "000",      "101",       "110",       "1234",      "1034",
+      "1230", "5678",  "12345678", "12345078", "87654321", "123456789", "123450789", "987654321", "on",
+      "ON",   "On",    "yes",      "YES",      "yEs",      "no",        "NO",
+  };
+  TsCSVParams& params = CSVParams();
+  const std::string savedTrue = params.TrueText, savedFalse = params.FalseText;
+  for (const Texts& texts : settings) {
+    params.TrueText = texts.trueText;
+    params.FalseText = texts.falseText;
+    std::string csv;
+    for (const std::string& f : fields)
+      csv += f + "\n";
+    TsWorkbook wb;
+    Read(wb, csv);
+    TsWorksheet* ws = wb.GetWorksheetByIndex(0);
+    for (uint32_t row = 0; row < fields.size(); ++row) {
+      const std::string& field = fields[row];
+      const std::string what = std::string(texts.trueText) + "/" + texts.falseText + ": " + field;
+      const TCell* cell = ws->FindCell(row, 0);
+      ASSERT_NE(cell, nullptr) << what;
+      bool value = false;
+      const bool boolean = IsBoolValue(field, texts.trueText, texts.falseText, value);
+      EXPECT_EQ(cell->ContentType == cctBool, boolean && field == (value ? "TRUE" : "FALSE")) << what;
+      if (cell->ContentType == cctBool) EXPECT_EQ(cell->BoolValue, value) << what;
+      // A Boolean that shows otherwise is its text; any other field of digits is a number.
+      const bool digits = field.find_first_not_of("0123456789") == std::string::npos;
+      if (boolean && cell->ContentType != cctBool) EXPECT_EQ(cell->ContentType, cctText) << what;
+      if (!boolean && digits && (field.size() == 1 || field[0] != '0'))
+        EXPECT_EQ(cell->ContentType, cctNumber) << what;
+      EXPECT_EQ(ws->ReadAsText(cell), field) << what;
+    }
+  }
+  params.TrueText = savedTrue;
+  params.FalseText = savedFalse;
 }
 
 // Decimals of up to 15 significant digits, with the separator anywhere, arrive as the same
