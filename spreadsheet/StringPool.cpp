@@ -91,31 +91,40 @@ void TsStringPool::Rehash(size_t count) {
   SlotCount = count;
 }
 
-uint32_t TsStringPool::InternShared(std::string_view text, uint32_t hash) {
+uint32_t TsStringPool::InternShared(std::string_view text, uint32_t hash, const char*& stored) {
   std::lock_guard<std::mutex> hold(Lock);
-  return InternLocked(text, hash);
+  return InternLocked(text, hash, stored);
 }
 
-uint32_t TsStringPool::InternLocked(std::string_view text, uint32_t hash) {
+uint32_t TsStringPool::InternLocked(std::string_view text, uint32_t hash, const char*& stored) {
+  stored = nullptr;
   if (text.empty()) return 0;
   const size_t mask = SlotCount - 1;
   const Slot* slots = Slots.get();
   // Only an entry of the same hash is compared: a text of another entry is a cache miss away.
   size_t i = hash & mask;
   while (uint32_t id = slots[i].Id) {
-    if (slots[i].Hash == hash && Get(id) == text) return id;
+    if (slots[i].Hash == hash) {
+      const std::string_view known = Get(id);
+      if (known == text) {
+        stored = known.data();
+        return id;
+      }
+    }
     i = (i + 1) & mask;
   }
-  return Add(text, hash, i);
+  return Add(text, hash, i, stored);
 }
 
 // A new text into the free slot its look-up ended at.
-uint32_t TsStringPool::Add(std::string_view text, uint32_t hash, size_t slot) {
+uint32_t TsStringPool::Add(std::string_view text, uint32_t hash, size_t slot, const char*& stored) {
   if (text.size() > std::numeric_limits<uint32_t>::max() - 8) throw std::bad_alloc();
   const size_t count = Entries.Size();
   if (count >= std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
   const uint32_t id = static_cast<uint32_t>(count);
-  Entries.Append(Store(text));
+  const char* entry = Store(text);
+  Entries.Append(entry);
+  stored = entry + sizeof(uint32_t);
   Slots.get()[slot] = Slot{id, hash};
   if ((count + 1) * 4 > SlotCount * 3) Grow();
   return id;

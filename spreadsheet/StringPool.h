@@ -30,8 +30,14 @@ public:
   // prefetched its slot while doing other work: over millions of distinct texts the table is
   // far larger than the caches, and the slot's cache miss is most of an intern.
   uint32_t Intern(std::string_view text, uint32_t hash) {
-    if (Shared.load(std::memory_order_relaxed)) return InternShared(text, hash);
-    return InternLocked(text, hash);
+    const char* stored;
+    return Intern(text, hash, stored);
+  }
+  // The same, and the pool's copy of the text as Get(handle).data() gives it (nullptr for the
+  // empty text), without a look-up of the handle.
+  uint32_t Intern(std::string_view text, uint32_t hash, const char*& stored) {
+    if (Shared.load(std::memory_order_relaxed)) return InternShared(text, hash, stored);
+    return InternLocked(text, hash, stored);
   }
   // Inline: it runs on most fields of a file, and a call costs a fifth of it.
   [[gnu::always_inline]] static uint32_t HashOf(std::string_view text) {
@@ -122,9 +128,9 @@ private:
     __builtin_memcpy(&w, p, sizeof w);
     return w;
   }
-  uint32_t InternShared(std::string_view text, uint32_t hash);
-  uint32_t InternLocked(std::string_view text, uint32_t hash);
-  uint32_t Add(std::string_view text, uint32_t hash, size_t slot);
+  uint32_t InternShared(std::string_view text, uint32_t hash, const char*& stored);
+  uint32_t InternLocked(std::string_view text, uint32_t hash, const char*& stored);
+  uint32_t Add(std::string_view text, uint32_t hash, size_t slot, const char*& stored);
   void ReserveLocked(size_t count);
   void Grow();
   void Rehash(size_t count);

@@ -800,10 +800,11 @@ void TsCSVReader::ReadCellValue(int64_t row, int64_t col, std::string_view text)
   TsSpelling& spelling = FSpelling;
   const TsSpelledValue kind = Spell(text, spelling);
   if (kind == TsSpelledValue::None) {
-    const uint32_t id = pool.Intern(text, hash);
+    const char* stored;
+    const uint32_t id = pool.Intern(text, hash, stored);
     FWorksheet->WritePooledText(cell, id);
     ++FShortcutCount;
-    Remember(*known, marked, id, pool.Get(id).data());
+    Remember(*known, marked, id, stored);
     return;
   }
   const uint32_t format = cell->FormatIndex;
@@ -831,9 +832,10 @@ void TsCSVReader::KeepIfShownAlike(TCell* cell, std::string_view text, uint32_t 
     return;
   }
   TsStringPool& pool = static_cast<TsWorkbook*>(FWorkbook)->Strings();
-  const uint32_t id = pool.Intern(text, hash);
+  const char* stored;
+  const uint32_t id = pool.Intern(text, hash, stored);
   FWorksheet->WritePooledText(cell, id);
-  Remember(*known, hash | 1, id, pool.Get(id).data());
+  Remember(*known, hash | 1, id, stored);
 }
 
 // A Boolean stays one where it shows as the field again. How a Boolean shows depends on its value

@@ -151,15 +151,21 @@ TEST(StringPool, TextsDifferingInOneByteOfAnyLengthStayApart) {
   }
 }
 
-// A stored text is compared without its handle: it equals only the same bytes, whatever its
-// length, and not a text that differs in one byte anywhere, is one byte shorter or longer.
+// A stored text is handed out by its interning, new or known, as Get gives it, and compared
+// without its handle: it equals only the same bytes, whatever its length, and not a text that
+// differs in one byte anywhere, is one byte shorter or longer.
 TEST(StringPool, AStoredTextEqualsOnlyItsOwnBytes) {
   TsStringPool pool;
   for (size_t length = 1; length <= 40; ++length) {
     std::string text(length, 'a');
     for (size_t k = 0; k < length; ++k)
       text[k] = static_cast<char>('a' + k % 26);
-    const char* stored = pool.Get(pool.Intern(text)).data();
+    const char* stored = nullptr;
+    const uint32_t id = pool.Intern(text, TsStringPool::HashOf(text), stored);
+    EXPECT_EQ(stored, pool.Get(id).data()) << text;
+    const char* again = nullptr;
+    EXPECT_EQ(pool.Intern(text, TsStringPool::HashOf(text), again), id) << text;
+    EXPECT_EQ(again, stored) << text;
     EXPECT_TRUE(TsStringPool::SameTextAt(stored, text)) << text;
     EXPECT_FALSE(TsStringPool::SameTextAt(stored, text.substr(0, length - 1))) << text;
     EXPECT_FALSE(TsStringPool::SameTextAt(stored, text + "a")) << text;
