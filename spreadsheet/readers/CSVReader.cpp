@@ -737,6 +737,15 @@ void TsCSVReader::LookAtLine(std::span<const std::string_view> fields) {
     }
     ++look;
   }
+  // The texts of the repeated-text entries those fields will be compared with: the entries are
+  // read here for all the fields at once, so that their misses overlap rather than come one
+  // after another as the fields are stored.
+  look = FLooks.data();
+  for (size_t k = 0; k < fields.size(); ++k, ++look)
+    if (look->Plain == static_cast<uint8_t>(TPlainField::Unknown)) {
+      const KnownText& entry = known[look->Hash & knownMask];
+      if (entry.Id != 0 && (entry.Hash | 1) == (look->Hash | 1)) __builtin_prefetch(entry.Text - sizeof(uint32_t));
+    }
 }
 
 void TsCSVReader::ReadCellValue(int64_t row, int64_t col, std::string_view text, const TFieldLook* look) {
