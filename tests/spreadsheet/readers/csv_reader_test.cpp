@@ -346,6 +346,33 @@ protected:
     }
     return r;
   }
+  // Every field read both ways with the file's separators (CSVParams, '\0' for the workbook's)
+  // and the workbook's: the same cells and the same list sizes, each checked as "<name>: <field>".
+  // The shortcuts taken, summed.
+  static int64_t ExpectFieldsAlikeBothWays(const std::vector<std::string>& fields, const std::string& name,
+                                           char fileDecimal, char fileThousands, char bookDecimal,
+                                           char bookThousands) {
+    TsCSVParams& params = CSVParams();
+    params.FormatSettings.DecimalSeparator = fileDecimal;
+    params.FormatSettings.ThousandSeparator = fileThousands;
+    int64_t shortcuts = 0;
+    for (const std::string& field : fields) {
+      const BothWays read = ReadFieldBothWays(field, [&](TsWorkbook& wb) {
+        wb.FormatSettings.DecimalSeparator = bookDecimal;
+        wb.FormatSettings.ThousandSeparator = bookThousands;
+      });
+      shortcuts += read.shortcuts;
+      const auto& states = read.states;
+      const auto& counts = read.counts;
+      for (int row = 0; row < 2; ++row) {
+        ExpectSame(states[0][row], states[1][row], name + ": " + field + " #" + std::to_string(row));
+      }
+      const std::string what = name + ": " + field;
+      for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(counts[0][k], counts[1][k]) << what << " list " << k;
+    }
+    return shortcuts;
+  }
   std::string dir;
 };
 
@@ -760,25 +787,9 @@ TEST_F(CSVReaderTest, ShortcutsStoreWhatTheGeneralRecognisersStore) {
   TsCSVParams& params = CSVParams();
   const TFormatSettings saved = params.FormatSettings;
   for (const Setting& setting : settings) {
-    int64_t shortcuts = 0;
-    params.FormatSettings.DecimalSeparator = setting.fileDecimal;
-    params.FormatSettings.ThousandSeparator = setting.fileThousands;
-    for (const std::string& field : fields) {
-      const BothWays read = ReadFieldBothWays(field, [&](TsWorkbook& wb) {
-        wb.FormatSettings.DecimalSeparator = setting.bookDecimal;
-        wb.FormatSettings.ThousandSeparator = setting.bookThousands;
-      });
-      shortcuts += read.shortcuts;
-      const auto& states = read.states;
-      const auto& counts = read.counts;
-      for (int row = 0; row < 2; ++row) {
-        ExpectSame(states[0][row], states[1][row],
-                   std::string(setting.name) + ": " + field + " #" + std::to_string(row));
-      }
-      const std::string what = std::string(setting.name) + ": " + field;
-      for (int k = 0; k < 4; ++k)
-        EXPECT_EQ(counts[0][k], counts[1][k]) << what << " list " << k;
-    }
+    const int64_t shortcuts =
+        ExpectFieldsAlikeBothWays(fields, setting.name, setting.fileDecimal, setting.fileThousands,
+                                  setting.bookDecimal, setting.bookThousands);
     // The shortcut is taken, not merely harmless.
     EXPECT_GT(shortcuts, 20) << setting.name;
   }
@@ -946,23 +957,10 @@ TEST_F(CSVReaderTest, MoneyAndWordsAgreeBothWaysUnderEverySeparator) {
   int64_t shortcuts = 0;
   for (int stage = 0; stage < 2; ++stage) {
     if (stage == 1) AddCurrencySymbol(rouble);
-    for (const Setting& setting : settings) {
-      params.FormatSettings.DecimalSeparator = setting.decimal;
-      params.FormatSettings.ThousandSeparator = setting.thousands;
-      for (const std::string& field : fields) {
-        const BothWays read = ReadFieldBothWays(field, [&](TsWorkbook& wb) {
-          wb.FormatSettings.DecimalSeparator = setting.decimal;
-          wb.FormatSettings.ThousandSeparator = setting.thousands;
-        });
-        shortcuts += read.shortcuts;
-        for (int row = 0; row < 2; ++row)
-          ExpectSame(read.states[0][row], read.states[1][row],
-                     std::string(setting.name) + (stage ? " with the rouble: " : ": ") + field + " #" +
-                         std::to_string(row));
-        for (int k = 0; k < 4; ++k)
-          EXPECT_EQ(read.counts[0][k], read.counts[1][k]) << setting.name << ": " << field << " list " << k;
-      }
-    }
+    for (const Setting& setting : settings)
+      shortcuts +=
+          ExpectFieldsAlikeBothWays(fields, std::string(setting.name) + (stage ? " with the rouble" : ""),
+                                    setting.decimal, setting.thousands, setting.decimal, setting.thousands);
   }
   params.FormatSettings = saved;
   EXPECT_GT(shortcuts, 0);
