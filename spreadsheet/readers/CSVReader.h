@@ -1,6 +1,7 @@
 #pragma once
 // The reader of delimited text files (semicolon-separated, double-quoted) into one worksheet.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,8 @@ public:
 
   // Stores one field: nothing for an empty text, else a boolean, a recognised value or text.
   void ReadCellValue(int64_t row, int64_t col, std::string_view text);
+  // The same for each field of one line, the first at column 0.
+  void ReadLineValues(int64_t row, std::span<const std::string_view> fields);
 
   // False sends every field through the general recognisers, even where a shortcut knows their
   // result, and every field of a line through the per-field checks (encoding, NUL bytes, extra
@@ -62,6 +65,12 @@ public:
 private:
   // Whether the plain-number shortcut gives the general recognisers' result in this workbook.
   void PrepareShortcuts();
+  // Stores a non-empty field at a valid position. noRecords: the sheet has no row or column
+  // records, so a cell's own format is its effective one.
+  [[gnu::always_inline]] inline void StoreField(uint32_t r, uint32_t c, std::string_view text,
+                                                bool noRecords);
+  // Stores the fields at r, from column c on; the positions are valid.
+  void StoreFields(uint32_t r, uint32_t c, std::span<const std::string_view> fields);
   // After a line was handed to an import that lets rows go: the texts of the rows let go leave
   // the pool (see the definition).
   void KeepTextsOfHeldRows();
