@@ -99,31 +99,35 @@ public:
     VLF = _mm_set1_epi8('\n');
 #endif
   }
-  // The first delimiter or line break at or after p, else the limit.
+  // The first delimiter or line break at or after p, else a byte at or past the limit. p may be
+  // the limit or the byte after it, and the sixteen bytes loaded last may reach up to 17 bytes
+  // past the limit, which the chunk has room for; what is found there is never taken.
   char* Special(char* p) {
 #ifdef __SSE2__
-    while (Limit - p >= 16) {
+    for (;; p += 16) {
       const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
       const __m128i hit =
           _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, VD), _mm_cmpeq_epi8(w, VCR)), _mm_cmpeq_epi8(w, VLF));
-      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-      if (mask) return p + std::countr_zero(mask);
-      p += 16;
+      if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)))
+        return p + std::countr_zero(mask);
+      if (Limit - p <= 16) return Limit;
     }
+#else
+    return p >= Limit ? p : FindAny(p, Limit, Delimiter, '\r', '\n');
 #endif
-    return FindAny(p, Limit, Delimiter, '\r', '\n');
   }
-  // The first quote at or after p, else the limit.
+  // The first quote at or after p, else a byte at or past the limit; p as for Special.
   char* NextQuote(char* p) {
 #ifdef __SSE2__
-    while (Limit - p >= 16) {
+    for (;; p += 16) {
       const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(w, VQ)));
-      if (mask) return p + std::countr_zero(mask);
-      p += 16;
+      if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(w, VQ))))
+        return p + std::countr_zero(mask);
+      if (Limit - p <= 16) return Limit;
     }
+#else
+    return p >= Limit ? p : FindByte(p, Limit, Quote);
 #endif
-    return FindByte(p, Limit, Quote);
   }
 
 private:
@@ -263,7 +267,7 @@ TDelimiterChoice ChooseDelimiter(std::string_view sample, bool cut, char quote, 
 }
 
 // 64 bytes more than a chunk holds: a line's unescaping copies sixteen bytes at a time and may
-// read up to 15 bytes past the last byte read.
+// read up to 15 bytes past the last byte read, and the scans of a line up to 17 past the chunk's.
 TCSVParser::TCSVParser() : FChunk(ChunkSize + 64) {}
 
 void TCSVParser::SetSource(TStream* stream) {
@@ -453,7 +457,7 @@ bool TCSVParser::TakeLine() {
     char* end;
     if (*q != quote) {
       end = scan.Special(q);
-      if (end == limit) return false;
+      if (end >= limit) return false;
       out[n] = std::string_view(q, static_cast<size_t>(end - q));
     } else {
       const size_t pairs = FPairs.size();
@@ -475,8 +479,9 @@ bool TCSVParser::TakeLine() {
       q = end;
       break;
     }
+    // At the limit, the next field's first byte is read from the chunk's room and its scan finds
+    // nothing before the limit.
     q = end + 1;
-    if (q == limit) return false;
   }
   FLineAscii = AllAscii(lineStart, q);
   if (!FDoubled.empty()) {

@@ -256,6 +256,32 @@ TEST(CSVParser, TakesEveryLineAsTheCellByCellParse) {
   }
 }
 
+// A short last chunk is followed in the parser's buffer by bytes of the chunk before it, and by
+// room the scans of a line may read: a line that ends with the file (after a delimiter, inside a
+// quoted field, after a closing or a doubled quote) takes nothing from there, whether those bytes
+// are quotes, delimiters or line breaks.
+TEST(CSVParser, TakesNothingFromPastTheEndOfTheLastChunk) {
+  const std::string ends[] = {"x;", ";", "x;\"", "\"a\";", "\"a\"\"", "\"a", "x;\"a\"", "\"\"\"\";", "x"};
+  // Lines of quotes, delimiters and line breaks for the bytes past the last chunk's end.
+  const std::string patterns[] = {"\"\"\"\";\";\n\";", "\"\";a\n", "a\r\n;"};
+  for (const std::string& end : ends)
+    for (const std::string& pattern : patterns)
+      for (size_t shift = 0; shift < 6; ++shift) {
+        // The first chunk (64 KiB): where the last chunk's bytes end, lines of the pattern; then
+        // one long line.
+        std::string text = "h\n" + std::string(shift, 'a') + ";";
+        for (int k = 0; k < 8; ++k)
+          text += pattern;
+        text += "\"q\"\n";
+        text += std::string(64 * 1024 - 2 - text.size(), 'f');
+        text += "g\n";
+        ASSERT_EQ(text.size(), 64u * 1024);
+        text += "z\n" + end;
+        const TakenRows taken = TakeRows(text);
+        EXPECT_EQ(taken.rows, Tokenize(text)) << end << " " << pattern << " " << shift;
+      }
+}
+
 class CSVReaderTest : public ::testing::Test {
 protected:
   void SetUp() override {
