@@ -601,7 +601,13 @@ void TsCSVReader::ReadFromStream(TStream& stream, const std::string&, TsStreamPa
           if (row > 0 && n > width)
             for (int64_t k = std::max<int64_t>(width, 0); k < n; ++k)
               lineFault.Extra.emplace_back(fields[static_cast<size_t>(k)]);
-          ReadLineValues(row, fields);
+          // The fields are all looked at before the first is stored (see LookAtLine).
+          if (FKnownTexts.empty()) {
+            ReadLineValues(row, fields, nullptr);
+            continue;
+          }
+          LookAtLine(fields);
+          ReadLineValues(row, fields, FLooks.data());
           continue;
         }
         for (size_t k = 0; k < fields.size(); ++k)
@@ -702,7 +708,55 @@ void TsCSVReader::PrepareShortcuts() {
   FBoolShown[1].clear();
 }
 
-void TsCSVReader::ReadCellValue(int64_t row, int64_t col, std::string_view text) {
+[[gnu::always_inline]] inline void TsCSVReader::LookAt(std::string_view text, TFieldLook& look) {
+  TPlainField plain = TPlainField::Unknown;
+  if (FNumberShortcut && !text.empty())
+    plain = ClassifyPlainNumber(text, FFormatSettings.DecimalSeparator, FShownDecimal, look.Number);
+  look.Plain = static_cast<uint8_t>(plain);
+  if (plain == TPlainField::Unknown) {
+    look.Hash = TsStringPool::HashOf(text);
+    __builtin_prefetch(&FKnownTexts[look.Hash & (FKnownTexts.size() - 1)]);
+    static_cast<TsWorkbook*>(FWorkbook)->Strings().Prefetch(look.Hash);
+  }
+}
+
+void TsCSVReader::LookAtLine(std::span<const std::string_view> fields) {
+  if (FLooks.size() < fields.size()) FLooks.resize(fields.size());
+  // The settings in locals: the looks written below could alias the reader's members for all the
+  // compiler knows, which would reload them for every field.
+  const bool numbers = FNumberShortcut;
+  const char decimal = FFormatSettings.DecimalSeparator, shown = FShownDecimal;
+  const KnownText* const known = FKnownTexts.data();
+  const size_t knownMask = FKnownTexts.size() - 1;
+  const TsStringPool& pool = static_cast<TsWorkbook*>(FWorkbook)->Strings();
+  TFieldLook* look = FLooks.data();
+  for (const std::string_view f : fields) {
+    TPlainField plain = TPlainField::Unknown;
+    double number = 0;
+    if (numbers && !f.empty()) plain = ClassifyPlainNumber(f, decimal, shown, number);
+    look->Number = number;
+    look->Plain = static_cast<uint8_t>(plain);
+    if (plain == TPlainField::Unknown) {
+      const uint32_t hash = TsStringPool::HashOf(f);
+      look->Hash = hash;
+      __builtin_prefetch(known + (hash & knownMask));
+      pool.Prefetch(hash);
+    }
+    ++look;
+  }
+  // The texts of the repeated-text entries those fields will be compared with: the entries are
+  // read here for all the fields at once, so that their misses overlap rather than come one
+  // after another as the fields are stored.
+  look = FLooks.data();
+  for (size_t k = 0; k < fields.size(); ++k, ++look)
+    if (look->Plain == static_cast<uint8_t>(TPlainField::Unknown)) {
+      const KnownText& entry = known[look->Hash & knownMask];
+      if (entry.Id != 0 && (entry.Hash | 1) == (look->Hash | 1))
+        __builtin_prefetch(entry.Text - sizeof(uint32_t));
+    }
+}
+
+void TsCSVReader::ReadCellValue(int64_t row, int64_t col, std::string_view text, const TFieldLook* look) {
   if (text.empty()) return;
   // A negative position is a huge one unsigned: one test each.
   if (static_cast<uint64_t>(row) > static_cast<uint64_t>(MaxPosition) ||
@@ -713,34 +767,38 @@ void TsCSVReader::ReadCellValue(int64_t row, int64_t col, std::string_view text)
     }
     return;
   }
-  StoreFields(static_cast<uint32_t>(row), static_cast<uint32_t>(col), {&text, 1});
+  StoreFields(static_cast<uint32_t>(row), static_cast<uint32_t>(col), {&text, 1}, look);
 }
 
-void TsCSVReader::ReadLineValues(int64_t row, std::span<const std::string_view> fields) {
+void TsCSVReader::ReadLineValues(int64_t row, std::span<const std::string_view> fields,
+                                 const TFieldLook* looks) {
   // A line past the last row, or wider than the last column, goes field by field, which skips
   // and reports the cells beyond.
   if (static_cast<uint64_t>(row) > static_cast<uint64_t>(MaxPosition) ||
       fields.size() > static_cast<uint64_t>(MaxPosition) + 1) {
     for (size_t k = 0; k < fields.size(); ++k)
-      ReadCellValue(row, static_cast<int64_t>(k), fields[k]);
+      ReadCellValue(row, static_cast<int64_t>(k), fields[k], looks ? looks + k : nullptr);
     return;
   }
-  StoreFields(static_cast<uint32_t>(row), 0, fields);
+  StoreFields(static_cast<uint32_t>(row), 0, fields, looks);
 }
 
 // The one place the fields are stored from, so that the compiler makes one copy of the storing
 // inline rather than one for each caller.
-void TsCSVReader::StoreFields(uint32_t r, uint32_t c, std::span<const std::string_view> fields) {
+void TsCSVReader::StoreFields(uint32_t r, uint32_t c, std::span<const std::string_view> fields,
+                              const TFieldLook* looks) {
   // Storing a field adds no row or column record, so the fields all see the same.
   const bool noRecords = FWorksheet->GetRowCount() == 0 && FWorksheet->GetColCount() == 0;
   for (const std::string_view text : fields) {
-    if (!text.empty()) StoreField(r, c, text, noRecords);
+    if (!text.empty()) StoreField(r, c, text, noRecords, looks);
     ++c;
+    if (looks) ++looks;
   }
 }
 
 // Inline: a call per field cost more than most of its fields' checks.
-void TsCSVReader::StoreField(uint32_t r, uint32_t c, std::string_view text, bool noRecords) {
+void TsCSVReader::StoreField(uint32_t r, uint32_t c, std::string_view text, bool noRecords,
+                             const TFieldLook* look) {
   // A field is plain text: no markup, no references, no leading apostrophe convention. It
   // becomes a value only when that value shows as the field's text again, so that zip codes,
   // phone numbers and IDs ("00123", "+420123", "1e5") keep their form. No value shows as a
@@ -761,13 +819,15 @@ void TsCSVReader::StoreField(uint32_t r, uint32_t c, std::string_view text, bool
   uint32_t hash = 0;
   KnownText* known = nullptr;
   if (!FKnownTexts.empty()) {
-    if (FNumberShortcut)
-      plain = ClassifyPlainNumber(text, FFormatSettings.DecimalSeparator, FShownDecimal, number);
-    if (plain == TPlainField::Unknown) {
-      hash = TsStringPool::HashOf(text);
-      known = &FKnownTexts[hash & (FKnownTexts.size() - 1)];
-      __builtin_prefetch(known);
+    TFieldLook here;
+    if (!look) {
+      LookAt(text, here);
+      look = &here;
     }
+    plain = static_cast<TPlainField>(look->Plain);
+    number = look->Number;
+    hash = look->Hash;
+    if (plain == TPlainField::Unknown) known = &FKnownTexts[hash & (FKnownTexts.size() - 1)];
   }
   TCell* cell = FWorksheet->AddCell(r, c);
   // A new cell of the general format: what the recognisers make of a field depends on the field
@@ -797,9 +857,8 @@ void TsCSVReader::StoreField(uint32_t r, uint32_t c, std::string_view text, bool
     ++FShortcutCount;
     return;
   }
-  // Most other fields are new texts: their slot in the pool is fetched during the recognisers.
+  // Most other fields are new texts: their slot in the pool is on its way (LookAt).
   TsStringPool& pool = static_cast<TsWorkbook*>(FWorkbook)->Strings();
-  pool.Prefetch(hash);
   // A text that no recogniser takes is stored as it is, without the markup reading whose
   // result the text would replace; one that a recogniser takes is written from its reading.
   if (!IsPlain(text)) {

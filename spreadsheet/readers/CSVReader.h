@@ -51,9 +51,13 @@ public:
   void ReadNumber(TStream&) override {}
 
   // Stores one field: nothing for an empty text, else a boolean, a recognised value or text.
-  void ReadCellValue(int64_t row, int64_t col, std::string_view text);
+  void ReadCellValue(int64_t row, int64_t col, std::string_view text) {
+    ReadCellValue(row, col, text, nullptr);
+  }
   // The same for each field of one line, the first at column 0.
-  void ReadLineValues(int64_t row, std::span<const std::string_view> fields);
+  void ReadLineValues(int64_t row, std::span<const std::string_view> fields) {
+    ReadLineValues(row, fields, nullptr);
+  }
 
   // False sends every field through the general recognisers, even where a shortcut knows their
   // result, and every field of a line through the per-field checks (encoding, NUL bytes, extra
@@ -65,12 +69,6 @@ public:
 private:
   // Whether the plain-number shortcut gives the general recognisers' result in this workbook.
   void PrepareShortcuts();
-  // Stores a non-empty field at a valid position. noRecords: the sheet has no row or column
-  // records, so a cell's own format is its effective one.
-  [[gnu::always_inline]] inline void StoreField(uint32_t r, uint32_t c, std::string_view text,
-                                                bool noRecords);
-  // Stores the fields at r, from column c on; the positions are valid.
-  void StoreFields(uint32_t r, uint32_t c, std::span<const std::string_view> fields);
   // After a line was handed to an import that lets rows go: the texts of the rows let go leave
   // the pool (see the definition).
   void KeepTextsOfHeldRows();
@@ -91,6 +89,29 @@ private:
     const char* Text = nullptr;
   };
   static constexpr size_t KnownTextSlots = 1 << 16;
+  // What the shortcuts make of a field, worked out before its cell exists. A line's fields are
+  // all looked at before the first is stored: the repeated-text slot and the pool's slot of a
+  // new text are then on their way from memory while the fields before it are stored (waiting
+  // for them took a fifth of the read).
+  struct TFieldLook {
+    double Number = 0;
+    uint32_t Hash = 0;
+    uint8_t Plain = 0; // a TPlainField
+  };
+  void LookAt(std::string_view text, TFieldLook& look);
+  // LookAt for every field of a line, into FLooks.
+  void LookAtLine(std::span<const std::string_view> fields);
+  // look: the field's LookAt, or nullptr to work it out here.
+  void ReadCellValue(int64_t row, int64_t col, std::string_view text, const TFieldLook* look);
+  // looks: the LookAt of each field, or nullptr.
+  void ReadLineValues(int64_t row, std::span<const std::string_view> fields, const TFieldLook* looks);
+  // Stores the fields at r, from column c on; the positions are valid.
+  void StoreFields(uint32_t r, uint32_t c, std::span<const std::string_view> fields, const TFieldLook* looks);
+  // Stores a non-empty field at a valid position. noRecords: the sheet has no row or column
+  // records, so a cell's own format is its effective one.
+  [[gnu::always_inline]] inline void StoreField(uint32_t r, uint32_t c, std::string_view text, bool noRecords,
+                                                const TFieldLook* look);
+  std::vector<TFieldLook> FLooks;     // the fields of the line being stored
   std::vector<KnownText> FKnownTexts; // one entry per slot: a newer text takes the slot over
   size_t FKnownStored = 0;
   static bool IsPlain(std::string_view text);
