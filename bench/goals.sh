@@ -18,11 +18,12 @@
 #   bench/goals.sh ods    NEW BASE WORK [ROUNDS]  OpenDocument 1,000,000 x 10: seconds, NEW / BASE
 #   bench/goals.sh csv    NEW BASE WORK [ROUNDS]  CSV 1,000,000 x 10 read on one thread, NEW / BASE
 #   bench/goals.sh xls    NEW BASE WORK [ROUNDS]  .xls 65,536 x 10 (made by LibreOffice from the
-#                                                 xlsx), NEW / BASE, best of 5 reads per round
+#                                                 xlsx), NEW / BASE
 #
 # NEW and BASE are Release build folders configured with -DTABULON_BENCH=ON (BASE = the code to
 # compare with; bench/build-baseline.sh COMMIT DIR makes one). Rounds alternate BASE and NEW;
-# the ratio printed is the median of the rounds' ratios. CALLGRIND=ROWS instead counts the
+# each round keeps the best of READS reads in one process (csv and xls 5, xlsx and ods 1). The
+# ratios printed are that of the minima over all rounds and the median of the rounds' ratios. CALLGRIND=ROWS instead counts the
 # instructions of one read of a ROWS-row file under valgrind (load-independent; single thread).
 #
 # Durations on an idle 8-core machine, data generation included the first time (files stay in
@@ -96,23 +97,32 @@ if [ -n "${CALLGRIND:-}" ]; then
 fi
 
 file=$(data_file "$goal" "$rows")
-# One read: "seconds cpu-seconds peak-bytes-per-cell" (best of five for the small .xls file).
+# The best of READS reads in one process: "seconds cpu-seconds peak-bytes-per-cell". The time
+# of a read on a virtual machine swings with how the host backs memory never touched before,
+# in either build, by up to 2 x; the reads after the first of a process mostly get memory the
+# host already backs, so their minimum is the figure that a second run reproduces. The peak is
+# the largest of the reads'.
+reads=${READS:-}
+if [ -z "$reads" ]; then
+  case $goal in
+  csv | xls) reads=5 ;;
+  *) reads=1 ;;
+  esac
+fi
 read_once() { # build
-  local best="" line t
-  local times=1
-  [ "$goal" = xls ] && times=5
-  for _ in $(seq 1 "$times"); do
-    line=$(TABULON_BENCH_FILE="$file" TABULON_BENCH_DELIMITER=, "$1/bench/workbook_file_bench" \
-      --benchmark_format=console 2>/dev/null | grep BM_ReadWorkbookFile)
-    t=$(echo "$line" | awk '{print $2, $4}')
-    t="$t $(echo "$line" | grep -o 'peak_B/cell=[0-9.]*' | cut -d= -f2)"
-    if [ -z "$best" ] || [ "$(echo "${t%% *} < ${best%% *}" | bc)" = 1 ]; then best=$t; fi
-  done
-  echo "$best"
+  TABULON_BENCH_FILE="$file" TABULON_BENCH_DELIMITER=, "$1/bench/workbook_file_bench" \
+    --benchmark_repetitions="$reads" --benchmark_format=console 2>/dev/null |
+    awk '$1 ~ /^BM_ReadWorkbookFile.*real_time$/ {
+           peak = ""
+           for (i = 1; i <= NF; ++i) if ($i ~ /^peak_B\/cell=/) { peak = substr($i, 13) }
+           if (best == "" || $2 + 0 < best + 0) { best = $2; cpu = $4 }
+           if (peak + 0 > top + 0) top = peak
+         }
+         END { if (best != "") print best, cpu, top }'
 }
 
 ratios=()
-echo "$goal: $(basename "$file"), $rounds rounds, $(nproc) cores"
+echo "$goal: $(basename "$file"), $rounds rounds of the best of $reads reads, $(nproc) cores"
 for round in $(seq 1 "$rounds"); do
   l0=$(load)
   b=$(read_once "$base")
@@ -121,7 +131,9 @@ for round in $(seq 1 "$rounds"); do
   ratios+=("$r")
   read -r bt bc bb <<<"$b"
   read -r nt nc nb <<<"$n"
+  if [ -z "${bmin:-}" ] || [ "$(echo "$bt < $bmin" | bc)" = 1 ]; then bmin=$bt; fi
+  if [ -z "${nmin:-}" ] || [ "$(echo "$nt < $nmin" | bc)" = 1 ]; then nmin=$nt; fi
   echo "round $round: base ${bt} s (cpu ${bc} s, peak ${bb} B/cell)   new ${nt} s (cpu ${nc} s, peak ${nb} B/cell)   base / new ${r} (cpu $(echo "scale=3; $bc / $nc" | bc))   load ${l0} -> $(load)"
 done
 median=$(printf '%s\n' "${ratios[@]}" | sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}')
-echo "$goal: speed new / base (median of $rounds rounds) = $median"
+echo "$goal: minima base ${bmin} s, new ${nmin} s: speed new / base = $(echo "scale=3; $bmin / $nmin" | bc) (median of the $rounds rounds' ratios $median)"

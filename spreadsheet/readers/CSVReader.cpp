@@ -593,9 +593,14 @@ void TsCSVReader::ReadFromStream(TStream& stream, const std::string&, TsStreamPa
           if (row > 0 && n > width)
             for (int64_t k = std::max<int64_t>(width, 0); k < n; ++k)
               lineFault.Extra.emplace_back(fields[static_cast<size_t>(k)]);
+          if (FKnownTexts.empty()) {
+            for (int64_t k = 0; k < n; ++k)
+              ReadCellValue(row, k, fields[static_cast<size_t>(k)], nullptr);
+            continue;
+          }
+          LookAtLine(fields);
           for (int64_t k = 0; k < n; ++k)
-            if (const std::string_view f = fields[static_cast<size_t>(k)]; !f.empty())
-              ReadCellValue(row, k, f);
+            ReadCellValue(row, k, fields[static_cast<size_t>(k)], &FLooks[static_cast<size_t>(k)]);
           continue;
         }
         for (size_t k = 0; k < fields.size(); ++k)
@@ -696,7 +701,54 @@ void TsCSVReader::PrepareShortcuts() {
   FBoolShown[1].clear();
 }
 
-void TsCSVReader::ReadCellValue(int64_t row, int64_t col, std::string_view text) {
+[[gnu::always_inline]] inline void TsCSVReader::LookAt(std::string_view text, TFieldLook& look) {
+  TPlainField plain = TPlainField::Unknown;
+  if (FNumberShortcut && !text.empty())
+    plain = ClassifyPlainNumber(text, FFormatSettings.DecimalSeparator, FShownDecimal, look.Number);
+  look.Plain = static_cast<uint8_t>(plain);
+  if (plain == TPlainField::Unknown) {
+    look.Hash = TsStringPool::HashOf(text);
+    __builtin_prefetch(&FKnownTexts[look.Hash & (FKnownTexts.size() - 1)]);
+    static_cast<TsWorkbook*>(FWorkbook)->Strings().Prefetch(look.Hash);
+  }
+}
+
+void TsCSVReader::LookAtLine(std::span<const std::string_view> fields) {
+  if (FLooks.size() < fields.size()) FLooks.resize(fields.size());
+  // The settings in locals: the looks written below could alias the reader's members for all the
+  // compiler knows, which would reload them for every field.
+  const bool numbers = FNumberShortcut;
+  const char decimal = FFormatSettings.DecimalSeparator, shown = FShownDecimal;
+  const KnownText* const known = FKnownTexts.data();
+  const size_t knownMask = FKnownTexts.size() - 1;
+  const TsStringPool& pool = static_cast<TsWorkbook*>(FWorkbook)->Strings();
+  TFieldLook* look = FLooks.data();
+  for (const std::string_view f : fields) {
+    TPlainField plain = TPlainField::Unknown;
+    double number = 0;
+    if (numbers && !f.empty()) plain = ClassifyPlainNumber(f, decimal, shown, number);
+    look->Number = number;
+    look->Plain = static_cast<uint8_t>(plain);
+    if (plain == TPlainField::Unknown) {
+      const uint32_t hash = TsStringPool::HashOf(f);
+      look->Hash = hash;
+      __builtin_prefetch(known + (hash & knownMask));
+      pool.Prefetch(hash);
+    }
+    ++look;
+  }
+  // The texts of the repeated-text entries those fields will be compared with: the entries are
+  // read here for all the fields at once, so that their misses overlap rather than come one
+  // after another as the fields are stored.
+  look = FLooks.data();
+  for (size_t k = 0; k < fields.size(); ++k, ++look)
+    if (look->Plain == static_cast<uint8_t>(TPlainField::Unknown)) {
+      const KnownText& entry = known[look->Hash & knownMask];
+      if (entry.Id != 0 && (entry.Hash | 1) == (look->Hash | 1)) __builtin_prefetch(entry.Text - sizeof(uint32_t));
+    }
+}
+
+void TsCSVReader::ReadCellValue(int64_t row, int64_t col, std::string_view text, const TFieldLook* look) {
   if (text.empty()) return;
   // A negative position is a huge one unsigned: one test each.
   if (static_cast<uint64_t>(row) > static_cast<uint64_t>(MaxPosition) ||
@@ -728,13 +780,15 @@ void TsCSVReader::ReadCellValue(int64_t row, int64_t col, std::string_view text)
   uint32_t hash = 0;
   KnownText* known = nullptr;
   if (!FKnownTexts.empty()) {
-    if (FNumberShortcut)
-      plain = ClassifyPlainNumber(text, FFormatSettings.DecimalSeparator, FShownDecimal, number);
-    if (plain == TPlainField::Unknown) {
-      hash = TsStringPool::HashOf(text);
-      known = &FKnownTexts[hash & (FKnownTexts.size() - 1)];
-      __builtin_prefetch(known);
+    TFieldLook here;
+    if (!look) {
+      LookAt(text, here);
+      look = &here;
     }
+    plain = static_cast<TPlainField>(look->Plain);
+    number = look->Number;
+    hash = look->Hash;
+    if (plain == TPlainField::Unknown) known = &FKnownTexts[hash & (FKnownTexts.size() - 1)];
   }
   // A new cell of the general format: what the recognisers make of a field depends on the field
   // alone. A cell appended past the others of a sheet without row and column records (a sheet of
@@ -769,9 +823,8 @@ void TsCSVReader::ReadCellValue(int64_t row, int64_t col, std::string_view text)
     ++FShortcutCount;
     return;
   }
-  // Most other fields are new texts: their slot in the pool is fetched during the recognisers.
+  // Most other fields are new texts: their slot in the pool is on its way (LookAt).
   TsStringPool& pool = static_cast<TsWorkbook*>(FWorkbook)->Strings();
-  pool.Prefetch(hash);
   // A text that no recogniser takes is stored as it is, without the markup reading whose
   // result the text would replace; one that a recogniser takes is written from its reading.
   if (!IsPlain(text)) {

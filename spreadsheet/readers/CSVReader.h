@@ -1,6 +1,7 @@
 #pragma once
 // The reader of delimited text files (semicolon-separated, double-quoted) into one worksheet.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,7 +51,7 @@ public:
   void ReadNumber(TStream&) override {}
 
   // Stores one field: nothing for an empty text, else a boolean, a recognised value or text.
-  void ReadCellValue(int64_t row, int64_t col, std::string_view text);
+  void ReadCellValue(int64_t row, int64_t col, std::string_view text) { ReadCellValue(row, col, text, nullptr); }
 
   // False sends every field through the general recognisers, even where a shortcut knows their
   // result, and every field of a line through the per-field checks (encoding, NUL bytes, extra
@@ -82,6 +83,21 @@ private:
     const char* Text = nullptr;
   };
   static constexpr size_t KnownTextSlots = 1 << 16;
+  // What the shortcuts make of a field, worked out before its cell exists. A line's fields are
+  // all looked at before the first is stored: the repeated-text slot and the pool's slot of a
+  // new text are then on their way from memory while the fields before it are stored (waiting
+  // for them took a fifth of the read).
+  struct TFieldLook {
+    double Number = 0;
+    uint32_t Hash = 0;
+    uint8_t Plain = 0; // a TPlainField
+  };
+  void LookAt(std::string_view text, TFieldLook& look);
+  // LookAt for every field of a line, into FLooks.
+  void LookAtLine(std::span<const std::string_view> fields);
+  // look: the field's LookAt, or nullptr to work it out here.
+  void ReadCellValue(int64_t row, int64_t col, std::string_view text, const TFieldLook* look);
+  std::vector<TFieldLook> FLooks; // the fields of the line being stored
   std::vector<KnownText> FKnownTexts; // one entry per slot: a newer text takes the slot over
   size_t FKnownStored = 0;
   static bool IsPlain(std::string_view text);
