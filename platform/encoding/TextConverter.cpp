@@ -6,6 +6,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/rtl/StrUtils.h"
+
 namespace platform::encoding {
 
 struct ByteTable {
@@ -408,10 +410,7 @@ bool TextConverter::AppendUtf8(std::string_view text, std::string& out) const {
 bool TextConverter::IsUnchanged(std::string_view text) const {
   if (kind_ == Kind::Utf8Bom && text.substr(0, 3) == "\xEF\xBB\xBF") return false;
   if (kind_ != Kind::Utf8 && kind_ != Kind::Utf8Bom) return false;
-  bool valid = true;
-  WalkUtf8(
-      text, [](std::string_view) {}, [&](bool) { valid = false; });
-  return valid;
+  return platform::rtl::IsValidUtf8(text);
 }
 
 std::string TextConverter::ToUtf8(std::string_view text, bool* replaced) const {

@@ -2,9 +2,14 @@
 
 #include "platform/rtl/Exception.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <limits>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace platform::rtl {
 
@@ -220,39 +225,48 @@ std::string IntToStr(std::int64_t v) {
   return std::to_string(v);
 }
 
+// Runs of ASCII, most of most texts, are passed sixteen bytes at a time where the processor tests
+// them in one step (every x86-64 does): CSV lines that are not all ASCII are checked whole.
 bool IsValidUtf8(std::string_view s) {
-  std::size_t i = 0, n = s.size();
-  while (i < n) {
-    auto c = static_cast<unsigned char>(s[i]);
-    std::size_t len;
-    std::uint32_t cp;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
+  const unsigned char* const end = p + s.size();
+  for (;;) {
+#ifdef __SSE2__
+    while (end - p >= 16) {
+      const int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+      if (high) {
+        p += std::countr_zero(static_cast<unsigned>(high));
+        break;
+      }
+      p += 16;
+    }
+#endif
+    while (p != end && *p < 0x80)
+      ++p;
+    if (p == end) return true;
+    // The lead byte tells the length and bounds the second byte, which rules out overlong forms,
+    // surrogates and code points past U+10FFFF.
+    const unsigned char c = *p;
+    std::ptrdiff_t len;
+    unsigned char low = 0x80, high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
       len = 2;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
+    } else if (c >= 0xE0 && c <= 0xEF) {
       len = 3;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
+      if (c == 0xE0) low = 0xA0;
+      if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
       len = 4;
-      cp = c & 0x07;
+      if (c == 0xF0) low = 0x90;
+      if (c == 0xF4) high = 0x8F;
     } else {
       return false;
     }
-    if (i + len > n) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      auto d = static_cast<unsigned char>(s[i + k]);
-      if ((d & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    i += len;
+    if (end - p < len || p[1] < low || p[1] > high) return false;
+    for (std::ptrdiff_t k = 2; k < len; ++k)
+      if (p[k] < 0x80 || p[k] > 0xBF) return false;
+    p += len;
   }
-  return true;
 }
 
 std::size_t Utf8CharStart(std::string_view s, std::size_t pos) {

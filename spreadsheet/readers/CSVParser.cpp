@@ -86,10 +86,9 @@ template <class Ptr> Ptr FindByte(Ptr p, Ptr end, char a) {
 }
 
 // The scans of one line: the next delimiter or line break of an unquoted field, the next quote
-// of a quoted one, and on the way whether the bytes scanned (up to each byte found) are ASCII.
-// Sixteen bytes at a time where the processor compares them in one step (every x86-64 does);
-// elsewhere, and in the last bytes of a chunk, the plain scans, which leave the line's
-// ASCII-ness to be checked after it.
+// of a quoted one. Sixteen bytes at a time where the processor compares them in one step (every
+// x86-64 does); elsewhere, and in the last bytes of a chunk, the plain scans. Whether the line
+// is ASCII is asked of the whole line afterwards: gathering it field by field cost more.
 class TLineScan {
 public:
   TLineScan(char* limit, char delimiter, char quote) : Limit(limit), Delimiter(delimiter), Quote(quote) {
@@ -100,54 +99,40 @@ public:
     VLF = _mm_set1_epi8('\n');
 #endif
   }
-  // The first delimiter or line break at or after p, else the limit.
+  // The first delimiter or line break at or after p, else a byte at or past the limit. p may be
+  // the limit or the byte after it, and the sixteen bytes loaded last may reach up to 17 bytes
+  // past the limit, which the chunk has room for; what is found there is never taken.
   char* Special(char* p) {
 #ifdef __SSE2__
-    while (Limit - p >= 16) {
+    for (;; p += 16) {
       const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
       const __m128i hit =
           _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, VD), _mm_cmpeq_epi8(w, VCR)), _mm_cmpeq_epi8(w, VLF));
-      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-      const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(w));
-      if (mask) {
-        High |= high & (mask ^ (mask - 1)); // the bytes up to the one found
+      if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)))
         return p + std::countr_zero(mask);
-      }
-      High |= high;
-      p += 16;
+      if (Limit - p <= 16) return Limit;
     }
+#else
+    return p >= Limit ? p : FindAny(p, Limit, Delimiter, '\r', '\n');
 #endif
-    Exact = false;
-    return FindAny(p, Limit, Delimiter, '\r', '\n');
   }
-  // The first quote at or after p, else the limit.
+  // The first quote at or after p, else a byte at or past the limit; p as for Special.
   char* NextQuote(char* p) {
 #ifdef __SSE2__
-    while (Limit - p >= 16) {
+    for (;; p += 16) {
       const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(w, VQ)));
-      const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(w));
-      if (mask) {
-        High |= high & (mask ^ (mask - 1));
+      if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(w, VQ))))
         return p + std::countr_zero(mask);
-      }
-      High |= high;
-      p += 16;
+      if (Limit - p <= 16) return Limit;
     }
+#else
+    return p >= Limit ? p : FindByte(p, Limit, Quote);
 #endif
-    Exact = false;
-    return FindByte(p, Limit, Quote);
-  }
-  // Whether the bytes scanned are known to be ASCII (false: not known, or not ASCII).
-  bool KnownAscii() const {
-    return Exact && !High;
   }
 
 private:
   char* const Limit;
   const char Delimiter, Quote;
-  unsigned High = 0; // the high bits of the bytes scanned
-  bool Exact = true; // the scans so far gathered High
 #ifdef __SSE2__
   __m128i VD, VQ, VCR, VLF;
 #endif
@@ -282,7 +267,7 @@ TDelimiterChoice ChooseDelimiter(std::string_view sample, bool cut, char quote, 
 }
 
 // 64 bytes more than a chunk holds: a line's unescaping copies sixteen bytes at a time and may
-// read up to 15 bytes past the last byte read.
+// read up to 15 bytes past the last byte read, and the scans of a line up to 17 past the chunk's.
 TCSVParser::TCSVParser() : FChunk(ChunkSize + 64) {}
 
 void TCSVParser::SetSource(TStream* stream) {
@@ -472,7 +457,7 @@ bool TCSVParser::TakeLine() {
     char* end;
     if (*q != quote) {
       end = scan.Special(q);
-      if (end == limit) return false;
+      if (end >= limit) return false;
       out[n] = std::string_view(q, static_cast<size_t>(end - q));
     } else {
       const size_t pairs = FPairs.size();
@@ -494,10 +479,11 @@ bool TCSVParser::TakeLine() {
       q = end;
       break;
     }
+    // At the limit, the next field's first byte is read from the chunk's room and its scan finds
+    // nothing before the limit.
     q = end + 1;
-    if (q == limit) return false;
   }
-  FLineAscii = scan.KnownAscii() || AllAscii(lineStart, q);
+  FLineAscii = AllAscii(lineStart, q);
   if (!FDoubled.empty()) {
     // Into a buffer of the parser: its copies may run up to 15 bytes past a field's end.
     const size_t need = static_cast<size_t>(q - lineStart) + 16;
@@ -524,6 +510,7 @@ bool TCSVParser::TakeLine() {
   }
   // As ParseNextCell leaves it after the line's last cell.
   FLineFields = n;
+  FLineStart = lineStart;
   FMaxCellsInLine = std::max(FMaxCellsInLine, FCurrentCol + 1);
   ++FCurrentRow;
   FCurrentCol = static_cast<int64_t>(n) - 1;

@@ -88,6 +88,8 @@ public:
   std::span<const std::string_view> LineFields() const { return {FLine.data(), FLineFields}; }
   // After TakeLine gave a line: whether all its bytes are ASCII.
   bool LineAscii() const { return FLineAscii; }
+  // After TakeLine gave a line: its bytes as read, without the line break (valid as its fields).
+  std::string_view LineText() const { return {FLineStart, static_cast<size_t>(FPos - FLineStart)}; }
   // The current cell; valid until the next ParseNextCell.
   std::string_view CurrentCell() const { return FCell; }
   // The same as a string, for callers that keep it.
@@ -140,6 +142,7 @@ private:
   int64_t FMaxCellsInLine = 0;
   bool FSeenNul = false;
   bool FLineAscii = false;
+  char* FLineStart = nullptr;
   char* FMark = nullptr;
   char* FOut = nullptr;
   bool FSpilled = false;

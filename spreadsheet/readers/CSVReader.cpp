@@ -446,6 +446,12 @@ void TsCSVReader::ReadFromStream(TStream& stream, const std::string&, TsStreamPa
   // ASCII reads the same in UTF-8 with or without a byte-order mark, so such a field needs no
   // validation.
   const bool asciiUnchanged = converter.IsUnchanged("a");
+  // Valid UTF-8 reads as it is in UTF-8, except where a field starts with a byte-order mark that
+  // the encoding drops: a line taken whole that holds no byte of one needs no check per field.
+  const bool markDropped = !converter.IsUnchanged("\xEF\xBB\xBF");
+  auto lineUnchanged = [&](std::string_view line) {
+    return converter.IsUnchanged(line) && !(markDropped && line.find('\xEF') != std::string_view::npos);
+  };
   // An import may take the rows while the file is read (on a thread of its own, following the
   // read): each line's fields are gathered without the model, as UTF-8 one after another, and
   // stored with it held, so that the import waits for one line at most.
@@ -585,22 +591,23 @@ void TsCSVReader::ReadFromStream(TStream& stream, const std::string&, TsStreamPa
       if (parser.TakeLine()) {
         nextLine(parser.CurrentRow());
         const std::span<const std::string_view> fields = parser.LineFields();
-        // A line of ASCII bytes without NULs, read as it is: each field goes to its cell as the
-        // parser hands it out, with the checks that hold for the whole line made once.
-        if (Shortcuts && !observer && !decoded && asciiUnchanged && parser.LineAscii() && !parser.SeenNul()) {
+        // A line without NULs that reads as it is (ASCII, or valid UTF-8 in a UTF-8 encoding):
+        // each field goes to its cell as the parser hands it out, with the checks that hold for
+        // the whole line made once.
+        if (Shortcuts && !observer && !decoded && !parser.SeenNul() &&
+            (parser.LineAscii() ? asciiUnchanged : lineUnchanged(parser.LineText()))) {
           const int64_t n = static_cast<int64_t>(fields.size());
           lineFields += n;
           if (row > 0 && n > width)
             for (int64_t k = std::max<int64_t>(width, 0); k < n; ++k)
               lineFault.Extra.emplace_back(fields[static_cast<size_t>(k)]);
+          // The fields are all looked at before the first is stored (see LookAtLine).
           if (FKnownTexts.empty()) {
-            for (int64_t k = 0; k < n; ++k)
-              ReadCellValue(row, k, fields[static_cast<size_t>(k)], nullptr);
+            ReadLineValues(row, fields, nullptr);
             continue;
           }
           LookAtLine(fields);
-          for (int64_t k = 0; k < n; ++k)
-            ReadCellValue(row, k, fields[static_cast<size_t>(k)], &FLooks[static_cast<size_t>(k)]);
+          ReadLineValues(row, fields, FLooks.data());
           continue;
         }
         for (size_t k = 0; k < fields.size(); ++k)
@@ -744,7 +751,8 @@ void TsCSVReader::LookAtLine(std::span<const std::string_view> fields) {
   for (size_t k = 0; k < fields.size(); ++k, ++look)
     if (look->Plain == static_cast<uint8_t>(TPlainField::Unknown)) {
       const KnownText& entry = known[look->Hash & knownMask];
-      if (entry.Id != 0 && (entry.Hash | 1) == (look->Hash | 1)) __builtin_prefetch(entry.Text - sizeof(uint32_t));
+      if (entry.Id != 0 && (entry.Hash | 1) == (look->Hash | 1))
+        __builtin_prefetch(entry.Text - sizeof(uint32_t));
     }
 }
 
@@ -759,7 +767,38 @@ void TsCSVReader::ReadCellValue(int64_t row, int64_t col, std::string_view text,
     }
     return;
   }
-  const uint32_t r = static_cast<uint32_t>(row), c = static_cast<uint32_t>(col);
+  StoreFields(static_cast<uint32_t>(row), static_cast<uint32_t>(col), {&text, 1}, look);
+}
+
+void TsCSVReader::ReadLineValues(int64_t row, std::span<const std::string_view> fields,
+                                 const TFieldLook* looks) {
+  // A line past the last row, or wider than the last column, goes field by field, which skips
+  // and reports the cells beyond.
+  if (static_cast<uint64_t>(row) > static_cast<uint64_t>(MaxPosition) ||
+      fields.size() > static_cast<uint64_t>(MaxPosition) + 1) {
+    for (size_t k = 0; k < fields.size(); ++k)
+      ReadCellValue(row, static_cast<int64_t>(k), fields[k], looks ? looks + k : nullptr);
+    return;
+  }
+  StoreFields(static_cast<uint32_t>(row), 0, fields, looks);
+}
+
+// The one place the fields are stored from, so that the compiler makes one copy of the storing
+// inline rather than one for each caller.
+void TsCSVReader::StoreFields(uint32_t r, uint32_t c, std::span<const std::string_view> fields,
+                              const TFieldLook* looks) {
+  // Storing a field adds no row or column record, so the fields all see the same.
+  const bool noRecords = FWorksheet->GetRowCount() == 0 && FWorksheet->GetColCount() == 0;
+  for (const std::string_view text : fields) {
+    if (!text.empty()) StoreField(r, c, text, noRecords, looks);
+    ++c;
+    if (looks) ++looks;
+  }
+}
+
+// Inline: a call per field cost more than most of its fields' checks.
+void TsCSVReader::StoreField(uint32_t r, uint32_t c, std::string_view text, bool noRecords,
+                             const TFieldLook* look) {
   // A field is plain text: no markup, no references, no leading apostrophe convention. It
   // becomes a value only when that value shows as the field's text again, so that zip codes,
   // phone numbers and IDs ("00123", "+420123", "1e5") keep their form. No value shows as a
@@ -799,8 +838,7 @@ void TsCSVReader::ReadCellValue(int64_t row, int64_t col, std::string_view text,
     cell = FWorksheet->AddCell(r, c);
     // Without row and column records a cell's own format is its effective one, and the look-up
     // is spared.
-    general = cell->FormatIndex == 0 && ((FWorksheet->GetRowCount() == 0 && FWorksheet->GetColCount() == 0) ||
-                                         FWorksheet->GetEffectiveCellFormatIndex(cell) == 0);
+    general = cell->FormatIndex == 0 && (noRecords || FWorksheet->GetEffectiveCellFormatIndex(cell) == 0);
   }
   if (FKnownTexts.empty() || !general) {
     WriteRecognised(cell, text, nullptr, 0);

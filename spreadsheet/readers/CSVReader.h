@@ -51,7 +51,13 @@ public:
   void ReadNumber(TStream&) override {}
 
   // Stores one field: nothing for an empty text, else a boolean, a recognised value or text.
-  void ReadCellValue(int64_t row, int64_t col, std::string_view text) { ReadCellValue(row, col, text, nullptr); }
+  void ReadCellValue(int64_t row, int64_t col, std::string_view text) {
+    ReadCellValue(row, col, text, nullptr);
+  }
+  // The same for each field of one line, the first at column 0.
+  void ReadLineValues(int64_t row, std::span<const std::string_view> fields) {
+    ReadLineValues(row, fields, nullptr);
+  }
 
   // False sends every field through the general recognisers, even where a shortcut knows their
   // result, and every field of a line through the per-field checks (encoding, NUL bytes, extra
@@ -97,7 +103,15 @@ private:
   void LookAtLine(std::span<const std::string_view> fields);
   // look: the field's LookAt, or nullptr to work it out here.
   void ReadCellValue(int64_t row, int64_t col, std::string_view text, const TFieldLook* look);
-  std::vector<TFieldLook> FLooks; // the fields of the line being stored
+  // looks: the LookAt of each field, or nullptr.
+  void ReadLineValues(int64_t row, std::span<const std::string_view> fields, const TFieldLook* looks);
+  // Stores the fields at r, from column c on; the positions are valid.
+  void StoreFields(uint32_t r, uint32_t c, std::span<const std::string_view> fields, const TFieldLook* looks);
+  // Stores a non-empty field at a valid position. noRecords: the sheet has no row or column
+  // records, so a cell's own format is its effective one.
+  [[gnu::always_inline]] inline void StoreField(uint32_t r, uint32_t c, std::string_view text, bool noRecords,
+                                                const TFieldLook* look);
+  std::vector<TFieldLook> FLooks;     // the fields of the line being stored
   std::vector<KnownText> FKnownTexts; // one entry per slot: a newer text takes the slot over
   size_t FKnownStored = 0;
   static bool IsPlain(std::string_view text);

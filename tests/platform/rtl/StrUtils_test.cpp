@@ -80,3 +80,49 @@ TEST(StrUtils, Utf8ValidityAndCharacterStarts) {
   EXPECT_EQ(Utf8CharStart(s, 2), 4u);
   EXPECT_EQ(Utf8CharStart(s, 1), 1u);
 }
+
+// Each sequence, whether Python's strict UTF-8 decoder takes it, wherever it lies: after 0 to 33
+// ASCII bytes (and after a valid two-byte character), so that it falls on each side of a
+// sixteen-byte step, and with 0 to 2 ASCII bytes after it.
+TEST(StrUtils, Utf8ValidityAgreesWithPythonWhereverTheSequenceLies) {
+  const struct {
+    std::string bytes;
+    bool valid;
+  } cases[] = {
+      {"\xC3\xA9", true},
+      {"\xC2\x80", true},
+      {"\xDF\xBF", true},
+      {"\xC1\xBF", false},
+      {"\xC0\xAF", false},
+      {"\xE0\xA0\x80", true},
+      {"\xE0\x9F\xBF", false},
+      {"\xED\x9F\xBF", true},
+      {"\xED\xA0\x80", false},
+      {"\xEF\xBB\xBF", true},
+      {"\xEF\xBF\xBF", true},
+      {"\xF0\x90\x80\x80", true},
+      {"\xF0\x8F\xBF\xBF", false},
+      {"\xF4\x8F\xBF\xBF", true},
+      {"\xF4\x90\x80\x80", false},
+      {"\xF5\x80\x80\x80", false},
+      {"\xF8\x88\x80\x80\x80", false},
+      {"\xFF", false},
+      {"\x80", false},
+      {"\xBF", false},
+      {"\xC3", false},
+      {"\xE2\x82", false},
+      {"\xF0\x9F\x98", false},
+      {"\xE2\x28\xA1", false},
+      {"\xE2\x82\x28", false},
+      {"\xF0\x9F\x28\x80", false},
+      {"\xC3\xA9\xA9", false},
+      {"\xE2\x82\xAC\xF0\x9F\x98\x80", true},
+  };
+  for (const auto& c : cases)
+    for (size_t before = 0; before <= 33; ++before)
+      for (size_t after = 0; after <= 2; ++after) {
+        const std::string text = std::string(before, 'a') + c.bytes + std::string(after, 'z');
+        EXPECT_EQ(IsValidUtf8(text), c.valid) << before << " " << after << " " << c.bytes.size();
+        EXPECT_EQ(IsValidUtf8("\xC3\xA9" + text), c.valid) << before << " " << after;
+      }
+}

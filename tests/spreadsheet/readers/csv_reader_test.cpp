@@ -47,6 +47,7 @@ struct TakenRows {
   Rows rows;
   size_t whole = 0;                                // the lines taken whole
   std::vector<std::pair<size_t, bool>> asciiLines; // each of them: its row, and whether ASCII
+  std::vector<std::string> lineTexts;              // each of them: its bytes as the parser gives them
   int64_t maxCells = 0;
 };
 
@@ -67,6 +68,7 @@ TakenRows TakeRows(const std::string& text) {
                           << parser.CurrentCol();
       if (!placed) break;
       taken.asciiLines.emplace_back(rows.size(), parser.LineAscii());
+      taken.lineTexts.emplace_back(parser.LineText());
       rows.emplace_back(fields.begin(), fields.end());
       continue;
     }
@@ -244,11 +246,40 @@ TEST(CSVParser, TakesEveryLineAsTheCellByCellParse) {
       EXPECT_EQ(taken.rows, Tokenize(text)) << c.line << " " << before;
       for (const auto& [row, lineAscii] : taken.asciiLines)
         EXPECT_EQ(lineAscii, row == 4 || ascii) << c.line << " " << before;
+      for (size_t k = 0; k < taken.asciiLines.size(); ++k)
+        EXPECT_EQ(taken.lineTexts[k], taken.asciiLines[k].first == 4 ? "end" : c.line)
+            << c.line << " " << before;
       const size_t whole = taken.whole;
       if (before == 0) EXPECT_EQ(whole, c.whole ? 4 : 1) << c.line; // the three copies and "end"
       if (before > 0 && c.whole) EXPECT_GT(whole, 0) << c.line << " " << before;
     }
   }
+}
+
+// A short last chunk is followed in the parser's buffer by bytes of the chunk before it, and by
+// room the scans of a line may read: a line that ends with the file (after a delimiter, inside a
+// quoted field, after a closing or a doubled quote) takes nothing from there, whether those bytes
+// are quotes, delimiters or line breaks.
+TEST(CSVParser, TakesNothingFromPastTheEndOfTheLastChunk) {
+  const std::string ends[] = {"x;", ";", "x;\"", "\"a\";", "\"a\"\"", "\"a", "x;\"a\"", "\"\"\"\";", "x"};
+  // Lines of quotes, delimiters and line breaks for the bytes past the last chunk's end.
+  const std::string patterns[] = {"\"\"\"\";\";\n\";", "\"\";a\n", "a\r\n;"};
+  for (const std::string& end : ends)
+    for (const std::string& pattern : patterns)
+      for (size_t shift = 0; shift < 6; ++shift) {
+        // The first chunk (64 KiB): where the last chunk's bytes end, lines of the pattern; then
+        // one long line.
+        std::string text = "h\n" + std::string(shift, 'a') + ";";
+        for (int k = 0; k < 8; ++k)
+          text += pattern;
+        text += "\"q\"\n";
+        text += std::string(64 * 1024 - 2 - text.size(), 'f');
+        text += "g\n";
+        ASSERT_EQ(text.size(), 64u * 1024);
+        text += "z\n" + end;
+        const TakenRows taken = TakeRows(text);
+        EXPECT_EQ(taken.rows, Tokenize(text)) << end << " " << pattern << " " << shift;
+      }
 }
 
 class CSVReaderTest : public ::testing::Test {
@@ -962,6 +993,14 @@ TEST_F(CSVReaderTest, WholeLinesStoreWhatFieldByFieldStores) {
       "a;b\n1;x\n2;y" + std::string(1, '\0') + "z;w\n3;\"q\"\"\"\n",
       "a;b\n1;Caf\xE9\n2;plain\n3;\"r\"\"\xE9\"\n",
       "a;b\n1;\xC3\x28\n2;2.5;more\n",
+      // Valid UTF-8 lines of two to four bytes a character, among a few invalid ones that become
+      // U+FFFD, and fields that start with a byte-order mark, which UTF-8 keeps and UTF-8 with a
+      // byte-order mark drops.
+      "a;b;c\n" + many +
+          "\xE2\x82\xAC;\"\xF0\x9F\x98\x80\"\"q\";x\n1;\xC3\x28;\xC3\xA9\n\xEF\xBB\xBFm;\xC3\xA9\n" + many,
+      "\xEF\xBB\xBF"
+      "a;b\n" +
+          many + "1;\xEF\xBB\xBFm\xC3\xA9\n2;\"\xEF\xBB\xBFq\";\xC3\xA9\n3;\xC3\x28\n" + many,
   };
   for (const std::string& csv : files) {
     TsWorkbook books[2];
@@ -1021,6 +1060,57 @@ TEST_F(CSVReaderTest, CellsBeyondTheLastRowOrColumnAreSkippedAndReported) {
       EXPECT_EQ(wb.ErrorLog.back(), "Cells beyond the last possible row or column were skipped.");
     }
   }
+}
+
+// A line stored in one call stores what its fields store one call each: the same cells, and the
+// same single report where the line lies past the last row; in a sheet with a formatted row
+// (whose new cells are not of the general format) as in one without.
+TEST_F(CSVReaderTest, ALineStoresWhatItsFieldsStoreOneByOne) {
+  constexpr int64_t last = 0xFFFFFFFEll;
+  const std::vector<std::string_view> line = {
+      "7", "", "x", "TRUE", "1047.29", "2012-01-14", "1/14/2012", "00123", "x", std::string_view("<b>b</b>"),
+      ""};
+  const std::string longText(300, 'w');
+  for (const int64_t row : {int64_t(1), int64_t(3), last, last + 1, int64_t(-1), INT64_MAX})
+    for (const bool formattedRow : {false, true}) {
+      const std::string what = std::to_string(row) + (formattedRow ? " formatted" : "");
+      TsWorkbook books[2];
+      for (int way = 0; way < 2; ++way) {
+        TsCSVReader reader(&books[way]);
+        TMemoryStream stream(std::string("a;b\n"));
+        reader.ReadFromStream(stream, "", 0);
+        TsWorksheet* ws = books[way].GetWorksheetByIndex(0);
+        if (formattedRow) {
+          TsCellFormat bold;
+          bold.FontIndex = 1;
+          bold.Include(uffFont);
+          ws->WriteRowFormatIndex(3, books[way].AddCellFormat(bold));
+        }
+        std::vector<std::string_view> fields = line;
+        fields.push_back(longText);
+        // Twice: the second time the texts are known ones.
+        for (int pass = 0; pass < 2; ++pass)
+          if (way == 0)
+            reader.ReadLineValues(row, fields);
+          else
+            for (size_t k = 0; k < fields.size(); ++k)
+              reader.ReadCellValue(row, static_cast<int64_t>(k), fields[k]);
+      }
+      TsWorksheet* one = books[0].GetWorksheetByIndex(0);
+      TsWorksheet* each = books[1].GetWorksheetByIndex(0);
+      ASSERT_EQ(one->Cells.Count(), each->Cells.Count()) << what;
+      const bool stored = row >= 0 && row <= last;
+      EXPECT_EQ(each->Cells.Count(), stored ? 2u + line.size() - 1 : 2u) << what; // two empty fields
+      if (stored)
+        for (uint32_t col = 0; col <= line.size(); ++col) {
+          const TCell* a = one->FindCell(static_cast<uint32_t>(row), col);
+          const TCell* b = each->FindCell(static_cast<uint32_t>(row), col);
+          ASSERT_EQ(a == nullptr, b == nullptr) << what << " col " << col;
+          if (a) ExpectSame(StateOf(*one, *a), StateOf(*each, *b), what + " col " + std::to_string(col));
+        }
+      EXPECT_EQ(books[0].ErrorLog, books[1].ErrorLog) << what;
+      EXPECT_EQ(books[1].ErrorLog.size(), stored ? 0u : 1u) << what;
+    }
 }
 
 // A field is a Boolean only where the Boolean shows as the field: whichever spelling of a value
