@@ -25,17 +25,19 @@ TCell* TsCells::NewRecord() {
     c = new (FreeCells.back()) TCell();
     FreeCells.pop_back();
   } else {
-    if (Blocks.empty() || BlockUsed == BlockSize) {
+    if (BlockNext == BlockEnd) {
       size_t size = Blocks.empty() ? FirstBlock : std::min(BlockSize * 2, MaxBlock);
       const size_t bytes = size * sizeof(TCell);
       Blocks.push_back(std::unique_ptr<TCell, platform::rtl::BlockDeleter>(
           static_cast<TCell*>(platform::rtl::AllocateBlock(bytes)), platform::rtl::BlockDeleter{bytes}));
       BlockSize = size;
-      BlockUsed = 0;
+      BlockNext = Blocks.back().get();
+      BlockEnd = BlockNext + size;
       ArenaCapacity += size;
     }
-    c = NextInBlock();
+    c = new (BlockNext++) TCell();
   }
+  AppendEnd = FreeCells.empty() ? BlockEnd : BlockNext;
   c->SetWorksheet(Worksheet);
   return c;
 }
@@ -43,6 +45,7 @@ TCell* TsCells::NewRecord() {
 void TsCells::FreeRecord(TCell* rec) {
   *rec = TCell();
   FreeCells.push_back(rec);
+  AppendEnd = BlockNext;
 }
 
 TCell* TsCells::GetFirstCellOfRow(uint32_t row) const {

@@ -36,12 +36,10 @@ public:
   // block, at the end of the last leaf of the index. nullptr when AddCell must do it.
   TCell* TryAppend(uint32_t row, uint32_t col, uint32_t sheetHandle) {
     const uint64_t key = RowColKey(row, col);
-    if (!FreeCells.empty() || BlockUsed == BlockSize || !Index.CanAppend(key)) return nullptr;
-    TCell* c = NextInBlock();
-    c->Row = row;
-    c->Col = col;
-    c->SheetHandle = sheetHandle;
-    Index.Append(c);
+    if (BlockNext == AppendEnd || !Index.CanAppend(key)) return nullptr;
+    // Made with its position in one go rather than cleared and then written.
+    TCell* c = new (BlockNext++) TCell{row, col, 0, 0, 0, cctEmpty, false, sheetHandle, {}};
+    Index.Append(c, key);
     return c;
   }
   TCell* FindCell(uint32_t row, uint32_t col) const { return Find(row, col); }
@@ -67,15 +65,17 @@ protected:
   void FreeRecord(TCell* rec) override;
 
 private:
-  // A fresh cell from the current arena block, which must have room.
-  TCell* NextInBlock() { return new (Blocks.back().get() + BlockUsed++) TCell(); }
-
   TsWorksheet* Worksheet;
   // Raw storage: a cell is constructed when it is handed out, so a block is touched only once.
   std::vector<std::unique_ptr<TCell, platform::rtl::BlockDeleter>> Blocks;
   size_t BlockSize = 0;
-  size_t BlockUsed = 0;
   size_t ArenaCapacity = 0;
+  // The current block's next unused cell and its end.
+  TCell* BlockNext = nullptr;
+  TCell* BlockEnd = nullptr;
+  // Where TryAppend must stop: the block's end, or BlockNext itself while freed cells wait to be
+  // used again (they go first, so that a streamed read keeps reusing the cells it let go).
+  TCell* AppendEnd = nullptr;
   std::vector<TCell*> FreeCells;
 };
 

@@ -98,30 +98,102 @@ public:
     return !Tail || Tail->Count == 0 || key > KeyAt(Tail, Tail->Count - 1);
   }
 
-  // True when a record of the key can go to the end of the last leaf: the key lies beyond every
-  // stored one and the leaf has room. Row-major readers add nearly every cell so.
-  bool CanAppend(uint64_t key) const {
-    return Tail && Tail->Count > 0 && Tail->Count < LeafCap && key > KeyAt(Tail, Tail->Count - 1);
-  }
-  // Stores a record of a key for which CanAppend was true.
-  void Append(T* val) {
-    Tail->Vals[Tail->Count] = val;
-    ++Tail->Count;
+  // True when a record of the key can go to the end: the key lies beyond every stored one.
+  // Row-major readers add nearly every cell so: one comparison with a key kept for it, rather
+  // than a load of the last record.
+  bool CanAppend(uint64_t key) const { return key > AppendAbove; }
+  // Stores a record of a key for which CanAppend was true, in the last leaf or, once that is
+  // full, in a new one after it.
+  void Append(T* val, uint64_t key) {
+    Leaf* t = Tail;
+    const uint16_t n = t->Count;
+    if (n == LeafCap) [[unlikely]] {
+      AppendInNewLeaf(val, key);
+      return;
+    }
+    t->Vals[n] = val;
+    t->Count = static_cast<uint16_t>(n + 1);
     ++Count;
+    AppendAbove = key;
   }
 
   // Inserts the record under its key when the key is free and returns nullptr; otherwise returns
   // the stored record. The record's key must not change while it is stored.
   T* Insert(T* val) {
     const uint64_t key = KeyOfRec(val);
+    // Appends past the last key go straight into the last leaf.
+    if (CanAppend(key)) {
+      Append(val, key);
+      return nullptr;
+    }
+    T* old = InsertAnywhere(val, key);
+    KeepAppendKey();
+    return old;
+  }
+
+  // Removes the key and returns its value, nullptr when absent.
+  T* Erase(uint64_t key) {
+    T* v = EraseKey(key);
+    KeepAppendKey();
+    return v;
+  }
+
+  // Removes every key from lo to hi and hands each value, in key order, to gone once the map no
+  // longer needs it. One descent per leaf rather than per key: a streamed import drops each run
+  // of rows it has taken this way.
+  template <class F> void EraseRange(uint64_t lo, uint64_t hi, F&& gone) {
+    EraseKeys(lo, hi, gone);
+    KeepAppendKey();
+  }
+
+  void Clear() {
+    ++Removals;
+    if (Root) FreeNode(Root);
+    Root = nullptr;
+    Head = Tail = Hint = nullptr;
+    Count = 0;
+    LeafBlocks.clear();
+    LeafBlockSize = LeafBlockUsed = 0;
+    FreeLeaves = nullptr;
+    AppendAbove = NoAppend;
+  }
+
+private:
+  // No key lies above it: nothing can be appended.
+  static constexpr uint64_t NoAppend = ~uint64_t(0);
+  // The last stored key; NoAppend while the map is empty. Every change of the map other than an
+  // append sets it again from the last leaf.
+  void KeepAppendKey() { AppendAbove = (Tail && Tail->Count > 0) ? KeyAt(Tail, Tail->Count - 1) : NoAppend; }
+
+  // What the general insert makes of a key beyond the last one when the last leaf is full: the
+  // leaf stays full, and a new last leaf starts with the key. The way down to the last leaf takes
+  // the last child at every level, without a search.
+  [[gnu::noinline]] void AppendInNewLeaf(T* val, uint64_t key) {
+    Inner* path[64];
+    int slot[64];
+    int depth = 0;
+    for (Node* n = Root; !n->IsLeaf;) {
+      Inner* in = static_cast<Inner*>(n);
+      path[depth] = in;
+      slot[depth] = in->Count;
+      ++depth;
+      n = in->Child[in->Count];
+    }
+    Leaf* r = NewLeaf();
+    r->Vals[0] = val;
+    r->Count = 1;
+    r->Prev = Tail;
+    Tail->Next = r;
+    Tail = r;
+    ++Count;
+    AppendAbove = key;
+    CarryUp(path, slot, depth, key, r);
+  }
+
+  T* InsertAnywhere(T* val, uint64_t key) {
     if (!Root) {
       Leaf* l = NewLeaf();
       Root = Head = Tail = l;
-    }
-    // Appends past the last key go straight into the last leaf.
-    if (CanAppend(key)) {
-      Append(val);
-      return nullptr;
     }
     Inner* path[64];
     int slot[64];
@@ -151,16 +223,20 @@ public:
       InsertAt(l, i, val);
     else
       InsertAt(r, i - keep, val);
-    uint64_t sep = KeyAt(r, 0);
-    Node* right = r;
-    // Carry the separator upwards.
+    CarryUp(path, slot, depth, KeyAt(r, 0), r);
+    return nullptr;
+  }
+
+  // Enters a new node (right) with its smallest key (sep) into the inner nodes of the path to
+  // its left neighbour, dividing those that are full, up to a new root where the old one was.
+  void CarryUp(Inner** path, int* slot, int depth, uint64_t sep, Node* right) {
     while (depth > 0) {
       --depth;
       Inner* p = path[depth];
       int ci = slot[depth];
       if (p->Count < InnerCap) {
         InsertChild(p, ci, sep, right);
-        return nullptr;
+        return;
       }
       Inner* q = new Inner();
       q->IsLeaf = false;
@@ -192,11 +268,9 @@ public:
     nr->Child[0] = Root;
     nr->Child[1] = right;
     Root = nr;
-    return nullptr;
   }
 
-  // Removes the key and returns its value, nullptr when absent.
-  T* Erase(uint64_t key) {
+  T* EraseKey(uint64_t key) {
     ++Removals;
     if (!Root) return nullptr;
     Inner* path[64];
@@ -249,10 +323,7 @@ public:
     return v;
   }
 
-  // Removes every key from lo to hi and hands each value, in key order, to gone once the map no
-  // longer needs it. One descent per leaf rather than per key: a streamed import drops each run
-  // of rows it has taken this way.
-  template <class F> void EraseRange(uint64_t lo, uint64_t hi, F&& gone) {
+  template <class F> void EraseKeys(uint64_t lo, uint64_t hi, F& gone) {
     ++Removals;
     while (Root && lo <= hi) {
       Leaf* l = LeafFor(lo);
@@ -283,7 +354,7 @@ public:
         l->Vals[0] = last;
         l->Count = 1;
         Count -= static_cast<size_t>(n - 1);
-        Erase(lastKey);
+        EraseKey(lastKey);
         gone(last);
       }
       if (lastKey == ~uint64_t(0)) return;
@@ -291,17 +362,7 @@ public:
     }
   }
 
-  void Clear() {
-    ++Removals;
-    if (Root) FreeNode(Root);
-    Root = nullptr;
-    Head = Tail = Hint = nullptr;
-    Count = 0;
-    LeafBlocks.clear();
-    LeafBlockSize = LeafBlockUsed = 0;
-    FreeLeaves = nullptr;
-  }
-
+public:
   Pos First() const { return Head && Head->Count ? Pos{Head, 0} : Pos{}; }
   Pos Last() const { return Tail && Tail->Count ? Pos{Tail, Tail->Count - 1} : Pos{}; }
   static Pos Next(Pos p) {
@@ -405,6 +466,7 @@ private:
   Leaf* Head = nullptr;
   Leaf* Tail = nullptr;
   mutable Leaf* Hint = nullptr;
+  uint64_t AppendAbove = NoAppend;
   size_t Count = 0;
   uint64_t Removals = 0;
 
@@ -426,7 +488,8 @@ private:
       }
       at = static_cast<Leaf*>(LeafBlocks.back().get()) + LeafBlockUsed++;
     }
-    return new (at) Leaf();
+    // Default-initialised: the slots past Count are never read, and a leaf of 1 KiB is not cleared.
+    return new (at) Leaf;
   }
   void DeleteLeaf(Leaf* l) {
     l->Next = FreeLeaves;

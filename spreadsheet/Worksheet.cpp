@@ -18,12 +18,6 @@
 
 namespace {
 const TsRichTextParams NoRuns;
-
-// How a value writer ends. A read makes the bulk of all writes and tells no one: that is decided
-// here, without a call.
-inline void NoteChanged(TsWorksheet& sheet, const TCell* cell) {
-  if (sheet.Workbook && sheet.Workbook->ReadingFlag != 1) sheet.ChangedCell(cell->Row, cell->Col);
-}
 } // namespace
 
 // ---- sheet handles -----------------------------------------------------------------------------
@@ -346,20 +340,7 @@ void TsWorksheet::WriteText(TCell* cell, std::string_view text, const TsRichText
     cell->ContentType = cctText;
     SetRuns(cell, runs);
   }
-  NoteChanged(*this, cell);
-}
-
-void TsWorksheet::WritePooledText(TCell* cell, uint32_t textId, const TsRichTextParams& runs) {
-  if (!cell) return;
-  if (textId == 0) { // the empty text, which may take a hyperlink's target
-    WriteText(cell, std::string_view(), runs);
-    return;
-  }
-  DeleteFormula(cell);
-  cell->TextId = textId;
-  cell->ContentType = cctText;
-  SetRuns(cell, runs);
-  NoteChanged(*this, cell);
+  NoteChanged(cell);
 }
 
 TCell* TsWorksheet::WriteTextAt(uint32_t row, uint32_t col, std::string_view text,
@@ -367,14 +348,6 @@ TCell* TsWorksheet::WriteTextAt(uint32_t row, uint32_t col, std::string_view tex
   TCell* c = GetCell(row, col);
   WriteText(c, text, runs);
   return c;
-}
-
-void TsWorksheet::WriteNumber(TCell* cell, double value) {
-  if (!cell) return;
-  DeleteFormula(cell);
-  cell->ContentType = cctNumber;
-  cell->NumberValue = value;
-  NoteChanged(*this, cell);
 }
 
 TCell* TsWorksheet::WriteNumberAt(uint32_t row, uint32_t col, double value) {
@@ -421,7 +394,7 @@ void TsWorksheet::WriteNumberWithDecimals(TCell* cell, double value, TsNumberFor
     SetNumberFormatString(fmt, BuildNumberFormatString(nf, Workbook->FormatSettings, decimals, minIntDigits));
   }
   StoreFormat(cell, fmt);
-  NoteChanged(*this, cell);
+  NoteChanged(cell);
 }
 
 void TsWorksheet::WriteNumberWithFormatString(TCell* cell, double value, TsNumberFormat nf,
@@ -440,7 +413,7 @@ void TsWorksheet::WriteNumberWithFormatString(TCell* cell, double value, TsNumbe
   else
     RemoveNumberFormat(fmt);
   StoreFormat(cell, fmt);
-  NoteChanged(*this, cell);
+  NoteChanged(cell);
 }
 
 void TsWorksheet::WriteCurrency(TCell* cell, double value, TsNumberFormat nf,
@@ -454,7 +427,7 @@ void TsWorksheet::WriteCurrency(TCell* cell, double value, TsNumberFormat nf,
   TsCellFormat fmt = CellFormatOf(cell);
   SetNumberFormatString(fmt, formatString);
   StoreFormat(cell, fmt);
-  NoteChanged(*this, cell);
+  NoteChanged(cell);
 }
 
 void TsWorksheet::WriteCurrencyWithSymbol(TCell* cell, double value, TsNumberFormat nf, int decimals,
@@ -478,21 +451,13 @@ void TsWorksheet::WriteBlank(TCell* cell, bool keepFormula) {
     return;
   }
   cell->ContentType = cctEmpty;
-  NoteChanged(*this, cell);
+  NoteChanged(cell);
 }
 
 TCell* TsWorksheet::WriteBlankAt(uint32_t row, uint32_t col, bool keepFormula) {
   TCell* c = GetCell(row, col);
   WriteBlank(c, keepFormula);
   return c;
-}
-
-void TsWorksheet::WriteBoolValue(TCell* cell, bool value) {
-  if (!cell) return;
-  DeleteFormula(cell);
-  cell->ContentType = cctBool;
-  cell->BoolValue = value;
-  NoteChanged(*this, cell);
 }
 
 TCell* TsWorksheet::WriteBoolValueAt(uint32_t row, uint32_t col, bool value) {
@@ -506,7 +471,7 @@ void TsWorksheet::WriteDateTime(TCell* cell, double value) {
   DeleteFormula(cell);
   cell->ContentType = cctDateTime;
   cell->DateTimeValue = value;
-  NoteChanged(*this, cell);
+  NoteChanged(cell);
 }
 
 TCell* TsWorksheet::WriteDateTimeAt(uint32_t row, uint32_t col, double value) {
@@ -560,7 +525,7 @@ void TsWorksheet::WriteDateTimeWithFormat(TCell* cell, double value, TsNumberFor
   fmt.NumberFormatStr = f;
   fmt.NumberFormatIndex = Workbook->AddNumberFormat(f);
   StoreFormat(cell, fmt);
-  NoteChanged(*this, cell);
+  NoteChanged(cell);
 }
 
 void TsWorksheet::WriteErrorValue(TCell* cell, TsErrorValue value) {
@@ -568,7 +533,7 @@ void TsWorksheet::WriteErrorValue(TCell* cell, TsErrorValue value) {
   DeleteFormula(cell);
   cell->ContentType = cctError;
   cell->ErrorValue = value;
-  NoteChanged(*this, cell);
+  NoteChanged(cell);
 }
 
 TCell* TsWorksheet::WriteErrorValueAt(uint32_t row, uint32_t col, TsErrorValue value) {
@@ -601,7 +566,7 @@ void TsWorksheet::WriteNumberFormat(TCell* cell, TsNumberFormat nf, const std::s
     std::string text(cell->TextValue());
     WriteCellValueAsString(cell, text, Workbook->FormatSettings);
   }
-  NoteChanged(*this, cell);
+  NoteChanged(cell);
 }
 
 void TsWorksheet::WriteFractionFormat(TCell* cell, bool mixed, int numeratorDigits, int denominatorDigits) {
@@ -609,7 +574,7 @@ void TsWorksheet::WriteFractionFormat(TCell* cell, bool mixed, int numeratorDigi
   TsCellFormat fmt = CellFormatOf(cell);
   SetNumberFormatString(fmt, BuildFractionFormatString(mixed, numeratorDigits, denominatorDigits));
   StoreFormat(cell, fmt);
-  NoteChanged(*this, cell);
+  NoteChanged(cell);
 }
 
 void TsWorksheet::DeleteFormulaOf(TCell* cell) {
@@ -635,7 +600,7 @@ void TsWorksheet::WriteFormula(TCell* cell, const std::string& formula, bool /*l
   }
   cell->ContentType = cctFormula;
   cell->Flags |= cfHasFormula;
-  NoteChanged(*this, cell);
+  NoteChanged(cell);
 }
 
 TCell* TsWorksheet::WriteFormulaAt(uint32_t row, uint32_t col, const std::string& formula, bool localized,

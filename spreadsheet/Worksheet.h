@@ -17,6 +17,7 @@
 #include "spreadsheet/Font.h"
 #include "spreadsheet/NumFormatParams.h"
 #include "spreadsheet/SpreadTypes.h"
+#include "spreadsheet/Workbook.h"
 
 class TsWorkbook;
 class TsPageLayout;
@@ -105,6 +106,12 @@ public:
       if (TCell* cell = AppendPlain(row, col)) return cell;
     return AddCellAnyhow(row, col, formatIndex);
   }
+  // A new cell past every other one in a sheet without row or column records, when it can be made
+  // without a search: AddCell's cell, which then has format 0 and no value. nullptr where AddCell
+  // must make it (or find it).
+  TCell* AppendNewCell(uint32_t row, uint32_t col) {
+    return Rows.empty() && Cols.empty() ? AppendPlain(row, col) : nullptr;
+  }
   TCell* FindNextCellInRow(uint32_t row, uint32_t col) const;
   TCell* FindNextCellInCol(uint32_t row, uint32_t col) const;
   uint32_t GetFirstRowIndex(bool force = false);
@@ -116,6 +123,11 @@ public:
   void UpdateCaches();
 
   void ChangedCell(uint32_t row, uint32_t col);
+  // How a value writer ends. A read makes the bulk of all writes and tells no one: that is decided
+  // here, without a call.
+  [[gnu::always_inline]] void NoteChanged(const TCell* cell) {
+    if (Workbook && Workbook->ReadingFlag != 1) ChangedCell(cell->Row, cell->Col);
+  }
   // Drops the cells of rows first..last with their text runs and formulas (their records are
   // used again for later cells), and the rows' own records (heights, formats, visibility): a
   // streamed import keeps only the rows it has not taken yet.
@@ -128,9 +140,29 @@ public:
   void WriteText(TCell* cell, std::string_view text, const TsRichTextParams& runs = {});
   // WriteText for a text the workbook's pool holds already (textId from Strings().Intern):
   // a reader that meets one text in many cells looks it up once.
-  void WritePooledText(TCell* cell, uint32_t textId, const TsRichTextParams& runs = {});
+  // Inline, as WriteNumber and WriteBoolValue: readers write most cells through them, and the
+  // rare ways (a formula to drop, runs, a change to tell, the empty text) are calls of their own.
+  [[gnu::always_inline]] void WritePooledText(TCell* cell, uint32_t textId,
+                                              const TsRichTextParams& runs = {}) {
+    if (!cell) return;
+    if (textId == 0) { // the empty text, which may take a hyperlink's target
+      WriteText(cell, std::string_view(), runs);
+      return;
+    }
+    DeleteFormula(cell);
+    cell->TextId = textId;
+    cell->ContentType = cctText;
+    SetRuns(cell, runs);
+    NoteChanged(cell);
+  }
   TCell* WriteTextAt(uint32_t row, uint32_t col, std::string_view text, const TsRichTextParams& runs = {});
-  void WriteNumber(TCell* cell, double value);
+  [[gnu::always_inline]] void WriteNumber(TCell* cell, double value) {
+    if (!cell) return;
+    DeleteFormula(cell);
+    cell->ContentType = cctNumber;
+    cell->NumberValue = value;
+    NoteChanged(cell);
+  }
   TCell* WriteNumberAt(uint32_t row, uint32_t col, double value);
   void WriteNumberWithDecimals(TCell* cell, double value, TsNumberFormat nf, uint8_t decimals = 2,
                                int32_t minIntDigits = 1);
@@ -142,7 +174,13 @@ public:
                                int negCurrFormat = -1);
   void WriteBlank(TCell* cell, bool keepFormula = false);
   TCell* WriteBlankAt(uint32_t row, uint32_t col, bool keepFormula = false);
-  void WriteBoolValue(TCell* cell, bool value);
+  [[gnu::always_inline]] void WriteBoolValue(TCell* cell, bool value) {
+    if (!cell) return;
+    DeleteFormula(cell);
+    cell->ContentType = cctBool;
+    cell->BoolValue = value;
+    NoteChanged(cell);
+  }
   TCell* WriteBoolValueAt(uint32_t row, uint32_t col, bool value);
   void WriteDateTime(TCell* cell, double value);
   TCell* WriteDateTimeAt(uint32_t row, uint32_t col, double value);
@@ -329,17 +367,18 @@ private:
   void Extend(ExtentCache& c, uint32_t index, bool first, uint32_t (TsWorksheet::*compute)(bool));
   void CellCreated(TCell* cell, int formatIndex);
   // A new cell of format 0 past every other cell, when the arena block and the last leaf of the
-  // index have room and the extents are computed: what AddCell's general way makes of it, with
-  // no search and no call. nullptr when the general way must make it.
+  // index have room: what AddCell's general way makes of it, with no search and no call. nullptr
+  // when the general way must make it.
   TCell* AppendPlain(uint32_t row, uint32_t col) {
-    if (!(FirstCol.Valid & FirstRow.Valid & LastCol.Valid & LastRow.Valid)) return nullptr;
     TCell* cell = Cells.TryAppend(row, col, SheetHandle);
     if (!cell) return nullptr;
     ++CellsMade;
-    // No cell lies in a later row, and the first row had a cell already.
-    FirstCol.Value = std::min(FirstCol.Value, col);
-    LastCol.Value = std::max(LastCol.Value, col);
-    LastRow.Value = std::max(LastRow.Value, row);
+    // No cell lies in a later row, and the first row had a cell already. An extent not computed
+    // yet stays so (its value means nothing): it is worked out from the cells when asked for.
+    // Stored only when they change, which is seldom for cells that follow each other in a row.
+    if (col < FirstCol.Value) FirstCol.Value = col;
+    if (col > LastCol.Value) LastCol.Value = col;
+    if (row > LastRow.Value) LastRow.Value = row;
     return cell;
   }
   TCell* AddCellAnyhow(uint32_t row, uint32_t col);

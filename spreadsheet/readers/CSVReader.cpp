@@ -852,13 +852,17 @@ void TsCSVReader::StoreField(uint32_t r, uint32_t c, std::string_view text, bool
     hash = look->Hash;
     if (plain == TPlainField::Unknown) known = &FKnownTexts[hash & (FKnownTexts.size() - 1)];
   }
-  TCell* cell = FWorksheet->AddCell(r, c);
   // A new cell of the general format: what the recognisers make of a field depends on the field
-  // alone.
-  // Without row and column records (a sheet of a CSV file has none) a cell's own format is its
-  // effective one, and the look-up is spared.
-  const bool general =
-      cell->FormatIndex == 0 && (noRecords || FWorksheet->GetEffectiveCellFormatIndex(cell) == 0);
+  // alone. A cell appended past the others of a sheet without row and column records (a sheet of
+  // a CSV file has none) is one.
+  TCell* cell = FWorksheet->AppendNewCell(r, c);
+  bool general = true;
+  if (!cell) {
+    cell = FWorksheet->AddCell(r, c);
+    // Without row and column records a cell's own format is its effective one, and the look-up
+    // is spared.
+    general = cell->FormatIndex == 0 && (noRecords || FWorksheet->GetEffectiveCellFormatIndex(cell) == 0);
+  }
   if (FKnownTexts.empty() || !general) {
     WriteRecognised(cell, text, nullptr, 0);
     return;

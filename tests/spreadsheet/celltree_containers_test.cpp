@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <set>
 #include <vector>
@@ -139,6 +140,88 @@ TEST(CellTree, DeletingRunsOfRowsMatchesOrderedSet) {
     }
     ASSERT_EQ(Walk(cells.GetEnumerator()), std::vector<Pos>(model.begin(), model.end()));
   }
+}
+
+// Cells appended past the last one, by the quick append and by AddCell, between every other kind
+// of change (the last cell deleted, trailing rows dropped, cells added before the last, the very
+// last position taken): the order, the count and the last cell follow an ordered set, a quick
+// append never lands before the last cell, and no cell handed out ever moves.
+TEST(CellTree, AppendsPastTheLastCellMatchOrderedSetBetweenOtherChanges) {
+  TsCells cells(nullptr, true);
+  std::set<Pos> model;
+  std::map<Pos, TCell*> handed;
+  std::mt19937 rng(23);
+  auto add = [&](Pos p, TCell* c) {
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(Pos(c->Row, c->Col), p);
+    model.insert(p);
+    handed.emplace(p, c);
+  };
+  auto gone = [&](Pos p) {
+    model.erase(p);
+    handed.erase(p);
+  };
+  for (int step = 0; step < 60000; ++step) {
+    const Pos last = model.empty() ? Pos{0, 0} : *model.rbegin();
+    const unsigned op = rng() % 100;
+    if (last.first >= 0xFFFFFFF0u && op < 60) {
+      // Near the end of the rows: the very last position, then back to lower rows.
+      if (!model.count({0xFFFFFFFFu, 0xFFFFFFFFu})) {
+        TCell* c = cells.TryAppend(0xFFFFFFFFu, 0xFFFFFFFFu, 0);
+        add({0xFFFFFFFFu, 0xFFFFFFFFu}, c ? c : cells.AddCell(0xFFFFFFFFu, 0xFFFFFFFFu));
+        ASSERT_EQ(cells.TryAppend(0xFFFFFFFFu, 0xFFFFFFFFu, 0), nullptr);
+      }
+      cells.DeleteRows(0x80000000u, 0xFFFFFFFFu, [&](TCell* c) { gone({c->Row, c->Col}); });
+    } else if (op < 88) {
+      Pos p = last;
+      if (model.empty())
+        p = {rng() % 3, rng() % 3};
+      else if (op < 60 && last.second < 0xFFFFFFF0u)
+        p.second += 1 + rng() % 3;
+      else if (op < 86)
+        p = {last.first + 1 + rng() % 2, rng() % 5};
+      else
+        p = {last.first + (rng() % 2 ? 0x10000000u : 0x7FFFFFFFu), rng() % 5};
+      if (p.first < last.first) p = {0xFFFFFFFFu, 0}; // wrapped past the last row
+      if ((!model.empty() && p <= last) || model.count(p)) continue;
+      TCell* c = op % 2 ? cells.TryAppend(p.first, p.second, 0) : nullptr;
+      add(p, c ? c : cells.AddCell(p.first, p.second));
+    } else if (op < 92 && !model.empty()) {
+      cells.Delete(last.first, last.second);
+      gone(last);
+    } else if (op < 94 && !model.empty()) {
+      const uint32_t from = last.first - std::min<uint32_t>(last.first, rng() % 3);
+      cells.DeleteRows(from, last.first, [&](TCell* c) { gone({c->Row, c->Col}); });
+    } else if (!model.empty()) {
+      // Before the last cell: a quick append refuses it, AddCell puts it in its place.
+      const Pos p{last.first - std::min<uint32_t>(last.first, rng() % 4), rng() % 8};
+      if (p >= last || model.count(p)) continue;
+      ASSERT_EQ(cells.TryAppend(p.first, p.second, 0), nullptr);
+      add(p, cells.AddCell(p.first, p.second));
+    }
+    ASSERT_EQ(cells.Count(), model.size()) << "step " << step;
+    const TCell* lastCell = cells.GetLastCell();
+    ASSERT_EQ(lastCell == nullptr, model.empty());
+    if (lastCell) ASSERT_EQ(Pos(lastCell->Row, lastCell->Col), *model.rbegin()) << "step " << step;
+  }
+  ASSERT_EQ(Walk(cells.GetEnumerator()), std::vector<Pos>(model.begin(), model.end()));
+  for (const auto& [p, c] : handed) {
+    ASSERT_EQ(Pos(c->Row, c->Col), p);
+    ASSERT_EQ(cells.FindCell(p.first, p.second), c);
+  }
+  // The cells let go are used again before any other, appends included: a streamed read keeps to
+  // the memory of the rows it holds.
+  TsCells streamed(nullptr, true);
+  for (uint32_t r = 0; r < 50; ++r)
+    for (uint32_t c = 0; c < 10; ++c)
+      streamed.AddCell(r, c);
+  std::set<TCell*> freed;
+  streamed.DeleteRows(10, 49, [&](TCell* c) { freed.insert(c); });
+  for (uint32_t i = 0; i < freed.size(); ++i) {
+    TCell* c = streamed.TryAppend(50 + i / 10, i % 10, 0);
+    ASSERT_EQ(freed.count(c ? c : streamed.AddCell(50 + i / 10, i % 10)), 1u) << i;
+  }
+  EXPECT_EQ(streamed.Count(), 500u);
 }
 
 TEST(CellTree, AddOnOccupiedPositionReturnsTheSameRecord) {

@@ -352,6 +352,49 @@ TEST(WorksheetExtent, UpdateCachesGivesTheFiguresOfAFullRescan) {
   }
 }
 
+// Cells appended past the others count in the extent at once, also where the extent was not
+// worked out yet (a new sheet, rows a streamed read let go): without a forced rescan the figures
+// are those of one.
+TEST(WorksheetExtent, CellsAppendedPastTheOthersCountWithoutARescan) {
+  struct Case {
+    const char* name;
+    std::function<void(TsWorksheet&)> before;
+  };
+  const Case cases[] = {
+      {"a new sheet", [](TsWorksheet&) {}},
+      {"figures asked for first",
+       [](TsWorksheet& ws) {
+         ws.WriteNumberAt(2, 3, 1);
+         ws.GetLastColIndex();
+       }},
+      {"the first rows dropped",
+       [](TsWorksheet& ws) {
+         for (uint32_t r = 0; r < 4; ++r)
+           ws.WriteNumberAt(r, r + 2, 1);
+         ws.DropRows(0, 2);
+       }},
+      {"every row dropped",
+       [](TsWorksheet& ws) {
+         ws.WriteNumberAt(3, 9, 1);
+         ws.DropRows(0, 0xFFFFFFFFu);
+       }},
+  };
+  for (const Case& c : cases) {
+    TsWorkbook wb;
+    TsWorksheet* ws = wb.AddWorksheet("S");
+    c.before(*ws);
+    // Rows of several leaves of the index, narrower and wider than the first.
+    for (uint32_t r = 5; r < 400; ++r)
+      for (uint32_t col = (r % 3); col < 4 + (r % 7); ++col)
+        ws->WriteNumber(ws->AddCell(r, col), r);
+    const std::vector<uint32_t> kept = {ws->GetFirstRowIndex(), ws->GetLastRowIndex(), ws->GetFirstColIndex(),
+                                        ws->GetLastColIndex()};
+    const std::vector<uint32_t> rescanned = {ws->GetFirstRowIndex(true), ws->GetLastRowIndex(true),
+                                             ws->GetFirstColIndex(true), ws->GetLastColIndex(true)};
+    EXPECT_EQ(kept, rescanned) << c.name;
+  }
+}
+
 TEST(WorksheetCells, NextCellInRowAndColumn) {
   TsWorkbook wb;
   TsWorksheet* ws = wb.AddWorksheet("S");
