@@ -44,14 +44,9 @@ public:
     return static_cast<uint32_t>(Hash(text));
   }
   void Prefetch(uint32_t hash) const { __builtin_prefetch(Slots.get() + (hash & (SlotCount - 1))); }
-  // The pool's copy of a text from the first byte of it that Get handed out: its length is kept
-  // just before it, so a caller may hold a pointer alone.
-  static std::string_view TextAt(const char* stored) {
-    uint32_t len;
-    __builtin_memcpy(&len, stored - sizeof len, sizeof len);
-    return {stored, len};
-  }
-  // TextAt(stored) == text, inline: the short texts of a column are compared in two loads a side.
+  // Whether the pool's copy of a text, from the first byte of it that Get handed out (its length
+  // is kept just before it), equals text. Inline: the short texts of a column are compared in two
+  // loads a side.
   static bool SameTextAt(const char* stored, std::string_view text) {
     uint32_t len;
     __builtin_memcpy(&len, stored - sizeof len, sizeof len);
