@@ -196,7 +196,9 @@ TEST_F(ConverterLoopTest, OneItemCountsLimitsAndBadRows) {
     EXPECT_EQ(St.ConvertedCount, C.Converted);
     EXPECT_EQ(St.ErrorCount, C.Errors);
     // The limit's message when it stopped the run; the item's rows accounted for last.
-    if (*C.Message) EXPECT_TRUE(Out.Has(C.Message)) << C.Message;
+    if (*C.Message) {
+      EXPECT_TRUE(Out.Has(C.Message)) << C.Message;
+    }
     const std::string Counts = "stored: " + std::to_string(C.Converted) +
                                ", failed rows: " + std::to_string(C.Errors) + ", matched no key: 0";
     EXPECT_NE(St.Message.find(Counts), std::string::npos) << St.Message;

@@ -83,7 +83,9 @@ protected:
     QTest::mouseClick(summary->btnNext, Qt::LeftButton);
     auto* run = dynamic_cast<TRunPage*>(VisiblePage());
     EXPECT_NE(run, nullptr);
-    if (run) EXPECT_TRUE(WaitFor([&] { return Prompter.Answers.empty() && !run->Running; }, 60000));
+    if (run) {
+      EXPECT_TRUE(WaitFor([&] { return Prompter.Answers.empty() && !run->Running; }, 60000));
+    }
     return run;
   }
 };
