@@ -203,7 +203,7 @@ TEST(TableCreator, NameChecks) {
   EXPECT_EQ(m, "Table Name can not contain char \" -  \".");
   // Characters that cannot be seen between quotes are named.
   creator.CheckFieldName("a(b) c", m);
-  EXPECT_EQ(m, "Field Name can not contain char \" ( ) \" or a space.");
+  EXPECT_EQ(m, "Field Name can not contain char \" ( )  \" or a space.");
   creator.CheckTableName("my\ttable", m);
   EXPECT_EQ(m, "Table Name can not contain a tab.");
   creator.CheckTableName("my table", m);

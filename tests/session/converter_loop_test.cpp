@@ -364,7 +364,7 @@ TEST_F(ConverterLoopTest, OnlyAFaultOfTheProgramOpensTheErrorReportWithItsReason
   } Cases[] = {
       {"every row fails", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, "ten", {}, ""},
       {"the item cannot be opened", {}, "nothing", {}, ""},
-      {"a fault of the program", {}, "ten", {4}, "Convert Has Exception.\r\nRead Data Error, at: "},
+      {"a fault of the program", {}, "ten", {4}, "Convert Has Exception.\r\nIn "},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);

@@ -517,8 +517,9 @@ TEST_F(ImportWizard, ARunOfFailingRowsOpensNoReportAndItsProgressEndsAtTheEnd) {
   RunToTheEnd();
   EXPECT_EQ(reports, std::vector<std::string>()) << Memo();
   EXPECT_NE(Memo().find("Duplicate entry '1001'"), std::string::npos) << Memo();
-  EXPECT_NE(Memo().find("Rows read: 20, stored: 0, failed rows: 20, matched no key: 0"), std::string::npos)
-      << Memo();
+  EXPECT_NE(
+      Output()->lblNotify->text().indexOf("Rows read: 20, stored: 0, failed rows: 20, matched no key: 0"), -1)
+      << Output()->lblNotify->text().toStdString();
   EXPECT_EQ(Output()->lblPercent->text(), "100 %");
   EXPECT_EQ(Output()->pbConvert->value(), Output()->pbConvert->maximum());
   const std::string counts = Output()->lblMessage->text().toStdString();
@@ -642,22 +643,24 @@ TEST_F(ImportWizard, CreateNewTableWorksWithTheKeyboardAlone) {
   PickSample();
   QTest::mouseClick(Source()->btnNext, Qt::LeftButton);
   ASSERT_EQ(VisiblePage(), Target());
-  QWidget* firstFocus = nullptr;
+  // Names, not widgets: the dialogs are gone when they are checked.
+  std::string firstFocus;
   QString selected;
   struct TExecuteForm {
-    QWidget* Focus = nullptr;
+    std::string Focus;
     bool ExecuteIsDefault = false;
   } first, second;
+  const auto name = [](QWidget* w) { return w ? w->objectName().toStdString() : std::string(); };
   OnModal<TCreateTableDlg>([&](TCreateTableDlg* d) {
-    firstFocus = d->focusWidget();
+    firstFocus = name(d->focusWidget());
     selected = d->edtTableName->selectedText();
     QTest::keyClicks(d->edtTableName, "people");
     OnModal<TTableCreateExecuteForm>([&](TTableCreateExecuteForm* e) {
-      first = {e->focusWidget(), e->BitBtn1->isDefault()};
+      first = {name(e->focusWidget()), e->BitBtn1->isDefault()};
       QTest::keyClick(e->focusWidget(), Qt::Key_Escape);
       // Back on the designer, which stays open: OK again, executed with Ctrl+Return this time.
       OnModal<TTableCreateExecuteForm>([&](TTableCreateExecuteForm* e2) {
-        second = {e2->focusWidget(), e2->BitBtn1->isDefault()};
+        second = {name(e2->focusWidget()), e2->BitBtn1->isDefault()};
         QTest::keyClick(e2->edtSql, Qt::Key_Return, Qt::ControlModifier);
       });
       QTimer::singleShot(0, d, [d] { QTest::keyClick(d->edtTableName, Qt::Key_Return); });
@@ -666,9 +669,9 @@ TEST_F(ImportWizard, CreateNewTableWorksWithTheKeyboardAlone) {
   });
   QTest::mouseClick(Target()->btnNewTable, Qt::LeftButton);
   EXPECT_EQ(selected, "orders") << "the proposal, selected";
-  EXPECT_EQ(firstFocus ? firstFocus->objectName().toStdString() : "", "edtTableName");
+  EXPECT_EQ(firstFocus, "edtTableName");
   for (const TExecuteForm& f : {first, second}) {
-    EXPECT_EQ(f.Focus ? f.Focus->objectName().toStdString() : "", "BitBtn1");
+    EXPECT_EQ(f.Focus, "BitBtn1");
     EXPECT_TRUE(f.ExecuteIsDefault);
   }
   EXPECT_EQ(Prompter.Messages, std::vector<std::string>{"Table people created."});
