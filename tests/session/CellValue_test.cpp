@@ -43,6 +43,8 @@ TEST(CellValue, TextOfEachKindOfValue) {
     SCOPED_TRACE(C.Days);
     const bool Ok = CellDateText(TCellValue{C.Kind, C.Days}, C.TimeColumn, Out);
     EXPECT_EQ(Ok, C.Expected != nullptr);
-    if (C.Expected) EXPECT_EQ(Out, C.Expected);
+    if (C.Expected) {
+      EXPECT_EQ(Out, C.Expected);
+    }
   }
 }
