@@ -323,6 +323,10 @@ std::string TExcelReader::GetPositionText() {
   return " Sheet " + Name + " Row " + std::to_string(GetSheetRow());
 }
 
+std::string TExcelReader::GetSheetName() {
+  return EmptySheet ? SheetName : ExcelObject->GetCurrentSheetName();
+}
+
 bool TExcelReader::GetRowFault(std::string& Reason, std::vector<std::string>& Extra) {
   return !EmptySheet && ExcelObject->RowFault(GetSheetRow(), Reason, Extra);
 }
