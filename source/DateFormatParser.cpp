@@ -273,7 +273,11 @@ std::string TDateFormatParser::DetectColumnFormat(const TSampleRows& rows, int c
                                                   const std::string& columnName) {
   if (rows.empty() || column < 0 || column > static_cast<int>(rows.front().size()) - 1)
     return ColumnCannotDetect;
-  std::vector<std::string> values = DatesOf(rows, column);
+  // Every non-empty value counts here (N/A too): the column's type is proposed from what it
+  // holds, and a column of markers is no date column.
+  std::vector<std::string> values;
+  for (const TSampleRow& row : rows)
+    if (column < static_cast<int>(row.size()) && !row[column].empty()) values.push_back(row[column]);
   if (values.empty()) return ColumnCannotDetect;
   ClearFormatCaches();
   return ChooseColumnFormat(values, columnName, false);

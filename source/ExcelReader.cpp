@@ -37,9 +37,7 @@ bool TExcelReader::HasSheet(const std::string& Name) {
   ExcelObject->StreamSheet = Name;
   ExcelObject->OnlyStreamSheet = true;
   LoadSheetsOf(FileName);
-  for (const std::string& Candidate : SheetNameCandidates(Name))
-    if (ExcelObject->IndexOfSheet(Candidate) >= 0) return true;
-  return false;
+  return ExcelObject->IndexOfSheet(Name) >= 0;
 }
 
 void TExcelReader::SelectFirstSheet() {

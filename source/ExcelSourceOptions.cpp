@@ -61,7 +61,12 @@ void TExcelSourceOptions::InitDataReader() {
   if (!ExcelReader) return;
   ExcelReader->SetFileName(GetSourceFile());
   if (SetType == "SetTypeNToN") {
-    if (AsciiUpper(Sheet) == "ALL" || ExcelReader->HasSheet(SheetRequested()))
+    bool Has = AsciiUpper(Sheet) == "ALL" || ExcelReader->HasSheet(SheetRequested());
+    // A name written in apostrophes also takes the sheet named without them.
+    if (!Has && !SheetAsWritten.empty())
+      for (const std::string& Name : ExcelReader->GetSheetNames())
+        Has = Has || platform::rtl::SameText(Name, Sheet);
+    if (Has)
       ExcelReader->SetSheetName(SheetRequested());
     else
       ExcelReader->SelectFirstSheet();

@@ -16,6 +16,7 @@
 #include "platform/zip/Archive.h"
 #include "platform/zip/ReadAhead.h"
 #include "spreadsheet/CellReference.h"
+#include "spreadsheet/CellValueError.h"
 #include "spreadsheet/ReadObserver.h"
 #include "spreadsheet/SpreadFormatRegistry.h"
 #include "spreadsheet/SpreadRecords.h"
@@ -525,8 +526,8 @@ uint64_t TsSpreadOpenDocReader::ReadCell(const Node* node, uint64_t r, uint64_t 
   } catch (const EConvertError& e) {
     // A value the file spells wrongly (a duration such as "PT840H0-1M59.999999999S"): the user
     // learns which cell holds it.
-    throw ESpreadsheetReader(e.what(), "sheet \"" + (FWorksheet ? FWorksheet->Name : std::string()) +
-                                           "\", cell " + GetCellString(row, col));
+    throw ECellValueError(e.what(), "sheet \"" + (FWorksheet ? FWorksheet->Name : std::string()) +
+                                        "\", cell " + GetCellString(row, col));
   }
   if (FIsVirtualMode) {
     if (wrote && Book()->OnReadCellData) Book()->OnReadCellData(Book(), row, col, &VirtualCell);
