@@ -28,6 +28,7 @@ void TOneByOneExecutor::Prepare() {
   UseUnicode = ReadUseUnicode();
   TUniConnection* C = Query->Connection();
   if (UsesTransaction() && C->InTransaction()) C->Rollback();
+  Updating = SqlCreator->TableStruct && SqlCreator->TableStruct->Load() == TLoadType::Update;
   const std::string Sql = SqlCreator->BuildLoadSql();
   InsertSql = SqlCreator->TableStruct && SqlCreator->TableStruct->Load() == TLoadType::Upsert
                   ? SqlCreator->BuildInsertSql()
@@ -49,6 +50,23 @@ void TOneByOneExecutor::Prepare() {
   Uncommitted.clear();
 }
 
+bool TOneByOneExecutor::RowValueIsNull(int Column) const {
+  const size_t C = static_cast<size_t>(Column);
+  return C < Params.size() && IsNullValue(Params[C]->GetValue(0));
+}
+
+void TOneByOneExecutor::Lost(const std::exception& E, int Row) {
+  int First = Row;
+  for (const auto& S : Uncommitted) {
+    NoteNotStored(S.Row, S.Row + 1);
+    if (First < 0 || S.Row < First) First = S.Row;
+  }
+  Uncommitted.clear();
+  if (Row >= 0) NoteNotStored(Row, Row + 1);
+  if (First < 0) throw EConnectionLost(E.what(), 0);
+  throw LostAt(First, E);
+}
+
 void TOneByOneExecutor::SetValue(int, int Column, const std::string& Value) {
   const std::string& N = FieldName(Column);
   TParam* P = Params.at(static_cast<size_t>(Column));
@@ -66,6 +84,10 @@ void TOneByOneExecutor::SetValue(int, int Column, const std::string& Value) {
 void TOneByOneExecutor::Commit() {
   Query->Connection()->Commit();
   CommittedRows += static_cast<int64_t>(Uncommitted.size());
+  // Each row is its own statement: its count says whether it matched table rows, and how many.
+  if (Updating)
+    for (const auto& S : Uncommitted)
+      TallyRowMatches({S.Affected}, S.Row);
   Uncommitted.clear();
 }
 
@@ -84,6 +106,7 @@ void TOneByOneExecutor::RerunLostTransaction() {
       Params[I]->SetValue(0, R.Values[I]);
     try {
       Query->ExecSQL();
+      R.Affected = Query->RowsAffected();
       Uncommitted.push_back(std::move(R));
     } catch (const std::exception& E) {
       ++RerunErrorCount;
@@ -118,10 +141,14 @@ void TOneByOneExecutor::ExecuteRow(int Row) {
         Query->ExecSQL();
       }
     }
-    if (!Tx) ++CommittedRows;
+    if (!Tx) {
+      ++CommittedRows;
+      if (Updating) TallyRowMatches({Query->RowsAffected()}, Row);
+    }
     if (Tx) {
       TSentRow S;
       S.Row = Row;
+      S.Affected = Query->RowsAffected();
       S.Values.reserve(Params.size());
       for (auto* P : Params)
         S.Values.push_back(P->GetValue(0));
@@ -131,11 +158,13 @@ void TOneByOneExecutor::ExecuteRow(int Row) {
         Query->Connection()->StartTransaction();
       }
     }
-  } catch (const EConnectionLost&) {
-    AllDateText.clear();
-    throw;
   } catch (const std::exception& E) {
-    RaiseIfConnectionLost(E);
+    if (IsConnectionLost(E)) {
+      AllDateText.clear();
+      // A row whose own statement went through and that was kept for the commit is counted there.
+      const bool Kept = !Uncommitted.empty() && Uncommitted.back().Row == Row;
+      Lost(E, Kept ? -1 : Row);
+    }
     if (Row <= 20 && !AllDateText.empty())
       TLog::GetGlobalLogger()->Error("In TUniDBWriter.Write, All Date: " + AllDateText);
     AllDateText.clear();
@@ -161,9 +190,12 @@ void TOneByOneExecutor::InsertAlone() {
 }
 
 void TOneByOneExecutor::Finish() {
-  if (UsesTransaction() && Query->Connection()->InTransaction()) {
-    if (Query->Connection()->ServerInTransaction() == 0 && !Uncommitted.empty()) RerunLostTransaction();
-    Commit();
-  }
   AllDateText.clear();
+  if (UsesTransaction() && Query->Connection()->InTransaction()) try {
+      if (Query->Connection()->ServerInTransaction() == 0 && !Uncommitted.empty()) RerunLostTransaction();
+      Commit();
+    } catch (const std::exception& E) {
+      if (IsConnectionLost(E)) Lost(E, -1);
+      throw;
+    }
 }
