@@ -326,7 +326,7 @@ bool TGridDataConverter::ReportUnreadRows(bool CountThem) {
   }
   Say("The first row not stored: " + Where + ". The error limit stopped the run there: " +
       (Whole ? "" : "at least ") + std::to_string(N) + (N == 1 ? " row" : " rows") +
-      " from it on were not read (they are neither in the table nor in the bad-row file)");
+      " from it on were not read (they are neither in the target nor in the bad-row file)");
   return true;
 }
 
