@@ -63,7 +63,11 @@ void TOneByOneExecutor::Lost(const std::exception& E, int Row) {
   }
   Uncommitted.clear();
   if (Row >= 0) NoteNotStored(Row, Row + 1);
-  if (First < 0) throw EConnectionLost(E.what(), 0);
+  if (First < 0) {
+    const auto* D = dynamic_cast<const EDatabaseError*>(&E);
+    throw EConnectionLost("Lost the connection to the server: " + std::string(E.what()),
+                          D ? D->ErrorCode : 0);
+  }
   throw LostAt(First, E);
 }
 
@@ -122,6 +126,7 @@ void TOneByOneExecutor::ExecuteRow(int Row) {
   RowIndex = Row;
   const bool Tx = UsesTransaction();
   FirstRowsGo();
+  bool Done = false; // the row's own statement went through
   try {
     try {
       Query->ExecSQL();
@@ -141,6 +146,7 @@ void TOneByOneExecutor::ExecuteRow(int Row) {
         Query->ExecSQL();
       }
     }
+    Done = true;
     if (!Tx) {
       ++CommittedRows;
       if (Updating) TallyRowMatches({Query->RowsAffected()}, Row);
@@ -161,9 +167,8 @@ void TOneByOneExecutor::ExecuteRow(int Row) {
   } catch (const std::exception& E) {
     if (IsConnectionLost(E)) {
       AllDateText.clear();
-      // A row whose own statement went through and that was kept for the commit is counted there.
-      const bool Kept = !Uncommitted.empty() && Uncommitted.back().Row == Row;
-      Lost(E, Kept ? -1 : Row);
+      // A row whose own statement went through is stored or kept for the commit, counted there.
+      Lost(E, Done ? -1 : Row);
     }
     if (Row <= 20 && !AllDateText.empty())
       TLog::GetGlobalLogger()->Error("In TUniDBWriter.Write, All Date: " + AllDateText);
