@@ -166,6 +166,28 @@ void TDBWriteExecutor::ConvertValue(int Column, TFieldType Type, const std::stri
   SetText(Out, V);
 }
 
+void TDBWriteExecutor::TallyRowMatches(const std::vector<int64_t>& Each, int FirstRow) {
+  for (size_t I = 0; I < Each.size(); ++I) {
+    if (Each[I] == 0) ++UnmatchedRows;
+    if (Each[I] < 2) continue;
+    if (MultiMatchRows++ == 0) {
+      const int Row = FirstRow + static_cast<int>(I);
+      MultiMatchFirst = RowPosition ? RowPosition(Row) : std::string();
+      if (MultiMatchFirst.empty()) MultiMatchFirst = "row index " + std::to_string(Row);
+    }
+    MultiMatchTableRows += Each[I];
+  }
+}
+
+EConnectionLost TDBWriteExecutor::LostAt(int Row, const std::exception& E) const {
+  std::string Where = RowPosition ? RowPosition(Row) : std::string();
+  if (Where.empty()) Where = "row index " + std::to_string(Row);
+  const auto* D = dynamic_cast<const EDatabaseError*>(&E);
+  return EConnectionLost("Lost the connection to the server: " + std::string(E.what()) +
+                             "\r\nThe first row not stored: " + Where,
+                         D ? D->ErrorCode : 0);
+}
+
 void TDBWriteExecutor::RaiseIfConnectionLost(const std::exception& E) {
   if (!IsConnectionLost(E)) return;
   const auto* D = dynamic_cast<const EDatabaseError*>(&E);

@@ -11,6 +11,7 @@
 #include "platform/db/Value.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
+#include "session/DataWriter.h"
 
 #include <cctype>
 #include <cmath>
@@ -58,6 +59,11 @@ TDateFormatParser& TSqlCreator::DateParser() {
 
 void TSqlTemplate::Begin() {
   Filled = Unset;
+  Nulls.assign(Filled.size(), 0);
+}
+
+bool TSqlTemplate::IsNullAt(int Column) const {
+  return Column >= 0 && static_cast<size_t>(Column) < Nulls.size() && Nulls[static_cast<size_t>(Column)];
 }
 
 void TSqlTemplate::Set(int Column, const std::string& Value) {
@@ -80,6 +86,7 @@ void TSqlTemplate::SetLiteral(int Column, const std::string& Literal, bool Whole
   if (Column < 0 || Column >= static_cast<int>(Filled.size()))
     throw EListError("List index out of bounds (" + std::to_string(Column) + ")");
   const auto& C = Creator->Columns[static_cast<size_t>(Column)];
+  if (static_cast<size_t>(Column) < Nulls.size()) Nulls[static_cast<size_t>(Column)] = Literal == "null";
   Filled[static_cast<size_t>(Column)] = WholeExpr ? Literal : C.ExprHead + Literal + C.ExprTail;
 }
 
@@ -256,6 +263,33 @@ std::string TSqlCreator::InsertText(const std::vector<std::string>& Exprs) {
     Vals += Exprs[I];
   }
   return "insert into " + GetQualifiedTableName() + " (" + Cols + ") " + CRLF + "  values (" + Vals + ") ";
+}
+
+void TSqlCreator::NoteNullKey(const std::string& Where) {
+  if (NullKeyRows++ == 0) NullKeyFirst = Where;
+}
+
+std::string TSqlCreator::NullKeyReport() {
+  if (NullKeyRows == 0) return "";
+  TTableStruct& S = Struct();
+  const int K = UpdateKeyColumn();
+  const std::string Key = K < 0 ? S.UpdateKey : S.FieldNames[static_cast<size_t>(K)];
+  const bool Upsert = S.Load() == TLoadType::Upsert;
+  std::string Text = "Warning: " + std::to_string(NullKeyRows) +
+                     (NullKeyRows == 1 ? " row of the " : " rows of the ") + (Upsert ? "Upsert" : "Update") +
+                     (NullKeyRows == 1 ? " has" : " have") + " no update key (NULL in " + Key + ")";
+  if (!NullKeyFirst.empty()) Text += ", first at " + NullKeyFirst;
+  Text += ": a row without a key matches no row of the table";
+  if (Upsert) Text += " and is inserted as a new row by every run";
+  return Text;
+}
+
+void TSqlCreator::RefuseGeneratedColumns(const std::string& Outcome) {
+  const std::string Generated = Struct().FirstGeneratedField();
+  if (!Generated.empty())
+    throw ERunRefused("Column " + Generated + " is a generated column of the table " +
+                      GetQualifiedTableName() + ": the server computes its values, so it cannot be loaded; " +
+                      Outcome);
 }
 
 int TSqlCreator::UpdateKeyColumn() const {

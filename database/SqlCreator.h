@@ -37,6 +37,8 @@ public:
   void SetLiteral(int Column, const std::string& Literal, bool WholeExpr);
   std::string Render() const;
   int ColumnCount() const { return static_cast<int>(Filled.size()); }
+  // Whether the column's value of this row is null (set to a null marker or a NULLIF value).
+  bool IsNullAt(int Column) const;
 
 private:
   friend class TSqlCreator;
@@ -48,6 +50,7 @@ private:
   std::vector<Segment> Segments;
   std::vector<std::string> Filled; // per column: the text of its slot for this row
   std::vector<std::string> Unset;  // per column: the slot's text when no value was set
+  std::vector<char> Nulls;         // per column: this row's value is null
 };
 
 class TSqlCreator {
@@ -105,6 +108,20 @@ public:
   TFieldType GetColumnFieldType(int Column) const;
   std::string GetColumnDBType(int Column) const;
   bool HasLobColumns() const { return !LobColumns.empty(); }
+  // Rows of an Update or Upsert whose update key is null match no row of the table (an Upsert
+  // inserts them anew on every run): each writer notes them as it writes them, from the value it
+  // sends, and says so once at the end of the load with the line of NullKeyReport (empty: none).
+  void ResetNullKeys() {
+    NullKeyRows = 0;
+    NullKeyFirst.clear();
+  }
+  void NoteNullKey(const std::string& Where);
+  std::string NullKeyReport();
+  int64_t NullKeyRows = 0;
+  std::string NullKeyFirst;
+  // Raises ERunRefused, its message ending in Outcome, when a mapped column is a generated column
+  // of the table: the server refuses every value for it.
+  void RefuseGeneratedColumns(const std::string& Outcome);
   // The column index of the update key (compared in upper case), -1 when it names no column.
   int UpdateKeyColumn() const;
   bool IsNullIfValue(const std::string& Name, const std::string& Value) const;

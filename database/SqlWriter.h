@@ -33,5 +33,6 @@ public:
 private:
   bool IsMysql() const;
   bool ZoneSet = false;
-  int RowIndex = 0; // rows written since BeforeWork, as the converter numbers them
+  int RowIndex = 0;   // the rows written since BeforeWork, as RowPosition numbers them
+  int KeyColumn = -1; // the update key's column, of an Update or Upsert
 };

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TTableStruct;
@@ -75,6 +76,13 @@ public:
   virtual int64_t GetUnmatchedCount() { return 0; }
   // Rows of the load stored for good so far (committed), -1 when the writer cannot tell.
   virtual int64_t GetCommittedCount() { return -1; }
+  // The rows (from, to: one past the last, in the writer's numbering of RowPosition) that were
+  // written but are not stored because the connection to the target was lost; sorted, apart.
+  virtual std::vector<std::pair<int, int>> GetNotStoredRows() { return {}; }
+  // After a run that stopped before its end: what the load had already done to its target that
+  // the user must know (a Replace that emptied its table, and how many rows the table holds),
+  // for the run's log; empty when nothing. ConnectionLost: the target cannot be asked.
+  virtual std::string StoppedTargetNote(bool /*ConnectionLost*/) { return ""; }
 
   // A load that changes its target only once the first rows go (a Replace empties its table
   // then) can still leave it as it was: whether nothing has reached the target yet.

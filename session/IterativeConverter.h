@@ -106,7 +106,9 @@ public:
   // so that a run whose last item failed or was stopped still finishes its load exactly once.
   TDataWriter* OpenWriter = nullptr;
   void FinishOpenLoad();
-  // The run's log gets the item's row accounting: read = stored + failed + matched no key.
+  // The run's log gets the item's row accounting: read = stored + failed + matched no key. A run
+  // that ended early says first where it ended: the rows a lost connection took (which do not
+  // count as read), the first row not read, and what a Replace had done to its table.
   void ReportRowCounts();
 
 private:
@@ -129,6 +131,16 @@ private:
   void ReportEmptyRows();
   // The source's messages into the run's log.
   void ReportSourceMessages();
+  // The source position of a row that the writer numbered Row, and its source row (-1: unknown).
+  std::string WriterRowPosition(int Row) const;
+  int WriterSourceRow(int Row) const;
+  // Names the rows that the lost connection took, range by range; their number.
+  int64_t ReportNotStoredRows();
+  // After a run that ended before the source's end: names the first row not read and, when
+  // CountThem is set, says how many rows were not read (the source is read to its end for it).
+  // False when every row was read.
+  bool ReportUnreadRows(bool CountThem);
+  void Say(const std::string& Text);
 };
 
 // From "config.ini", section "DBExport", key NotCreateEmptyExportFile; read on first use.
