@@ -306,11 +306,12 @@ std::string Utf16ByZeroBytes(std::string_view sample) {
       controls[0] = controls[0] || control(b);
     }
   }
-  // At least a quarter of the characters are ASCII (or Latin-1), and the other side holds at
-  // most one zero byte for every sixteen of them (a character such as U+0100 or U+4E00).
+  // At least a quarter of the characters (and two) are ASCII or Latin-1, and the other side holds
+  // at most one zero byte for every sixteen of them (a character such as U+0100 or U+4E00).
   for (int side : {1, 0}) {
     const std::size_t own = zeros[side], other = zeros[1 - side];
-    if (own * 4 >= units && other * 16 <= own && !controls[side]) return side == 1 ? "ucs2le" : "ucs2be";
+    if (own >= 2 && own * 4 >= units && other * 16 <= own && !controls[side])
+      return side == 1 ? "ucs2le" : "ucs2be";
   }
   return {};
 }

@@ -196,7 +196,7 @@ TDelimiterChoice ChooseDelimiter(std::string_view sample, bool cut, char quote, 
     int64_t fields = 1, record = 0;
     size_t fieldStart = 0, lineStart = 0;
     bool quoted = false;
-    size_t i = 0;
+    size_t i = 0, openedAt = 0;
     const size_t n = sample.size();
     auto endLine = [&](size_t end) {
       if (end > lineStart) { // a blank line tells nothing
@@ -206,7 +206,14 @@ TDelimiterChoice ChooseDelimiter(std::string_view sample, bool cut, char quote, 
       ++record;
       fields = 1;
     };
-    while (i < n && static_cast<int64_t>(counts.size()) < maxLines) {
+    for (;;) {
+      if (i == n || static_cast<int64_t>(counts.size()) >= maxLines) {
+        // A quote that the whole text never closes ends with its line, as the parser ends it.
+        if (!quoted || cut || i != n) break;
+        quoted = false;
+        i = std::min(sample.find_first_of("\r\n", openedAt), n);
+        continue;
+      }
       const char c = sample[i];
       if (quoted) {
         if (c == quote) {
@@ -221,7 +228,7 @@ TDelimiterChoice ChooseDelimiter(std::string_view sample, bool cut, char quote, 
       }
       if (c == quote && i == fieldStart) {
         quoted = true;
-        ++i;
+        openedAt = i++;
         continue;
       }
       if (c == d) {

@@ -181,6 +181,7 @@ TEST(TextConverter, TellsUTF16WithoutAByteOrderMarkByItsZeroBytes) {
       {"a character with a zero low byte", utf16(u"\u0100bcdefghij,klmnopqrst\r\n", true), "ucs2le"},
       {"a cut last byte", utf16(u"a,b\r\n", true) + "x", "ucs2le"},
       {"one character", utf16(u"a", true), ""},
+      {"a stray NUL in four bytes", std::string("a\nb\0", 4), ""},
       {"NUL characters", utf16(std::u16string(u"a,\0\0b\r\n", 7), true), ""},
       {"control characters", std::string("\x01\x00\x02\x00\x03\x00\x04\x00", 8), ""},
       {"a stray NUL in ASCII", std::string("a,b\0c\r\n1,2\r\n", 12), ""},

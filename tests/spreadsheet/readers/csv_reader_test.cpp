@@ -1411,6 +1411,8 @@ TEST(CSVParser, ChoosesTheDelimiterMostLinesAgreeOn) {
       // No count holds for half of the lines: the candidate that splits most of them, if half.
       {"a;b;c\n1;2\n3;4;5;6\n7\n", false, ';', 4, 4, 1, 0},
       {"name\nSmith; John\nDoe\nRoe\nx,y;z\n", false, 0, 0, 0, 0, -1},
+      // A quote never closed ends with its line, as the parser ends it.
+      {"a,\"b,c\r\n1,2,3\r\n4,5,6\r\n", false, ',', 3, 3, 2, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sample);
