@@ -789,13 +789,18 @@ void TWorkbookExcelObject::DropTakenRows(uint32_t From, uint32_t End) {
   for (const TCell* Cell : TsCellEnumerator(&StreamTarget->Cells, From, 0, End - 1, 0xFFFFFFFFu, false)) {
     if (!HoldsValue(*Cell)) continue;
     Dropped.Rows = std::max(Dropped.Rows, static_cast<int>(std::min<uint32_t>(Cell->Row, 0x7FFFFFFE)) + 1);
-    // A faulty line's values do not widen the sheet (as in ExtentOfSheet).
-    if (!Faults.empty() && Faults.count(Cell->Row)) continue;
+    // A faulty line's values past the sheet's columns do not widen it (as in ExtentOfSheet).
+    if (StreamTarget->RowHasExtraValues(Cell->Row)) continue;
     Dropped.Columns =
         std::max(Dropped.Columns, static_cast<int>(std::min<uint32_t>(Cell->Col, 0x7FFFFFFE)) + 1);
   }
+  // A faulty row is a row even without a value (as in ExtentOfSheet).
+  const auto FirstFault = Faults.lower_bound(From), EndFault = Faults.lower_bound(End);
+  if (FirstFault != EndFault)
+    Dropped.Rows = std::max(Dropped.Rows,
+                            static_cast<int>(std::min<uint32_t>(std::prev(EndFault)->first, 0x7FFFFFFE)) + 1);
   StreamTarget->DropRows(From, End - 1);
-  Faults.erase(Faults.lower_bound(From), Faults.lower_bound(End));
+  Faults.erase(FirstFault, EndFault);
   if (!DroppedSheet) DroppedFrom = From;
   DroppedSheet = StreamTarget;
   DroppedEnd = End;
@@ -920,9 +925,11 @@ TWorkbookExcelObject::TExtent TWorkbookExcelObject::ExtentOfSheet(int WorkbookIn
       LastRow = std::max<long long>(LastRow, Cell->Row);
       // A row with more values than the source's lines (a faulty line of a text file) fails on
       // its own; it does not widen the rows around it.
-      if (!Sheet->RowFaults.empty() && Sheet->RowFaults.count(Cell->Row)) continue;
+      if (Sheet->RowHasExtraValues(Cell->Row)) continue;
       LastCol = std::max<long long>(LastCol, Cell->Col);
     }
+    // A faulty row fails as a row, also when it holds no value (a line of empty fields).
+    if (!Sheet->RowFaults.empty()) LastRow = std::max<long long>(LastRow, Sheet->RowFaults.rbegin()->first);
     Extent.Rows = static_cast<int>(std::min<long long>(LastRow + 1, 0x7FFFFFFF));
     Extent.Columns = static_cast<int>(std::min<long long>(LastCol + 1, 0x7FFFFFFF));
     if (Sheet == DroppedSheet) {
