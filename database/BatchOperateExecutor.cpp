@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "database/DBImportSettings.h"
 #include "database/MysqlDBHelper.h"
+#include "database/StatementCanceller.h"
 #include "platform/db/DBError.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
@@ -335,6 +336,7 @@ void TBatchOperateExecutor::AddLanes(const std::string& Sql) {
       }
       L->OwnQuery = std::make_unique<TUniQuery>(&O);
       SetUpLane(*L, &O, L->OwnQuery.get(), Sql);
+      if (StopRequest) L->EndOnStop = TStatementCanceller::EndOnStop(*StopRequest, O);
       LaneList.push_back(std::move(L));
     }
   } catch (const std::exception& E) {
@@ -431,7 +433,8 @@ void TBatchOperateExecutor::Send(int Count, bool Wait) {
       }
     }
   }
-  if (Count > 0) {
+  // After a batch that the stop ended nothing more goes: the next would only wait again.
+  if (Count > 0 && !R.Stopped) {
     TLane& L = *LaneList[NextLane];
     NextLane = (NextLane + 1) % N;
     for (size_t I = 0; I < Params.size(); ++I)
@@ -520,6 +523,20 @@ void TBatchOperateExecutor::Settle(TLane& L, TReport& R) {
       if (!R.Other) R.Other = std::make_exception_ptr(LostAt(L.Sent.FirstRow, X));
       return;
     }
+    if (StopEnded(X)) {
+      // The user's stop ended it (it waited on a lock): no replay, which would only wait
+      // again; the batch is not stored.
+      L.Sent.Records.Clear();
+      try {
+        if (Transactional && L.Connection->InTransaction()) L.Connection->Rollback();
+      } catch (const std::exception& RB) {
+        TLog::GetGlobalLogger()->Debug(std::string("TBatchOperateExecutor: rollback after the stop: ") +
+                                       RB.what());
+      }
+      if (!R.Other) R.Other = std::make_exception_ptr(StoppedAt(L.Sent.FirstRow));
+      R.Stopped = true;
+      return;
+    }
   } catch (...) {
     // Not a failure of the rows: raised as it came.
     L.Sent.Records.Clear();
@@ -551,6 +568,9 @@ void TBatchOperateExecutor::Settle(TLane& L, TReport& R) {
       R.Reset = true;
     }
     ReplayRange(L, Stored, L.Sent.Count - Stored, R.Positions);
+  } catch (const ELoadStopped&) {
+    if (!R.Other) R.Other = std::current_exception();
+    R.Stopped = true;
   } catch (...) {
     if (!R.Other) R.Other = std::current_exception();
   }
@@ -638,6 +658,10 @@ void TBatchOperateExecutor::ReplayRange(TLane& L, int First, int Count, std::str
   } catch (const std::exception& E) {
     // The rows before this range are settled: this one is the first that did not arrive.
     if (IsConnectionLost(E)) throw LostAt(L.Sent.FirstRow + First, E);
+    if (StopEnded(E)) {
+      if (Tx && C->InTransaction()) C->Rollback();
+      throw StoppedAt(L.Sent.FirstRow + First);
+    }
     if (Tx && C->InTransaction()) C->Rollback();
     if (Count == 1) {
       std::string Message = L.Replay->SQL() + "\r\n" + E.what();

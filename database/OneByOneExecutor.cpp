@@ -104,6 +104,7 @@ void TOneByOneExecutor::ExecuteRow(int Row) {
       Query->ExecSQL();
     } catch (const std::exception& E) {
       RaiseIfConnectionLost(E);
+      if (StopEnded(E)) throw StoppedAt(Row);
       const auto* D = dynamic_cast<const EDatabaseError*>(&E);
       if (D && D->ErrorCode == TMysqlDBHelper::KeyGuardError && !InsertSql.empty()) {
         InsertAlone(); // raises when the row cannot be inserted either
@@ -134,8 +135,15 @@ void TOneByOneExecutor::ExecuteRow(int Row) {
   } catch (const EConnectionLost&) {
     AllDateText.clear();
     throw;
+  } catch (const ELoadStopped&) {
+    AllDateText.clear();
+    throw;
   } catch (const std::exception& E) {
     RaiseIfConnectionLost(E);
+    if (StopEnded(E)) {
+      AllDateText.clear();
+      throw StoppedAt(Row);
+    }
     if (Row <= 20 && !AllDateText.empty())
       TLog::GetGlobalLogger()->Error("In TUniDBWriter.Write, All Date: " + AllDateText);
     AllDateText.clear();

@@ -63,6 +63,11 @@ protected:
   virtual void CheckReplace() {}
   // Empties the table of a Replace (once); ERunRefused when it cannot be emptied.
   void EmptyTable();
+
+private:
+  // The end of AfterWork: the connection gets its settings back (a statement the stop ended
+  // raises ELoadStopped).
+  void EndLoad();
 };
 
 // Append and Replace (and, through the same array binding, Update and Upsert) go in batches;
