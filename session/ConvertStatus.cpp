@@ -5,6 +5,7 @@
 void TConvertStatus::Start() {
   ConvertedCount = 0;
   ErrorCount = 0;
+  Stopped = false;
   Message.clear();
   ErrorMessage.clear();
   StartTick = TickMs();

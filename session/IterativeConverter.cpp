@@ -9,6 +9,7 @@
 #include "session/ConvertItem.h"
 #include "session/DataWriter.h"
 #include "session/StopRequest.h"
+#include "session/TimeTexts.h"
 
 #include <algorithm>
 #include <new>
@@ -73,6 +74,8 @@ void TIterativeConverter::StartConvert() {
 
 void TIterativeConverter::EndConvert() {
   if (!GetStopped()) Status.FixTotalRows();
+  // The user's stop (not a lost connection, which stops the loop as well).
+  Status.Stopped = StopRequest && StopRequest->Requested();
   Status.Finish();
 }
 
@@ -85,6 +88,7 @@ bool TIterativeConverter::EndedByStop(const std::exception& E) const {
 }
 
 bool TIterativeConverter::Execute() {
+  const double Began = TickMs();
   bool Started = false;
   try {
     Init();
@@ -103,8 +107,10 @@ bool TIterativeConverter::Execute() {
                     E.what());
     Count = 0;
     Status.Start();
+    Status.StartTick = Began; // the wait counts
     Status.Message = RowCountsText(0, 0, 0, 0);
     Status.Fire(Status.OnMessage);
+    Status.Stopped = true;
     Status.Finish();
     return true;
   } catch (...) {

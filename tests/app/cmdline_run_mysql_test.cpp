@@ -917,7 +917,11 @@ TEST_F(LongRun, StopSignalsEndAStatementThatWaitsOnALockedTable) {
     SCOPED_TRACE(C.Name);
     fs::remove(LogFile);
     Conn->ExecSQL("LOCK TABLES `" + Table + "` WRITE");
-    TBackgroundRun R(Dir, Command());
+    // As from a terminal: SIGHUP not ignored, whatever the test itself was started with (a run
+    // that inherits an ignored SIGHUP, as under nohup, keeps ignoring it).
+    std::string Cmd = Command();
+    Cmd.replace(0, 4, "env --default-signal=HUP ");
+    TBackgroundRun R(Dir, Cmd);
     ASSERT_GT(R.Pid, 0);
     EXPECT_TRUE(WaitsForALock(*Conn)) << "the run never waited for the table";
     const auto Start = Clock::now();
@@ -1030,4 +1034,29 @@ TEST_F(LongRun, AServerThatStopsAnsweringEndsTheRunAtItsTimeoutOrAtSigterm) {
       EXPECT_TRUE(Has(L, "Stopped by SIGTERM after " + std::to_string(Stored) + " records")) << L;
     EXPECT_EQ(CountsOf(L)[1], Stored) << L;
   }
+}
+
+// A script run (sql=) stopped by SIGTERM while its statement waits on a locked table: the
+// statement is ended, no later statement runs, and the run ends as stopped.
+TEST_F(LongRun, SigtermEndsASqlScriptWaitingOnALockedTable) {
+  std::ofstream(Dir + "script.sql") << "insert into `" << Table << "` values (1, 'one');\n"
+                                    << "insert into `" << Table << "` values (2, 'two');\n";
+  fs::remove(LogFile);
+  Conn->ExecSQL("LOCK TABLES `" + Table + "` WRITE");
+  TBackgroundRun R(Dir, "env XDG_CONFIG_HOME=" + Quote(Dir + "config") + " " + Quote(TABULON_EXE) +
+                            " sql=" + Quote(Dir + "script.sql") + " logfile=" + Quote(LogFile) + LogonArgs());
+  ASSERT_GT(R.Pid, 0);
+  EXPECT_TRUE(WaitsForALock(*Conn));
+  const auto Start = Clock::now();
+  ::kill(R.Pid, SIGTERM);
+  const int Code = R.Wait();
+  const auto Took = Clock::now() - Start;
+  Conn->ExecSQL("UNLOCK TABLES");
+  const std::string L = Log();
+  EXPECT_EQ(Code, 143) << L;
+  EXPECT_LT(Took, std::chrono::seconds(10)) << L;
+  EXPECT_EQ(Count(), 0) << "neither statement stored its row" << L;
+  EXPECT_EQ(LastLine(L), "Stopped by SIGTERM.") << L;
+  for (const char* Never : {"interrupted", "[error]"})
+    EXPECT_FALSE(Has(L, Never)) << Never << "\n" << L;
 }

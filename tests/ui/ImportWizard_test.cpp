@@ -610,7 +610,7 @@ TEST_F(ImportWizard, AStopWhileTheTableIsLockedSaysStoppedWithTheCountsAndNothin
   EXPECT_NE(memo.find("\nStopped\n"), std::string::npos) << memo;
   EXPECT_NE(memo.find("Total Convert Records: 0"), std::string::npos) << memo;
   const std::string status = Output()->lblNotify->text().toStdString();
-  EXPECT_NE(status.find("Rows read: 0, stored: 0, failed rows: 0"), std::string::npos) << status;
+  EXPECT_EQ(status.rfind("Stopped.    Rows read: 0, stored: 0, failed rows: 0", 0), 0u) << status;
   for (const std::string& shown : {memo, status, Output()->lblMessage->text().toStdString()})
     for (const char* never : {"Convert Failed", "Exception", "interrupted", "Error"})
       EXPECT_EQ(shown.find(never), std::string::npos) << never << "\n" << shown;
