@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <new>
 #include <optional>
+#include <system_error>
 
 namespace {
 
@@ -61,6 +62,12 @@ void SetNotCreateEmptyExportFile(bool Value) {
   NotCreateEmpty() = Value;
 }
 
+bool IsProgramFault(const std::exception& E) {
+  // A list index out of bounds is the program's own mistake: readers check what files say.
+  if (dynamic_cast<const EListError*>(&E)) return true;
+  return !dynamic_cast<const Exception*>(&E) && !dynamic_cast<const std::system_error*>(&E);
+}
+
 // ---------------------------------------------------------------- TIterativeConverter
 
 void TIterativeConverter::StartConvert() {
@@ -73,7 +80,8 @@ void TIterativeConverter::StartConvert() {
 }
 
 void TIterativeConverter::EndConvert() {
-  if (!GetStopped()) Status.FixTotalRows();
+  // A run that the error limit ended keeps its total: its bar shows how far it came.
+  if (!GetStopped() && !LimitLogged) Status.FixTotalRows();
   // The user's stop (not a lost connection, which stops the loop as well).
   Status.Stopped = StopRequest && StopRequest->Requested();
   Status.Finish();
@@ -168,17 +176,20 @@ void TIterativeConverter::DoAfterConvertSome(bool Final) {
 }
 
 void TIterativeConverter::UpdateConvertedCount(bool Final) {
-  int C = Count - Status.ErrorCount + (Final ? 0 : 1);
+  Status.ReadCount = Count + (Final ? 0 : 1);
+  int C = Status.ReadCount - Status.ErrorCount;
   Status.ConvertedCount = C < 0 ? 0 : C;
 }
 
 void TIterativeConverter::ReportError(const std::exception& E) {
+  if (ProgramFault.empty() && IsProgramFault(E)) ProgramFault = E.what();
   Status.ErrorMessage = "On record index " + std::to_string(Count) + ", " + E.what();
   Status.Fire(Status.OnError);
   Global()->Error(E.what());
 }
 
 void TIterativeConverter::AddErrorMessage(const std::string& Text, const std::exception& E) {
+  if (ProgramFault.empty() && IsProgramFault(E)) ProgramFault = Text + "\r\n" + E.what();
   Status.ErrorMessage = Text + "\r\n" + E.what();
   Status.Fire(Status.OnError);
   if (LoggedErrorCount < 5) {
@@ -262,6 +273,7 @@ void TGridDataConverter::StartConvert() {
     DateFields[static_cast<size_t>(I)] = DataWriter->TakesCellDate(I) ? 1 : 0;
   UnmatchedBefore = DataWriter->GetUnmatchedCount();
   CommittedBefore = DataWriter->GetCommittedCount();
+  EmptyRows = 0;
   ConnectionLost = false;
   Discarded = false;
   TLog::GetGlobalLogger()->Debug("TGridDataConverter.StartConvert DataReader.GotoIndex");
@@ -403,6 +415,7 @@ void TGridDataConverter::EndConvert() {
   // The last batches may have taken the run past its error limit: say so as a stop within the
   // loop does.
   IsErrorLimitExceeded();
+  ReportEmptyRows();
   ReportRowCounts();
   TIterativeConverter::EndConvert();
 }
@@ -455,6 +468,7 @@ void TGridDataConverter::ConvertOneRecord() {
   }
   DataWriter->BeginRow();
   if (Values.size() < static_cast<size_t>(FieldCount)) Values.resize(static_cast<size_t>(FieldCount));
+  int EmptyValues = 0;
   for (int I = 0; I < FieldCount; ++I) {
     // The reader's own text where it holds one (no copy per cell), else the row's buffer.
     const std::string* Text = nullptr;
@@ -469,6 +483,7 @@ void TGridDataConverter::ConvertOneRecord() {
       return;
     }
     const std::string& Value = *Text;
+    EmptyValues += Value.empty();
     try {
       // A cell that holds a date goes to a date column as that date, a text as its text.
       if (static_cast<size_t>(I) < DateFields.size() && DateFields[static_cast<size_t>(I)] &&
@@ -492,6 +507,7 @@ void TGridDataConverter::ConvertOneRecord() {
   ++Written;
   try {
     DataWriter->Write();
+    if (EmptyValues == FieldCount && FieldCount > 0) NoteEmptyRow();
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const ERunRefused&) {
@@ -514,6 +530,28 @@ void TGridDataConverter::ConvertOneRecord() {
       TLog::GetGlobalLogger()->Debug("TGridDataConverter.ConvertOneRecord DataWriter.Write Error Count>20");
     HandleWriteError(E);
   }
+}
+
+void TGridDataConverter::NoteEmptyRow() {
+  const std::string Sheet = DataReader->GetSheetName();
+  if (EmptyRows > 0 && Sheet != EmptyRowsSheet) ReportEmptyRows();
+  if (EmptyRows == 0) {
+    EmptyRowsSheet = Sheet;
+    FirstEmptyRow = DataReader->GetSourceRow();
+  }
+  ++EmptyRows;
+}
+
+void TGridDataConverter::ReportEmptyRows() {
+  if (EmptyRows == 0) return;
+  // A value far below the data (a stray entry at a sheet's last row) makes every row between
+  // an empty row of the table: the user learns how many, without a line per row.
+  Status.Message = "Warning: " + std::to_string(EmptyRows) + " empty rows" +
+                   (EmptyRowsSheet.empty() ? std::string() : " of sheet \"" + EmptyRowsSheet + "\"") +
+                   " were stored (no value in any column; the first is row " + std::to_string(FirstEmptyRow) +
+                   ")";
+  Status.Fire(Status.OnMessage);
+  EmptyRows = 0;
 }
 
 void TGridDataConverter::HandleReadError(const std::exception& E) {

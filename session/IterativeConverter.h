@@ -11,6 +11,12 @@
 #include <string>
 #include <vector>
 
+// True for an error that no workbook, table or server can cause: a fault of the program (an
+// index out of range, a list index out of bounds, a bad cast, ...). Every failure of data, files, the server
+// or the environment is raised with the runtime's Exception (or as a system error) and is the run's business,
+// said in its messages and its log; only a fault of the program gets the error report.
+bool IsProgramFault(const std::exception& E);
+
 class TConvertItem;
 class TStopRequest;
 class TDataReader;
@@ -37,6 +43,9 @@ public:
   bool LimitLogged = false; // the error limit's message went to the log
   int Count = 0;            // records taken from the reader in the current loop
   std::string Step;         // the loop step in progress
+  // The first row error that was a fault of the program (IsProgramFault), with its message;
+  // the runner clears it.
+  std::string ProgramFault;
 
   virtual void Init() {}
   virtual void StartConvert();
@@ -121,6 +130,13 @@ private:
   TCellDate CellDate;
   std::string FaultReason; // why the source cannot give the current row
   std::vector<std::string> FaultExtra;
+  // Rows stored without a value in any column (blank rows inside a sheet's data are rows), said
+  // in the run's log once for each sheet: their count and the first one.
+  int64_t EmptyRows = 0;
+  int FirstEmptyRow = 0;
+  std::string EmptyRowsSheet;
+  void NoteEmptyRow();
+  void ReportEmptyRows();
   // The source's messages into the run's log.
   void ReportSourceMessages();
 };

@@ -97,10 +97,14 @@ bool TTableStruct::DetectDateColumn(const TSampleRows& SampleRows, int Column, s
                                     bool* HasTime) {
   const std::string Name =
       static_cast<size_t>(Column) < FieldNames.size() ? FieldNames[Column] : std::string();
-  std::string F = DateFormatParser->DetectColumnFormat(SampleRows, Column, Name);
+  // First only asked (without the name, which makes no warnings): an amount column is no date
+  // column, and samples of it that fit no date format are nothing to warn about.
+  std::string F = DateFormatParser->DetectColumnFormat(SampleRows, Column);
   std::string Up = UpperCase(F);
   if (Up == "CANNOT DETECT" || Up.find("EXCEL") != std::string::npos || F == "yyyymm" || F == "yymmdd")
     return false;
+  // A date column: detected again with its name, for the warnings about its samples.
+  F = DateFormatParser->DetectColumnFormat(SampleRows, Column, Name);
   DBFormat = DateFormatParser->TranslateFormat(F);
   if (HasTime) {
     // The generic formats write a time with hours, minutes, seconds or fractions.
@@ -124,7 +128,18 @@ void TTableStruct::ReadSourceSample(const TSampleRows& SampleRows) {
     if (I > C - 1)
       throw Exception("TTableStruct.ReadSourceSample, FieldName: " + Name + " FieldIndex: " +
                       std::to_string(I) + " > " + " Source Column Count: " + std::to_string(C) + " - 1");
-    DateFormats.SetValueFromIndex(E, DateFormatParser->DetectColumnDBFormat(SampleRows, I, Name));
+    // The column's NULLIF text is stored as NULL: like the NULL markers, it tells nothing of how
+    // the dates are written.
+    const std::string NullIf = NullIfs.Values(Name);
+    if (NullIf.empty()) {
+      DateFormats.SetValueFromIndex(E, DateFormatParser->DetectColumnDBFormat(SampleRows, I, Name));
+      continue;
+    }
+    TSampleRows Dates = SampleRows;
+    for (TSampleRow& Row : Dates)
+      if (static_cast<size_t>(I) < Row.size() && SameText(Row[static_cast<size_t>(I)], NullIf))
+        Row[static_cast<size_t>(I)].clear();
+    DateFormats.SetValueFromIndex(E, DateFormatParser->DetectColumnDBFormat(Dates, I, Name));
   }
 }
 
