@@ -716,6 +716,7 @@ TEST_F(SqlFormDb, CtrlEnterRunsAndAnErrorNamesTheLineOfItsStatement) {
     f.edtSql->setPlainText(QString::fromStdString(c.script));
     f.edtSql->setFocus();
     QTest::keyClick(f.edtSql, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([&] { return !f.Running(); }, 60000)) << "the run never ended";
     EXPECT_EQ(f.edtSql->toPlainText().toStdString(), c.script) << "the key runs and types nothing";
     const auto lines = InfoLines(f);
     ASSERT_GE(lines.size(), 3u) << c.script << "\n -> " << f.memInfo->toPlainText().toStdString();
@@ -736,6 +737,7 @@ TEST_F(SqlFormDb, CtrlEnterRunsAndAnErrorNamesTheLineOfItsStatement) {
   cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
   f.edtSql->setTextCursor(cursor);
   QTest::keyClick(f.edtSql, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+  ASSERT_TRUE(WaitFor([&] { return !f.Running(); }, 60000)) << "the run never ended";
   EXPECT_EQ(InfoLines(f)[0].rfind("Line 2, \"" + bad + "\": ", 0), 0u) << InfoLines(f)[0];
   EXPECT_EQ(Scalar("select group_concat(id order by id) from " + keyless_), "1,1,7");
 }
