@@ -873,16 +873,19 @@ TEST_F(LongRun, ReplaceRowByRowFailsOnlyTheFailedRow) {
 
 namespace {
 
-// Whether a statement waits for a table lock, as the server's process list says.
-bool SomeoneWaitsForALock(TUniConnection& Conn) {
-  return !Select(Conn, "select id from information_schema.processlist where state like '%metadata lock%'")
+// Whether a statement on Table waits for its lock, as the server's process list says (other
+// tests lock tables of their own meanwhile).
+bool SomeoneWaitsForALock(TUniConnection& Conn, const std::string& Table) {
+  return !Select(Conn, "select id from information_schema.processlist where state like '%metadata lock%' "
+                       "and info like '%" +
+                           Table + "%'")
               .empty();
 }
 
 // Waits up to 30 s until a statement waits for a table lock.
-bool WaitsForALock(TUniConnection& Conn) {
+bool WaitsForALock(TUniConnection& Conn, const std::string& Table) {
   for (int I = 0; I < 3000; ++I) {
-    if (SomeoneWaitsForALock(Conn)) return true;
+    if (SomeoneWaitsForALock(Conn, Table)) return true;
     ::usleep(10000);
   }
   return false;
@@ -923,12 +926,12 @@ TEST_F(LongRun, StopSignalsEndAStatementThatWaitsOnALockedTable) {
     Cmd.replace(0, 4, "env --default-signal=HUP ");
     TBackgroundRun R(Dir, Cmd);
     ASSERT_GT(R.Pid, 0);
-    EXPECT_TRUE(WaitsForALock(*Conn)) << "the run never waited for the table";
+    EXPECT_TRUE(WaitsForALock(*Conn, Table)) << "the run never waited for the table";
     const auto Start = Clock::now();
     ::kill(R.Pid, C.Signal);
     const int Code = R.Wait();
     const auto Took = Clock::now() - Start;
-    const bool StillWaiting = SomeoneWaitsForALock(*Conn);
+    const bool StillWaiting = SomeoneWaitsForALock(*Conn, Table);
     Conn->ExecSQL("UNLOCK TABLES");
     const std::string L = Log();
     EXPECT_EQ(Code, C.Code) << L;
@@ -955,7 +958,7 @@ TEST_F(LongRun, SigtermEndsBatchesWaitingOnATableLockedMidRun) {
   Conn->ExecSQL("LOCK TABLES `" + Table + "` WRITE");
   const int Before = Count();
   ASSERT_LT(Before, RowCount) << "the run ended before the table was locked";
-  EXPECT_TRUE(WaitsForALock(*Conn));
+  EXPECT_TRUE(WaitsForALock(*Conn, Table));
   const auto Start = Clock::now();
   ::kill(R.Pid, SIGTERM);
   const int Code = R.Wait();
@@ -1046,7 +1049,7 @@ TEST_F(LongRun, SigtermEndsASqlScriptWaitingOnALockedTable) {
   TBackgroundRun R(Dir, "env XDG_CONFIG_HOME=" + Quote(Dir + "config") + " " + Quote(TABULON_EXE) +
                             " sql=" + Quote(Dir + "script.sql") + " logfile=" + Quote(LogFile) + LogonArgs());
   ASSERT_GT(R.Pid, 0);
-  EXPECT_TRUE(WaitsForALock(*Conn));
+  EXPECT_TRUE(WaitsForALock(*Conn, Table));
   const auto Start = Clock::now();
   ::kill(R.Pid, SIGTERM);
   const int Code = R.Wait();
