@@ -3,6 +3,7 @@
 #include "app/CmdLineDBSide.h"
 #include "app/DBConvertObjectFactory.h"
 #include "app/DataApp.h"
+#include "core/AppSettings.h"
 #include "database/DBImportSettings.h"
 #include "database/DBLogon.h"
 #include "database/DBLogonFactory.h"
@@ -13,6 +14,7 @@
 #include "database/TableDestOptions.h"
 #include "platform/db/Connection.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/StrUtils.h"
 #include "session/BatchFileCreator.h"
 #include "session/IDateFormatParser.h"
 #include "session/RowvaneSessionObjectFactory.h"
@@ -28,6 +30,9 @@
 #include "ui/WizardPageFactory.h"
 
 #include <QApplication>
+
+#include <algorithm>
+#include <cstdint>
 
 // Where the session layer, the database side and the windows are connected to the application
 // object.
@@ -116,4 +121,16 @@ void InstallAppHooks() {
   }
 
   TDBReadSettings::Load();
+
+  // How long a connection waits for its server before the run fails instead of hanging (a
+  // network that drops everything): conf.ini [App] ServerTimeout, seconds, 0 for no limit.
+  int ServerTimeout = 600;
+  try {
+    const std::string Text = platform::rtl::Trim(ReadAppSetting("ServerTimeout"));
+    int64_t Value = 0;
+    if (!Text.empty() && platform::rtl::TryStrToInt64(Text, Value) && Value >= 0)
+      ServerTimeout = static_cast<int>(std::min<int64_t>(Value, 7 * 24 * 3600));
+  } catch (const std::exception&) {
+  }
+  platform::db::SetServerTimeout(ServerTimeout, "ServerTimeout in conf.ini [App]");
 }

@@ -4,6 +4,7 @@
 #include "app/DBConvertApp.h"
 #include "database/DBLogon.h"
 #include "database/DBObjectFactory.h"
+#include "database/StatementCanceller.h"
 #include "platform/db/Script.h"
 #include "platform/rtl/Exception.h"
 #include "session/ConvertSessionObjectFactory.h"
@@ -31,11 +32,24 @@ int TCmdLineDBSide::StatementCount(const std::string& Text) {
   return static_cast<int>(Script.Statements().size());
 }
 
-void TCmdLineDBSide::ExecuteScript(const std::string& Text) {
+void TCmdLineDBSide::ExecuteScript(const std::string& Text, TStopRequest& Stop) {
   // Straight to the script runner: the text may hold passwords and must not reach any log.
-  TUniScript Script(Factory->GetConnection());
+  TUniConnection* Connection = Factory->GetConnection();
+  TUniScript Script(Connection);
   Script.SQL = Text;
+  Script.StopFlag = &Stop.FlagRef();
+  // The statement that the stop ended is the last one; the run ends as stopped, not failed.
+  Script.OnError = [&Stop](const EDatabaseError& E, const std::string&, TErrorAction& Action) {
+    if (Stop.Requested() && IsStatementEnded(E)) Action = eaAbort;
+  };
+  const TStopRequest::TRegistration EndWait = EndOnStop(Stop);
   Script.Execute();
+}
+
+TStopRequest::TRegistration TCmdLineDBSide::EndOnStop(TStopRequest& Stop) {
+  TUniConnection* Connection = Factory->GetConnection();
+  if (!Connection || !Connection->Connected()) return {};
+  return TStatementCanceller::EndOnStop(Stop, *Connection);
 }
 
 int RunDBConvertCmdLine(TDBConvertApp& App) {

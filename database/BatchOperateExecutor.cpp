@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "database/DBImportSettings.h"
 #include "database/MysqlDBHelper.h"
+#include "database/StatementCanceller.h"
 #include "platform/db/DBError.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
@@ -339,6 +340,7 @@ void TBatchOperateExecutor::AddLanes(const std::string& Sql) {
       }
       L->OwnQuery = std::make_unique<TUniQuery>(&O);
       SetUpLane(*L, &O, L->OwnQuery.get(), Sql);
+      if (StopRequest) L->EndOnStop = TStatementCanceller::EndOnStop(*StopRequest, O);
       LaneList.push_back(std::move(L));
     }
   } catch (const std::exception& E) {
@@ -450,8 +452,9 @@ void TBatchOperateExecutor::Send(int Count, bool Wait) {
       }
     }
   }
-  // Once a connection is lost nothing more is sent: the rows taken stay, not stored.
-  if (Count > 0 && !LostSeen) {
+  // Once a connection is lost nothing more is sent: the rows taken stay, not stored; after a
+  // batch that the stop ended nothing more goes either: the next would only wait again.
+  if (Count > 0 && !LostSeen && !R.Stopped) {
     TLane& L = *LaneList[NextLane];
     NextLane = (NextLane + 1) % N;
     for (size_t I = 0; I < Params.size(); ++I)
@@ -610,6 +613,20 @@ void TBatchOperateExecutor::Settle(TLane& L, TReport& R) {
       if (!R.Other) R.Other = std::make_exception_ptr(LostAt(L.Sent.FirstRow, X));
       return;
     }
+    if (StopEnded(X)) {
+      // The user's stop ended it (it waited on a lock): no replay, which would only wait
+      // again; the batch is not stored.
+      L.Sent.Records.Clear();
+      try {
+        if (Transactional && L.Connection->InTransaction()) L.Connection->Rollback();
+      } catch (const std::exception& RB) {
+        TLog::GetGlobalLogger()->Debug(std::string("TBatchOperateExecutor: rollback after the stop: ") +
+                                       RB.what());
+      }
+      if (!R.Other) R.Other = std::make_exception_ptr(StoppedAt(L.Sent.FirstRow));
+      R.Stopped = true;
+      return;
+    }
     if (L.Sent.Seq > FirstLost()) {
       // Failed rows after the first row not stored: they stay unsent with it, not replayed.
       try {
@@ -653,6 +670,9 @@ void TBatchOperateExecutor::Settle(TLane& L, TReport& R) {
       R.Reset = true;
     }
     ReplayRange(L, Stored, L.Sent.Count - Stored, R.Positions);
+  } catch (const ELoadStopped&) {
+    if (!R.Other) R.Other = std::current_exception();
+    R.Stopped = true;
   } catch (...) {
     if (!R.Other) R.Other = std::current_exception();
   }
@@ -757,6 +777,10 @@ void TBatchOperateExecutor::ReplayRange(TLane& L, int First, int Count, std::str
     return;
   } catch (const std::exception& E) {
     if (IsConnectionLost(E)) throw Lost(E);
+    if (StopEnded(E)) {
+      if (Tx && C->InTransaction()) C->Rollback();
+      throw StoppedAt(L.Sent.FirstRow + First);
+    }
     if (Tx && C->InTransaction()) C->Rollback();
     if (Count == 1) {
       std::string Message = L.Replay->SQL() + "\r\n" + E.what();

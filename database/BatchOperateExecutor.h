@@ -36,6 +36,7 @@
 // that each row's count of changed table rows is known.
 #include "database/DBWriteExecutor.h"
 #include "database/RecordList.h"
+#include "session/StopRequest.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -99,7 +100,8 @@ private:
   // A connection that runs batches, one at a time, with the statement prepared on it.
   struct TLane {
     TUniConnection* Connection = nullptr;
-    std::unique_ptr<TUniConnection> Own; // the lanes after the first open their own
+    std::unique_ptr<TUniConnection> Own;   // the lanes after the first open their own
+    TStopRequest::TRegistration EndOnStop; // of Own: the stop ends its waiting statement
     std::unique_ptr<TUniQuery> OwnQuery;
     TUniQuery* Query = nullptr; // holds the arrays of the batch sent
     std::vector<TParam*> Params;
@@ -122,6 +124,7 @@ private:
     bool Reset = false;
     std::string Positions;
     std::exception_ptr Other; // anything but failed rows, raised unchanged
+    bool Stopped = false;     // a batch that the stop ended: nothing more is sent
   };
 
   // Sends the filled batch (Count rows); with Wait, waits for it before returning.

@@ -5,6 +5,7 @@
 #include "core/StrHelpers.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
+#include "session/StopRequest.h"
 
 #include <algorithm>
 #include <charconv>
@@ -192,6 +193,16 @@ void TDBWriteExecutor::RaiseIfConnectionLost(const std::exception& E) {
   if (!IsConnectionLost(E)) return;
   const auto* D = dynamic_cast<const EDatabaseError*>(&E);
   throw EConnectionLost(E.what(), D ? D->ErrorCode : 0);
+}
+
+bool TDBWriteExecutor::StopEnded(const std::exception& E) const {
+  return StopRequest && StopRequest->Requested() && IsStatementEnded(E);
+}
+
+ELoadStopped TDBWriteExecutor::StoppedAt(int Row) const {
+  std::string Where = RowPosition ? RowPosition(Row) : std::string();
+  if (Where.empty()) Where = "row index " + std::to_string(Row);
+  return ELoadStopped("the stop ended the statement that sent them (the first: " + Where + ")");
 }
 
 bool TDBWriteExecutor::ReadUseUnicode() const {

@@ -7,6 +7,7 @@
 #include "platform/db/DBError.h"
 #include "platform/db/Query.h"
 #include "platform/rtl/StringList.h"
+#include "session/DataWriter.h"
 
 #include <functional>
 #include <string>
@@ -49,6 +50,9 @@ public:
   // Rows this executor's statements have stored for good (committed, or sent to a table without
   // transactions).
   int64_t CommittedRows = 0;
+  // The run's stop request (not owned; may be unset), set before Prepare: a statement it ended
+  // raises ELoadStopped instead of failing its rows.
+  TStopRequest* StopRequest = nullptr;
   // Runs once, right before the first rows go to the server (a Replace empties its table then,
   // so that a run that sends nothing leaves it as it was). What it raises stops the send, and it
   // runs again before the next one.
@@ -121,6 +125,10 @@ protected:
   }
   // The error of a row's statement, raised again as the loss of the connection when it is one.
   static void RaiseIfConnectionLost(const std::exception& E);
+  // Whether the run's stop ended the statement that raised E.
+  bool StopEnded(const std::exception& E) const;
+  // The stop that ended a statement, naming the first row that the statement did not store.
+  ELoadStopped StoppedAt(int Row) const;
   struct TNoteTally {
     std::string Column;
     bool Numeric = false;

@@ -132,6 +132,7 @@ void TOneByOneExecutor::ExecuteRow(int Row) {
       Query->ExecSQL();
     } catch (const std::exception& E) {
       RaiseIfConnectionLost(E);
+      if (StopEnded(E)) throw StoppedAt(Row);
       const auto* D = dynamic_cast<const EDatabaseError*>(&E);
       if (D && D->ErrorCode == TMysqlDBHelper::KeyGuardError && !InsertSql.empty()) {
         InsertAlone(); // raises when the row cannot be inserted either
@@ -164,11 +165,18 @@ void TOneByOneExecutor::ExecuteRow(int Row) {
         Query->Connection()->StartTransaction();
       }
     }
+  } catch (const ELoadStopped&) {
+    AllDateText.clear();
+    throw;
   } catch (const std::exception& E) {
     if (IsConnectionLost(E)) {
       AllDateText.clear();
       // A row whose own statement went through is stored or kept for the commit, counted there.
       Lost(E, Done ? -1 : Row);
+    }
+    if (StopEnded(E)) {
+      AllDateText.clear();
+      throw StoppedAt(Row);
     }
     if (Row <= 20 && !AllDateText.empty())
       TLog::GetGlobalLogger()->Error("In TUniDBWriter.Write, All Date: " + AllDateText);

@@ -25,6 +25,13 @@ void RaiseIfLost(const std::exception& E) {
   throw EConnectionLost(E.what(), D ? D->ErrorCode : 0);
 }
 
+// A statement that the run's stop ended (it waited on a table another session had locked) is
+// the user's stop, not a failure of the load.
+void RaiseIfStopEnded(const TStopRequest* Stop, const std::exception& E) {
+  if (Stop && Stop->Requested() && IsStatementEnded(E))
+    throw ELoadStopped("the stop ended the statement that waited on the server");
+}
+
 } // namespace
 
 TUniDBWriter::TUniDBWriter()
@@ -66,8 +73,8 @@ void TUniDBWriter::BeforeWork() {
   SqlCreator->ResetNullKeys();
   if (GetFieldNames().empty()) throw Exception("FieldNames is not init.");
   KeyColumn = UsesUpdateKey(GetLoadType()) ? SqlCreator->UpdateKeyColumn() : -1;
-  BeforeOpenHook();
   try {
+    BeforeOpenHook();
     // Everything that can tell that no row would arrive runs before Replace empties the table,
     // and the table is emptied only once the first rows go: a run that stops or fails before
     // that leaves it as it was. The new rows are not held back until the old ones could be
@@ -81,8 +88,9 @@ void TUniDBWriter::BeforeWork() {
       EmptyPending = true;
       Executor->BeforeFirstRows = [this] { EmptyTable(); };
     }
-  } catch (...) {
+  } catch (const std::exception& E) {
     AfterCloseHook();
+    RaiseIfStopEnded(StopRequest, E);
     throw;
   }
 }
@@ -111,6 +119,7 @@ void TUniDBWriter::CheckStatement() {
     Q.SetSQL(Keyed ? SqlCreator->BuildLoadSql() : SqlCreator->BuildParamInsertSql());
     Q.Prepare();
   } catch (const std::exception& E) {
+    RaiseIfStopEnded(StopRequest, E);
     throw ERunRefused(
         std::string(E.what()) +
         "\r\nThe load statement cannot run: nothing was loaded and the table is left as it was");
@@ -138,6 +147,7 @@ void TUniDBWriter::EmptyTable() {
     return;
   } catch (const std::exception& E) {
     RaiseIfLost(E);
+    RaiseIfStopEnded(StopRequest, E); // not deleted instead: that would wait on the lock again
     Why = E.what();
   }
   const std::string Sql = SqlCreator->BuildDeleteSql();
@@ -156,6 +166,7 @@ void TUniDBWriter::EmptyTable() {
       return;
     }
     RaiseIfLost(E);
+    RaiseIfStopEnded(StopRequest, E);
     throw ERunRefused(Sql + "\r\n" + Msg + "\r\nThe table " + SqlCreator->GetQualifiedTableName() +
                       " could not be emptied: nothing was loaded and the table is left as it was");
   }
@@ -178,6 +189,7 @@ void TUniDBWriter::CreateExecutor() {
   Executor->SqlCreator = SqlCreator.get();
   Executor->FieldNames = &GetFieldNames();
   Executor->ErrorsToAllow = ErrorsToAllow;
+  Executor->StopRequest = StopRequest;
   Executor->RowPosition = RowPosition;
   Executor->CountsEachRow = GetLoadType() == TLoadType::Update && UpdateKeyNotUnique;
   Executor->SetQuery(Query.get());
@@ -232,9 +244,27 @@ void TUniDBWriter::AfterWork() {
         W.ReportNotes(E);
       }
     } Keep{*this, *E};
-    E->Finish();
+    try {
+      E->Finish();
+    } catch (const ELoadStopped&) {
+      EndLoad();
+      throw;
+    } catch (const std::exception& X) {
+      EndLoad();
+      RaiseIfStopEnded(StopRequest, X);
+      throw;
+    }
   }
-  AfterCloseHook();
+  EndLoad();
+}
+
+void TUniDBWriter::EndLoad() {
+  try {
+    AfterCloseHook();
+  } catch (const std::exception& E) {
+    RaiseIfStopEnded(StopRequest, E);
+    throw;
+  }
 }
 
 void TUniDBWriter::BeginRow() {

@@ -79,6 +79,9 @@ private:
   // Its notes for the run's log: values the server changed, rows that changed several table rows,
   // rows without a key.
   void ReportNotes(TDBWriteExecutor& E);
+  // The end of AfterWork: the connection gets its settings back (a statement the stop ended
+  // raises ELoadStopped).
+  void EndLoad();
 };
 
 // Append and Replace (and, through the same array binding, Update and Upsert) go in batches;

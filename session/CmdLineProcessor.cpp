@@ -18,6 +18,7 @@
 #include "session/SessionExecutor.h"
 #include "session/SessionIni.h"
 #include "session/SessionObjectFactory.h"
+#include "session/StopRequest.h"
 #include "session/StopSignal.h"
 
 #include <cerrno>
@@ -429,12 +430,30 @@ void TDBConvertCmdLineProcessor::RunSession() {
   // A session that cannot even be loaded is logged and does not keep the rest of a workspace
   // from running.
   try {
+    // One stop for the whole session, from before it is loaded (loading reads the target table,
+    // which another session may hold locked): the stop signals make it, and it ends a statement
+    // that waits on either side's connection.
+    TStopRequest Stop;
+    TStopSignalTarget Signals(Stop);
+    std::vector<TStopRequest::TRegistration> EndWaits;
+    if (SourceSide) EndWaits.push_back(SourceSide->EndOnStop(Stop));
+    if (DestSide && DestSide != SourceSide) EndWaits.push_back(DestSide->EndOnStop(Stop));
     TConvertSessionCmdHandler Handler(SessionObjectFactory);
-    if (!Handler.Run(SessionFile, LogFile)) Failed = true;
+    if (!Handler.Run(SessionFile, LogFile, &Stop)) Failed = true;
     if (!Handler.NothingRan) ++Ran;
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& E) {
+    if (const int Signal = PendingStopSignal()) {
+      // The stop ended the loading (a statement that waited on a locked table): a stop, not a
+      // failure of the session.
+      TLog::GetGlobalLogger()->Debug(std::string("Stopped while the session was loaded: ") + E.what());
+      Logger->Info("Stopped while the session was loaded: nothing was imported");
+      Logger->Info(std::string("Stopped by ") + StopSignalName(Signal) +
+                   " after 0 records, 0 rows can not convert.");
+      ++Ran;
+      return;
+    }
     Logger->Error(E.what());
     // Loading reads the workbook already: a message of its reader may not say which file it is.
     try {
@@ -467,7 +486,9 @@ void TDBConvertCmdLineProcessor::RunSqlScript() {
     std::string Text = platform::rtl::ReadFileText(SqlFile);
     // The script may hold passwords: its name and size reach the log, never its text.
     Logger->Info("sql file: " + SqlFile + ", statements: " + std::to_string(Side->StatementCount(Text)));
-    Side->ExecuteScript(Text);
+    TStopRequest Stop;
+    TStopSignalTarget Signals(Stop);
+    Side->ExecuteScript(Text, Stop);
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& E) {
@@ -508,7 +529,8 @@ std::vector<std::string> UnknownSessionKeys(const std::string& FileName, TTaskSe
 
 } // namespace
 
-bool TConvertSessionCmdHandler::Run(const std::string& SessionFileName, const std::string& LogFileName) {
+bool TConvertSessionCmdHandler::Run(const std::string& SessionFileName, const std::string& LogFileName,
+                                    TStopRequest* Stop) {
   NothingRan = true;
   std::unique_ptr<TTaskSession> Session;
   std::vector<std::string> Unknown;
@@ -531,14 +553,14 @@ bool TConvertSessionCmdHandler::Run(const std::string& SessionFileName, const st
   if (auto* Convert = dynamic_cast<TConvertSession*>(Session.get()))
     CurrentConvertTypeOptions = Convert->ConvertTypeOptions;
   if (auto* Log = dynamic_cast<TLogConvertOutputer*>(Outputer.get())) {
-    Log->StopOnSignal = Executor.get();
     Log->ProgressOnTerminal = ::isatty(STDERR_FILENO) == 1;
     Log->ProgressInLog = !Log->ProgressOnTerminal;
   }
   Executor->SetSession(Session.get());
   Executor->SetOutputer(Outputer.get());
   Executor->SetCommandLineMode(true);
-  bool Ok = Executor->Execute();
+  if (Stop) Executor->UseStopRequest(*Stop);
+  const bool Ok = Executor->Execute();
   bool Clean = Ok && !Executor->HadFailures();
   NothingRan = Executor->NothingRan();
   if (const int Signal = PendingStopSignal()) {

@@ -8,6 +8,7 @@
 // written), 3 on an unexpected exception, 128 + the signal when SIGINT (130) or SIGTERM (143)
 // stopped it.
 #include "platform/rtl/NameValueList.h"
+#include "session/StopRequest.h"
 
 #include <memory>
 #include <string>
@@ -28,8 +29,11 @@ public:
   virtual bool LogonViaIni(const std::string& FileName, const std::string& Section) = 0;
   // The number of statements that ExecuteScript would run.
   virtual int StatementCount(const std::string& Text) = 0;
-  // Runs the text as a script; raises with the server's message when a statement fails.
-  virtual void ExecuteScript(const std::string& Text) = 0;
+  // Runs the text as a script; raises with the server's message when a statement fails. Once
+  // Stop is requested no further statement starts, and one that waits on the server is ended.
+  virtual void ExecuteScript(const std::string& Text, TStopRequest& Stop) = 0;
+  // While the registration lives, Stop ends a statement that waits on this side's connection.
+  virtual TStopRequest::TRegistration EndOnStop(TStopRequest& /*Stop*/) { return {}; }
 };
 
 class TCmdLineProcessor {
@@ -97,7 +101,7 @@ public:
   // After Run: none of the session's items got as far as its rows.
   bool NothingRan = false;
   // Runs the session; true when it ran to its end without losing rows or items. Keys of the
-  // session file that nothing reads are warnings in the run's log; a stop signal stops it at
-  // its next row.
-  bool Run(const std::string& SessionFileName, const std::string& LogFileName);
+  // session file that nothing reads are warnings in the run's log. Stop, when given, is the
+  // run's stop request (the caller's, made before the session was loaded).
+  bool Run(const std::string& SessionFileName, const std::string& LogFileName, TStopRequest* Stop = nullptr);
 };

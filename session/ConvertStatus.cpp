@@ -6,6 +6,7 @@ void TConvertStatus::Start() {
   ConvertedCount = 0;
   ReadCount = 0;
   ErrorCount = 0;
+  Stopped = false;
   Message.clear();
   ErrorMessage.clear();
   StartTick = TickMs();

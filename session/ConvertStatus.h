@@ -22,6 +22,8 @@ public:
   std::string ErrorMessage; // the text of the last error
   std::string SourceDesc;
   std::string DestDesc;
+  // Set before Finish: the item ended because the run was stopped.
+  bool Stopped = false;
 
   void Start();
   void Finish();

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+class TStopRequest;
 class TTableStruct;
 
 // Raised by a batch writer when rows of a batch failed and everything else of it was stored:
@@ -24,6 +25,14 @@ public:
 // a column the table lacks): nothing of the target was touched, and the run counts as one that
 // could not run at all.
 class ERunRefused : public Exception {
+public:
+  using Exception::Exception;
+};
+
+// Raised by a writer when the run's stop ended a statement of it that waited on the server: that
+// statement stored nothing, and the writer sends nothing more. A stop, not a failure: the run
+// ends as stopped, counting what was stored before.
+class ELoadStopped : public Exception {
 public:
   using Exception::Exception;
 };
@@ -96,6 +105,10 @@ public:
   // Set by the converter before BeforeWork. The run's error limit (0: none): under a limit a
   // writer sends its batches one after the other, so the run stops within one batch of it.
   int ErrorsToAllow = 0;
+  // Set by the converter before BeforeWork (not owned; may be unset): the run's stop request. A
+  // statement that the stop ended raises ELoadStopped. Whoever hands the writer its connection
+  // registers that connection with the stop; connections the writer opens itself it registers.
+  TStopRequest* StopRequest = nullptr;
   // The source position of the row the writer numbered Row (0-based since BeforeWork or the last
   // FlushBatch), for the reports of rows that failed after the reader moved on; the row whose
   // values are being set has the number after the last row written.

@@ -8,8 +8,7 @@
 #include "platform/rtl/IniFile.h"
 #include "session/ConvertItem.h"
 #include "session/DataWriter.h"
-
-#include "session/MessagePump.h"
+#include "session/StopRequest.h"
 #include "session/TimeTexts.h"
 
 #include <algorithm>
@@ -39,6 +38,11 @@ std::string TrimControl(const std::string& S) {
 }
 
 } // namespace
+
+std::string RowCountsText(int64_t Read, int64_t Stored, int64_t Failed, int64_t Unmatched) {
+  return "Rows read: " + std::to_string(Read) + ", stored: " + std::to_string(Stored) +
+         ", failed rows: " + std::to_string(Failed) + ", matched no key: " + std::to_string(Unmatched);
+}
 
 bool NotCreateEmptyExportFile() {
   auto& V = NotCreateEmpty();
@@ -78,17 +82,45 @@ void TIterativeConverter::StartConvert() {
 void TIterativeConverter::EndConvert() {
   // A run that the error limit ended keeps its total: its bar shows how far it came.
   if (!GetStopped() && !LimitLogged) Status.FixTotalRows();
+  // The user's stop (not a lost connection, which stops the loop as well).
+  Status.Stopped = StopRequest && StopRequest->Requested();
   Status.Finish();
 }
 
+bool TIterativeConverter::GetStopped() const {
+  return Stopped || (StopRequest && StopRequest->Requested());
+}
+
+bool TIterativeConverter::EndedByStop(const std::exception& E) const {
+  return GetStopped() && (IsStatementEnded(E) || dynamic_cast<const ELoadStopped*>(&E));
+}
+
 bool TIterativeConverter::Execute() {
+  const double Began = TickMs();
+  bool Started = false;
   try {
     Init();
     if (!IsNothingToConvert()) {
       StartConvert();
+      Started = true;
       DoConvert();
       EndConvert();
     }
+  } catch (const std::exception& E) {
+    CleanUp();
+    if (Started || !EndedByStop(E)) throw;
+    // The stop ended a statement that opening the item waited on (a table that another session
+    // holds locked): the item ends as stopped before its first row, not as failed.
+    Global()->Debug(std::string("TIterativeConverter.Execute stopped while the item was opened: ") +
+                    E.what());
+    Count = 0;
+    Status.Start();
+    Status.StartTick = Began; // the wait counts
+    Status.Message = RowCountsText(0, 0, 0, 0);
+    Status.Fire(Status.OnMessage);
+    Status.Stopped = true;
+    Status.Finish();
+    return true;
   } catch (...) {
     CleanUp();
     throw;
@@ -99,7 +131,6 @@ bool TIterativeConverter::Execute() {
 
 void TIterativeConverter::DoConvert() {
   Count = 0;
-  LastRefreshTick = TickMs();
   // A stop asked for while the load was being opened is taken before the first row.
   Status.Fire(Status.OnProgress);
   Step = "HasNext";
@@ -142,11 +173,6 @@ bool TIterativeConverter::IsRowLimitReached() {
 void TIterativeConverter::DoAfterConvertSome(bool Final) {
   UpdateConvertedCount(Final);
   Status.Fire(Status.OnProgress);
-  double Now = TickMs();
-  if (Now - LastRefreshTick > 1000) {
-    GetMessagePump().ProcessMessages();
-    LastRefreshTick = TickMs();
-  }
 }
 
 void TIterativeConverter::UpdateConvertedCount(bool Final) {
@@ -214,6 +240,8 @@ void TGridDataConverter::StartConvert() {
   // A writer left open by an earlier item of another load is finished before a new load opens.
   if (OpenWriter && OpenWriter != DataWriter) FinishOpenLoad();
   DataWriter->ErrorsToAllow = ErrorsToAllow;
+  DataWriter->StopRequest = StopRequest;
+  LoadStopped = false;
   DataWriter->SetOnWarning([this](const std::string& Text) {
     Status.Message = Text;
     Global()->Info(Text);
@@ -225,7 +253,14 @@ void TGridDataConverter::StartConvert() {
     TLog::GetGlobalLogger()->Debug("TGridDataConverter.StartConvert DataWriter.BeforeWork");
     OpenWriter = DataWriter;
     Written = 0;
-    DataWriter->BeforeWork();
+    try {
+      DataWriter->BeforeWork();
+    } catch (const ELoadStopped& E) {
+      // The stop ended a statement that opened the load (it waited on a locked table): the load
+      // is not open, and nothing reached the target.
+      OpenWriter = nullptr;
+      HandleLoadStopped(E);
+    }
   }
   ValueUses.assign(static_cast<size_t>(std::max(FieldCount, 0)), TCellValueUse::None);
   for (int I = 0; I < FieldCount; ++I)
@@ -242,7 +277,7 @@ void TGridDataConverter::StartConvert() {
 
 void TGridDataConverter::FinishConvertLoop() {
   if (ConnectionLost) return; // nothing more reaches the server
-  if (Stopped && DataWriter->TargetUntouched()) {
+  if (GetStopped() && DataWriter->TargetUntouched()) {
     // Stopped before any row reached the target: the rows taken so far are not sent, and the
     // target stays as it was.
     DataWriter->DiscardUnsent();
@@ -254,6 +289,7 @@ void TGridDataConverter::FinishConvertLoop() {
     Status.Fire(Status.OnMessage);
     return;
   }
+  if (LoadStopped) return; // the stop ended a statement of the load: nothing more is sent
   if (DataWriter->IsBatchMode()) {
     // The last batches fail by rows as any other batch does: counted, reported and kept in the
     // bad-row file, while the run goes on to its end.
@@ -261,6 +297,9 @@ void TGridDataConverter::FinishConvertLoop() {
       DataWriter->FlushBatch();
     } catch (const EBatchRowsFailed& E) {
       HandleWriteError(E);
+    } catch (const ELoadStopped& E) {
+      HandleLoadStopped(E);
+      return;
     } catch (const ERunRefused&) {
       Status.ConvertedCount = 0; // the first rows went nowhere
       throw;
@@ -273,7 +312,20 @@ void TGridDataConverter::FinishConvertLoop() {
     DoAfterConvertSome(true);
   }
   // Read to the end, not stopped: a Replace that had no row to send empties its table now.
-  if (!Stopped && !LimitLogged) DataWriter->AllRowsTaken();
+  if (!GetStopped() && !LimitLogged) try {
+      DataWriter->AllRowsTaken();
+    } catch (const ELoadStopped& E) {
+      HandleLoadStopped(E);
+    }
+}
+
+void TGridDataConverter::HandleLoadStopped(const ELoadStopped& E) {
+  // A stop the user asked for, not a failure: no error, and the rows it kept from the target are
+  // counted and named with the item's counts.
+  LoadStopped = true;
+  Stopped = true;
+  LoadStoppedNote = E.what();
+  Global()->Debug(std::string("TGridDataConverter: ") + E.what());
 }
 
 void TGridDataConverter::HandleConnectionLost(const std::exception& E) {
@@ -349,10 +401,10 @@ void TGridDataConverter::ReportRowCounts() {
   const int64_t Unmatched = DataWriter->GetUnmatchedCount() - UnmatchedBefore;
   int64_t Read = Count;
   bool EndedEarly = GetStopped();
-  if (ConnectionLost) {
+  if (ConnectionLost || LoadStopped) {
     // Only what the server committed is stored; the rows of the batches lost with the
     // connection are not, and they are named so that they can be loaded again: the run ends at
-    // them, they do not count as read.
+    // them, they do not count as read. Rows whose statement the stop ended are not stored either.
     const int64_t Committed = DataWriter->GetCommittedCount();
     if (Committed >= 0 && CommittedBefore >= 0)
       Status.ConvertedCount = static_cast<int>(Committed - CommittedBefore);
@@ -380,10 +432,14 @@ void TGridDataConverter::ReportRowCounts() {
     Status.Message = std::to_string(Unmatched) + " rows matched no key";
     Status.Fire(Status.OnMessage);
   }
-  Status.Message = "Rows read: " + std::to_string(Read) +
-                   ", stored: " + std::to_string(Status.ConvertedCount) +
-                   ", failed rows: " + std::to_string(Status.ErrorCount) +
-                   ", matched no key: " + std::to_string(Unmatched);
+  if (LoadStopped) {
+    const int64_t NotStored = Read - Status.ConvertedCount - Status.ErrorCount - Unmatched;
+    if (NotStored > 0) {
+      Status.Message = std::to_string(NotStored) + " rows read were not stored: " + LoadStoppedNote;
+      Status.Fire(Status.OnMessage);
+    }
+  }
+  Status.Message = RowCountsText(Read, Status.ConvertedCount, Status.ErrorCount, Unmatched);
   Status.Fire(Status.OnMessage);
 }
 
@@ -406,7 +462,17 @@ void TGridDataConverter::EndConvert() {
     TLog::GetGlobalLogger()->Debug("TGridDataConverter.EndConvert DataWriter.AfterWork");
     OpenWriter = nullptr;
     if (!ConnectionLost) {
-      DataWriter->AfterWork();
+      // A stop may end the last statements of the load as well. Batches still out on other
+      // connections after a stop are settled here: one whose rows failed is reported as any
+      // failed batch.
+      try {
+        DataWriter->AfterWork();
+      } catch (const ELoadStopped& E) {
+        if (!LoadStopped) HandleLoadStopped(E);
+      } catch (const EBatchRowsFailed& E) {
+        if (!LoadStopped) throw;
+        HandleWriteError(E);
+      }
     } else {
       try {
         DataWriter->AfterWork();
@@ -525,6 +591,8 @@ void TGridDataConverter::ConvertOneRecord() {
     throw;
   } catch (const EInOutError&) {
     throw; // the target file cannot be written: every later row would fail alike
+  } catch (const ELoadStopped& E) {
+    HandleLoadStopped(E);
   } catch (const std::exception& E) {
     if (IsConnectionLost(E)) {
       HandleConnectionLost(E);

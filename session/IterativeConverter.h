@@ -18,8 +18,10 @@
 bool IsProgramFault(const std::exception& E);
 
 class TConvertItem;
+class TStopRequest;
 class TDataReader;
 class TDataWriter;
+class ELoadStopped;
 class IBadFileCreator;
 
 class TIterativeConverter {
@@ -29,12 +31,12 @@ public:
   TIterativeConverter& operator=(const TIterativeConverter&) = delete;
   virtual ~TIterativeConverter() = default;
 
-  double LastRefreshTick = 0;
-  // Set by Stop, which may come from another thread than the one converting.
+  // Set by Stop and when nothing more can reach the target (a lost connection).
   std::atomic<bool> Stopped{false};
-  // The stop request of whoever runs this converter (not owned; may be unset): a new start
-  // clears Stopped but not this one, so that a stop asked for before the rows began holds.
-  const std::atomic<bool>* StopFlag = nullptr;
+  // The stop request of whoever runs this converter (not owned; may be unset), made from any
+  // thread: a stop asked for before the rows began holds, and the writer can end a wait on its
+  // server with it.
+  TStopRequest* StopRequest = nullptr;
   int ErrorsToAllow = 0; // 0: no limit
   TConvertStatus Status;
   int LoggedErrorCount = 0;
@@ -57,12 +59,16 @@ public:
   virtual bool IsTotalRowsUnknown() { return Status.TotalRows == -1; }
   virtual void CalcTotalRows() = 0;
 
-  // One item; errors of the set-up and finishing steps reach the caller after CleanUp.
+  // One item; errors of the set-up and finishing steps reach the caller after CleanUp, but for
+  // a statement that the run's stop ended while the item was opened: the item then ends as
+  // stopped, with its (empty) counts.
   bool Execute();
+  // Whether E is a statement that the run's stop ended (the run was stopped, and E says so).
+  bool EndedByStop(const std::exception& E) const;
   void DoConvert();
   bool NeedStop();
   void Stop() { Stopped = true; }
-  bool GetStopped() const { return Stopped || (StopFlag && *StopFlag); }
+  bool GetStopped() const;
   void DoAfterConvertSome(bool Final);
   void UpdateConvertedCount(bool Final);
   bool IsErrorLimitExceeded();
@@ -96,6 +102,10 @@ public:
   bool ConnectionLost = false;
   // The rows taken were dropped unsent: the run stopped before any reached the target.
   bool Discarded = false;
+  // The stop ended a statement of the load that waited on the server: nothing more is sent.
+  void HandleLoadStopped(const ELoadStopped& E);
+  bool LoadStopped = false;
+  std::string LoadStoppedNote; // what the writer said of the rows it did not store
   int64_t CommittedBefore = 0;
   void HandleReadError(const std::exception& E);
   void HandleSetValueError(const std::exception& E, int I, const std::string& Value);
@@ -142,6 +152,9 @@ private:
   bool ReportUnreadRows(bool CountThem);
   void Say(const std::string& Text);
 };
+
+// The accounting line of an item in the run's log: read = stored + failed + matched no key.
+std::string RowCountsText(int64_t Read, int64_t Stored, int64_t Failed, int64_t Unmatched);
 
 // From "config.ini", section "DBExport", key NotCreateEmptyExportFile; read on first use.
 bool NotCreateEmptyExportFile();

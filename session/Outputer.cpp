@@ -5,7 +5,6 @@
 #include "core/StdErrLines.h"
 #include "session/ProgressMonitor.h"
 #include "session/SessionExecutor.h"
-#include "session/StopSignal.h"
 #include "session/TimeTexts.h"
 
 void TOutputer::WriteMessage(const std::string& Msg) {
@@ -40,13 +39,6 @@ void TLogConvertOutputer::WriteMessage(const std::string& Msg) {
   TConvertOutputer::WriteMessage(Msg);
 }
 
-void TLogConvertOutputer::CheckStopSignal() {
-  if (!StopOnSignal || StopAsked || !PendingStopSignal()) return;
-  StopAsked = true;
-  ClearProgressLine();
-  StopOnSignal->Stop();
-}
-
 void TLogConvertOutputer::ClearProgressLine() {
   if (!ProgressLineShown) return;
   ProgressLineShown = false;
@@ -54,7 +46,6 @@ void TLogConvertOutputer::ClearProgressLine() {
 }
 
 void TLogConvertOutputer::OnStatusStart() {
-  CheckStopSignal();
   if (!ProgressOnTerminal && !ProgressInLog) return;
   Monitor = std::make_unique<TGUIProgressMonitor>();
   Monitor->SetControls();
@@ -66,7 +57,6 @@ void TLogConvertOutputer::OnStatusStart() {
 }
 
 void TLogConvertOutputer::OnStatusProgress() {
-  CheckStopSignal();
   if (!Monitor) return;
   // Called for every row: only the clock is read until a line is due.
   const double Now = TickMs();
@@ -90,7 +80,6 @@ void TLogConvertOutputer::OnStatusMessage() {
 }
 
 void TLogConvertOutputer::OnStatusFinish() {
-  CheckStopSignal();
   ClearProgressLine();
   Monitor.reset();
   std::string Text = std::to_string(Status->ConvertedCount) + " records" +

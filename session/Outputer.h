@@ -45,9 +45,6 @@ public:
   TLogConvertOutputer();
   ~TLogConvertOutputer() override;
 
-  // The run that a stop signal (SIGINT, SIGTERM) stops at its next row; none: signals are not
-  // looked at.
-  TSessionExecutor* StopOnSignal = nullptr;
   // Progress of an item: on a terminal one line on standard error, overwritten at least every
   // two seconds; otherwise, with ProgressInLog, a line in the log at most every ten seconds.
   bool ProgressOnTerminal = false;
@@ -61,12 +58,10 @@ public:
   void OnStatusFinish() override;
 
 private:
-  void CheckStopSignal();
   void ClearProgressLine();
   std::unique_ptr<TGUIProgressMonitor> Monitor; // the texts of the window's progress display
   double LastProgressTick = 0;
   bool ProgressLineShown = false;
-  bool StopAsked = false;
 };
 
 // The per-item receiver of a multi-item run (the output page of N-item conversions).

@@ -45,7 +45,9 @@ void TProgressConvertOutputer::OnStatusFinish() {
   if (Status->ErrorCount > 0) Line += std::to_string(Status->ErrorCount) + " rows can not convert.";
   Monitor->SetInfoText(Line);
   WriteMessage(Line);
-  std::string Notice = Status->ErrorMessage.empty() ? "" : "Error, please see log.    ";
+  // A stop the user asked for says so first, before the counts.
+  std::string Notice = Status->Stopped ? "Stopped.    " : "";
+  if (!Status->ErrorMessage.empty()) Notice += "Error, please see log.    ";
   Notice += Status->Message;
   if (!Notice.empty()) Monitor->SetStatusText(Notice);
 }

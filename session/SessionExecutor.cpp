@@ -7,6 +7,7 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/StrUtils.h"
 #include "session/ConvertSession.h"
+#include "session/DataWriter.h"
 
 #include <cstdio>
 #include <new>
@@ -35,17 +36,12 @@ void TConvertSessionExecutor::WriteMessage(const std::string& Msg) {
 }
 
 void TConvertSessionExecutor::Stop() {
-  RequestStop();
+  StopRequest().Request();
   AnnounceStop();
 }
 
-void TConvertSessionExecutor::RequestStop() {
-  Stopped = true;
-  Converter.Stop();
-}
-
 void TConvertSessionExecutor::AnnounceStop() {
-  if (!Stopped || StopAnnounced.exchange(true)) return;
+  if (!StopRequest().Requested() || StopAnnounced.exchange(true)) return;
   if (Outputer) Outputer->WriteMessage("Stopped");
 }
 
@@ -71,6 +67,7 @@ bool TConvertSessionExecutor::Execute() {
   ProgramFault.clear();
   Converter.ProgramFault.clear();
   StopAnnounced = false;
+  Converter.StopRequest = &StopRequest();
   try {
     if (!ConvertSession) throw Exception("TConvertSessionExecutor.Execute: no convert session");
     if (!CommandLineMode) CopyTemplate();
@@ -101,7 +98,7 @@ bool TConvertSessionExecutor::Execute() {
   // A run that failed before its items ended still answers its stop, and the next run starts
   // unstopped.
   AnnounceStop();
-  Stopped = false;
+  StopRequest().Reset();
   EndedNormally = Result;
   // Rows and items that failed for their data, their table or the server are said in the run's
   // messages and its log, where the user reads them beside the counts; a statement that a Stop
@@ -118,10 +115,10 @@ void TConvertSessionExecutor::Convert() {
   std::string Kind = GetSetItemKind(ConvertSession->ConvertTypeOptions->SourceType);
   TotalConverted = 0;
   int Attempted = 0;
-  Converter.Stopped = Stopped.load(); // a Stop before the run starts holds
+  Converter.Stopped = false; // a stop requested before the run starts holds through StopRequest
   WriteMessage("Start Convert");
   for (int Index = 0; Index < ItemCount; ++Index) {
-    if (Stopped) {
+    if (StopRequest().Requested()) {
       AnnounceStop();
       break;
     }
@@ -133,6 +130,13 @@ void TConvertSessionExecutor::Convert() {
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const std::exception& E) {
+      if (Converter.EndedByStop(E)) {
+        // The stop ended a statement that configuring the item waited on: a stop, not a
+        // failure.
+        TLog::GetGlobalLogger()->Debug("ConvertSession.ConfigOne stopped: " + std::string(E.what()));
+        AnnounceStop();
+        break;
+      }
       // A set's source names its item (the file of a folder) before the item is opened, so
       // the item that could not be opened is named rather than numbered.
       try {
@@ -155,6 +159,16 @@ void TConvertSessionExecutor::Convert() {
       } catch (const std::bad_alloc&) {
         throw;
       } catch (const std::exception& E) {
+        if (Converter.EndedByStop(E)) {
+          // The converter takes the stop's end of a statement itself; should one come through,
+          // it is still the user's stop, not a failure of the item.
+          TLog::GetGlobalLogger()->Debug("GridDataConverter.Execute stopped: " + std::string(E.what()));
+          AnnounceStop();
+          if (Converter.Status.ConvertedCount > 0 || Converter.Status.ErrorCount > 0) ++ItemsRan;
+          FailedItems.push_back(ItemName);
+          OutputItemResult("Partly");
+          continue;
+        }
         // A stop can end the item by failing its statement (a statement that waited was
         // ended for it).
         AnnounceStop();
@@ -198,11 +212,15 @@ void TConvertSessionExecutor::Convert() {
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& E) {
-    HandleConvertException(E, "GridDataConverter.FinishOpenLoad");
-    ErrorRows += 1;
+    if (Converter.EndedByStop(E)) {
+      // The stop ended a statement still out: it stored nothing, as the stop asked.
+      TLog::GetGlobalLogger()->Debug(std::string("GridDataConverter.FinishOpenLoad: ") + E.what());
+    } else {
+      HandleConvertException(E, "GridDataConverter.FinishOpenLoad");
+      ErrorRows += 1;
+    }
   }
   AnnounceStop();
-  Stopped = false;
   WriteMessage("Total Convert Records: " + std::to_string(TotalConverted));
   WriteMessage("End Convert");
   if (ItemCount > 1) {

@@ -4,6 +4,7 @@
 // executor serves the output pages and the command line.
 #include "session/IterativeConverter.h"
 #include "session/Outputer.h"
+#include "session/StopRequest.h"
 
 #include <atomic>
 #include <exception>
@@ -23,6 +24,14 @@ public:
   TTaskSession* Session = nullptr; // not owned
   TOutputer* Outputer = nullptr;   // not owned
   bool CommandLineMode = false;
+  // The one way to stop the run from outside, from any thread (the window's Stop and Close, the
+  // stop signals): the run stops at its next row or batch, and a statement that waits on the
+  // server is ended (whoever hands the run its connections registers them with it). A request
+  // made before Execute holds for it; Execute ends with it cleared. The executor's own, unless
+  // the caller made one before the executor existed (the command line, which may be stopped
+  // while it loads the session) and hands it over with UseStopRequest before Execute.
+  TStopRequest& StopRequest() { return *RunStop; }
+  void UseStopRequest(TStopRequest& Request) { RunStop = &Request; }
 
   virtual void SetSession(TTaskSession* ASession) { Session = ASession; }
   // True when the run ended normally.
@@ -35,13 +44,15 @@ public:
   // True when the last run had items and none of them got as far as its rows (a source that
   // cannot be opened, a table that is not there): nothing could run.
   virtual bool NothingRan() const { return false; }
+
+private:
+  TStopRequest OwnStop;
+  TStopRequest* RunStop = &OwnStop;
 };
 
 class TConvertSessionExecutor : public TSessionExecutor {
 public:
-  TConvertSessionExecutor() { Converter.StopFlag = &Stopped; }
-  // Set by a stop request, which may come from another thread than the one executing.
-  std::atomic<bool> Stopped{false};
+  TConvertSessionExecutor() = default;
   int ItemCount = 0;
   int TotalConverted = 0;
   TConvertSession* ConvertSession = nullptr;
@@ -62,10 +73,9 @@ public:
   void SetSession(TTaskSession* ASession) override;
   bool Execute() override;
   // Stops the run at its next row or batch and says "Stopped" at once; on the executing thread.
+  // From any other thread StopRequest().Request() asks the same, and the executing thread says
+  // "Stopped" when it comes to the request.
   void Stop() override;
-  // The same from any other thread: only asks; the executing thread says "Stopped" when it
-  // comes to the request.
-  void RequestStop();
   bool HadFailures() const override { return !EndedNormally || !FailedItems.empty() || ErrorRows > 0; }
   bool NothingRan() const override { return ItemCount > 0 && ItemsRan == 0; }
   virtual void Convert();

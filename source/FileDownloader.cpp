@@ -5,7 +5,6 @@
 #include "core/Logger.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/StrUtils.h"
-#include "session/MessagePump.h"
 #include "session/ProgressMonitor.h"
 #include "session/TimeTexts.h"
 
@@ -58,21 +57,18 @@ void TStreamAdapter::DoProgress() {
   if (OnProgress) OnProgress(*this, Percent);
 }
 
-TFileDownloader::TFileDownloader() : Settings(LoadDownloadSettings()) {}
+TFileDownloader::TFileDownloader() : Settings(LoadDownloadSettings()) {
+  HttpClient.StopWhen = [this] { return StopAsked(); };
+}
 
 void TFileDownloader::Cancel() {
+  // The transfers ask for it themselves (HttpClient.StopWhen): one request, once.
   Cancelled = true;
-  HttpClient.Abort();
 }
 
 void TFileDownloader::DoProgress(TStreamAdapter& Sender, int Percent) {
   BytesReceived = Sender.InnerStream->GetPosition();
   if (ProgressMonitor) ProgressMonitor->ReportProgress(Percent);
-  double Now = TickMs();
-  if (Now - LastRefreshTick > 1000) {
-    GetMessagePump().ProcessMessages();
-    LastRefreshTick = Now;
-  }
 }
 
 namespace {
@@ -123,7 +119,12 @@ bool TFileDownloader::DownloadWithin(const std::string& Url, const std::string& 
   TLog::GetGlobalLogger()->Info("Download " + platform::http::UrlForDisplay(Url) + " to " + FileName);
 
   HttpClient.Options.TimeLimitSec = Left();
-  ContentLength = AnnouncedLength(HttpClient.Head(Url).HeaderLines);
+  const platform::http::THttpResponse Head = HttpClient.Head(Url);
+  if (StopAsked() || Head.Aborted) {
+    if (ProgressMonitor) ProgressMonitor->SetInfoText("Download Stopped.");
+    return false;
+  }
+  ContentLength = AnnouncedLength(Head.HeaderLines);
   if (Settings.MaxBytes > 0 && ContentLength > Settings.MaxBytes)
     throw EHttpError("The response is larger than the limit of " + std::to_string(Settings.MaxBytes) +
                      " bytes");
@@ -138,13 +139,12 @@ bool TFileDownloader::DownloadWithin(const std::string& Url, const std::string& 
     ProgressMonitor->SetTotal(100);
     ProgressMonitor->StartTick = TickMs();
   }
-  LastRefreshTick = TickMs();
 
   try {
     HttpClient.Options.TimeLimitSec = Left();
     auto Response = HttpClient.Get(
         Url, [&](const char* Data, size_t Size) { Adapter->WriteBuffer(Data, static_cast<int64_t>(Size)); });
-    if (Cancelled || Response.Aborted) {
+    if (StopAsked() || Response.Aborted) {
       Adapter.reset();
       ::unlink(Part.c_str());
       if (ProgressMonitor) ProgressMonitor->SetInfoText("Download Stopped.");

@@ -56,9 +56,12 @@ public:
   TDownloadSettings Settings;
   TProgressMonitor* ProgressMonitor = nullptr; // not owned, may be unset
   std::int64_t ContentLength = 0;              // announced by the HEAD answer, 0 when none
-  double LastRefreshTick = 0;
-  // Set by Cancel, which a window may call from its own thread while Download runs on another.
+  // Set by Cancel, which a window may call from its own thread while Download runs on another:
+  // the download stops at once, also between its requests. A new Download starts with it clear.
   std::atomic<bool> Cancelled{false};
+  // When set: the caller's stop flag (not owned), which stops the download as Cancel does and,
+  // unlike Cancel, holds from before the download began.
+  const std::atomic<bool>* StopFlag = nullptr;
   // Bytes written so far by the running download; readable from another thread.
   std::atomic<std::int64_t> BytesReceived{0};
 
@@ -66,8 +69,9 @@ public:
   // Downloads Url into FileName; true when the file was replaced, false when the user stopped
   // the download. Failures raise the HTTP client's error (EHttpError) or a file error.
   bool Download(const std::string& Url, const std::string& FileName);
-  // Stops the download under way (called through the message processing of DoProgress).
+  // Stops the download under way, from any thread.
   void Cancel();
+  bool StopAsked() const { return Cancelled || (StopFlag && *StopFlag); }
   void DoProgress(TStreamAdapter& Sender, int Percent);
 
 private:

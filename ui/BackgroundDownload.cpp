@@ -5,11 +5,8 @@
 #include "ui/BackgroundTask.h"
 #include "ui/RunningWork.h"
 
-#include <QTimer>
-
 #include <atomic>
 #include <climits>
-#include <exception>
 #include <mutex>
 
 // What the downloader tells its monitor on the worker thread, kept for the window thread: the
@@ -45,12 +42,39 @@ private:
   std::string Info;
 };
 
-TBackgroundDownload::TBackgroundDownload() = default;
+struct TBackgroundDownload::TScopeHolder {
+  explicit TScopeHolder(TRunningWork::TScope s) : Scope(std::move(s)) {}
+  TRunningWork::TScope Scope;
+};
 
-TBackgroundDownload::~TBackgroundDownload() = default;
+TBackgroundDownload::TBackgroundDownload() : Task(std::make_unique<TBackgroundTask>()) {
+  Relay = std::make_unique<TRelay>(Downloader, *Task);
+  // The transfers read the stop request themselves, so that a Stop made at any time (before
+  // the first request, between two) holds: one request, once.
+  Downloader.StopFlag = &StopRequest.FlagRef();
+  QObject::connect(Task.get(), &TBackgroundTask::Progress, Task.get(), [this] {
+    Relay->Pending = false;
+    const std::int64_t bytes = Downloader.BytesReceived;
+    if (bytes != Shown && Relay->Total >= 0) {
+      ShowBytes(bytes, Relay->Total);
+      Shown = bytes;
+    }
+  });
+  QObject::connect(Task.get(), &TBackgroundTask::Finished, Task.get(), [this] { Finish(); });
+}
+
+TBackgroundDownload::~TBackgroundDownload() {
+  if (IsRunning()) StopRequest.Request();
+  Task.reset(); // waits for the worker
+  Downloader.SetProgressMonitor(nullptr);
+}
+
+bool TBackgroundDownload::IsRunning() const {
+  return Task->IsRunning();
+}
 
 void TBackgroundDownload::Stop() {
-  if (Task) Task->RequestStop();
+  if (IsRunning()) StopRequest.Request();
 }
 
 void TBackgroundDownload::ShowBytes(std::int64_t bytes, std::int64_t total) {
@@ -80,63 +104,53 @@ void TBackgroundDownload::ShowBytes(std::int64_t bytes, std::int64_t total) {
   Display->ReportProgress(static_cast<int>(std::min(bytes, total) / scale));
 }
 
-bool TBackgroundDownload::Run(const std::string& url, const std::string& fileName) {
-  auto scope = TRunningWork::TryStart("Download", [this] { Stop(); });
+bool TBackgroundDownload::Start(const std::string& url, const std::string& fileName, TDone done) {
+  if (IsRunning()) return false;
+  TRunningWork::TScope scope = TRunningWork::TryStart("Download", [this] { Stop(); });
   if (!scope) return false;
-  TBackgroundTask task;
-  TRelay relay(Downloader, task);
-  Downloader.SetProgressMonitor(&relay);
-  const std::string unitText = Display ? Display->UnitText : std::string();
+  StopRequest.Reset();
+  Relay->Total = -1;
+  Relay->Pending = false;
+  Relay->SetInfoText("");
+  Shown = -1;
+  Replaced = false;
+  Downloader.SetProgressMonitor(Relay.get());
+  UnitText = Display ? Display->UnitText : std::string();
   if (Display) {
     Display->Reset();
     Display->StartTick = TickMs();
   }
-
-  // A stop that came between two requests of the download is repeated until it takes.
-  QTimer repeat;
-  repeat.setInterval(100);
-  QObject::connect(&repeat, &QTimer::timeout, [this] { Downloader.HttpClient.Abort(); });
-  QObject::connect(&task, &TBackgroundTask::StopRequested, &repeat, [this, &repeat] {
-    Downloader.Cancel();
-    repeat.start();
-  });
-  std::int64_t shown = -1;
-  QObject::connect(&task, &TBackgroundTask::Progress, &repeat, [&] {
-    relay.Pending = false;
-    const std::int64_t bytes = Downloader.BytesReceived;
-    if (bytes != shown && relay.Total >= 0) {
-      ShowBytes(bytes, relay.Total);
-      shown = bytes;
-    }
-  });
-
-  bool replaced = false;
-  std::exception_ptr error;
-  Task = &task;
-  try {
-    task.Run([&] { replaced = Downloader.Download(url, fileName); });
-  } catch (...) {
-    error = std::current_exception();
+  Done = std::move(done);
+  if (!Task->Start([this, url, fileName] { Replaced = Downloader.Download(url, fileName); })) {
+    Downloader.SetProgressMonitor(nullptr);
+    Done = nullptr;
+    return false;
   }
-  Task = nullptr;
-  repeat.stop();
-  Downloader.SetProgressMonitor(nullptr);
+  Work = std::make_unique<TScopeHolder>(std::move(scope));
+  return true;
+}
 
-  const bool stopped = task.IsStopRequested() || Downloader.Cancelled;
+void TBackgroundDownload::Finish() {
+  Work.reset();
+  Downloader.SetProgressMonitor(nullptr);
+  std::exception_ptr error = Task->Error();
+  const bool stopped = StopRequest.Requested() || Downloader.Cancelled;
   if (Display) {
-    if (!error && replaced) {
+    if (!error && Replaced) {
       const std::int64_t bytes = Downloader.BytesReceived;
-      const std::int64_t total = relay.Total;
+      const std::int64_t total = Relay->Total;
       ShowBytes(bytes, total > 0 ? total : bytes);
       Display->SetPosition(Display->BarMax);
     }
-    if (stopped && !replaced)
+    if (stopped && !Replaced)
       Display->SetInfoText("Download Stopped.");
     else if (!error)
-      Display->SetInfoText(relay.TakeInfo());
-    Display->UnitText = unitText;
+      Display->SetInfoText(Relay->TakeInfo());
+    Display->UnitText = UnitText;
   }
   // A stop that ended a request early can surface as the request's failure.
-  if (error && !(stopped && !replaced)) std::rethrow_exception(error);
-  return replaced;
+  if (error && stopped && !Replaced) error = nullptr;
+  TDone done = std::move(Done);
+  Done = nullptr;
+  if (done) done(Replaced, error);
 }

@@ -1,9 +1,13 @@
 #pragma once
-// A download runs on a worker thread while the window keeps handling events, so that the page
+// A download runs on a worker thread while the window's event loop goes on, so that the page
 // repaints, shows the bytes as they arrive and its Stop button acts even when the server sends
 // nothing for a while. The progress reaches the page's display on the window thread only.
+#include "session/StopRequest.h"
 #include "source/FileDownloader.h"
 
+#include <exception>
+#include <functional>
+#include <memory>
 #include <string>
 
 class TBackgroundTask;
@@ -12,6 +16,7 @@ class TGUIProgressMonitor;
 class TBackgroundDownload {
 public:
   TBackgroundDownload();
+  // A download still under way is stopped and waited for.
   ~TBackgroundDownload();
   TBackgroundDownload(const TBackgroundDownload&) = delete;
   TBackgroundDownload& operator=(const TBackgroundDownload&) = delete;
@@ -21,17 +26,29 @@ public:
   // of how many arrived; may be unset.
   TGUIProgressMonitor* Display = nullptr;
 
-  // Downloads Url into FileName and returns when the transfer has ended: true when the file was
-  // replaced, false when Stop ended it (the previous file is then left as it was). Failures
-  // raise the downloader's error. The window's events (user input included) run meanwhile.
-  bool Run(const std::string& Url, const std::string& FileName);
-  // Stops the running download (from the window thread); nothing when none runs.
+  // The end of a download, on the window thread: Replaced when the file was replaced, false when
+  // Stop ended it (the previous file is then left as it was); Error holds the downloader's error
+  // when it failed.
+  using TDone = std::function<void(bool Replaced, std::exception_ptr Error)>;
+  // Starts downloading Url into FileName and returns; false (nothing started) when a download
+  // runs already.
+  bool Start(const std::string& Url, const std::string& FileName, TDone Done);
+  // Stops the running download (from any thread): one request, which ends a transfer that
+  // waits for bytes; nothing when none runs.
   void Stop();
-  bool IsRunning() const { return Task != nullptr; }
+  bool IsRunning() const;
 
 private:
   class TRelay;
   void ShowBytes(std::int64_t Bytes, std::int64_t Total);
-  // The worker of the running download; null when none runs.
-  TBackgroundTask* Task = nullptr;
+  void Finish();
+  std::unique_ptr<TBackgroundTask> Task;
+  std::unique_ptr<TRelay> Relay;
+  TStopRequest StopRequest;
+  std::string UnitText;
+  std::int64_t Shown = -1;
+  bool Replaced = false;
+  TDone Done;
+  struct TScopeHolder;
+  std::unique_ptr<TScopeHolder> Work; // the running work's place in TRunningWork
 };

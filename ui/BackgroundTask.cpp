@@ -7,11 +7,12 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <stdexcept>
+
 TBackgroundTask::TBackgroundTask(QObject* parent) : QObject(parent) {}
 
 TBackgroundTask::~TBackgroundTask() {
   if (Thread) {
-    StopFlag = true;
     Thread->wait();
     delete Thread;
   }
@@ -24,7 +25,6 @@ bool TBackgroundTask::Start(TWork work) {
     delete Thread;
     Thread = nullptr;
   }
-  StopFlag = false;
   LastError = nullptr;
   Running = true;
   Thread = QThread::create([this, work = std::move(work)] {
@@ -47,20 +47,13 @@ bool TBackgroundTask::Start(TWork work) {
   return true;
 }
 
-bool TBackgroundTask::Run(TWork work, bool userInput) {
-  if (!Start(std::move(work))) return false;
+void TBackgroundTask::RunShortWait(TWork work) {
+  if (!Start(std::move(work))) throw std::logic_error("TBackgroundTask: a work runs already");
   QEventLoop loop;
   connect(this, &TBackgroundTask::Finished, &loop, &QEventLoop::quit);
-  if (Running) loop.exec(userInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+  if (Running) loop.exec(QEventLoop::ExcludeUserInputEvents);
   Thread->wait();
   if (LastError) std::rethrow_exception(LastError);
-  return true;
-}
-
-void TBackgroundTask::RequestStop() {
-  if (!Running) return;
-  StopFlag = true;
-  emit StopRequested();
 }
 
 void TBackgroundTask::Post(std::function<void()> f, QObject* context) {

@@ -1,9 +1,9 @@
 #pragma once
-// Long work of the window (an import, a download, the statements of an SQL tab) runs on a
-// worker thread while the window thread keeps handling events: the pages repaint, show the
-// progress the work reports and take a Stop at any time. The work asks whether a stop was
-// requested at its own points (the next row, the next batch); whoever can end a wait of the
-// work sooner (a statement waiting on a lock) listens to StopRequested.
+// Long work of the window (an import, a download, the statements of an SQL tab, an update
+// check) runs on a worker thread while the window's one event loop goes on: the pages repaint,
+// show the progress the work reports and take a Stop at any time. The caller starts the work and
+// returns; Finished tells it, on the window thread, that the work has ended. How the work is
+// stopped is the work's own business (its TStopRequest, session/StopRequest.h).
 //
 // What the work shows goes to the window thread: Post (without waiting) and RunOnWindowThread
 // (waiting, for a question to the user) from BackgroundWork.h.
@@ -23,23 +23,16 @@ public:
   using TWork = std::function<void()>;
 
   explicit TBackgroundTask(QObject* parent = nullptr);
-  // Waits for a work that still runs.
+  // Waits for a work that still runs (whoever owns the task stops the work first).
   ~TBackgroundTask() override;
   TBackgroundTask(const TBackgroundTask&) = delete;
   TBackgroundTask& operator=(const TBackgroundTask&) = delete;
 
   // Starts Work on a worker thread and returns; false (Work not started) when one runs already.
-  // Finished comes on the window thread once it has ended, after everything it posted.
+  // Finished comes on the window thread once it has ended, after everything it posted; Error
+  // then holds what it raised.
   bool Start(TWork work);
-  // Starts Work and handles the window's events until it has ended; rethrows what it raised.
-  // UserInput false holds the user's input back meanwhile (the windows only repaint). False when
-  // a work runs already.
-  bool Run(TWork work, bool userInput = true);
-  // Asks the work to stop; safe from any thread. Emits StopRequested on the caller's thread.
-  void RequestStop();
-  bool IsStopRequested() const { return StopFlag; }
-  // The flag the work can hand to code that checks it itself.
-  const std::atomic<bool>& StopFlagRef() const { return StopFlag; }
+  // Until Finished has come.
   bool IsRunning() const { return Running; }
   // From the work: there is progress to show (Progress comes on the window thread).
   void ReportProgress() { emit Progress(); }
@@ -50,14 +43,17 @@ public:
   // too, in order with what the work posted. Context, when given, cancels F once destroyed.
   static void Post(std::function<void()> f, QObject* context = nullptr);
 
+  // Starts Work and waits for its end, rethrowing what it raised; the windows repaint meanwhile
+  // but take no input. Only for a short wait that the user cannot stop and that has a timeout
+  // of its own (a logon, a report sent); long work uses Start and Finished.
+  void RunShortWait(TWork work);
+
 signals:
   void Progress();
-  void StopRequested();
   void Finished();
 
 private:
   QThread* Thread = nullptr;
-  std::atomic<bool> StopFlag{false};
   std::atomic<bool> Running{false};
   std::exception_ptr LastError;
 };

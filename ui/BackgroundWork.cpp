@@ -10,7 +10,7 @@
 
 void RunInBackground(const std::function<void()>& work) {
   TBackgroundTask task;
-  task.Run(work, false);
+  task.RunShortWait(work);
 }
 
 void RunOnWindowThread(const std::function<void()>& work) {

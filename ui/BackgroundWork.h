@@ -1,8 +1,9 @@
 #pragma once
-// Work that waits on the network (a database logon, an SSH handshake, a report post) runs on a
-// worker thread while the window thread keeps handling events, so the windows repaint and
-// nothing freezes while a server takes its time. The caller disables what must not be used
-// meanwhile.
+// A short wait on the network that the caller needs the end of before it goes on (a database
+// logon, an SSH handshake, a report post, each bounded by its own timeout) runs on a worker
+// thread while the windows repaint, so nothing freezes while a server takes its time; the user's
+// input waits meanwhile. Long work (an import, a download) does not wait here: it runs through
+// TBackgroundTask's Start and Finished.
 #include <functional>
 
 // Runs Work on a worker thread and returns when it has ended, rethrowing its exception.

@@ -1,6 +1,5 @@
 #include "ui/GuiRun.h"
 
-#include "session/MessagePump.h"
 #include "ui/CreateTableDlg.h"
 #include "ui/DBConvertFormManager.h"
 #include "ui/DialogFactory.h"
@@ -14,7 +13,6 @@
 #include "ui/SqlForm.h"
 
 #include <QApplication>
-#include <QThread>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -48,29 +46,6 @@ private:
     if (onException_) onException_(message);
   }
   std::function<void(const std::string&)> onException_;
-};
-
-// Long work lets the window system handle its queued events through this pump. Work that runs
-// on a worker thread (a download) reaches it too: the window's events belong to the window
-// thread alone.
-class TQtMessagePump : public IMessagePump {
-public:
-  void ProcessMessages() override {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread())
-      QCoreApplication::processEvents(QEventLoop::AllEvents);
-  }
-};
-
-class TMessagePumpScope {
-public:
-  TMessagePumpScope() { SetMessagePump(&Pump); }
-  ~TMessagePumpScope() { SetMessagePump(nullptr); }
-  TMessagePumpScope(const TMessagePumpScope&) = delete;
-  TMessagePumpScope& operator=(const TMessagePumpScope&) = delete;
-
-private:
-  TQtMessagePump Pump;
 };
 
 // The dialogs of the session layer are windows for the time of the window run.
@@ -126,9 +101,8 @@ int RunGUI(int& argc, char** argv, const TGuiRunOptions& options) {
   // Messages without a caption of their own carry the program's title. Not Qt's display name:
   // Qt would append it to window titles that carry the title already.
   TQtPrompter::SetDefaultCaption(QString::fromStdString(options.Title));
-  // Every question from here on is a dialog; long work lets the event loop run.
+  // Every question from here on is a dialog.
   TQtPrompterScope prompter;
-  TMessagePumpScope pump;
   TDialogMakersScope dialogs;
   const char* quit = std::getenv("TABULON_QUIT_AFTER_START");
   const bool quitAfterStart = options.QuitAfterStart || (quit && *quit && std::string(quit) != "0");

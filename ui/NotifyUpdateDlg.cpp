@@ -7,7 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QEventLoop>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,14 +17,19 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
 
-constexpr int PollMs = 50;
-
 void ShowModal(TNotifyUpdateDlg& dlg) {
   dlg.exec();
+}
+
+// "Check Update" waits for the answer of a check under way.
+bool& CheckNowWaiting() {
+  static bool waiting = false;
+  return waiting;
 }
 
 } // namespace
@@ -110,61 +115,90 @@ bool TNotifyUpdateDlg::CheckAvailable() {
   return TUpdateChecker::IsConfigured();
 }
 
+namespace {
+
+// Calls Then once the modal dialog in front (the logon at start-up) is gone, or at once when
+// none stands in front: two modal dialogs are never shown over each other.
+void WhenNoModalDialog(const QPointer<QWidget>& parent, const std::function<void()>& then) {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (!modal) {
+    then();
+    return;
+  }
+  // Asked again once that dialog has been hidden or destroyed (whichever comes first).
+  class TWatch : public QObject {
+  public:
+    TWatch(QWidget* modal, std::function<void()> again) : QObject(modal), Again(std::move(again)) {
+      modal->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Hide && Fire()) deleteLater();
+      return false;
+    }
+    ~TWatch() override { Fire(); }
+    // Asks again after the dialog's own handling of its end; false when it has asked already.
+    bool Fire() {
+      if (!Again) return false;
+      std::function<void()> again = std::move(Again);
+      Again = nullptr;
+      QTimer::singleShot(0, qApp, again);
+      return true;
+    }
+    std::function<void()> Again;
+  };
+  new TWatch(modal, [parent, then] { WhenNoModalDialog(parent, then); });
+}
+
+} // namespace
+
 void TNotifyUpdateDlg::AutoCheck(QWidget* parent) {
   TUpdateChecker& checker = TUpdateChecker::GetInstance();
   if (!checker.ShouldCheck() || !checker.StartCheck()) return;
-  // The watch lives with the parent window: when that closes first, the answer is dropped.
-  auto* watch = new QTimer(parent ? static_cast<QObject*>(parent) : qApp);
-  watch->setInterval(PollMs);
-  auto answered = std::make_shared<bool>(false);
-  QObject::connect(watch, &QTimer::timeout, watch, [watch, answered, parent = QPointer<QWidget>(parent)] {
+  // When the parent window has closed before the answer came, the answer is dropped.
+  const bool hadParent = parent != nullptr;
+  QPointer<QWidget> owner(parent);
+  checker.WhenAnswered([owner, hadParent] {
     TUpdateChecker& checker = TUpdateChecker::GetInstance();
-    if (!*answered) {
-      // "Check Update" may have taken the answer meanwhile and shown it already.
-      const bool mine = checker.IsCheckRunning();
-      if (mine && !checker.FinishCheck()) return;
-      if (!mine || !checker.UpdateAvailable) {
-        watch->stop();
-        watch->deleteLater();
-        return;
-      }
-      *answered = true;
-    }
-    // The notice waits while another dialog (the logon at start-up) stands in front.
-    if (QApplication::activeModalWidget()) return;
-    watch->stop();
-    watch->deleteLater();
-    TNotifyUpdateDlg dlg(parent);
-    dlg.setWindowTitle("Upgrade Notify");
-    dlg.ShowUpdate(checker);
-    ShowModal(dlg);
+    if ((hadParent && !owner) || !checker.UpdateAvailable) return;
+    // "Check Update" asked meanwhile and shows this answer itself.
+    if (CheckNowWaiting()) return;
+    WhenNoModalDialog(owner, [owner, hadParent] {
+      if (hadParent && !owner) return;
+      TNotifyUpdateDlg dlg(owner);
+      dlg.setWindowTitle("Upgrade Notify");
+      dlg.ShowUpdate(TUpdateChecker::GetInstance());
+      ShowModal(dlg);
+    });
   });
-  watch->start();
 }
 
 void TNotifyUpdateDlg::CheckNow(QWidget* parent) {
   TUpdateChecker& checker = TUpdateChecker::GetInstance();
+  if (CheckNowWaiting()) return; // one question at a time
   // A check already under way (the automatic one) is simply awaited.
   checker.StartCheck();
-  if (checker.IsCheckRunning()) {
+  const bool waits = checker.IsCheckRunning();
+  if (waits) {
+    CheckNowWaiting() = true;
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    QEventLoop loop;
-    QTimer watch;
-    watch.setInterval(PollMs);
-    QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
-      if (checker.FinishCheck()) loop.quit();
-    });
-    watch.start();
-    loop.exec();
-    QApplication::restoreOverrideCursor();
   }
-  TNotifyUpdateDlg dlg(parent);
-  dlg.setWindowTitle("Check Update");
-  if (checker.UpdateAvailable)
-    dlg.ShowUpdate(checker);
-  else if (checker.CheckFailed)
-    dlg.ShowCouldNotCheck(checker);
-  else
-    dlg.ShowUpToDate(checker);
-  ShowModal(dlg);
+  QPointer<QWidget> owner(parent);
+  const bool hadParent = parent != nullptr;
+  checker.WhenAnswered([owner, hadParent, waits] {
+    if (waits) {
+      QApplication::restoreOverrideCursor();
+      CheckNowWaiting() = false;
+    }
+    if (hadParent && !owner) return;
+    TUpdateChecker& checker = TUpdateChecker::GetInstance();
+    TNotifyUpdateDlg dlg(owner);
+    dlg.setWindowTitle("Check Update");
+    if (checker.UpdateAvailable)
+      dlg.ShowUpdate(checker);
+    else if (checker.CheckFailed)
+      dlg.ShowCouldNotCheck(checker);
+    else
+      dlg.ShowUpToDate(checker);
+    ShowModal(dlg);
+  });
 }

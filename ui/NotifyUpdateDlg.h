@@ -30,10 +30,11 @@ public:
   // Whether the windows offer "Check Update" at all: only with a configured service.
   static bool CheckAvailable();
   // Starts the automatic check when it is due and returns at once; when the answer names a
-  // newer version, "Upgrade Notify" shows it. Failures stay silent. Parent keeps the watch on
-  // the answer alive and parents the dialog.
+  // newer version, "Upgrade Notify" shows it (after a modal dialog in front has gone). Failures
+  // stay silent. Parent parents the dialog; once it is gone, the answer is dropped.
   static void AutoCheck(QWidget* parent);
-  // Checks now, keeping the windows alive while the service answers, and shows the result.
+  // Starts a check (or waits for the one under way) and returns at once; the result is shown
+  // when the answer comes, the windows going on meanwhile.
   static void CheckNow(QWidget* parent);
 
 private slots:

@@ -184,10 +184,13 @@ void TOpenUrlDlg::btnSaveFileClick() {
   QApplication::setOverrideCursor(Qt::BusyCursor);
   const std::string url = platform::rtl::Trim(Url());
   const std::string file = platform::rtl::Trim(FileName());
-  Guard([&] { Downloader.Run(url, file); });
-  QApplication::restoreOverrideCursor();
-  btnSaveFile->setEnabled(true);
-  btnStopSave->setEnabled(false);
+  const auto done = [this](bool, std::exception_ptr error) {
+    QApplication::restoreOverrideCursor();
+    btnSaveFile->setEnabled(true);
+    btnStopSave->setEnabled(false);
+    if (error) Guard([error] { std::rethrow_exception(error); });
+  };
+  if (!Downloader.Start(url, file, done)) done(false, nullptr);
 }
 
 void TOpenUrlDlg::btnStopSaveClick() {

@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <exception>
+
 TOutputDlg::TOutputDlg(QWidget* parent) : TWizardDlg(parent) {
   setObjectName("OutputDlg");
   lblNotify = new QLabel(pnlClient);
@@ -75,6 +77,7 @@ TOutputDlg::TOutputDlg(QWidget* parent) : TWizardDlg(parent) {
   connect(btnView, &QPushButton::clicked, this, [this] { Guard([this] { btnViewClick(); }); });
 
   Task = new TBackgroundTask(this);
+  connect(Task, &TBackgroundTask::Finished, this, [this] { RunFinished(); });
   Executor = std::make_unique<TConvertSessionExecutor>();
   Outputer = std::make_unique<TProgressConvertOutputer>();
   SetOutputerControls(*Outputer, pbConvert, lblMessage, lblNotify, lblPercent, memOutput);
@@ -85,6 +88,9 @@ TOutputDlg::~TOutputDlg() {
   // A run still going (the window destroyed under it) is stopped and waited for first.
   if (Task->IsRunning()) RequestStop();
   delete Task;
+  RunEnds = {};
+  RunPrompter.reset();
+  RunScope.reset();
   DestDataViewer.reset();
   Executor.reset();
   Outputer.reset();
@@ -148,54 +154,41 @@ void TOutputDlg::RunConvert() {
   if (!work) return;
   Running = true;
   DisableButtonsWhileRunning();
-  struct TAfterRun {
-    TOutputDlg* Page;
-    ~TAfterRun() {
-      Page->Canceller.reset();
-      Page->EnableButtonsAfterRun();
-      Page->Running = false;
-    }
-  } afterRun{this};
-  Guard([this] {
+  bool started = false;
+  Guard([&] {
     Executor->SetSession(Session);
-    // The statements of the run go through the target's connection; a stop ends the one that
-    // waits. Asked for here, while the connection is idle.
-    Canceller.reset();
-    if (TUniConnection* c = DestDBObjectFactory ? DestDBObjectFactory->GetConnection() : nullptr) {
-      try {
-        if (c->Connected()) Canceller = std::make_unique<TStatementCanceller>(*c);
-      } catch (const std::exception& e) {
-        TLog::GetGlobalLogger()->Debug(std::string("TOutputDlg: no statement canceller: ") + e.what());
-      }
-    }
+    // A stop of an earlier run is over; this one starts unstopped.
+    Executor->StopRequest().Reset();
+    // The run's statements go through the target's connection: a stop ends the one that waits
+    // (a table another session holds locked), from the session's loading to the load's end.
+    RunEnds = {};
+    if (TUniConnection* c = DestDBObjectFactory ? DestDBObjectFactory->GetConnection() : nullptr)
+      if (c->Connected()) RunEnds = TStatementCanceller::EndOnStop(Executor->StopRequest(), *c);
     // Questions of the run are asked on this thread while the rows go on the worker.
-    TWindowThreadPrompterScope prompter;
-    // A stop that came while no statement ran is repeated until the run ends: the run may
-    // start another statement that waits (the last batch).
-    QTimer repeat;
-    repeat.setInterval(500);
-    connect(&repeat, &QTimer::timeout, this, [this] { CancelStatement(); });
-    connect(Task, &TBackgroundTask::StopRequested, &repeat, [this, &repeat] {
-      CancelStatement();
-      repeat.start();
-    });
-    Task->Run([this] { Executor->Execute(); });
+    RunPrompter = std::make_unique<TWindowThreadPrompterScope>();
+    started = Task->Start([this] { Executor->Execute(); });
   });
+  if (!started) {
+    RunEnds = {};
+    RunPrompter.reset();
+    EnableButtonsAfterRun();
+    Running = false;
+    return;
+  }
+  RunScope.emplace(std::move(work));
 }
 
-void TOutputDlg::CancelStatement() {
-  if (!Canceller || !Task->IsRunning()) return;
-  try {
-    Canceller->Cancel();
-  } catch (const std::exception& e) {
-    TLog::GetGlobalLogger()->Log(llWarn,
-                                 std::string("TOutputDlg: the statement could not be stopped: ") + e.what());
-  }
+void TOutputDlg::RunFinished() {
+  RunEnds = {};
+  RunPrompter.reset();
+  RunScope.reset();
+  EnableButtonsAfterRun();
+  Running = false;
+  if (const std::exception_ptr error = Task->Error()) Guard([error] { std::rethrow_exception(error); });
 }
 
 void TOutputDlg::RequestStop() {
-  Executor->RequestStop();
-  Task->RequestStop();
+  Executor->StopRequest().Request();
 }
 
 void TOutputDlg::btnStopClick() {

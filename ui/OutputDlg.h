@@ -2,11 +2,15 @@
 // The wizard page "Convert Data" of a one-item session: asks "Start Converting?" when the user
 // arrives, runs the session with progress, counts and messages, and afterwards shows what was
 // written (View), saves the session (Save Session) or ends the wizard (Close). The run goes on
-// a worker thread, the page showing its counts and messages; meanwhile only Stop works: the page
-// cannot be left or closed.
+// a worker thread while the window's event loop shows its counts and messages; meanwhile only
+// Stop works: the page cannot be left or closed. Stop, and closing the main window meanwhile,
+// make the run's one stop request (the executor's StopRequest).
+#include "session/StopRequest.h"
+#include "ui/RunningWork.h"
 #include "ui/WizardDlg.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -16,7 +20,7 @@ class TConvertSessionExecutor;
 class TDestDataViewer;
 class TProgressConvertOutputer;
 class TBackgroundTask;
-class TStatementCanceller;
+class TWindowThreadPrompterScope;
 
 class TOutputDlg : public TWizardDlg {
   Q_OBJECT
@@ -44,6 +48,7 @@ public:
   TBackgroundTask* Task;
 
   void FormActivate();
+  // Starts the run and returns; the page follows it until Finished.
   void RunConvert();
   void DisableButtonsWhileRunning();
   void EnableButtonsAfterRun();
@@ -63,8 +68,13 @@ protected:
   void showEvent(QShowEvent* event) override;
   // Asks the run to stop at its next row or batch, and ends a statement that waits meanwhile.
   void RequestStop();
-  void CancelStatement();
-  std::unique_ptr<TStatementCanceller> Canceller;
+  // The run has ended (the task's Finished).
+  void RunFinished();
+  // While the run goes: the main window asks it to stop instead of closing, and questions of
+  // the run are asked on the window thread.
+  std::optional<TRunningWork::TScope> RunScope;
+  std::unique_ptr<TWindowThreadPrompterScope> RunPrompter;
+  TStopRequest::TRegistration RunEnds; // the stop ends a statement that waits on the target
   // The buttons that the run page of several items adds go through these as well.
   std::vector<QPushButton*> IdleOnlyButtons() const;
 };

@@ -1,8 +1,9 @@
 #pragma once
-// Long work runs on the GUI thread and lets the event loop run now and then (a load, a query, a
-// logon). While it runs, the event loop may deliver a second click on the button that started
-// it, or a close of the window that owns the objects it works on. Both must be refused: work is
-// started through TRunningWork, and windows ask it before they close.
+// Long work (an import, a download, the statements of an SQL tab) runs on a worker thread while
+// the window's event loop goes on. Meanwhile that loop may deliver a second click on the button
+// that started it, or a close of the window that owns the objects it works on. Both must be
+// refused: work is registered here while it runs, and the main window asks before it closes,
+// making each work's stop request instead (OnStop).
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,7 +28,7 @@ public:
   };
 
   // Starts Key; the scope is empty (false) when Key is running already. OnStop, when given, is
-  // what a request to stop this work does (sets the loop's stop flag).
+  // what a request to stop this work does (the work's one stop request).
   static TScope TryStart(const std::string& key, std::function<void()> onStop = {});
   // Runs Work under Key; false (and Work not run) when Key is running already.
   static bool Run(const std::string& key, const std::function<void()>& work,

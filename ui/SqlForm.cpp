@@ -183,7 +183,7 @@ TSqlForm::TSqlForm(QWidget* parent) : TSqlFormBase(parent) {
   setWindowTitle(tr("Query"));
   ++gWindowCount;
   FTask = new TBackgroundTask(this);
-  connect(FTask, &TBackgroundTask::StopRequested, this, [this] { CancelStatement(); });
+  connect(FTask, &TBackgroundTask::Finished, this, [this] { RunFinished(); });
 
   actRunSql = new QAction(tr("Run"), this);
   actRunSql->setToolTip(tr("Execute"));
@@ -382,7 +382,11 @@ TSqlForm::TSqlForm(QWidget* parent) : TSqlFormBase(parent) {
 }
 
 TSqlForm::~TSqlForm() {
-  // Runs never outlive the window: closing is refused while one runs.
+  // Closing is refused while a run goes on; a window destroyed anyway stops its run and waits
+  // for the worker, which uses the connection.
+  if (FTask->IsRunning()) FStop.Request();
+  delete FTask;
+  FTask = nullptr;
   dsQuery->Close();
   if (FConnection && FConnection->Connected()) {
     try {
@@ -415,9 +419,7 @@ void TSqlForm::PrepareConnection() {
 
 void TSqlForm::EnsureConnected() {
   if (FConnection->Connected()) return;
-  FCanceller.reset();
   FConnection->Connect();
-  FCanceller = std::make_unique<TStatementCanceller>(*FConnection);
 }
 
 void TSqlForm::LoadSqlFile(const std::string& fileName) {
@@ -484,25 +486,25 @@ void TSqlForm::UpdateRowActions() {
 
 void TSqlForm::Break() {
   if (!FRunning) return;
-  FTask->RequestStop();
-}
-
-void TSqlForm::CancelStatement() {
-  if (!FInStatement || !FCanceller) return;
-  try {
-    FCanceller->Cancel();
-  } catch (const std::exception& e) {
-    TLog::GetGlobalLogger()->Log(llWarn, std::string("TSqlForm.Break: ") + e.what());
-    ShowMessage(std::string("The statement could not be stopped: ") + e.what(), TPromptKind::Error);
-  }
+  FStop.Request();
 }
 
 void TSqlForm::actClearExecute() {
   edtSql->clear();
 }
 
+// One run of the window's text: what it runs, its clock and its place among the running work.
+struct TSqlForm::TRunState {
+  TRunState(std::string text, int firstLine, const platform::db::SqlSyntax& syntax,
+            TRunningWork::TScope scope)
+      : Run(std::move(text), firstLine, syntax), Scope(std::move(scope)) {}
+  TSqlScriptRun Run;
+  QElapsedTimer Clock;
+  TRunningWork::TScope Scope;
+};
+
 void TSqlForm::actRunSqlExecute() {
-  if (FRunning) return;
+  if (FRunning || FRunState) return;
   static int runs = 0;
   TRunningWork::TScope scope = TRunningWork::TryStart(
       "SQL window " + std::to_string(reinterpret_cast<uintptr_t>(this)) + "#" + std::to_string(++runs),
@@ -536,7 +538,9 @@ void TSqlForm::actRunSqlExecute() {
                                                                     : nullptr;
   const platform::db::SqlSyntax syntax =
       session && session->Connected() ? session->Driver().Syntax() : platform::db::MysqlSyntax();
-  TSqlScriptRun run(text, firstLine, syntax);
+  FRunState = std::make_unique<TRunState>(text, firstLine, syntax, std::move(scope));
+  FRunState->Clock = clock;
+  TSqlScriptRun& run = FRunState->Run;
   run.BlockRows = TQueryRowModel::DefaultBlockRows;
 
   // The values of the statements' named parameters, asked once per name.
@@ -564,15 +568,15 @@ void TSqlForm::actRunSqlExecute() {
   edtSql->viewport()->setCursor(Qt::WaitCursor);
   SetRunning(true);
 
-  // The statements run on a worker thread; the window thread keeps handling events (Break, the
-  // running count) until the worker is done.
-  run.OnStatement = [this](bool running) { FInStatement = running; };
+  // The statements run on a worker thread while the window's event loop goes on (Break, the
+  // running count); RunFinished shows the outcome.
   run.OnAffected = [this](int total) {
     TBackgroundTask::Post(
         [this, total] { memInfo->setPlainText("Executing... " + QString::number(total) + " Affected"); },
         this);
   };
-  FTask->Run([this, &run] {
+  FStop.Reset();
+  FTask->Start([this, &run] {
     if (!run.Error().empty()) return;
     try {
       EnsureConnected();
@@ -580,8 +584,29 @@ void TSqlForm::actRunSqlExecute() {
       run.Fail(e.what());
       return;
     }
-    run.Execute(*FConnection, FTask->StopFlagRef());
+    // Break ends the statement that runs when it comes, once; the flag keeps the next from
+    // starting.
+    const TStatementCanceller canceller(*FConnection);
+    const TStopRequest::TRegistration endWait = FStop.OnRequest([this, canceller] {
+      try {
+        canceller.Cancel();
+      } catch (const std::exception& e) {
+        const std::string message = e.what();
+        TLog::GetGlobalLogger()->Log(llWarn, "TSqlForm.Break: " + message);
+        TBackgroundTask::Post(
+            [message] { ShowMessage("The statement could not be stopped: " + message, TPromptKind::Error); },
+            this);
+      }
+    });
+    run.Execute(*FConnection, FStop.FlagRef());
   });
+}
+
+void TSqlForm::RunFinished() {
+  if (!FRunState) return;
+  const std::unique_ptr<TRunState> state = std::move(FRunState);
+  TSqlScriptRun& run = state->Run;
+  const QElapsedTimer& clock = state->Clock;
   AffectedTotal = run.Affected();
 
   // The "Executing..." line goes.

@@ -12,6 +12,7 @@
 // that a long statement never blocks the rest of the program and can be killed.
 #include "ui/SqlFormBase.h"
 
+#include "session/StopRequest.h"
 #include "ui/QueryRowModel.h"
 #include "ui/ResultEditBack.h"
 
@@ -37,7 +38,6 @@ class TDBObjectFactory;
 class TDateEditor;
 class TFieldEditor;
 class TMRUListFileStore;
-class TStatementCanceller;
 class TStringEditor;
 class TUniConnection;
 class TUniQuery;
@@ -168,18 +168,19 @@ private:
   void UpdateRowActions();
   // Makes the window's connection from the logon's settings (not connected yet).
   void PrepareConnection();
-  // Connects it (on the worker) and makes its canceller, which Break needs.
+  // Connects it (on the worker).
   void EnsureConnected();
-  // Kills the statement that runs now, if any.
-  void CancelStatement();
+  // Shows what the run of the statements came to, once the worker has ended.
+  void RunFinished();
 
   std::unique_ptr<TUniConnection> FConnection;
-  // Runs the statements; Break asks it to stop.
+  // Runs the statements.
   TBackgroundTask* FTask;
-  // Ends the window's running statement on the server (made when the connection connects).
-  std::unique_ptr<TStatementCanceller> FCanceller;
+  // Break's one request: no further statement starts, and the one on the server is ended.
+  TStopRequest FStop;
+  struct TRunState;
+  std::unique_ptr<TRunState> FRunState; // the run under way
   std::atomic<bool> FRunning{false};
-  std::atomic<bool> FInStatement{false};
   bool FRecordCountOn = true;
   double FElapsedSeconds = 0;
   bool FFileHasBom = false;

@@ -6,6 +6,7 @@
 #include "core/WebService.h"
 #include "platform/http/HttpClient.h"
 #include "platform/rtl/StrUtils.h"
+#include "ui/BackgroundTask.h"
 
 #include <chrono>
 #include <exception>
@@ -80,6 +81,7 @@ TUpdateChecker& TUpdateChecker::GetInstance() {
 TUpdateChecker::TUpdateChecker() : CurrentVersion(ProductShortVersion) {}
 
 // A check still under way ends by its timeouts; its answer is dropped.
+// A check still under way is waited for (its timeouts are short).
 TUpdateChecker::~TUpdateChecker() = default;
 
 bool TUpdateChecker::IsConfigured() {
@@ -125,36 +127,54 @@ bool TUpdateChecker::ShouldCheck() {
   return std::difftime(Now(), dayStart) > 24 * 60 * 60;
 }
 
-bool TUpdateChecker::StartCheck() {
-  if (IsCheckRunning()) return false;
+std::string TUpdateChecker::PrepareCheck() {
   CurrentVersion = ProductShortVersion;
   const std::string url = VersionCheckUrl();
   if (url.empty()) {
     CheckFailed = true;
     UpdateAvailable = false;
     FailureText = "No web service is configured.";
-    return false;
+    return {};
   }
   TLog::GetGlobalLogger()->Debug("TUpdateChecker.Check " + platform::http::UrlForDisplay(url));
-  Pending = std::async(std::launch::async, &TUpdateChecker::Fetch, url, Settings);
-  return true;
+  return url;
 }
 
-bool TUpdateChecker::IsCheckRunning() const {
-  return Pending.valid();
+bool TUpdateChecker::StartCheck() {
+  if (Checking) return false;
+  const std::string url = PrepareCheck();
+  if (url.empty()) return false;
+  if (!Task) {
+    Task = std::make_unique<TBackgroundTask>();
+    QObject::connect(Task.get(), &TBackgroundTask::Finished, Task.get(), [this] { Answered(); });
+  }
+  const TUpdateCheckSettings settings = Settings;
+  Checking = Task->Start([this, url, settings] { Pending = Fetch(url, settings); });
+  return Checking;
 }
 
-bool TUpdateChecker::FinishCheck() {
-  if (!Pending.valid()) return true;
-  if (Pending.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
-  Apply(Pending.get());
-  return true;
+void TUpdateChecker::Answered() {
+  Apply(Pending);
+  Checking = false;
+  std::vector<std::function<void()>> waiting;
+  waiting.swap(Waiting);
+  for (auto& then : waiting)
+    then();
+}
+
+void TUpdateChecker::WhenAnswered(std::function<void()> then) {
+  if (!Checking) {
+    then();
+    return;
+  }
+  Waiting.push_back(std::move(then));
 }
 
 void TUpdateChecker::Check() {
-  if (!StartCheck()) return;
-  Pending.wait();
-  FinishCheck();
+  if (Checking) return;
+  const std::string url = PrepareCheck();
+  if (url.empty()) return;
+  Apply(Fetch(url, Settings));
 }
 
 TUpdateChecker::TAnswer TUpdateChecker::Fetch(const std::string& url, const TUpdateCheckSettings& settings) {

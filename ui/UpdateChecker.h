@@ -3,14 +3,16 @@
 // day at start-up unless the user opted out, and on demand. The service is a setting (see
 // core/WebService.h); without it nothing is ever sent. The request runs off the window thread
 // with short timeouts, so a slow or silent service never holds up a window; its answer is
-// applied on the window thread. Only a version number higher than ours is offered, and nothing
-// is downloaded or run: the user gets a link to the download page.
+// applied on the window thread, whose event loop is never held up. Only a version number higher than ours is
+// offered, and nothing is downloaded or run: the user gets a link to the download page.
 #include <cstdint>
 #include <ctime>
 #include <functional>
-#include <future>
+#include <memory>
 #include <string>
 #include <vector>
+
+class TBackgroundTask;
 
 struct TUpdateCheckSettings {
   long ConnectTimeoutSec = 5;
@@ -54,12 +56,15 @@ public:
   // Whether the automatic check is due: never without a service; on the first run; never after
   // the user opted out; else when the stored day of the last check is over.
   bool ShouldCheck();
-  // Starts a check in the background; false when none was started (no service, or one runs).
+  // Starts a check on a worker thread and returns; its answer is applied on the window thread
+  // when it comes. False when none was started (no service, or one runs).
   bool StartCheck();
-  bool IsCheckRunning() const;
-  // Applies the answer once it is in; true then (and when no check runs). Never waits.
-  bool FinishCheck();
-  // Starts a check and waits for its end (tests and callers without windows).
+  // Until the answer of the check under way is applied.
+  bool IsCheckRunning() const { return Checking; }
+  // Runs Then on the window thread once the answer of the check under way is applied, in the
+  // order asked; at once when no check runs.
+  void WhenAnswered(std::function<void()> then);
+  // Checks and applies the answer before it returns (tests and callers without windows).
   void Check();
 
 private:
@@ -67,8 +72,14 @@ private:
     bool Ok = false;
     std::string Text;
   };
+  // The URL to ask, or empty (then the failure is set) when no service is configured.
+  std::string PrepareCheck();
   static TAnswer Fetch(const std::string& url, const TUpdateCheckSettings& settings);
   void Apply(const TAnswer& answer);
+  void Answered();
 
-  std::future<TAnswer> Pending;
+  std::unique_ptr<TBackgroundTask> Task;
+  TAnswer Pending; // written by the worker, read once Task has finished
+  bool Checking = false;
+  std::vector<std::function<void()>> Waiting;
 };

@@ -2,7 +2,9 @@
 
 #include "platform/db/DBError.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <strings.h>
 
 bool platform::db::CaseLess::operator()(const std::string& a, const std::string& b) const {
@@ -10,10 +12,33 @@ bool platform::db::CaseLess::operator()(const std::string& a, const std::string&
 }
 
 namespace {
+std::atomic<int> TimeoutSeconds{600};
+std::mutex TimeoutNameMutex;
+std::string& TimeoutName() {
+  static std::string Name = "ServerTimeout";
+  return Name;
+}
+
 bool OptionTrue(const std::string& v) {
   return strcasecmp(v.c_str(), "true") == 0 || v == "1" || v == "-1" || strcasecmp(v.c_str(), "yes") == 0;
 }
 } // namespace
+
+void platform::db::SetServerTimeout(int seconds, const std::string& settingName) {
+  TimeoutSeconds = seconds < 0 ? 0 : seconds;
+  std::lock_guard<std::mutex> lock(TimeoutNameMutex);
+  TimeoutName() = settingName;
+}
+
+int platform::db::ServerTimeoutSeconds() {
+  return TimeoutSeconds;
+}
+
+std::string platform::db::ServerTimeoutNote() {
+  std::lock_guard<std::mutex> lock(TimeoutNameMutex);
+  return "the server did not answer within " + std::to_string(TimeoutSeconds.load()) +
+         " seconds, the limit set by " + TimeoutName();
+}
 
 TUniConnection::~TUniConnection() {
   Disconnect();
@@ -55,6 +80,8 @@ void TUniConnection::Connect() {
   s.UnixSocket = GetOption("UnixSocket");
   s.UseUnicode = OptionTrue(GetOption("UseUnicode", "True"));
   s.ConnectTimeoutSeconds = std::atoi(GetOption("ConnectionTimeout", "15").c_str());
+  s.ServerTimeoutSeconds =
+      std::atoi(GetOption("ServerTimeout", std::to_string(platform::db::ServerTimeoutSeconds())).c_str());
   d->Connect(s);
   d->SetBulkBinding(OptionTrue(GetOption("UseBulkBinding", "True")));
   const long long maxBytes = std::atoll(GetOption("MaxRequestBytes", "0").c_str());
@@ -75,6 +102,15 @@ void TUniConnection::Disconnect() {
 
 bool TUniConnection::Connected() const {
   return FDriver && FDriver->Connected();
+}
+
+int64_t TUniConnection::ServerConnectionId() const {
+  return FDriver ? FDriver->ServerConnectionId() : -1;
+}
+
+void TUniConnection::AbortWait() {
+  // Not under Hold: the request that waits holds it.
+  if (FDriver) FDriver->AbortWait();
 }
 
 platform::db::Driver& TUniConnection::Driver() {

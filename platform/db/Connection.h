@@ -14,6 +14,16 @@ namespace platform::db {
 struct CaseLess {
   bool operator()(const std::string& a, const std::string& b) const;
 };
+
+// How long every connection opened from now on waits for its server to take a request and to
+// answer it (its read and write timeouts), so that a network that drops everything never holds a
+// run without end; 0: without end. The program sets it from its settings at start-up; the error
+// of a wait that ran out names SettingName, so that the user finds what to change. By default
+// 600 seconds, named "ServerTimeout".
+void SetServerTimeout(int seconds, const std::string& settingName);
+int ServerTimeoutSeconds();
+// The words added to the error of a wait that ran out.
+std::string ServerTimeoutNote();
 } // namespace platform::db
 
 class TUniConnection {
@@ -42,6 +52,8 @@ public:
   //   "UseUnicode"     "True" (default): the MySQL connection uses utf8mb4
   //   "UnixSocket"     MySQL: the socket file to use instead of TCP
   //   "ConnectionTimeout" seconds to wait for the server (default 15)
+  //   "ServerTimeout"  seconds a request may wait to be taken and answered (default: the
+  //                    process's ServerTimeoutSeconds; 0: without end)
   //   "UseBulkBinding" "True" (default): array executions use MariaDB's bulk protocol when the
   //                    server has it; "False" sends multi-row statements as for MySQL servers
   //   "MaxRequestBytes" upper bound of one request in bytes (default 16 MiB; the server's
@@ -72,6 +84,14 @@ public:
   // The text between the quotes of a string literal that holds the given text, escaped as this
   // connection's server reads it.
   std::string EscapeString(const std::string& text);
+
+  // The server's number of this connection while it is open (what KILL names), else -1. Asks
+  // nothing: a statement may be running.
+  int64_t ServerConnectionId() const;
+
+  // From another thread, while this connection stays open: ends a request of it that waits on
+  // the network by shutting the connection under it (the request fails as a lost connection).
+  void AbortWait();
 
   // The provider of an open connection; raises when the connection is closed.
   platform::db::Driver& Driver();

@@ -35,6 +35,18 @@ inline bool IsConnectionLostCode(int Code) {
   }
 }
 
+// Whether a provider error number says that the statement was ended from outside (MySQL's
+// KILL QUERY): by the run's own stop, or by an administrator.
+inline bool IsStatementEndedCode(int Code) {
+  return Code == 1317; // query execution was interrupted
+}
+
+// Whether an error raised by a statement means that the statement was ended from outside.
+inline bool IsStatementEnded(const std::exception& E) {
+  const auto* D = dynamic_cast<const EDatabaseError*>(&E);
+  return D && IsStatementEndedCode(D->ErrorCode);
+}
+
 // Whether an error raised by a statement means that its connection is gone.
 inline bool IsConnectionLost(const std::exception& E) {
   if (dynamic_cast<const EConnectionLost*>(&E)) return true;

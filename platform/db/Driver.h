@@ -23,6 +23,9 @@ struct ConnectSettings {
   std::string Database;
   bool UseUnicode = true;
   int ConnectTimeoutSeconds = 15;
+  // How long a request may wait to be taken and for its answer (read and write timeouts); 0:
+  // without end.
+  int ServerTimeoutSeconds = 0;
 };
 
 struct FieldDesc {
@@ -121,6 +124,13 @@ public:
   // The warnings and notes of the last statement, as the server counted them in its answer (no
   // round trip); 0 when the provider has none.
   virtual unsigned WarningCount() { return 0; }
+  // Ends, from another thread, a request of this connection that waits on the network: the
+  // connection is shut under it, and the request fails as a lost connection. For a server that
+  // cannot be reached to end a statement there.
+  virtual void AbortWait() {}
+  // The server's number of this connection (what KILL names), -1 when the provider has none.
+  // Known without asking the server, so another thread may read it while a statement runs.
+  virtual int64_t ServerConnectionId() const { return -1; }
   // Number of requests sent that executed statements (diagnostics and tests).
   int64_t RequestCount = 0;
 };

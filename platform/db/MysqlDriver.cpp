@@ -2,11 +2,13 @@
 // several statements in one request. Array executions go out through the server's bulk protocol
 // when it has one, else as multi-row INSERT texts built with the connection's own escaping;
 // either way each request stays below the server's max_allowed_packet.
+#include "platform/db/Connection.h"
 #include "platform/db/DBError.h"
 #include "platform/db/Driver.h"
 #include "platform/db/MysqlTypeMap.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -20,11 +22,25 @@ constexpr size_t kRequestMargin = 4096; // protocol headers and the statement ar
 
 class MysqlDriver;
 
+// The library's message, and when the connection went because a read or write timeout ran out
+// (the library leaves the system's ETIMEDOUT behind), which setting that was. Made right after
+// the failed call, before anything else can change errno.
+EDatabaseError Error(const char* message, unsigned code, int systemError) {
+  std::string text = message;
+  if (systemError == ETIMEDOUT && (code == 2006 || code == 2013 || code == 2055))
+    text += " (" + ServerTimeoutNote() + ")";
+  return EDatabaseError(text, static_cast<int>(code));
+}
+EDatabaseError StmtError(MYSQL_STMT* st) {
+  const int systemError = errno;
+  return Error(mysql_stmt_error(st), mysql_stmt_errno(st), systemError);
+}
 [[noreturn]] void RaiseMysql(MYSQL* my) {
-  throw EDatabaseError(mysql_error(my), static_cast<int>(mysql_errno(my)));
+  const int systemError = errno;
+  throw Error(mysql_error(my), mysql_errno(my), systemError);
 }
 [[noreturn]] void RaiseStmt(MYSQL_STMT* st) {
-  throw EDatabaseError(mysql_stmt_error(st), static_cast<int>(mysql_stmt_errno(st)));
+  throw StmtError(st);
 }
 
 FieldDesc DescribeField(const MYSQL_FIELD& f) {
@@ -190,6 +206,11 @@ public:
     if (s.UseUnicode) mysql_options(FMy, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     const unsigned timeout = static_cast<unsigned>(std::max(1, s.ConnectTimeoutSeconds));
     mysql_options(FMy, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    if (s.ServerTimeoutSeconds > 0) {
+      const unsigned wait = static_cast<unsigned>(s.ServerTimeoutSeconds);
+      mysql_options(FMy, MYSQL_OPT_READ_TIMEOUT, &wait);
+      mysql_options(FMy, MYSQL_OPT_WRITE_TIMEOUT, &wait);
+    }
     // LOAD DATA LOCAL is served only by our own handler (see BulkLoad), never from files.
     const unsigned infile = 1;
     mysql_options(FMy, MYSQL_OPT_LOCAL_INFILE, &infile);
@@ -203,6 +224,7 @@ public:
       FMy = nullptr;
       throw e;
     }
+    FConnectionId = static_cast<int64_t>(mysql_thread_id(FMy));
     mysql_set_local_infile_handler(FMy, &InfileInit, &InfileRead, &InfileEnd, &InfileError, this);
     unsigned long ext = 0;
     FServerBulk = mariadb_get_infov(FMy, MARIADB_CONNECTION_EXTENDED_SERVER_CAPABILITIES, &ext) == 0 &&
@@ -218,10 +240,16 @@ public:
   }
 
   void Disconnect() override {
+    FConnectionId = -1;
     if (FMy) {
       mysql_close(FMy);
       FMy = nullptr;
     }
+  }
+  int64_t ServerConnectionId() const override { return FConnectionId; }
+  void AbortWait() override {
+    // The library's own way to end a connection's blocked read or write from another thread.
+    if (FMy) mariadb_cancel(FMy);
   }
   bool Connected() const override { return FMy != nullptr; }
   SqlSyntax Syntax() const override {
@@ -315,6 +343,7 @@ private:
   }
 
   MYSQL* FMy = nullptr;
+  int64_t FConnectionId = -1;
   bool FServerBulk = false;
   bool FBulkWanted = true;
   unsigned long long FMaxAllowed = 4u << 20;
@@ -510,7 +539,7 @@ private:
     FStmt = mysql_stmt_init(my);
     if (!FStmt) throw std::bad_alloc();
     if (mysql_stmt_prepare(FStmt, FSql.Text.data(), FSql.Text.size())) {
-      EDatabaseError e(mysql_stmt_error(FStmt), static_cast<int>(mysql_stmt_errno(FStmt)));
+      EDatabaseError e = StmtError(FStmt);
       mysql_stmt_close(FStmt);
       FStmt = nullptr;
       throw e;
@@ -670,7 +699,7 @@ private:
       ++FDriver.RequestCount;
       const int rc = mysql_stmt_execute(FStmt);
       if (rc) {
-        EDatabaseError e(mysql_stmt_error(FStmt), static_cast<int>(mysql_stmt_errno(FStmt)));
+        EDatabaseError e = StmtError(FStmt);
         unsigned int zero = 0;
         mysql_stmt_attr_set(FStmt, STMT_ATTR_ARRAY_SIZE, &zero);
         throw e;

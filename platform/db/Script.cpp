@@ -13,6 +13,7 @@ void TUniScript::Execute() {
   auto hold = Connection->Hold();
   platform::db::Driver& driver = Connection->Driver();
   for (const std::string& text : platform::db::SplitScript(SQL, driver.Syntax())) {
+    if (StopFlag && *StopFlag) return;
     try {
       platform::db::ParsedSql parsed;
       parsed.Text = text;

@@ -5,6 +5,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DBError.h"
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ public:
   // with the next statement. The hook may also raise an error of its own.
   std::function<void(const EDatabaseError& error, const std::string& statement, TErrorAction& action)>
       OnError;
+
+  // When set: read before every statement; once true, the statements left are not run.
+  const std::atomic<bool>* StopFlag = nullptr;
 
   // The statements of SQL as they will run.
   std::vector<std::string> Statements() const;

@@ -37,6 +37,8 @@ struct TTransfer {
   THttpClient::TSink const* Sink = nullptr;
   THttpResponse Response;
   std::atomic<bool>* Abort = nullptr;
+  const std::function<bool()>* Stop = nullptr;
+  bool Stopped() const { return *Abort || (Stop && *Stop && (*Stop)()); }
   std::int64_t Limit = 0;
   bool OverLimit = false;
   // When the request must have ended (TimeLimitSec), and whether it had not.
@@ -65,7 +67,7 @@ size_t OnHeader(char* Data, size_t Size, size_t Count, void* User) {
 size_t OnBody(char* Data, size_t Size, size_t Count, void* User) {
   auto& T = *static_cast<TTransfer*>(User);
   size_t N = Size * Count;
-  if (*T.Abort) return 0;
+  if (T.Stopped()) return 0;
   // The sink sees the body of a 200 answer only.
   if (!T.StatusChecked) {
     long Status = 0;
@@ -91,7 +93,7 @@ size_t OnBody(char* Data, size_t Size, size_t Count, void* User) {
 // Called by libcurl at least once a second while the transfer runs, bytes or not.
 int OnProgress(void* User, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto& T = *static_cast<TTransfer*>(User);
-  if (*T.Abort) return 1;
+  if (T.Stopped()) return 1;
   if (T.Deadline && std::chrono::steady_clock::now() >= *T.Deadline) {
     T.OverTime = true;
     return 1;
@@ -125,6 +127,7 @@ THttpResponse THttpClient::Perform(const std::string& Url, bool HeadOnly, const 
   T.Sink = Sink;
   T.Curl = C;
   T.Abort = &AbortFlag;
+  T.Stop = &StopWhen;
   T.Limit = Options.MaxBodyBytes;
   T.AnyStatus = Setup && Setup->AnyStatus;
   if (Options.TimeLimitSec > 0)
@@ -179,7 +182,7 @@ THttpResponse THttpClient::Perform(const std::string& Url, bool HeadOnly, const 
   if (T.Error) std::rethrow_exception(T.Error);
   if (T.OverTime && Code == CURLE_ABORTED_BY_CALLBACK)
     throw EHttpTimeLimit("The request took longer than its time limit", T.Response.StatusCode);
-  if (AbortFlag && (Code == CURLE_ABORTED_BY_CALLBACK || Code == CURLE_WRITE_ERROR || Code == CURLE_OK)) {
+  if (T.Stopped() && (Code == CURLE_ABORTED_BY_CALLBACK || Code == CURLE_WRITE_ERROR || Code == CURLE_OK)) {
     T.Response.Aborted = true;
     return T.Response;
   }

@@ -88,6 +88,10 @@ public:
   // Ends the transfer under way (from a callback of it, or from another thread); the next
   // request starts afresh.
   void Abort() { AbortFlag = true; }
+  // When set: asked during every transfer (at least once a second, on the transfer's thread);
+  // true ends it as Abort does. Unlike Abort it is not cleared by a new request, so a stop that
+  // came between two requests holds for the next.
+  std::function<bool()> StopWhen;
 
   // The short name of the client, as user-agent texts name it.
   static std::string ShortName();

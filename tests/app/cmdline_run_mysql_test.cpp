@@ -8,10 +8,12 @@
 #include "platform/db/DBError.h"
 #include "platform/rtl/FileUtils.h"
 #include "tests/app/support/ProgramRun.h"
+#include "tests/app/support/StallingProxy.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -968,4 +970,197 @@ TEST_F(LongRun, ReplaceRowByRowFailsOnlyTheFailedRow) {
             (Rows{"1|a", "2|b", "3|c", "5|e"}));
   EXPECT_EQ(CountsOf(Log()), (std::vector<long>{5, 4, 1})) << Log();
   EXPECT_FALSE(Has(Log(), "sent again")) << Log();
+}
+
+namespace {
+
+// Whether a statement on Table waits for its lock, as the server's process list says (other
+// tests lock tables of their own meanwhile).
+bool SomeoneWaitsForALock(TUniConnection& Conn, const std::string& Table) {
+  return !Select(Conn, "select id from information_schema.processlist where state like '%metadata lock%' "
+                       "and info like '%" +
+                           Table + "%'")
+              .empty();
+}
+
+// Waits up to 30 s until a statement waits for a table lock.
+bool WaitsForALock(TUniConnection& Conn, const std::string& Table) {
+  for (int I = 0; I < 3000; ++I) {
+    if (SomeoneWaitsForALock(Conn, Table)) return true;
+    ::usleep(10000);
+  }
+  return false;
+}
+
+// The last line of a log, without its time stamp and level.
+std::string LastLine(const std::string& Log) {
+  std::string L = Log;
+  while (!L.empty() && L.back() == '\n')
+    L.pop_back();
+  L = L.substr(L.rfind('\n') == std::string::npos ? 0 : L.rfind('\n') + 1);
+  L = L.substr(L.find("] ") == std::string::npos ? 0 : L.find("] ") + 2);
+  return L.rfind("[info]\t", 0) == 0 ? L.substr(7) : L;
+}
+
+using Clock = std::chrono::steady_clock;
+
+} // namespace
+
+// A stop signal while the run's statement waits on a table that another session holds locked
+// (here the first: reading the table's columns) ends the run at once, the lock still held: the
+// waiting statement is ended, the log ends with "Stopped" and the counts and nothing else (no
+// failure, no error), and the exit code is that of the signal. SIGHUP (the terminal closed)
+// stops the run as SIGTERM does.
+TEST_F(LongRun, StopSignalsEndAStatementThatWaitsOnALockedTable) {
+  struct TCase {
+    int Signal;
+    const char* Name;
+    int Code;
+  } Cases[] = {{SIGTERM, "SIGTERM", 143}, {SIGINT, "SIGINT", 130}, {SIGHUP, "SIGHUP", 129}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    fs::remove(LogFile);
+    Conn->ExecSQL("LOCK TABLES `" + Table + "` WRITE");
+    // As from a terminal: SIGHUP not ignored, whatever the test itself was started with (a run
+    // that inherits an ignored SIGHUP, as under nohup, keeps ignoring it).
+    std::string Cmd = Command();
+    Cmd.replace(0, 4, "env --default-signal=HUP ");
+    TBackgroundRun R(Dir, Cmd);
+    ASSERT_GT(R.Pid, 0);
+    EXPECT_TRUE(WaitsForALock(*Conn, Table)) << "the run never waited for the table";
+    const auto Start = Clock::now();
+    ::kill(R.Pid, C.Signal);
+    const int Code = R.Wait();
+    const auto Took = Clock::now() - Start;
+    const bool StillWaiting = SomeoneWaitsForALock(*Conn, Table);
+    Conn->ExecSQL("UNLOCK TABLES");
+    const std::string L = Log();
+    EXPECT_EQ(Code, C.Code) << L;
+    EXPECT_LT(Took, std::chrono::seconds(10)) << "only the stop could end the wait: the lock was held";
+    EXPECT_FALSE(StillWaiting);
+    EXPECT_EQ(Count(), 0);
+    EXPECT_EQ(LastLine(L), std::string("Stopped by ") + C.Name + ".") << L;
+    EXPECT_TRUE(Has(L, std::string("Stopped by ") + C.Name + " after 0 records, 0 rows can not convert."))
+        << L;
+    for (const char* Never : {"interrupted", "Convert Failed", "Exception", "[error]"})
+      EXPECT_FALSE(Has(L, Never)) << Never << "\n" << L;
+  }
+}
+
+// The table is locked while the run is under way: its batches wait, on every connection of the
+// load. SIGTERM ends them at once; the rows stored before stay, the rows of the batches it ended
+// are named as not stored, and the counts add up to the rows read.
+TEST_F(LongRun, SigtermEndsBatchesWaitingOnATableLockedMidRun) {
+  TBackgroundRun R(Dir, Command());
+  ASSERT_GT(R.Pid, 0);
+  for (int I = 0; I < 3000 && Count() == 0; ++I)
+    ::usleep(10000);
+  // Taken between two batches, held from then on.
+  Conn->ExecSQL("LOCK TABLES `" + Table + "` WRITE");
+  const int Before = Count();
+  ASSERT_LT(Before, RowCount) << "the run ended before the table was locked";
+  EXPECT_TRUE(WaitsForALock(*Conn, Table));
+  const auto Start = Clock::now();
+  ::kill(R.Pid, SIGTERM);
+  const int Code = R.Wait();
+  const auto Took = Clock::now() - Start;
+  Conn->ExecSQL("UNLOCK TABLES");
+  const std::string L = Log();
+  EXPECT_EQ(Code, 143) << L;
+  EXPECT_LT(Took, std::chrono::seconds(10)) << L;
+  const int Stored = Count();
+  EXPECT_EQ(Stored, Before) << "nothing arrived after the stop";
+  const std::vector<long> Counts = CountsOf(L);
+  EXPECT_EQ(Counts[1], Stored) << L;
+  EXPECT_EQ(Counts[2], 0) << L;
+  EXPECT_GT(Counts[0], Stored) << "the rows of the batches that waited were read" << L;
+  EXPECT_TRUE(
+      Has(L, std::to_string(Counts[0] - Stored) +
+                 " rows read were not stored: the stop ended the statement that sent them (the first: "))
+      << L;
+  EXPECT_TRUE(
+      Has(L, "Stopped by SIGTERM after " + std::to_string(Stored) + " records, 0 rows can not convert."))
+      << L;
+  for (const char* Never : {"interrupted", "Convert Failed", "Exception", "[error]"})
+    EXPECT_FALSE(Has(L, Never)) << Never << "\n" << L;
+}
+
+// A network that drops everything mid-load (a proxy in front of the server stops forwarding):
+// every connection has read and write timeouts, so the run ends when the setting's time has
+// passed, naming the setting, with the rows the server committed counted; exit code 1. And a
+// SIGTERM while the run waits on the silent server ends it promptly (the server cannot be asked
+// to end the statement: the connections are shut on this side).
+TEST_F(LongRun, AServerThatStopsAnsweringEndsTheRunAtItsTimeoutOrAtSigterm) {
+  const test_env::MysqlServer M = test_env::ReadMysqlServer();
+  if (M.Host.empty()) GTEST_SKIP() << "the test MariaDB is reached through a socket, not TCP";
+  struct TCase {
+    const char* Name;
+    int Timeout; // conf.ini [App] ServerTimeout; 0: not set (the default, 600 s)
+    int Signal;
+    int Code;
+  } Cases[] = {{"timeout", 3, 0, 1}, {"SIGTERM", 0, SIGTERM, 143}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Conn->ExecSQL("DELETE FROM `" + Table + "`");
+    fs::remove(LogFile);
+    fs::create_directories(Dir + "config/tabulon");
+    std::ofstream(Dir + "config/tabulon/conf.ini")
+        << (C.Timeout ? "[App]\nServerTimeout=" + std::to_string(C.Timeout) + "\n" : std::string());
+    program_run::TStallingProxy Proxy(M.Host, M.Port);
+    std::string Cmd = Command();
+    const std::string Port = " mysql_port=" + std::to_string(M.Port);
+    Cmd.replace(Cmd.find(Port), Port.size(), " mysql_port=" + std::to_string(Proxy.Port()));
+    TBackgroundRun R(Dir, Cmd);
+    ASSERT_GT(R.Pid, 0);
+    for (int I = 0; I < 3000 && Count() == 0; ++I)
+      ::usleep(10000);
+    Proxy.Stall();
+    const auto Start = Clock::now();
+    if (C.Signal) {
+      ::usleep(500000);
+      ::kill(R.Pid, C.Signal);
+    }
+    const int Code = R.Wait();
+    const auto Took = Clock::now() - Start;
+    const std::string L = Log();
+    EXPECT_EQ(Code, C.Code) << L;
+    EXPECT_LT(Took, std::chrono::seconds(C.Signal ? 15 : 30)) << L;
+    if (!C.Signal) EXPECT_GE(Took, std::chrono::seconds(C.Timeout)) << L;
+    const int Stored = Count();
+    EXPECT_GT(Stored, 0);
+    EXPECT_LT(Stored, RowCount);
+    EXPECT_TRUE(Has(L, "Lost the connection to the server")) << L;
+    if (!C.Signal)
+      EXPECT_TRUE(Has(L, "the server did not answer within 3 seconds, the limit set by ServerTimeout in "
+                         "conf.ini [App]"))
+          << L;
+    else
+      EXPECT_TRUE(Has(L, "Stopped by SIGTERM after " + std::to_string(Stored) + " records")) << L;
+    EXPECT_EQ(CountsOf(L)[1], Stored) << L;
+  }
+}
+
+// A script run (sql=) stopped by SIGTERM while its statement waits on a locked table: the
+// statement is ended, no later statement runs, and the run ends as stopped.
+TEST_F(LongRun, SigtermEndsASqlScriptWaitingOnALockedTable) {
+  std::ofstream(Dir + "script.sql") << "insert into `" << Table << "` values (1, 'one');\n"
+                                    << "insert into `" << Table << "` values (2, 'two');\n";
+  fs::remove(LogFile);
+  Conn->ExecSQL("LOCK TABLES `" + Table + "` WRITE");
+  TBackgroundRun R(Dir, "env XDG_CONFIG_HOME=" + Quote(Dir + "config") + " " + Quote(TABULON_EXE) +
+                            " sql=" + Quote(Dir + "script.sql") + " logfile=" + Quote(LogFile) + LogonArgs());
+  ASSERT_GT(R.Pid, 0);
+  EXPECT_TRUE(WaitsForALock(*Conn, Table));
+  const auto Start = Clock::now();
+  ::kill(R.Pid, SIGTERM);
+  const int Code = R.Wait();
+  const auto Took = Clock::now() - Start;
+  Conn->ExecSQL("UNLOCK TABLES");
+  const std::string L = Log();
+  EXPECT_EQ(Code, 143) << L;
+  EXPECT_LT(Took, std::chrono::seconds(10)) << L;
+  EXPECT_EQ(Count(), 0) << "neither statement stored its row" << L;
+  EXPECT_EQ(LastLine(L), "Stopped by SIGTERM.") << L;
+  for (const char* Never : {"interrupted", "[error]"})
+    EXPECT_FALSE(Has(L, Never)) << Never << "\n" << L;
 }

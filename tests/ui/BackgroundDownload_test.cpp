@@ -83,6 +83,20 @@ protected:
     QProgressBar Bar;
     QLabel Info, Status, Percent;
   };
+  // A download started and followed by the window's event loop to its end: true when the file
+  // was replaced; its error is raised.
+  bool Run(const std::string& url) {
+    bool ended = false, replaced = false;
+    std::exception_ptr failure;
+    EXPECT_TRUE(Download.Start(url, Target, [&](bool r, std::exception_ptr e) {
+      ended = true;
+      replaced = r;
+      failure = e;
+    }));
+    EXPECT_TRUE(WaitFor([&] { return ended; }, 60000));
+    if (failure) std::rethrow_exception(failure);
+    return replaced;
+  }
   QProgressBar& Bar() { return W->Bar; }
   QLabel& Info() { return W->Info; }
   QLabel& Percent() { return W->Percent; }
@@ -97,7 +111,7 @@ protected:
 TEST_F(BackgroundDownload, ShowsTheBytesAndEndsFull) {
   QString during;
   WhenReceived(10000, [&] { QTimer::singleShot(300, [&] { during = Info().text(); }); });
-  EXPECT_TRUE(Download.Run(Server.Url("/slow/book.xlsx"), Target));
+  EXPECT_TRUE(Run(Server.Url("/slow/book.xlsx")));
   EXPECT_TRUE(during.contains(" bytes / 40000 bytes")) << during.toStdString();
   EXPECT_EQ(platform::rtl::ReadFileText(Target), Body);
   EXPECT_EQ(Bar().value(), Bar().maximum());
@@ -115,7 +129,7 @@ TEST_F(BackgroundDownload, StopKeepsThePreviousFile) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Path);
     WhenReceived(c.StopAfter, [&] { Download.Stop(); });
-    EXPECT_FALSE(Download.Run(Server.Url(c.Path), Target));
+    EXPECT_FALSE(Run(Server.Url(c.Path)));
     EXPECT_EQ(platform::rtl::ReadFileText(Target), "previous");
     EXPECT_EQ(Folder(), std::vector<std::string>{"book.xlsx"}) << "no part file is left";
     EXPECT_EQ(Info().text(), "Download Stopped.");
@@ -124,7 +138,7 @@ TEST_F(BackgroundDownload, StopKeepsThePreviousFile) {
 }
 
 TEST_F(BackgroundDownload, FailureReachesTheCaller) {
-  EXPECT_THROW(Download.Run(Server.Url("/missing.xlsx"), Target), std::exception);
+  EXPECT_THROW(Run(Server.Url("/missing.xlsx")), std::exception);
   EXPECT_EQ(platform::rtl::ReadFileText(Target), "previous");
   EXPECT_FALSE(Download.IsRunning());
 }

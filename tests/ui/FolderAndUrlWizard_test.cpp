@@ -216,6 +216,7 @@ TEST_F(FolderAndUrlWizard, AWorkbookFromAUrlIsDownloadedAndImported) {
   QString during;
   QTimer::singleShot(300, url, [&] { during = url->lblMessage->text(); });
   QTest::mouseClick(url->btnSaveFile, Qt::LeftButton);
+  ASSERT_TRUE(ui_test::WaitFor([&] { return !url->Downloader.IsRunning(); }));
   EXPECT_TRUE(during.contains(QString::fromStdString(" bytes / " + std::to_string(body.size()) + " bytes")))
       << during.toStdString();
   EXPECT_EQ(url->lblMessage->text(), "Download Complete.");
@@ -297,6 +298,7 @@ TEST_F(ScreenshotsSetWizard, FolderAndUrlPages) {
   auto* url = Page<TOpenUrlDlg>(0);
   QTest::keyClicks(url->edtUrl, QString::fromStdString(server.Url("/reports/orders.xlsx")));
   QTest::mouseClick(url->btnSaveFile, Qt::LeftButton);
+  ui_test::WaitFor([&] { return !url->Downloader.IsRunning(); });
   Save(url, "wizard-open-url");
 }
 

@@ -4,6 +4,8 @@
 #include "core/AppSettings.h"
 #include "core/DebugHelper.h"
 #include "core/ExceptionStat.h"
+#include "core/FileLogAppender.h"
+#include "core/Log.h"
 #include "core/StrHelpers.h"
 #include "database/MysqlDBLogonOption.h"
 #include "platform/rtl/FileUtils.h"
@@ -631,6 +633,75 @@ TEST_F(ImportWizard, StopEndsARunWhoseStatementWaitsOnALockedTable) {
   Prompter.Answers.push_back(TPromptButton::No); // "Save changed session now?"
   QTest::mouseClick(Output()->btnClose, Qt::LeftButton);
   EXPECT_TRUE(Wizard->Finished());
+}
+
+// A Stop while the table is locked by another session is the user's stop, not a failure: the
+// page says "Stopped" with the counts and nothing else, the status line says it was stopped, no
+// exception report opens, and exception.log gets no error line (the window run's appender).
+TEST_F(ImportWizard, AStopWhileTheTableIsLockedSaysStoppedWithTheCountsAndNothingElse) {
+  NEED_MYSQL_UI();
+  CreateOrders(false);
+  StartWizard();
+  PickSample();
+  QTest::mouseClick(Source()->btnNext, Qt::LeftButton);
+  QTest::mouseClick(Target()->btnNext, Qt::LeftButton);
+  ASSERT_EQ(VisiblePage(), Summary());
+
+  const std::string exceptionLog = GetExceptionLogFileName();
+  std::remove(exceptionLog.c_str());
+  TFileLogAppender errors(exceptionLog);
+  errors.SetErrorLevel();
+  TLog::GetGlobalLogger()->AddAppender(&errors);
+  std::vector<std::string> reports;
+  TExceptionStat::Initialize();
+  TExceptionStat::SetReportHandler([&](const std::string& m) { reports.push_back(m); });
+  struct TUndo {
+    TFileLogAppender& Errors;
+    ~TUndo() {
+      TLog::GetGlobalLogger()->RemoveAppender(&Errors);
+      TExceptionStat::SetReportHandler(nullptr);
+      TExceptionStat::Finalize();
+    }
+  } undo{errors};
+
+  TUniConnection locker;
+  ui_test::ConnectTestServer(locker);
+  locker.ExecSQL("lock tables `" + Schema + "`.orders write");
+  const auto waiting = [&] {
+    return ClientRows("select count(*) from information_schema.processlist where db = '" + Schema +
+                      "' and state like 'Waiting for table%'") != "0\n";
+  };
+  Prompter.Answers.push_back(TPromptButton::Ok);
+  QTest::mouseClick(Summary()->btnNext, Qt::LeftButton);
+  // "Start Converting?" answered, the run's statement waits on the lock.
+  ASSERT_TRUE(WaitFor([&] { return Prompter.Answers.empty() && (!Output()->Running || waiting()); }, 20000))
+      << Memo();
+  ASSERT_TRUE(Output()->Running) << Memo();
+  QTest::mouseClick(Output()->btnStop, Qt::LeftButton);
+  const bool ended = WaitFor([&] { return !Output()->Running; }, 20000);
+  const bool stillWaiting = waiting();
+  locker.ExecSQL("unlock tables");
+  locker.Disconnect();
+  ASSERT_TRUE(ended) << "the stop did not end the statement that waited" << Memo();
+  EXPECT_FALSE(stillWaiting);
+
+  // The output: the item's count, "Stopped", the total; the status line: the item's accounting.
+  const std::string memo = Memo();
+  EXPECT_NE(memo.find("\n0 records,    Elapsed: "), std::string::npos) << memo;
+  EXPECT_NE(memo.find("\nStopped\n"), std::string::npos) << memo;
+  EXPECT_NE(memo.find("Total Convert Records: 0"), std::string::npos) << memo;
+  const std::string status = Output()->lblNotify->text().toStdString();
+  EXPECT_EQ(status.rfind("Stopped.    Rows read: 0, stored: 0, failed rows: 0", 0), 0u) << status;
+  for (const std::string& shown : {memo, status, Output()->lblMessage->text().toStdString()})
+    for (const char* never : {"Convert Failed", "Exception", "interrupted", "Error"})
+      EXPECT_EQ(shown.find(never), std::string::npos) << never << "\n" << shown;
+  EXPECT_EQ(reports, std::vector<std::string>()) << memo;
+  const std::string logged =
+      platform::rtl::FileExists(exceptionLog) ? platform::rtl::ReadFileText(exceptionLog) : std::string();
+  EXPECT_EQ(logged, "") << "exception.log";
+  EXPECT_EQ(ClientRows("select count(*) from orders"), "0\n");
+  EXPECT_TRUE(Output()->btnClose->isEnabled());
+  EXPECT_FALSE(Output()->btnStop->isEnabled());
 }
 
 // "Create New Table" with the keyboard alone: the dialog opens on the table's name (its proposal

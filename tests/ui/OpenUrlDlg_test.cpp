@@ -132,6 +132,7 @@ TEST_F(OpenUrlPage, SaveFileShowsTheBytesAndNextTakesTheFile) {
   });
   timer->start();
   Page->btnSaveFile->click();
+  ASSERT_TRUE(ui_test::WaitFor([&] { return !Page->Downloader.IsRunning(); }));
 
   EXPECT_TRUE(during.contains(QString::fromStdString(" bytes / " + std::to_string(Body.size()) + " bytes")))
       << during.toStdString();
@@ -165,6 +166,7 @@ TEST_F(OpenUrlPage, StopKeepsThePreviousFileAndNextRefuses) {
   std::ofstream(file) << "previous";
   StopAfter(1000);
   Page->btnSaveFile->click();
+  ASSERT_TRUE(ui_test::WaitFor([&] { return !Page->Downloader.IsRunning(); }));
   EXPECT_EQ(Page->lblMessage->text(), "Download Stopped.");
   EXPECT_TRUE(Page->btnSaveFile->isEnabled());
   EXPECT_FALSE(Page->btnStopSave->isEnabled());

@@ -36,6 +36,7 @@
 namespace {
 
 using ui_test::OnModal;
+using ui_test::WaitFor;
 
 class Screenshots : public ui_test::QtTest, protected ui_test::TPictures {};
 
@@ -62,6 +63,7 @@ TEST_F(Screenshots, EveryWindow) {
   if (auto* sql = form.findChild<TSqlForm*>()) {
     sql->edtSql->setPlainText("select * from orders order by OrderId");
     sql->tbRun->click();
+    WaitFor([&] { return !sql->Running(); });
   }
   Save(&form, "main-window");
   Shot<TStartTaskDlg>("start-task", [&] { form.DialogFactory->ShowStartTaskDlg(); });
@@ -135,9 +137,11 @@ TEST_F(Screenshots, SqlWindowAndFieldEditors) {
                             "insert into orders values (2, &&who, 80.00, '2024-02-01');\n"
                             "insert into orders values (3, 'Smith', 310.25, null);\n");
   form.tbRun->click();
+  WaitFor([&] { return !form.Running(); });
   Save(&form, "sql-window-info");
   form.edtSql->setPlainText("select * from orders order by OrderId");
   form.tbRun->click();
+  WaitFor([&] { return !form.Running(); });
   Save(&form, "sql-window-result");
   form.SqlGrid->setCurrentIndex(form.SqlGrid->model()->index(1, 1));
   Shot<TCommonFieldEditForm>("field-editor-text", [&] { form.mniEditCell->trigger(); });
@@ -145,9 +149,11 @@ TEST_F(Screenshots, SqlWindowAndFieldEditors) {
   Shot<TCommonFieldEditForm>("field-editor-date", [&] { form.mniEditCell->trigger(); });
   form.edtSql->setPlainText("select * from big_orders;\nselect * from no_such_table;");
   form.tbRun->click();
+  WaitFor([&] { return !form.Running(); });
   Save(&form, "sql-window-error");
   form.edtSql->setPlainText("select Customer, count(*) as Orders from orders group by Customer");
   form.tbRun->click();
+  WaitFor([&] { return !form.Running(); });
   Save(&form, "sql-window-read-only");
 }
 

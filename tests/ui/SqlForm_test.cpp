@@ -109,7 +109,12 @@ protected:
   // Types the text into the editor and presses Run, as a user does.
   void Run(TSqlForm& f, const std::string& sql) {
     f.edtSql->setPlainText(QString::fromStdString(sql));
+    RunShown(f);
+  }
+  // Run, and the window's event loop until the run has ended and shows its outcome.
+  static void RunShown(TSqlForm& f) {
     f.tbRun->click();
+    EXPECT_TRUE(WaitFor([&] { return !f.Running(); }, 60000)) << "the run never ended";
   }
   std::vector<std::string> InfoLines(TSqlForm& f) {
     std::vector<std::string> lines;
@@ -177,7 +182,7 @@ TEST_F(SqlFormDb, AQueryShowsItsRowsAndTheRecordCountAndTime) {
   c.setPosition(f.edtSql->toPlainText().indexOf("select 2"));
   c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
   f.edtSql->setTextCursor(c);
-  f.tbRun->click();
+  RunShown(f);
   EXPECT_EQ(f.SqlGrid->model()->headerData(0, Qt::Horizontal).toString(), "b");
 }
 
@@ -236,7 +241,7 @@ TEST_F(SqlFormDb, AHundredThousandRowTableOpensWithoutBeingReadWhole) {
                   "select n, concat('v', n) from s");
   TSqlForm& f = Form();
   f.SetSqlText("select * from " + big);
-  f.tbRun->click();
+  RunShown(f);
   EXPECT_EQ(f.pnlResult->currentWidget(), f.pnlGrid);
   EXPECT_LE(f.dsQuery->RowsFetched(), 2 * TQueryRowModel::DefaultBlockRows);
   EXPECT_TRUE(f.SqlStatusBar->currentMessage().startsWith(QString::number(TQueryRowModel::DefaultBlockRows) +
@@ -522,6 +527,7 @@ TEST_F(SqlFormDb, TheMainWindowOpensQueriesFilesAndTableDataInSqlWindows) {
   auto* data = qobject_cast<TSqlForm*>(main.pgcChild->widget(0));
   ASSERT_NE(data, nullptr);
   EXPECT_NE(main.pgcChild->tabText(0).indexOf(QString::fromStdString(keyed_)), -1);
+  ASSERT_TRUE(WaitFor([&] { return !data->Running(); }));
   EXPECT_EQ(data->dsQuery->rowCount(), 3);
   EXPECT_EQ(data->pnlResult->currentWidget(), data->pnlGrid);
 
@@ -710,6 +716,7 @@ TEST_F(SqlFormDb, CtrlEnterRunsAndAnErrorNamesTheLineOfItsStatement) {
     f.edtSql->setPlainText(QString::fromStdString(c.script));
     f.edtSql->setFocus();
     QTest::keyClick(f.edtSql, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([&] { return !f.Running(); }, 60000)) << "the run never ended";
     EXPECT_EQ(f.edtSql->toPlainText().toStdString(), c.script) << "the key runs and types nothing";
     const auto lines = InfoLines(f);
     ASSERT_GE(lines.size(), 3u) << c.script << "\n -> " << f.memInfo->toPlainText().toStdString();
@@ -730,6 +737,7 @@ TEST_F(SqlFormDb, CtrlEnterRunsAndAnErrorNamesTheLineOfItsStatement) {
   cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
   f.edtSql->setTextCursor(cursor);
   QTest::keyClick(f.edtSql, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+  ASSERT_TRUE(WaitFor([&] { return !f.Running(); }, 60000)) << "the run never ended";
   EXPECT_EQ(InfoLines(f)[0].rfind("Line 2, \"" + bad + "\": ", 0), 0u) << InfoLines(f)[0];
   EXPECT_EQ(Scalar("select group_concat(id order by id) from " + keyless_), "1,1,7");
 }

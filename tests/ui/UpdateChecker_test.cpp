@@ -282,7 +282,9 @@ TEST_F(UpdateCheckTest, TheAutomaticCheckNeverHoldsUpTheWindowAndOffersTheNewVer
     if (auto* l = w->findChild<QLabel*>("lblHeader")) header = l->text().toStdString();
     static_cast<QDialog*>(w)->accept();
   });
+  caption.clear();
   TNotifyUpdateDlg::CheckNow(&window);
+  ASSERT_TRUE(WaitFor([&] { return !caption.empty(); }));
   EXPECT_EQ(caption, "Check Update");
   EXPECT_EQ(header, "This is the latest version (4.5) of Tabulon");
   EXPECT_EQ(Requests(), before + 1);

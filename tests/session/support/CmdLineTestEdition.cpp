@@ -71,7 +71,7 @@ int TFakeDBSide::StatementCount(const std::string& Text) {
   return N;
 }
 
-void TFakeDBSide::ExecuteScript(const std::string&) {
+void TFakeDBSide::ExecuteScript(const std::string&, TStopRequest&) {
   Calls.push_back("script");
   if (!ScriptError.empty()) throw Exception(ScriptError);
 }

@@ -42,5 +42,5 @@ public:
   bool LogonViaCmd(const TNameValueList& Params) override;
   bool LogonViaIni(const std::string& FileName, const std::string& Section) override;
   int StatementCount(const std::string& Text) override;
-  void ExecuteScript(const std::string& Text) override;
+  void ExecuteScript(const std::string& Text, TStopRequest& Stop) override;
 };
