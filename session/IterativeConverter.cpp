@@ -13,6 +13,7 @@
 #include "session/TimeTexts.h"
 
 #include <algorithm>
+#include <exception>
 #include <new>
 #include <optional>
 
@@ -74,10 +75,12 @@ void TIterativeConverter::EndConvert() {
 }
 
 bool TIterativeConverter::Execute() {
+  RowsBegan = false;
   try {
     Init();
     if (!IsNothingToConvert()) {
       StartConvert();
+      RowsBegan = true;
       DoConvert();
       EndConvert();
     }
@@ -168,6 +171,7 @@ bool TGridDataConverter::IsNTo1() const {
 }
 
 void TGridDataConverter::Init() {
+  CountsReported = false;
   // When no earlier item of an N-to-1 run got as far as opening the load (the first items
   // failed), this item prepares and opens it as the first one would; otherwise every later item
   // would fail for want of a writer and all their rows would be lost.
@@ -295,11 +299,57 @@ void TGridDataConverter::ReportRowCounts() {
     Status.Message = std::to_string(Unmatched) + " rows matched no key";
     Status.Fire(Status.OnMessage);
   }
-  Status.Message = "Rows read: " + std::to_string(Count) +
-                   ", stored: " + std::to_string(Status.ConvertedCount) +
+  Status.Message = "Rows read: " + std::to_string(Count) + ", " + DataWriter->TakenRowsWord() + ": " +
+                   std::to_string(Status.ConvertedCount) +
                    ", failed rows: " + std::to_string(Status.ErrorCount) +
                    ", matched no key: " + std::to_string(Unmatched);
   Status.Fire(Status.OnMessage);
+  CountsReported = true;
+}
+
+void TGridDataConverter::EndConvertFailed() {
+  if (CountsReported || !DataWriter) return;
+  // A row that the failure met after it was read counts as read.
+  if (Step == "ConvertOneRecord" || Step == "DoAfterConvertSome") ++Count;
+  // The load ends here as at the item's normal end (a load that later items of an N-to-1 run go
+  // on with stays open), so that the counts say what the target holds; a failure to finish it
+  // is raised once the counts are out.
+  std::exception_ptr FinishError;
+  if (OpenWriter == DataWriter && (!IsNTo1() || ConvertItem->DestOptions->IsLastItem)) {
+    // The last batches go as at the loop's end, their failed rows counted (a load that has not
+    // touched its target yet is left to its own finish, which decides whether anything goes).
+    if (DataWriter->IsBatchMode() && !DataWriter->TargetUntouched()) {
+      try {
+        DataWriter->FlushBatch();
+      } catch (const EBatchRowsFailed& E) {
+        try {
+          HandleWriteError(E);
+        } catch (const EInOutError& B) {
+          // The rows are counted; the bad-row file that should keep them is what failed.
+          Status.ErrorMessage = B.what();
+          Status.Fire(Status.OnError);
+        }
+      } catch (const std::bad_alloc&) {
+        throw;
+      } catch (...) {
+        FinishError = std::current_exception();
+      }
+    }
+    try {
+      FinishOpenLoad();
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (...) {
+      if (!FinishError) FinishError = std::current_exception();
+    }
+  }
+  const int64_t Committed = DataWriter->GetCommittedCount();
+  if (DataWriter->TargetUntouched())
+    Status.ConvertedCount = 0; // a script that could not be written whole is not there at all
+  else if (Committed >= 0 && CommittedBefore >= 0)
+    Status.ConvertedCount = static_cast<int>(Committed - CommittedBefore);
+  ReportRowCounts();
+  if (FinishError) std::rethrow_exception(FinishError);
 }
 
 void TGridDataConverter::ReportSourceMessages() {

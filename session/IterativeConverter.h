@@ -34,12 +34,17 @@ public:
   int LoggedErrorCount = 0;
   bool LimitLogged = false; // the error limit's message went to the log
   int Count = 0;            // records taken from the reader in the current loop
+  bool RowsBegan = false;   // the current item got past StartConvert
   std::string Step;         // the loop step in progress
 
   virtual void Init() {}
   virtual void StartConvert();
   virtual void FinishConvertLoop() {}
   virtual void EndConvert();
+  // Called by whoever runs the item when it ended by a failure after its rows began (RowsBegan;
+  // a file that cannot be written), after that failure is reported: what the item did is still
+  // accounted for in the log. Raises when the load cannot be finished.
+  virtual void EndConvertFailed() {}
   virtual void CleanUp() {}
   virtual bool IsNothingToConvert() { return false; }
   virtual bool HasNext() = 0;
@@ -99,6 +104,9 @@ public:
   void FinishOpenLoad();
   // The run's log gets the item's row accounting: read = stored + failed + matched no key.
   void ReportRowCounts();
+  void EndConvertFailed() override;
+  // The item's accounting went to the log (its counts are the item's own, not an earlier one's).
+  bool CountsReported = false;
 
 private:
   bool IsNTo1() const;

@@ -38,6 +38,8 @@ public:
   void SetFieldNames(const std::vector<std::string>& Names) { FieldNames = Names; }
   const std::vector<std::string>& GetFieldNames() override { return FieldNames; }
   std::string GetDestDesc() override { return "To File: " + FileName; }
+  // The rows go to a file; a script stores them only when it runs.
+  const char* TakenRowsWord() override { return "written"; }
   void InitBySourceTableStruct(TTableStruct& Struct) override;
   virtual void SetTableStruct(TTableStruct& Struct);
   // Creates the folder of FileName with its missing parents; raises EInOutError when it cannot.

@@ -802,6 +802,34 @@ TEST_F(LongRun, SqlFileThatCannotBeWrittenLeavesThePreviousOne) {
   EXPECT_EQ(Count(), 0);
 }
 
+// A direct load whose bad-row file cannot be written to its end (the file size limit stands in for
+// a full disk) fails, and still ends with its accounting: the rows the table holds as stored, the
+// rows that failed, adding up to the rows read, and the run's total.
+TEST_F(CmdLineRun, ALoadEndingOnAFullDiskStillGivesItsAccounting) {
+  Create("id INT PRIMARY KEY, name VARCHAR(5)");
+  {
+    std::ofstream Out(Dir + "half-bad.csv");
+    Out << "id;name\n";
+    for (int I = 1; I <= 20000; ++I)
+      Out << I << ";" << (I % 2 ? std::string("ok") : std::string(100, 'x')) << "\n";
+  }
+  std::ofstream(Dir + "half-bad.xlf")
+      << "[Load]\nConvertType=ExcelToTable\nSourceFile=" << Dir
+      << "half-bad.csv\nHeader=1\nDestTable=" << Table << "\nLoadType=0\nErrorsToAllow=0\n";
+  TProgramResult R =
+      Run(Dir + "half-bad.xlf", "prlimit --fsize=300000 env XDG_CONFIG_HOME=" + Quote(Dir + "config"));
+  const std::string L = Log();
+  EXPECT_EQ(R.Code, 1) << L;
+  EXPECT_TRUE(Has(L, "File too large")) << L;
+  const int Stored = std::stoi(Select(*Conn, "select count(*) from `" + Table + "`").front());
+  const std::vector<long> Counts = CountsOf(L);
+  EXPECT_GT(Counts[0], 0) << L;
+  EXPECT_LT(Counts[0], 20000) << L;
+  EXPECT_EQ(Counts[1], Stored) << L;
+  EXPECT_EQ(Counts[0], Counts[1] + Counts[2]) << L;
+  EXPECT_TRUE(Has(L, "Total Convert Records: " + std::to_string(Stored) + "\n")) << L;
+}
+
 // A device or a pipe named as the SQL file is written as it is, never replaced by a file: writes
 // that fail stop the run with one message.
 TEST_F(CmdLineRun, SqlFileTargetThatIsADeviceOrAPipeIsWrittenAsItIs) {
