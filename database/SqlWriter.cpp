@@ -60,6 +60,7 @@ void TSqlWriter::BeforeWork() {
   if (UsesUpdateKey(Load) && SqlCreator->UpdateKeyColumn() < 0)
     throw ERunRefused("Update key '" + TableStruct->UpdateKey + "' is not among the columns of " +
                       SqlCreator->GetQualifiedTableName() + ": no SQL file was written");
+  if (Load == TLoadType::Replace && IsMysql()) CheckReplace();
   // Values with a zone are written in the zone of the logon's session, and the script runs in
   // that zone: a TIMESTAMP gets the instant the direct load gives it.
   std::string Zone;
@@ -87,6 +88,22 @@ void TSqlWriter::BeforeWork() {
     WriteText("set @tabulon_time_zone = @@session.time_zone;\r\nset session time_zone = '" + Zone + "';\r\n");
   ZoneSet = !Zone.empty();
   if (Load == TLoadType::Replace) WriteText(SqlCreator->BuildDeleteSql() + ";\r\n");
+}
+
+void TSqlWriter::CheckReplace() {
+  TUniConnection* Logon = DestDBObjectFactory ? DestDBObjectFactory->GetConnection() : nullptr;
+  const std::string Table = SqlCreator->GetQualifiedTableName();
+  if (!Logon || !Logon->Connected() || Logon->ProviderName() != "MySQL") {
+    Warn("Warning: no connection to look up the tables that follow " + Table +
+         " by foreign keys: where one says ON DELETE CASCADE or SET NULL, the script's Replace deletes "
+         "or changes its rows");
+    return;
+  }
+  const std::string Names =
+      TMysqlDBHelper::TablesEmptyingWouldChange(*Logon, TableStruct->SchemaName, TableStruct->TableName);
+  if (!Names.empty())
+    throw ERunRefused("Replace would empty " + Table + ", and the foreign keys of " + Names +
+                      " would delete or change their rows with it: no SQL file was written");
 }
 
 void TSqlWriter::AfterWork() {

@@ -31,6 +31,9 @@ public:
   void AfterWork() override;
 
 private:
+  // Raises ERunRefused when the script's Replace would empty a table that other tables follow
+  // with ON DELETE CASCADE or SET NULL, as the direct load refuses it.
+  void CheckReplace();
   bool IsMysql() const;
   bool ZoneSet = false;
 };

@@ -743,6 +743,66 @@ TEST_F(CmdLineRun, ReplaceRefusesToEmptyATableOthersFollow) {
   }
 }
 
+// A Replace written to a SQL file is refused as the direct load is when another table follows the
+// target with ON DELETE CASCADE or SET NULL (the script's delete would empty or change that
+// table): no script is written and the previous one stays. A key that only restricts gives a
+// script whose delete fails in the client, which then leaves both tables as they were; without
+// child rows the script gives the direct load's table.
+TEST_F(CmdLineRun, SqlFileReplaceRefusesToEmptyATableOthersFollow) {
+  const std::string Child = Table + "_child", Script = Dir + "replace.sql";
+  struct TCase {
+    const char* Rule;
+    bool ChildRows;
+    int Code;
+    std::string Says;
+    bool ClientRuns;
+  } Cases[] = {
+      {"CASCADE", true, 2, "the foreign keys of " + Child + " (ON DELETE CASCADE) would delete or change",
+       false},
+      {"CASCADE", false, 2, "the foreign keys of " + Child + " (ON DELETE CASCADE) would delete or change",
+       false},
+      {"SET NULL", true, 2, "the foreign keys of " + Child + " (ON DELETE SET NULL) would delete or change",
+       false},
+      {"RESTRICT", true, 0, "written: " + std::to_string(ExpectedOrders().size()) + ", failed rows: 0",
+       false},
+      {"RESTRICT", false, 0, "written: " + std::to_string(ExpectedOrders().size()) + ", failed rows: 0",
+       true},
+  };
+  const Rows Old = {"1|Old Customer|2020-01-01|1", "2|Other Customer|2020-01-02|2"};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(std::string(C.Rule) + (C.ChildRows ? " with rows" : " without rows"));
+    testdb::DropTable DropChild(*Conn, Child);
+    Conn->ExecSQL("DROP TABLE IF EXISTS `" + Child + "`");
+    Create();
+    Conn->ExecSQL("INSERT INTO `" + Table +
+                  "` VALUES (1, 'Old Customer', '2020-01-01', 1), (2, 'Other Customer', '2020-01-02', 2)");
+    Conn->ExecSQL("CREATE TABLE `" + Child +
+                  "` (id INT PRIMARY KEY, order_id INT, FOREIGN KEY (order_id) REFERENCES `" + Table +
+                  "` (order_id) ON DELETE " + C.Rule + ")");
+    if (C.ChildRows) Conn->ExecSQL("INSERT INTO `" + Child + "` VALUES (10, 1), (20, 2)");
+    fs::remove(LogFile);
+    fs::remove(Script + ".bak");
+    std::ofstream(Script) << "previous script\n";
+    TProgramResult R =
+        Run(Session("LoadType=1\nSaveTo=SQL File\nSaveToSqlFile=" + Script + "\nSqlToSqlEncoding=UTF-8\n"));
+    EXPECT_EQ(R.Code, C.Code) << Log();
+    EXPECT_TRUE(Has(Log(), C.Says)) << Log();
+    if (C.Code == 2) {
+      EXPECT_TRUE(Has(Log(), "no SQL file was written")) << Log();
+      EXPECT_EQ(platform::rtl::ReadFileText(Script), "previous script\n");
+      EXPECT_FALSE(fs::exists(Script + ".bak"));
+    } else {
+      EXPECT_EQ(platform::rtl::ReadFileText(Script + ".bak"), "previous script\n");
+      EXPECT_EQ(RunClient(Script, Dir + "client.err"), C.ClientRuns)
+          << platform::rtl::ReadFileText(Dir + "client.err");
+    }
+    EXPECT_EQ(Content(), C.ClientRuns ? ExpectedOrders() : Old) << Log();
+    EXPECT_EQ(Select(*Conn, "select id, order_id from `" + Child + "` order by id"),
+              C.ChildRows ? (Rows{"10|1", "20|2"}) : Rows{});
+    Conn->ExecSQL("DROP TABLE `" + Child + "`");
+  }
+}
+
 // A connection killed mid-Append stops the run at once: the log says the connection was lost and
 // which row was the first not stored, counts as stored exactly the rows the table holds, and the
 // run ends with exit code 1.
