@@ -87,6 +87,9 @@ void TSqlWriter::BeforeWork() {
   if (!Zone.empty())
     WriteText("set @tabulon_time_zone = @@session.time_zone;\r\nset session time_zone = '" + Zone + "';\r\n");
   ZoneSet = !Zone.empty();
+  // The rows are one transaction: a statement that fails stops the client (unless --force) and
+  // the table is left as it was, so running the mended script again applies nothing twice.
+  if (IsMysql()) WriteText("start transaction;\r\n");
   if (Load == TLoadType::Replace) WriteText(SqlCreator->BuildDeleteSql() + ";\r\n");
 }
 
@@ -107,6 +110,7 @@ void TSqlWriter::CheckReplace() {
 }
 
 void TSqlWriter::AfterWork() {
+  if (IsOpen() && IsMysql()) WriteText("commit;\r\n");
   if (IsOpen() && IsMysql()) WriteText("set session sql_mode = @tabulon_sql_mode;\r\n");
   if (IsOpen() && ZoneSet) WriteText("set session time_zone = @tabulon_time_zone;\r\n");
   TFlatFileWriter::AfterWork();

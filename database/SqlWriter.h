@@ -1,8 +1,9 @@
 #pragma once
 // Writes the rows of a table destination as a SQL script instead of loading them: for each row
 // the statement of the load type with the row's values as SQL literals ("delete from" first for
-// Replace). Statements end with ";" and CR LF. The file, its encoding, byte-order mark and the
-// ".bak" of a previous file are the flat-file writer's.
+// Replace), all in one transaction, so that a script the client stops part way leaves a
+// transactional table as it was. Statements end with ";" and CR LF. The file, its encoding,
+// byte-order mark and the ".bak" of a previous file are the flat-file writer's.
 #include "database/SqlCreator.h"
 #include "source/FileWriter.h"
 
