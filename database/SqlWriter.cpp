@@ -109,6 +109,15 @@ void TSqlWriter::CheckReplace() {
                       " would delete or change their rows with it: no SQL file was written");
 }
 
+void TSqlWriter::DiscardUnsent() {
+  const bool Dropped = IsOpen() && TargetUntouched();
+  TFlatFileWriter::DiscardUnsent();
+  if (Dropped)
+    Warn("The SQL file \"" + FileName +
+         "\" is not written: the run stopped before its end, and a part of a script would run a part of "
+         "the load. A file of that name is left as it was.");
+}
+
 void TSqlWriter::AfterWork() {
   if (IsOpen() && IsMysql()) WriteText("commit;\r\n");
   if (IsOpen() && IsMysql()) WriteText("set session sql_mode = @tabulon_sql_mode;\r\n");

@@ -3,7 +3,8 @@
 // the statement of the load type with the row's values as SQL literals ("delete from" first for
 // Replace), all in one transaction, so that a script the client stops part way leaves a
 // transactional table as it was. Statements end with ";" and CR LF. The file, its encoding,
-// byte-order mark and the ".bak" of a previous file are the flat-file writer's.
+// byte-order mark and the ".bak" of a previous file are the flat-file writer's; the script takes
+// its name only when complete (a stopped or killed run leaves the previous one).
 #include "database/SqlCreator.h"
 #include "source/FileWriter.h"
 
@@ -30,6 +31,7 @@ public:
   void SetCellDate(int I, const std::string& Value, const TCellDate& Date) override;
   void Write() override;
   void AfterWork() override;
+  void DiscardUnsent() override;
 
 private:
   // Raises ERunRefused when the script's Replace would empty a table that other tables follow

@@ -860,6 +860,10 @@ TEST_F(LongRun, SqlFileThatCannotBeWrittenLeavesThePreviousOne) {
   for (const auto& F : fs::directory_iterator(Dir))
     EXPECT_EQ(F.path().filename().string().find(".tabulon-"), std::string::npos) << F.path();
   EXPECT_EQ(Count(), 0);
+  // The run still gives its accounting: the rows read, and none in a script.
+  static const std::regex Counts(R"(Rows read: [1-9]\d*, written: 0, failed rows: 0)");
+  EXPECT_TRUE(std::regex_search(L, Counts)) << L;
+  EXPECT_TRUE(Has(L, "Total Convert Records: 0\n")) << L;
 }
 
 // A direct load whose bad-row file cannot be written to its end (the file size limit stands in for
@@ -888,6 +892,83 @@ TEST_F(CmdLineRun, ALoadEndingOnAFullDiskStillGivesItsAccounting) {
   EXPECT_EQ(Counts[1], Stored) << L;
   EXPECT_EQ(Counts[0], Counts[1] + Counts[2]) << L;
   EXPECT_TRUE(Has(L, "Total Convert Records: " + std::to_string(Stored) + "\n")) << L;
+}
+
+// A Replace into a SQL file that is stopped (SIGINT, SIGTERM) or killed (SIGKILL) mid-run never
+// puts a part of a script under the target's name: the previous script stays there untouched (no
+// ".bak" is made), a stop removes its temporary file and says that the script was not written,
+// and the next run removes a killed run's temporary file (only when its process is gone).
+TEST_F(LongRun, SqlFileStoppedOrKilledNeverTakesTheTargetsName) {
+  const std::string Script = Dir + "out.sql";
+  std::ofstream(Dir + "long.xlf") << "[Load]\nConvertType=ExcelToTable\nSourceFile=" << Dir
+                                  << "long.csv\nHeader=1\nDestTable=" << Table
+                                  << "\nLoadType=1\nSaveTo=SQL File\nSaveToSqlFile=" << Script
+                                  << "\nSqlToSqlEncoding=UTF-8\n";
+  Conn->ExecSQL("INSERT INTO `" + Table + "` VALUES (900001, 'old one')");
+  auto Temps = [&] {
+    std::vector<std::string> Out;
+    for (const auto& F : fs::directory_iterator(Dir)) {
+      const std::string Name = F.path().filename().string();
+      if (Name.rfind(".tabulon-", 0) == 0) Out.push_back(Name);
+    }
+    return Out;
+  };
+  struct TCase {
+    int Signal;
+    const char* Name;
+    int Code;
+  } Cases[] = {{SIGINT, "SIGINT", 130}, {SIGTERM, "SIGTERM", 143}, {SIGKILL, "SIGKILL", 128 + SIGKILL}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::ofstream(Script) << "previous script\n";
+    fs::remove(Script + ".bak");
+    fs::remove(LogFile);
+    TBackgroundRun R(Dir, Command());
+    ASSERT_GT(R.Pid, 0);
+    // Held once a good part of the script is on its way.
+    bool Writing = false;
+    for (int I = 0; I < 3000 && !Writing; ++I) {
+      for (const auto& T : Temps()) {
+        std::error_code Ec;
+        const auto Size = fs::file_size(Dir + T, Ec);
+        Writing = Writing || (!Ec && Size > 200000);
+      }
+      if (!Writing) ::usleep(10000);
+    }
+    ::kill(R.Pid, SIGSTOP);
+    ::kill(R.Pid, C.Signal);
+    ::kill(R.Pid, SIGCONT);
+    EXPECT_TRUE(Writing) << Log();
+    EXPECT_EQ(R.Wait(), C.Code) << Log();
+    const std::string L = Log();
+    EXPECT_EQ(platform::rtl::ReadFileText(Script), "previous script\n");
+    EXPECT_FALSE(fs::exists(Script + ".bak"));
+    EXPECT_EQ(Count(), 1);
+    if (C.Signal == SIGKILL) {
+      EXPECT_EQ(Temps().size(), 1u);
+      continue;
+    }
+    EXPECT_EQ(Temps(), std::vector<std::string>{}) << L;
+    EXPECT_TRUE(Has(L, "] Stopped\n")) << L;
+    EXPECT_TRUE(Has(L, "The SQL file \"" + Script + "\" is not written")) << L;
+    EXPECT_TRUE(Has(L, std::string("Stopped by ") + C.Name + " after 0 records")) << L;
+    static const std::regex Counts(R"(Rows read: [1-9]\d*, written: 0, failed rows: 0)");
+    EXPECT_TRUE(std::regex_search(L, Counts)) << L;
+  }
+  // The killed run's file is removed by the next run, which says so; a file of a process that
+  // lives is not.
+  const std::vector<std::string> Killed = Temps();
+  ASSERT_EQ(Killed.size(), 1u);
+  const std::string Alive = ".tabulon-" + std::to_string(::getpid()) + "-0.tmp";
+  std::ofstream(Dir + Alive) << "a run that goes on";
+  fs::remove(LogFile);
+  TBackgroundRun R(Dir, Command());
+  EXPECT_EQ(R.Wait(), 0) << Log();
+  EXPECT_EQ(Temps(), std::vector<std::string>{Alive}) << Log();
+  EXPECT_TRUE(Has(Log(), Dir + Killed[0])) << Log();
+  EXPECT_EQ(platform::rtl::ReadFileText(Script + ".bak"), "previous script\n");
+  ASSERT_TRUE(RunClient(Script, Dir + "client.err")) << platform::rtl::ReadFileText(Dir + "client.err");
+  EXPECT_EQ(Count(), RowCount);
 }
 
 // A device or a pipe named as the SQL file is written as it is, never replaced by a file: writes
