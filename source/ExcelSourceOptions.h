@@ -8,6 +8,10 @@
 class TExcelSourceOptions : public TFileSourceOptions {
 public:
   std::string Sheet;
+  // The Sheet key as the session file holds it, when loading took apostrophes off it ('Q1' for
+  // Sheet Q1), else empty: a run takes the sheet of exactly that name where the workbook has one
+  // (SheetNameCandidates), and saving writes it back as it was.
+  std::string SheetAsWritten;
   bool Header = false;
   TExcelReader* ExcelReader = nullptr; // the base's data reader, made by CreateDataReader
 
@@ -19,6 +23,8 @@ public:
   bool HasHeader() override { return Header; }
   std::string GetSourceDesc() override;
   void SetSheet(const std::string& Name);
+  // The name the reader looks the sheet up by.
+  const std::string& SheetRequested() const { return SheetAsWritten.empty() ? Sheet : SheetAsWritten; }
 };
 
 // Registers the workbook source ("Excel") with the family's session object factory.
