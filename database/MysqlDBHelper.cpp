@@ -200,3 +200,38 @@ TMysqlDBHelper::UniqueIndexes(TUniConnection& connection, const std::string& qua
   q.Close();
   return unique;
 }
+
+std::string TMysqlDBHelper::TablesEmptyingWouldChange(TUniConnection& connection, const std::string& schema,
+                                                      const std::string& table) {
+  std::string own;
+  {
+    TUniQuery d(&connection);
+    d.SetSQL("select database()");
+    d.Open();
+    own = d.Eof() ? std::string() : d.Fields(0).AsString();
+    d.Close();
+  }
+  TUniQuery q(&connection);
+  q.SetSQL("select CONSTRAINT_SCHEMA, TABLE_NAME, DELETE_RULE from "
+           "information_schema.REFERENTIAL_CONSTRAINTS where UNIQUE_CONSTRAINT_SCHEMA = " +
+           std::string(schema.empty() ? "database()" : ":s") +
+           " and REFERENCED_TABLE_NAME = :t and DELETE_RULE in ('CASCADE', 'SET NULL') "
+           "order by CONSTRAINT_SCHEMA, TABLE_NAME, CONSTRAINT_NAME");
+  if (!schema.empty()) q.ParamByName("s").SetAsString(schema);
+  q.ParamByName("t").SetAsString(table);
+  q.Open();
+  std::string names;
+  std::set<std::string> seen;
+  const std::string tableSchema = schema.empty() ? own : schema;
+  while (!q.Eof()) {
+    const std::string s = q.Fields(0).AsString(), t = q.Fields(1).AsString();
+    const std::string rule = q.Fields(2).AsString();
+    if (!(s == tableSchema && t == table)) {
+      const std::string name = (s == own ? t : s + "." + t) + " (ON DELETE " + rule + ")";
+      if (seen.insert(name).second) names += (names.empty() ? "" : ", ") + name;
+    }
+    q.Next();
+  }
+  q.Close();
+  return names;
+}

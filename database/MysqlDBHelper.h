@@ -45,6 +45,13 @@ public:
   // columns in lower case.
   static std::map<std::string, std::set<std::string>> UniqueIndexes(TUniConnection& connection,
                                                                     const std::string& qualifiedTable);
+  // The other tables whose foreign keys would delete or change their rows when the table's rows
+  // are deleted (ON DELETE CASCADE or SET NULL), as "name (ON DELETE rule)" joined by ", "; a
+  // table of another schema than the connection's is named with its schema. Empty when none. A
+  // key of the table onto itself is left out: it reaches only rows that go anyway. Schema empty:
+  // the connection's database.
+  static std::string TablesEmptyingWouldChange(TUniConnection& connection, const std::string& schema,
+                                               const std::string& table);
   // The offset east of UTC, in minutes, of the connection's session time zone now.
   static int SessionZoneMinutes(TUniConnection& connection);
   // The session's time zone as a "+hh:mm" offset.

@@ -65,6 +65,7 @@ void TSqlWriter::BeforeWork() {
   if (UsesUpdateKey(Load) && KeyColumn < 0)
     throw ERunRefused("Update key '" + TableStruct->UpdateKey + "' is not among the columns of " +
                       SqlCreator->GetQualifiedTableName() + ": no SQL file was written");
+  if (Load == TLoadType::Replace && IsMysql()) CheckReplace();
   // Values with a zone are written in the zone of the logon's session, and the script runs in
   // that zone: a TIMESTAMP gets the instant the direct load gives it.
   std::string Zone;
@@ -92,7 +93,35 @@ void TSqlWriter::BeforeWork() {
   if (!Zone.empty())
     WriteText("set @tabulon_time_zone = @@session.time_zone;\r\nset session time_zone = '" + Zone + "';\r\n");
   ZoneSet = !Zone.empty();
+  // The rows are one transaction: a statement that fails stops the client (unless --force) and
+  // the table is left as it was, so running the mended script again applies nothing twice.
+  if (IsMysql()) WriteText("start transaction;\r\n");
   if (Load == TLoadType::Replace) WriteText(SqlCreator->BuildDeleteSql() + ";\r\n");
+}
+
+void TSqlWriter::CheckReplace() {
+  TUniConnection* Logon = DestDBObjectFactory ? DestDBObjectFactory->GetConnection() : nullptr;
+  const std::string Table = SqlCreator->GetQualifiedTableName();
+  if (!Logon || !Logon->Connected() || Logon->ProviderName() != "MySQL") {
+    Warn("Warning: no connection to look up the tables that follow " + Table +
+         " by foreign keys: where one says ON DELETE CASCADE or SET NULL, the script's Replace deletes "
+         "or changes its rows");
+    return;
+  }
+  const std::string Names =
+      TMysqlDBHelper::TablesEmptyingWouldChange(*Logon, TableStruct->SchemaName, TableStruct->TableName);
+  if (!Names.empty())
+    throw ERunRefused("Replace would empty " + Table + ", and the foreign keys of " + Names +
+                      " would delete or change their rows with it: no SQL file was written");
+}
+
+void TSqlWriter::DiscardUnsent() {
+  const bool Dropped = IsOpen() && TargetUntouched();
+  TFlatFileWriter::DiscardUnsent();
+  if (Dropped)
+    Warn("The SQL file \"" + FileName +
+         "\" is not written: the run stopped before its end, and a part of a script would run a part of "
+         "the load. A file of that name is left as it was.");
 }
 
 void TSqlWriter::AfterWork() {
@@ -100,6 +129,7 @@ void TSqlWriter::AfterWork() {
     Warn(Line);
   const std::string NullKeys = SqlCreator->NullKeyReport();
   if (!NullKeys.empty()) Warn(NullKeys);
+  if (IsOpen() && IsMysql()) WriteText("commit;\r\n");
   if (IsOpen() && IsMysql()) WriteText("set session sql_mode = @tabulon_sql_mode;\r\n");
   if (IsOpen() && ZoneSet) WriteText("set session time_zone = @tabulon_time_zone;\r\n");
   TFlatFileWriter::AfterWork();

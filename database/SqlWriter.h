@@ -1,8 +1,10 @@
 #pragma once
 // Writes the rows of a table destination as a SQL script instead of loading them: for each row
 // the statement of the load type with the row's values as SQL literals ("delete from" first for
-// Replace). Statements end with ";" and CR LF. The file, its encoding, byte-order mark and the
-// ".bak" of a previous file are the flat-file writer's.
+// Replace), all in one transaction, so that a script the client stops part way leaves a
+// transactional table as it was. Statements end with ";" and CR LF. The file, its encoding,
+// byte-order mark and the ".bak" of a previous file are the flat-file writer's; the script takes
+// its name only when complete (a stopped or killed run leaves the previous one).
 #include "database/SqlCreator.h"
 #include "source/FileWriter.h"
 
@@ -29,8 +31,12 @@ public:
   void SetCellValue(int I, const std::string& Value, const TCellValue& Held) override;
   void Write() override;
   void AfterWork() override;
+  void DiscardUnsent() override;
 
 private:
+  // Raises ERunRefused when the script's Replace would empty a table that other tables follow
+  // with ON DELETE CASCADE or SET NULL, as the direct load refuses it.
+  void CheckReplace();
   bool IsMysql() const;
   bool ZoneSet = false;
   int RowIndex = 0;   // the rows written since BeforeWork, as RowPosition numbers them

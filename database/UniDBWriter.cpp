@@ -415,38 +415,9 @@ bool TMysqlWriter::ChangesInsertedRows() {
 void TMysqlWriter::CheckReplace() {
   // Emptying the table deletes or changes the rows of every table whose foreign key says so
   // (ON DELETE CASCADE, SET NULL), even through DELETE: a Replace would change tables the user
-  // did not name. A key of the table onto itself only reaches rows that go anyway.
-  const std::string Schema = TableStruct->SchemaName, Table = TableStruct->TableName;
-  std::string Own;
-  {
-    TUniQuery D(Query->Connection());
-    D.SetSQL("select database()");
-    D.Open();
-    Own = D.Eof() ? std::string() : D.Fields(0).AsString();
-    D.Close();
-  }
-  TUniQuery Q(Query->Connection());
-  Q.SetSQL("select CONSTRAINT_SCHEMA, TABLE_NAME, DELETE_RULE from "
-           "information_schema.REFERENTIAL_CONSTRAINTS where UNIQUE_CONSTRAINT_SCHEMA = " +
-           std::string(Schema.empty() ? "database()" : ":s") +
-           " and REFERENCED_TABLE_NAME = :t and DELETE_RULE in ('CASCADE', 'SET NULL') "
-           "order by CONSTRAINT_SCHEMA, TABLE_NAME, CONSTRAINT_NAME");
-  if (!Schema.empty()) Q.ParamByName("s").SetAsString(Schema);
-  Q.ParamByName("t").SetAsString(Table);
-  Q.Open();
-  std::string Names;
-  std::set<std::string> Seen;
-  const std::string TableSchema = Schema.empty() ? Own : Schema;
-  while (!Q.Eof()) {
-    const std::string S = Q.Fields(0).AsString(), T = Q.Fields(1).AsString();
-    const std::string Rule = Q.Fields(2).AsString();
-    if (!(S == TableSchema && T == Table)) {
-      const std::string Name = (S == Own ? T : S + "." + T) + " (ON DELETE " + Rule + ")";
-      if (Seen.insert(Name).second) Names += (Names.empty() ? "" : ", ") + Name;
-    }
-    Q.Next();
-  }
-  Q.Close();
+  // did not name.
+  const std::string Names = TMysqlDBHelper::TablesEmptyingWouldChange(
+      *Query->Connection(), TableStruct->SchemaName, TableStruct->TableName);
   if (!Names.empty())
     throw ERunRefused("Replace would empty " + SqlCreator->GetQualifiedTableName() +
                       ", and the foreign keys of " + Names +

@@ -81,6 +81,9 @@ public:
 
   std::string GetDescription();
 
+  // How the run's accounting names the rows this writer took: "stored" in the target, or
+  // "written" to a file (a script, whose rows the server may still refuse when it runs).
+  virtual const char* TakenRowsWord() { return "stored"; }
   // Rows written so far that reached no row of the target (an Update whose key matched none).
   virtual int64_t GetUnmatchedCount() { return 0; }
   // Rows of the load stored for good so far (committed), -1 when the writer cannot tell.

@@ -12,6 +12,7 @@
 #include "session/TimeTexts.h"
 
 #include <algorithm>
+#include <exception>
 #include <new>
 #include <optional>
 #include <system_error>
@@ -39,8 +40,9 @@ std::string TrimControl(const std::string& S) {
 
 } // namespace
 
-std::string RowCountsText(int64_t Read, int64_t Stored, int64_t Failed, int64_t Unmatched) {
-  return "Rows read: " + std::to_string(Read) + ", stored: " + std::to_string(Stored) +
+std::string RowCountsText(int64_t Read, int64_t Stored, int64_t Failed, int64_t Unmatched,
+                          const std::string& TakenWord) {
+  return "Rows read: " + std::to_string(Read) + ", " + TakenWord + ": " + std::to_string(Stored) +
          ", failed rows: " + std::to_string(Failed) + ", matched no key: " + std::to_string(Unmatched);
 }
 
@@ -97,18 +99,18 @@ bool TIterativeConverter::EndedByStop(const std::exception& E) const {
 
 bool TIterativeConverter::Execute() {
   const double Began = TickMs();
-  bool Started = false;
+  RowsBegan = false;
   try {
     Init();
     if (!IsNothingToConvert()) {
       StartConvert();
-      Started = true;
+      RowsBegan = true;
       DoConvert();
       EndConvert();
     }
   } catch (const std::exception& E) {
     CleanUp();
-    if (Started || !EndedByStop(E)) throw;
+    if (RowsBegan || !EndedByStop(E)) throw;
     // The stop ended a statement that opening the item waited on (a table that another session
     // holds locked): the item ends as stopped before its first row, not as failed.
     Global()->Debug(std::string("TIterativeConverter.Execute stopped while the item was opened: ") +
@@ -205,6 +207,7 @@ bool TGridDataConverter::IsNTo1() const {
 }
 
 void TGridDataConverter::Init() {
+  CountsReported = false;
   // When no earlier item of an N-to-1 run got as far as opening the load (the first items
   // failed), this item prepares and opens it as the first one would; otherwise every later item
   // would fail for want of a writer and all their rows would be lost.
@@ -439,8 +442,55 @@ void TGridDataConverter::ReportRowCounts() {
       Status.Fire(Status.OnMessage);
     }
   }
-  Status.Message = RowCountsText(Read, Status.ConvertedCount, Status.ErrorCount, Unmatched);
+  Status.Message =
+      RowCountsText(Read, Status.ConvertedCount, Status.ErrorCount, Unmatched, DataWriter->TakenRowsWord());
   Status.Fire(Status.OnMessage);
+  CountsReported = true;
+}
+
+void TGridDataConverter::EndConvertFailed() {
+  if (CountsReported || !DataWriter) return;
+  // A row that the failure met after it was read counts as read.
+  if (Step == "ConvertOneRecord" || Step == "DoAfterConvertSome") ++Count;
+  // The load ends here as at the item's normal end (a load that later items of an N-to-1 run go
+  // on with stays open), so that the counts say what the target holds; a failure to finish it
+  // is raised once the counts are out.
+  std::exception_ptr FinishError;
+  if (OpenWriter == DataWriter && (!IsNTo1() || ConvertItem->DestOptions->IsLastItem)) {
+    // The last batches go as at the loop's end, their failed rows counted (a load that has not
+    // touched its target yet is left to its own finish, which decides whether anything goes).
+    if (DataWriter->IsBatchMode() && !DataWriter->TargetUntouched()) {
+      try {
+        DataWriter->FlushBatch();
+      } catch (const EBatchRowsFailed& E) {
+        try {
+          HandleWriteError(E);
+        } catch (const EInOutError& B) {
+          // The rows are counted; the bad-row file that should keep them is what failed.
+          Status.ErrorMessage = B.what();
+          Status.Fire(Status.OnError);
+        }
+      } catch (const std::bad_alloc&) {
+        throw;
+      } catch (...) {
+        FinishError = std::current_exception();
+      }
+    }
+    try {
+      FinishOpenLoad();
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (...) {
+      if (!FinishError) FinishError = std::current_exception();
+    }
+  }
+  const int64_t Committed = DataWriter->GetCommittedCount();
+  if (DataWriter->TargetUntouched())
+    Status.ConvertedCount = 0; // a script that could not be written whole is not there at all
+  else if (Committed >= 0 && CommittedBefore >= 0)
+    Status.ConvertedCount = static_cast<int>(Committed - CommittedBefore);
+  ReportRowCounts();
+  if (FinishError) std::rethrow_exception(FinishError);
 }
 
 void TGridDataConverter::ReportSourceMessages() {

@@ -42,6 +42,7 @@ public:
   int LoggedErrorCount = 0;
   bool LimitLogged = false; // the error limit's message went to the log
   int Count = 0;            // records taken from the reader in the current loop
+  bool RowsBegan = false;   // the current item got past StartConvert
   std::string Step;         // the loop step in progress
   // The first row error that was a fault of the program (IsProgramFault), with its message;
   // the runner clears it.
@@ -51,6 +52,10 @@ public:
   virtual void StartConvert();
   virtual void FinishConvertLoop() {}
   virtual void EndConvert();
+  // Called by whoever runs the item when it ended by a failure after its rows began (RowsBegan;
+  // a file that cannot be written), after that failure is reported: what the item did is still
+  // accounted for in the log. Raises when the load cannot be finished.
+  virtual void EndConvertFailed() {}
   virtual void CleanUp() {}
   virtual bool IsNothingToConvert() { return false; }
   virtual bool HasNext() = 0;
@@ -120,6 +125,9 @@ public:
   // that ended early says first where it ended: the rows a lost connection took (which do not
   // count as read), the first row not read, and what a Replace had done to its table.
   void ReportRowCounts();
+  void EndConvertFailed() override;
+  // The item's accounting went to the log (its counts are the item's own, not an earlier one's).
+  bool CountsReported = false;
 
 private:
   bool IsNTo1() const;
@@ -153,8 +161,10 @@ private:
   void Say(const std::string& Text);
 };
 
-// The accounting line of an item in the run's log: read = stored + failed + matched no key.
-std::string RowCountsText(int64_t Read, int64_t Stored, int64_t Failed, int64_t Unmatched);
+// The accounting line of an item in the run's log: read = stored + failed + matched no key
+// ("written" instead of "stored" for a script, whose rows the server may still refuse).
+std::string RowCountsText(int64_t Read, int64_t Stored, int64_t Failed, int64_t Unmatched,
+                          const std::string& TakenWord = "stored");
 
 // From "config.ini", section "DBExport", key NotCreateEmptyExportFile; read on first use.
 bool NotCreateEmptyExportFile();

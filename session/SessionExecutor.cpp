@@ -179,6 +179,20 @@ void TConvertSessionExecutor::Convert() {
         std::snprintf(Buf, sizeof Buf, ", DataIndex: %d. ", Converter.Count);
         TLog::GetGlobalLogger()->Debug("MaybeExceptReason: " + Reason + " " + Buf);
         HandleConvertException(E, "GridDataConverter.Execute");
+        // The rows the item took before it failed are accounted for as at any item's end, and
+        // are in the totals.
+        if (Converter.RowsBegan) {
+          try {
+            Converter.EndConvertFailed();
+          } catch (const std::bad_alloc&) {
+            throw;
+          } catch (const std::exception& F) {
+            HandleConvertException(F, "GridDataConverter.FinishOpenLoad");
+            ErrorRows += 1;
+          }
+          TotalConverted += Converter.Status.ConvertedCount;
+          ErrorRows += Converter.Status.ErrorCount;
+        }
         FailedItems.push_back(ItemName);
         continue;
       }

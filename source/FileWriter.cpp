@@ -11,10 +11,14 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -34,6 +38,38 @@ int CreateUniqueSibling(const std::string& Name, std::string& Temp, unsigned Mod
   }
   errno = EEXIST;
   return -1;
+}
+
+// The temporary files of CreateUniqueSibling in the folder of Name that runs which ended without
+// finishing them left behind: named so, regular, this user's, and their process is gone (a
+// process that lives, or that is not ours to ask, may still be writing its file).
+std::vector<std::string> LeftoverSiblings(const std::string& Name) {
+  std::vector<std::string> Found;
+  const std::string Folder = platform::rtl::ExtractFilePath(Name);
+  DIR* D = ::opendir(Folder.empty() ? "." : Folder.c_str());
+  if (!D) return Found;
+  constexpr std::string_view Head = ".tabulon-", Tail = ".tmp";
+  while (const dirent* E = ::readdir(D)) {
+    const std::string_view N = E->d_name;
+    if (N.size() <= Head.size() + Tail.size() || N.substr(0, Head.size()) != Head ||
+        N.substr(N.size() - Tail.size()) != Tail)
+      continue;
+    const std::string_view Mid = N.substr(Head.size(), N.size() - Head.size() - Tail.size());
+    const size_t Dash = Mid.find('-');
+    if (Dash == std::string_view::npos || Dash + 1 == Mid.size() ||
+        Mid.find_first_not_of("0123456789", Dash + 1) != std::string_view::npos)
+      continue;
+    long Pid = 0;
+    const auto [End, Ec] = std::from_chars(Mid.data(), Mid.data() + Dash, Pid);
+    if (Ec != std::errc() || End != Mid.data() + Dash || Pid <= 0 || Pid == ::getpid()) continue;
+    if (::kill(static_cast<pid_t>(Pid), 0) == 0 || errno != ESRCH) continue;
+    const std::string Path = Folder + std::string(N);
+    struct stat St {};
+    if (::lstat(Path.c_str(), &St) != 0 || !S_ISREG(St.st_mode) || St.st_uid != ::geteuid()) continue;
+    Found.push_back(Path);
+  }
+  ::closedir(D);
+  return Found;
 }
 
 } // namespace
@@ -116,6 +152,7 @@ TFlatFileWriter::~TFlatFileWriter() {
 
 void TFlatFileWriter::OpenFile() {
   CloseFile(true);
+  Touched = false;
   ForceFileDir();
   struct stat St {};
   if (::stat(FileName.c_str(), &St) == 0 && !S_ISREG(St.st_mode)) {
@@ -124,24 +161,22 @@ void TFlatFileWriter::OpenFile() {
       throw ERunRefused("\"" + FileName + "\" is not a regular file: nothing was written to it");
     Fd = ::open(FileName.c_str(), O_WRONLY | O_CLOEXEC);
     if (Fd < 0) throw EInOutError("Cannot open \"" + FileName + "\". " + SysError());
+    Touched = true;
   } else if (WholeFileOnly) {
-    // The new file is written beside the target and takes its name only once complete.
+    // A killed run could not remove its part of a file; the next run beside it does.
+    for (const std::string& Left : LeftoverSiblings(FileName))
+      if (::unlink(Left.c_str()) == 0)
+        Warn("Removed \"" + Left + "\", the unfinished file of an earlier run that was killed");
+    // The new file is written beside the target, which stays as it is until the new one is
+    // complete.
     Fd = CreateUniqueSibling(FileName, TempName, CreateMode);
     if (Fd < 0) {
       TempName.clear();
       throw EInOutError("Cannot create file \"" + FileName + "\". " + SysError());
     }
-    if (platform::rtl::FileExists(FileName)) {
-      const std::string Bak = FileName + ".bak";
-      if (::rename(FileName.c_str(), Bak.c_str()) != 0) {
-        const std::string Err = SysError();
-        Abandon();
-        throw EInOutError("Cannot rename file \"" + FileName + "\" to \"" + Bak + "\". " + Err);
-      }
-      BakKept = true;
-    }
   } else {
     Fd = CreateFileKeepingBak(FileName, CreateMode);
+    Touched = true;
   }
   WriteBOM();
 }
@@ -152,9 +187,29 @@ void TFlatFileWriter::Abandon() {
   Buffer.clear();
   if (!TempName.empty()) ::unlink(TempName.c_str());
   TempName.clear();
-  // The previous file takes its name back.
-  if (BakKept) ::rename((FileName + ".bak").c_str(), FileName.c_str());
-  BakKept = false;
+}
+
+void TFlatFileWriter::DiscardUnsent() {
+  if (!TempName.empty()) Abandon();
+}
+
+bool TFlatFileWriter::TakeTargetName() {
+  const std::string Bak = FileName + ".bak";
+  bool Moved = false;
+  if (platform::rtl::FileExists(FileName)) {
+    // The previous file is linked as ".bak" and the new one renamed over it, so that the name
+    // holds one whole file at every moment; where links cannot be made, it is moved.
+    if (::unlink(Bak.c_str()) != 0 && errno != ENOENT) return false;
+    if (::link(FileName.c_str(), Bak.c_str()) != 0) {
+      if (::rename(FileName.c_str(), Bak.c_str()) != 0) return false;
+      Moved = true;
+    }
+  }
+  if (::rename(TempName.c_str(), FileName.c_str()) == 0) return true;
+  const int Err = errno;
+  if (Moved) ::rename(Bak.c_str(), FileName.c_str());
+  errno = Err;
+  return false;
 }
 
 void TFlatFileWriter::WriteBOM() {
@@ -236,13 +291,13 @@ void TFlatFileWriter::CloseFile(bool Throw) {
     const std::string Err = SysError();
     const bool Closed = ::close(Fd) == 0;
     Fd = -1;
-    if (!Synced || !Closed || ::rename(TempName.c_str(), FileName.c_str()) != 0) {
+    if (!Synced || !Closed || !TakeTargetName()) {
       const std::string E = !Synced ? Err : SysError();
       Abandon();
       throw EInOutError("Cannot write file \"" + FileName + "\". " + E);
     }
     TempName.clear();
-    BakKept = false;
+    Touched = true;
     return;
   }
   int R = ::close(Fd);

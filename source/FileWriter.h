@@ -2,7 +2,9 @@
 // Row writers whose target is a file. TFileWriter holds what every file target shares: the
 // output name (with date and time placeholders), the encoding, the field names and the source
 // field types. TFlatFileWriter owns the open file: it creates it (keeping the previous file as
-// ".bak"), writes the byte-order mark and writes texts in the chosen encoding.
+// ".bak"), writes the byte-order mark and writes texts in the chosen encoding. A file that must
+// never be seen in part (a script) is written beside its name under ".tabulon-<pid>-<n>.tmp"
+// and takes the name only when complete.
 #include "platform/db/FieldType.h"
 #include "session/DataWriter.h"
 
@@ -38,6 +40,8 @@ public:
   void SetFieldNames(const std::vector<std::string>& Names) { FieldNames = Names; }
   const std::vector<std::string>& GetFieldNames() override { return FieldNames; }
   std::string GetDestDesc() override { return "To File: " + FileName; }
+  // The rows go to a file; a script stores them only when it runs.
+  const char* TakenRowsWord() override { return "written"; }
   void InitBySourceTableStruct(TTableStruct& Struct) override;
   virtual void SetTableStruct(TTableStruct& Struct);
   // Creates the folder of FileName with its missing parents; raises EInOutError when it cannot.
@@ -55,15 +59,17 @@ public:
   unsigned CreateMode = 0666;
 
   // Whether the file is written beside the target and takes its name only once it is complete
-  // (AfterWork): a run that fails, or a write that fails, leaves the previous file under its
-  // name. Otherwise the file is created at once and written in place (a file other programs
-  // read while it grows).
+  // (AfterWork): a run that fails, stops (DiscardUnsent) or is killed, or a write that fails,
+  // leaves the previous file under its name, untouched. Otherwise the file is created at once
+  // and written in place (a file other programs read while it grows).
   bool WholeFileOnly = false;
 
   // Creates FileName. A device or a pipe of that name is written as it is; anything else that
-  // is not a regular file is refused (ERunRefused). A file of that name is kept as FileName + ".bak"
-  // (replacing an older one) by a rename, and only once the new file could be created; a failure leaves the
-  // previous file where it was. Raises EInOutError.
+  // is not a regular file is refused (ERunRefused). A file of that name is kept as FileName +
+  // ".bak" (replacing an older one), and only once the new file could be created (WholeFileOnly:
+  // once it is complete); a failure leaves the previous file where it was. WholeFileOnly also
+  // removes, with a warning, the temporary files that killed runs (their process is gone) left
+  // in the folder. Raises EInOutError.
   void OpenFile();
   bool IsOpen() const { return Fd >= 0; }
   void WriteBOM();
@@ -77,18 +83,26 @@ public:
   void Flush();
   // Closes the file.
   void AfterWork() override;
+  // A file written beside its name has not taken it yet (WholeFileOnly): nothing of this run is
+  // under the target's name.
+  bool TargetUntouched() override { return WholeFileOnly && !Touched; }
+  // The run stopped before its end: a file written beside its name is dropped.
+  void DiscardUnsent() override;
 
 private:
   void Put(std::string_view Bytes);
   // Closes the file; with Throw, a file written beside the target takes its name, and a
   // failure raises. Without, such a file is dropped.
   void CloseFile(bool Throw);
-  // Drops the file being written beside the target; the previous file gets its name back.
+  // Drops the file being written beside the target.
   void Abandon();
+  // The complete file written beside the target takes its name; the previous file becomes
+  // ".bak". False (errno set) when it cannot.
+  bool TakeTargetName();
   int Fd = -1;
   std::string Buffer;
   std::string TempName; // the file written beside the target, until it takes its name
-  bool BakKept = false; // the previous file was renamed to ".bak" by this opening
+  bool Touched = false; // this opening wrote under the target's name (in place, or complete)
 };
 
 // Creates Name for writing (mode Mode before the umask) and returns its descriptor; a file of

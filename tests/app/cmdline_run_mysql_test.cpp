@@ -746,6 +746,66 @@ TEST_F(CmdLineRun, ReplaceRefusesToEmptyATableOthersFollow) {
   }
 }
 
+// A Replace written to a SQL file is refused as the direct load is when another table follows the
+// target with ON DELETE CASCADE or SET NULL (the script's delete would empty or change that
+// table): no script is written and the previous one stays. A key that only restricts gives a
+// script whose delete fails in the client, which then leaves both tables as they were; without
+// child rows the script gives the direct load's table.
+TEST_F(CmdLineRun, SqlFileReplaceRefusesToEmptyATableOthersFollow) {
+  const std::string Child = Table + "_child", Script = Dir + "replace.sql";
+  struct TCase {
+    const char* Rule;
+    bool ChildRows;
+    int Code;
+    std::string Says;
+    bool ClientRuns;
+  } Cases[] = {
+      {"CASCADE", true, 2, "the foreign keys of " + Child + " (ON DELETE CASCADE) would delete or change",
+       false},
+      {"CASCADE", false, 2, "the foreign keys of " + Child + " (ON DELETE CASCADE) would delete or change",
+       false},
+      {"SET NULL", true, 2, "the foreign keys of " + Child + " (ON DELETE SET NULL) would delete or change",
+       false},
+      {"RESTRICT", true, 0, "written: " + std::to_string(ExpectedOrders().size()) + ", failed rows: 0",
+       false},
+      {"RESTRICT", false, 0, "written: " + std::to_string(ExpectedOrders().size()) + ", failed rows: 0",
+       true},
+  };
+  const Rows Old = {"1|Old Customer|2020-01-01|1", "2|Other Customer|2020-01-02|2"};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(std::string(C.Rule) + (C.ChildRows ? " with rows" : " without rows"));
+    testdb::DropTable DropChild(*Conn, Child);
+    Conn->ExecSQL("DROP TABLE IF EXISTS `" + Child + "`");
+    Create();
+    Conn->ExecSQL("INSERT INTO `" + Table +
+                  "` VALUES (1, 'Old Customer', '2020-01-01', 1), (2, 'Other Customer', '2020-01-02', 2)");
+    Conn->ExecSQL("CREATE TABLE `" + Child +
+                  "` (id INT PRIMARY KEY, order_id INT, FOREIGN KEY (order_id) REFERENCES `" + Table +
+                  "` (order_id) ON DELETE " + C.Rule + ")");
+    if (C.ChildRows) Conn->ExecSQL("INSERT INTO `" + Child + "` VALUES (10, 1), (20, 2)");
+    fs::remove(LogFile);
+    fs::remove(Script + ".bak");
+    std::ofstream(Script) << "previous script\n";
+    TProgramResult R =
+        Run(Session("LoadType=1\nSaveTo=SQL File\nSaveToSqlFile=" + Script + "\nSqlToSqlEncoding=UTF-8\n"));
+    EXPECT_EQ(R.Code, C.Code) << Log();
+    EXPECT_TRUE(Has(Log(), C.Says)) << Log();
+    if (C.Code == 2) {
+      EXPECT_TRUE(Has(Log(), "no SQL file was written")) << Log();
+      EXPECT_EQ(platform::rtl::ReadFileText(Script), "previous script\n");
+      EXPECT_FALSE(fs::exists(Script + ".bak"));
+    } else {
+      EXPECT_EQ(platform::rtl::ReadFileText(Script + ".bak"), "previous script\n");
+      EXPECT_EQ(RunClient(Script, Dir + "client.err"), C.ClientRuns)
+          << platform::rtl::ReadFileText(Dir + "client.err");
+    }
+    EXPECT_EQ(Content(), C.ClientRuns ? ExpectedOrders() : Old) << Log();
+    EXPECT_EQ(Select(*Conn, "select id, order_id from `" + Child + "` order by id"),
+              C.ChildRows ? (Rows{"10|1", "20|2"}) : Rows{});
+    Conn->ExecSQL("DROP TABLE `" + Child + "`");
+  }
+}
+
 // A connection killed mid-Append stops the run at once: the log says the connection was lost and
 // which row was the first not stored, counts as stored exactly the rows the table holds, and the
 // run ends with exit code 1.
@@ -903,6 +963,115 @@ TEST_F(LongRun, SqlFileThatCannotBeWrittenLeavesThePreviousOne) {
   for (const auto& F : fs::directory_iterator(Dir))
     EXPECT_EQ(F.path().filename().string().find(".tabulon-"), std::string::npos) << F.path();
   EXPECT_EQ(Count(), 0);
+  // The run still gives its accounting: the rows read, and none in a script.
+  static const std::regex Counts(R"(Rows read: [1-9]\d*, written: 0, failed rows: 0)");
+  EXPECT_TRUE(std::regex_search(L, Counts)) << L;
+  EXPECT_TRUE(Has(L, "Total Convert Records: 0\n")) << L;
+}
+
+// A direct load whose bad-row file cannot be written to its end (the file size limit stands in for
+// a full disk) fails, and still ends with its accounting: the rows the table holds as stored, the
+// rows that failed, adding up to the rows read, and the run's total.
+TEST_F(CmdLineRun, ALoadEndingOnAFullDiskStillGivesItsAccounting) {
+  Create("id INT PRIMARY KEY, name VARCHAR(5)");
+  {
+    std::ofstream Out(Dir + "half-bad.csv");
+    Out << "id;name\n";
+    for (int I = 1; I <= 20000; ++I)
+      Out << I << ";" << (I % 2 ? std::string("ok") : std::string(100, 'x')) << "\n";
+  }
+  std::ofstream(Dir + "half-bad.xlf")
+      << "[Load]\nConvertType=ExcelToTable\nSourceFile=" << Dir
+      << "half-bad.csv\nHeader=1\nDestTable=" << Table << "\nLoadType=0\nErrorsToAllow=0\n";
+  TProgramResult R =
+      Run(Dir + "half-bad.xlf", "prlimit --fsize=300000 env XDG_CONFIG_HOME=" + Quote(Dir + "config"));
+  const std::string L = Log();
+  EXPECT_EQ(R.Code, 1) << L;
+  EXPECT_TRUE(Has(L, "File too large")) << L;
+  const int Stored = std::stoi(Select(*Conn, "select count(*) from `" + Table + "`").front());
+  const std::vector<long> Counts = CountsOf(L);
+  EXPECT_GT(Counts[0], 0) << L;
+  EXPECT_LT(Counts[0], 20000) << L;
+  EXPECT_EQ(Counts[1], Stored) << L;
+  EXPECT_EQ(Counts[0], Counts[1] + Counts[2]) << L;
+  EXPECT_TRUE(Has(L, "Total Convert Records: " + std::to_string(Stored) + "\n")) << L;
+}
+
+// A Replace into a SQL file that is stopped (SIGINT, SIGTERM) or killed (SIGKILL) mid-run never
+// puts a part of a script under the target's name: the previous script stays there untouched (no
+// ".bak" is made), a stop removes its temporary file and says that the script was not written,
+// and the next run removes a killed run's temporary file (only when its process is gone).
+TEST_F(LongRun, SqlFileStoppedOrKilledNeverTakesTheTargetsName) {
+  const std::string Script = Dir + "out.sql";
+  std::ofstream(Dir + "long.xlf") << "[Load]\nConvertType=ExcelToTable\nSourceFile=" << Dir
+                                  << "long.csv\nHeader=1\nDestTable=" << Table
+                                  << "\nLoadType=1\nSaveTo=SQL File\nSaveToSqlFile=" << Script
+                                  << "\nSqlToSqlEncoding=UTF-8\n";
+  Conn->ExecSQL("INSERT INTO `" + Table + "` VALUES (900001, 'old one')");
+  auto Temps = [&] {
+    std::vector<std::string> Out;
+    for (const auto& F : fs::directory_iterator(Dir)) {
+      const std::string Name = F.path().filename().string();
+      if (Name.rfind(".tabulon-", 0) == 0) Out.push_back(Name);
+    }
+    return Out;
+  };
+  struct TCase {
+    int Signal;
+    const char* Name;
+    int Code;
+  } Cases[] = {{SIGINT, "SIGINT", 130}, {SIGTERM, "SIGTERM", 143}, {SIGKILL, "SIGKILL", 128 + SIGKILL}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::ofstream(Script) << "previous script\n";
+    fs::remove(Script + ".bak");
+    fs::remove(LogFile);
+    TBackgroundRun R(Dir, Command());
+    ASSERT_GT(R.Pid, 0);
+    // Held once a good part of the script is on its way.
+    bool Writing = false;
+    for (int I = 0; I < 3000 && !Writing; ++I) {
+      for (const auto& T : Temps()) {
+        std::error_code Ec;
+        const auto Size = fs::file_size(Dir + T, Ec);
+        Writing = Writing || (!Ec && Size > 200000);
+      }
+      if (!Writing) ::usleep(10000);
+    }
+    ::kill(R.Pid, SIGSTOP);
+    ::kill(R.Pid, C.Signal);
+    ::kill(R.Pid, SIGCONT);
+    EXPECT_TRUE(Writing) << Log();
+    EXPECT_EQ(R.Wait(), C.Code) << Log();
+    const std::string L = Log();
+    EXPECT_EQ(platform::rtl::ReadFileText(Script), "previous script\n");
+    EXPECT_FALSE(fs::exists(Script + ".bak"));
+    EXPECT_EQ(Count(), 1);
+    if (C.Signal == SIGKILL) {
+      EXPECT_EQ(Temps().size(), 1u);
+      continue;
+    }
+    EXPECT_EQ(Temps(), std::vector<std::string>{}) << L;
+    EXPECT_TRUE(Has(L, "] Stopped\n")) << L;
+    EXPECT_TRUE(Has(L, "The SQL file \"" + Script + "\" is not written")) << L;
+    EXPECT_TRUE(Has(L, std::string("Stopped by ") + C.Name + " after 0 records")) << L;
+    static const std::regex Counts(R"(Rows read: [1-9]\d*, written: 0, failed rows: 0)");
+    EXPECT_TRUE(std::regex_search(L, Counts)) << L;
+  }
+  // The killed run's file is removed by the next run, which says so; a file of a process that
+  // lives is not.
+  const std::vector<std::string> Killed = Temps();
+  ASSERT_EQ(Killed.size(), 1u);
+  const std::string Alive = ".tabulon-" + std::to_string(::getpid()) + "-0.tmp";
+  std::ofstream(Dir + Alive) << "a run that goes on";
+  fs::remove(LogFile);
+  TBackgroundRun R(Dir, Command());
+  EXPECT_EQ(R.Wait(), 0) << Log();
+  EXPECT_EQ(Temps(), std::vector<std::string>{Alive}) << Log();
+  EXPECT_TRUE(Has(Log(), Dir + Killed[0])) << Log();
+  EXPECT_EQ(platform::rtl::ReadFileText(Script + ".bak"), "previous script\n");
+  ASSERT_TRUE(RunClient(Script, Dir + "client.err")) << platform::rtl::ReadFileText(Dir + "client.err");
+  EXPECT_EQ(Count(), RowCount);
 }
 
 // A device or a pipe named as the SQL file is written as it is, never replaced by a file: writes

@@ -322,6 +322,39 @@ TEST_F(LoadTruth, TheScriptGivesTheTableOfTheDirectLoad) {
   EXPECT_EQ(Direct.at(2).substr(Direct.at(2).rfind('|')), "|emoji \xF0\x9F\x98\x80");
 }
 
+// A script whose statement fails in the client (a 4-byte character into a utf8mb3 column) stops
+// there and leaves the table as it was: its rows are one transaction, so a run again after the
+// mend applies nothing twice. Run with --force, the client goes on past the failing statement as
+// the direct load goes on past the failing row, and gives the direct load's table.
+TEST_F(LoadTruth, AScriptThatStopsPartWayLeavesTheTableAsItWas) {
+  const std::string Columns = "id INT PRIMARY KEY, name VARCHAR(20) CHARACTER SET utf8mb3";
+  const std::string File =
+      Csv("emoji.csv", {"id;name", "1;one", "2;two", "3;emoji \xF0\x9F\x98\x80", "4;four"});
+  for (const char* Load : {"0", "1", "2", "3"}) {
+    SCOPED_TRACE(std::string("LoadType ") + Load);
+    const std::vector<std::string> Start =
+        std::string(Load) == "0" ? std::vector<std::string>{"(101,'kept')"}
+                                 : std::vector<std::string>{"(1,'old'),(2,'older'),(3,'third'),(101,'kept')"};
+    Create(Columns, Start);
+    const Rows Before = Content();
+    TSession S{File, Table, Load, "id", "id*int(11)**|name*varchar(20)**"};
+    EXPECT_EQ(Run(S, std::string("direct") + Load), 1) << Log();
+    const Rows Direct = Content();
+    EXPECT_NE(Direct, Before);
+
+    Create(Columns, Start);
+    S.SqlFile = Dir + "emoji" + Load + ".sql";
+    EXPECT_EQ(Run(S, std::string("script") + Load), 0) << Log();
+    EXPECT_FALSE(RunClient(S.SqlFile));
+    EXPECT_NE(platform::rtl::ReadFileText(Dir + "client.err").find("Incorrect string value"),
+              std::string::npos)
+        << platform::rtl::ReadFileText(Dir + "client.err");
+    EXPECT_EQ(Content(), Before);
+    program_run::RunClient(S.SqlFile, Dir + "client.err", "--force");
+    EXPECT_EQ(Content(), Direct);
+  }
+}
+
 // Encoding names are read without regard to case, "-" and "_"; an unknown one is refused by name;
 // without one the script is written as the target page first shows it, which the client reads.
 TEST_F(LoadTruth, ScriptEncodingNames) {

@@ -14,6 +14,8 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -198,6 +200,65 @@ TEST(FileWriterTest, PreviousOutputIsKeptAsBakByRename) {
   EXPECT_THROW(Failing.BeforeWork(), EInOutError);
   EXPECT_EQ(ReadBytes(Long), "keep me");
   EXPECT_EQ(Files(Dir), (std::vector<std::string>{std::string(252, 'n'), "out.csv", "out.csv.bak"}));
+}
+
+// A file written whole only takes its name when complete: until then the previous file is under
+// the name, untouched, and a run that drops it (a stop) leaves nothing beside it. Opening it removes
+// the unfinished files of runs whose process is gone, and only those: a live process's file, and
+// names or kinds it did not write, stay.
+TEST(FileWriterTest, AWholeFileTakesItsNameOnlyWhenComplete) {
+  const std::string Dir = Scratch(), Out = Dir + "out.sql";
+  WriteBytes(Out, "previous");
+  const ino_t Previous = Inode(Out);
+  const pid_t Gone = fork();
+  if (Gone == 0) _exit(0);
+  ASSERT_GT(Gone, 0);
+  ::waitpid(Gone, nullptr, 0);
+  const std::string Dead = ".tabulon-" + std::to_string(Gone) + "-0.tmp";
+  const std::vector<std::string> Kept = {".tabulon-" + std::to_string(::getpid()) + "-9.tmp",
+                                         ".tabulon-1-0.tmp", ".tabulon-" + std::to_string(Gone) + "-x.tmp",
+                                         ".tabulon-" + std::to_string(Gone) + "-0.tmp.keep"};
+  WriteBytes(Dir + Dead, "half");
+  for (const auto& K : Kept)
+    WriteBytes(Dir + K, "other");
+  ::mkdir((Dir + ".tabulon-" + std::to_string(Gone) + "-1.tmp").c_str(), 0700);
+  TTxtWriter W;
+  W.WholeFileOnly = true;
+  W.WriteHeaderLine = false;
+  W.SetEncoding("UTF-8");
+  std::vector<std::string> Said;
+  W.SetOnWarning([&](const std::string& T) { Said.push_back(T); });
+  W.SetFileName(Out);
+  W.BeforeWork();
+  W.WriteText("new");
+  W.Flush();
+  EXPECT_EQ(ReadBytes(Out), "previous");
+  EXPECT_EQ(Inode(Out), Previous);
+  EXPECT_FALSE(platform::rtl::FileExists(Out + ".bak"));
+  EXPECT_FALSE(platform::rtl::FileExists(Dir + Dead));
+  ASSERT_EQ(Said.size(), 1u);
+  EXPECT_NE(Said[0].find(Dir + Dead), std::string::npos) << Said[0];
+  for (const auto& K : Kept)
+    EXPECT_EQ(ReadBytes(Dir + K), "other") << K;
+  EXPECT_TRUE(platform::rtl::DirectoryExists(Dir + ".tabulon-" + std::to_string(Gone) + "-1.tmp"));
+
+  // Dropped: nothing of it stays, and the previous file is as it was.
+  EXPECT_TRUE(W.TargetUntouched());
+  const size_t Before = Files(Dir).size();
+  W.DiscardUnsent();
+  W.AfterWork();
+  EXPECT_EQ(Files(Dir).size(), Before - 1);
+  EXPECT_EQ(ReadBytes(Out), "previous");
+
+  // Complete: it takes the name, and the previous file becomes the ".bak".
+  W.BeforeWork();
+  W.WriteText("new");
+  W.AfterWork();
+  EXPECT_FALSE(W.TargetUntouched());
+  EXPECT_EQ(ReadBytes(Out), "new");
+  EXPECT_EQ(ReadBytes(Out + ".bak"), "previous");
+  EXPECT_EQ(Inode(Out + ".bak"), Previous);
+  EXPECT_EQ(Files(Dir).size(), Before) << "no temporary file left, one \".bak\" more";
 }
 
 TEST(FileWriterTest, InitBySourceTableStructKeepsGivenNames) {

@@ -1,6 +1,7 @@
 set names utf8mb4;
 set @tabulon_sql_mode = @@session.sql_mode;
 set session sql_mode = concat_ws(',', nullif(trim(both ',' from replace(concat(',', @@session.sql_mode, ','), ',NO_BACKSLASH_ESCAPES,', ',')), ''), 'STRICT_ALL_TABLES');
+start transaction;
 INSERT INTO `sqlfile_t` (`id`,`name`,`amount`,`at`,`d`)
 VALUES (1,'it\'s',1234.5,str_to_date('2020-01-02 03:04:05','%Y-%m-%d %H:%i:%s'),str_to_date('01\'02\'2020','%d\'%m\'%Y'))
 ON DUPLICATE KEY UPDATE `name`='it\'s',`amount`=1234.5,`at`=str_to_date('2020-01-02 03:04:05','%Y-%m-%d %H:%i:%s'),`d`=str_to_date('01\'02\'2020','%d\'%m\'%Y');
@@ -13,4 +14,5 @@ ON DUPLICATE KEY UPDATE `name`='ends with \\',`amount`=-7,`at`=str_to_date('2021
 INSERT INTO `sqlfile_t` (`id`,`name`,`amount`,`at`,`d`)
 VALUES (5,'emoji 😀 line\r\nbreak',-0.5,str_to_date('1999-12-31 00:00:00','%Y-%m-%d %H:%i:%s'),str_to_date('29\'02\'2000','%d\'%m\'%Y'))
 ON DUPLICATE KEY UPDATE `name`='emoji 😀 line\r\nbreak',`amount`=-0.5,`at`=str_to_date('1999-12-31 00:00:00','%Y-%m-%d %H:%i:%s'),`d`=str_to_date('29\'02\'2000','%d\'%m\'%Y');
+commit;
 set session sql_mode = @tabulon_sql_mode;
