@@ -1,6 +1,7 @@
 #include "platform/db/Connection.h"
 
 #include "platform/db/DBError.h"
+#include "platform/rtl/StrUtils.h"
 
 #include <cstdlib>
 #include <strings.h>
@@ -11,7 +12,7 @@ bool platform::db::CaseLess::operator()(const std::string& a, const std::string&
 
 namespace {
 bool OptionTrue(const std::string& v) {
-  return strcasecmp(v.c_str(), "true") == 0 || v == "1" || v == "-1" || strcasecmp(v.c_str(), "yes") == 0;
+  return platform::rtl::YesNoValue(v).value_or(false);
 }
 } // namespace
 
