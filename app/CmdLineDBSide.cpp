@@ -25,17 +25,13 @@ bool TCmdLineDBSide::LogonViaIni(const std::string& FileName, const std::string&
   return Logon->LogonViaIni(FileName, Section);
 }
 
-int TCmdLineDBSide::StatementCount(const std::string& Text) {
-  TUniScript Script;
-  Script.SQL = Text;
-  return static_cast<int>(Script.Statements().size());
-}
-
-void TCmdLineDBSide::ExecuteScript(const std::string& Text) {
+void TCmdLineDBSide::ExecuteScript(const std::vector<std::string>& Statements, size_t& Done) {
   // Straight to the script runner: the text may hold passwords and must not reach any log.
   TUniScript Script(Factory->GetConnection());
-  Script.SQL = Text;
-  Script.Execute();
+  for (Done = 0; Done < Statements.size(); ++Done) {
+    if (PendingStopSignal()) return;
+    Script.ExecuteOne(Statements[Done]);
+  }
 }
 
 int RunDBConvertCmdLine(TDBConvertApp& App) {

@@ -15,8 +15,7 @@ public:
 
   bool LogonViaCmd(const TNameValueList& Params) override;
   bool LogonViaIni(const std::string& FileName, const std::string& Section) override;
-  int StatementCount(const std::string& Text) override;
-  void ExecuteScript(const std::string& Text) override;
+  void ExecuteScript(const std::vector<std::string>& Statements, size_t& Done) override;
 };
 
 // Runs the command-line processor for the application's factories; returns the exit code.

@@ -26,10 +26,10 @@ public:
   virtual bool LogonViaCmd(const TNameValueList& Params) = 0;
   // Logs on from a section of an INI file; false or an exception when it fails.
   virtual bool LogonViaIni(const std::string& FileName, const std::string& Section) = 0;
-  // The number of statements that ExecuteScript would run.
-  virtual int StatementCount(const std::string& Text) = 0;
-  // Runs the text as a script; raises with the server's message when a statement fails.
-  virtual void ExecuteScript(const std::string& Text) = 0;
+  // Runs the statements of a script (cut by platform::db::SplitScriptStatements) in order, each
+  // as it is; Done counts those that ran. Raises with the server's message when one fails; ends
+  // early, without an error, on a stop signal.
+  virtual void ExecuteScript(const std::vector<std::string>& Statements, size_t& Done) = 0;
 };
 
 class TCmdLineProcessor {
