@@ -6,6 +6,17 @@ target_include_directories(tabulon_options INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_options(tabulon_options INTERFACE -Wall -Wextra)
 target_compile_definitions(tabulon_options INTERFACE _FILE_OFFSET_BITS=64)
 
+option(TABULON_WERROR "Make every compiler warning an error (the test build sets it)" OFF)
+if(TABULON_WERROR)
+  target_compile_options(tabulon_options INTERFACE -Werror)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC 12 warns of overlapping copies inside libstdc++'s own string code when it inlines
+    # std::string operations at -O2 (a known false positive, not our code); only that one is
+    # switched off.
+    target_compile_options(tabulon_options INTERFACE -Wno-restrict)
+  endif()
+endif()
+
 if(TABULON_SANITIZE)
   set(_san -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_compile_options(tabulon_options INTERFACE ${_san})

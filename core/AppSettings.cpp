@@ -58,3 +58,13 @@ std::string GetLastOpenFolder() {
   if (folder.empty() || !DirectoryExists(folder)) return GetHomeDir();
   return folder;
 }
+
+void SetLastSessionFolder(const std::string& folder) {
+  WriteAppSetting("LastSessionFolder", folder);
+}
+
+std::string GetLastSessionFolder() {
+  std::string folder = ReadAppSetting("LastSessionFolder");
+  if (folder.empty() || !DirectoryExists(folder)) return GetHomeDir();
+  return folder;
+}

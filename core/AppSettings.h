@@ -34,3 +34,7 @@ bool IniReadBoolText(const platform::rtl::IniFile& ini, const std::string& secti
 void SetLastOpenFolder(const std::string& folder);
 // The stored folder when it exists, else the home folder.
 std::string GetLastOpenFolder();
+// The folder where the user last saved or opened a session ("LastSessionFolder"): where Open
+// Session and a download start. The stored folder when it exists, else the home folder.
+void SetLastSessionFolder(const std::string& folder);
+std::string GetLastSessionFolder();

@@ -290,9 +290,45 @@ std::string TCreateTableForm::BuildScript() const {
 
 void TCreateTableForm::ChangeView(bool sql) {
   ReadControls();
+  TCreateTableProblem problem;
+  if (sql && !CheckNames(problem)) {
+    // A script with a name that OK refuses is no script to read: the form stays.
+    ShowContents();
+    ShowProblem(problem);
+    return;
+  }
   SqlView = sql;
   if (sql) SqlText = BuildScript();
   ShowContents();
+}
+
+bool TCreateTableForm::CheckNames(TCreateTableProblem& problem) const {
+  auto fail = [&](TCreateTableProblem::TPlace place, int row, int column, const std::string& message) {
+    problem.Place = place;
+    problem.Row = row;
+    problem.Column = column;
+    problem.Message = message;
+    return false;
+  };
+  std::string message;
+  const std::string table = Trim(TableName);
+  if (!table.empty()) TableCreator->CheckTableName(table, message);
+  if (!message.empty()) return fail(TCreateTableProblem::TableName, -1, -1, message);
+  for (size_t i = 0; i < Columns.size(); ++i) {
+    const std::string name = Trim(Columns[i].FieldName);
+    if (!name.empty()) TableCreator->CheckFieldName(name, message);
+    if (!message.empty())
+      return fail(TCreateTableProblem::ColumnGrid, static_cast<int>(i), colFieldName,
+                  message + " Row: " + std::to_string(i + 1));
+  }
+  for (size_t i = 0; i < Indexes.size(); ++i) {
+    const std::string name = Trim(Indexes[i].IndexName);
+    if (!name.empty()) TableCreator->CheckIndexName(name, message);
+    if (!message.empty())
+      return fail(TCreateTableProblem::IndexGrid, static_cast<int>(i), colIndexName,
+                  message + " Row: " + std::to_string(i + 1));
+  }
+  return true;
 }
 
 bool TCreateTableForm::CheckInputs(TCreateTableProblem& problem) const {

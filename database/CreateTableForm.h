@@ -108,7 +108,12 @@ public:
   bool DeleteColumn(int currentRow);
   int InsertIndex(int currentRow);
   bool DeleteIndex(int currentRow);
+  // To the script (refused, with the problem shown, while a name given holds what no name may)
+  // or back to the form.
   void ChangeView(bool sql);
+  // True when the names given (table, fields, indexes) are names the server takes; empty ones
+  // are left to CheckInputs.
+  bool CheckNames(TCreateTableProblem& problem) const;
   // True when every input is acceptable; else Problem says what and where, in the order the
   // user reads the dialog.
   bool CheckInputs(TCreateTableProblem& problem) const;

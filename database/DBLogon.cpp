@@ -7,6 +7,21 @@
 #include "database/DBObjectFactory.h"
 #include "database/SSHConnection.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DBError.h"
+
+void OpenConnectionThroughTunnel(TUniConnection& connection, TSSHConnection* tunnel) {
+  try {
+    connection.Open();
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {
+    const std::string failure = tunnel && tunnel->IsActive() ? tunnel->ForwardFailure() : std::string();
+    if (failure.empty()) throw;
+    throw EDatabaseError("The SSH server " + tunnel->Host + ":" + std::to_string(tunnel->Port) +
+                         " could not reach " + tunnel->Host + ":" + std::to_string(tunnel->RemotePort) +
+                         " (the MySQL server as the SSH server sees it): " + failure);
+  }
+}
 
 void OpenTunnelInFront(TUniConnection& connection, TSSHConnection& tunnel) {
   tunnel.RemotePort = connection.Port();
@@ -69,7 +84,7 @@ bool TDBLogon::LogonViaIni(const std::string& fileName, const std::string& secti
     }
   }
   try {
-    Connection->Open();
+    OpenConnectionThroughTunnel(*Connection, LogonOption->UseSSH ? SSHConnection.get() : nullptr);
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& e) {

@@ -25,8 +25,9 @@ void TDBLogonForm::SetConnection(TUniConnection& connection) {
 }
 
 void TDBLogonForm::DoConnect() {
-  if (LogonOption && LogonOption->UseSSH && SSHConnection) OpenTunnelInFront(*Connection, *SSHConnection);
-  Connection->Open();
+  const bool ssh = LogonOption && LogonOption->UseSSH && SSHConnection;
+  if (ssh) OpenTunnelInFront(*Connection, *SSHConnection);
+  OpenConnectionThroughTunnel(*Connection, ssh ? SSHConnection : nullptr);
 }
 
 void TDBLogonForm::RememberLogon() {

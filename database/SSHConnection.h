@@ -42,6 +42,9 @@ public:
   void Open();
   void Close();
   bool IsActive() const;
+  // Why the SSH server could not open the forwarded channel to Host:RemotePort; empty when it
+  // could (or nothing was tried).
+  std::string ForwardFailure() const { return Channel.ChannelFailure(); }
 
   // Not owned; none refuses every key that is not stored yet.
   void SetHostKeyPrompt(TSSHHostKeyPrompt* prompt) { HostKeyPrompt = prompt; }

@@ -221,11 +221,22 @@ void TTableCreator::CheckName(const std::string& name, int limit, const char* wh
     message = std::string(what) + " Name length can not > " + std::to_string(limit) + ".";
     return;
   }
-  std::string found;
+  // A character that cannot be seen between quotes is named instead.
+  std::string found, named;
   for (const auto* list : {&ForbiddenChars, &ReplacedChars})
-    for (const auto& c : *list)
-      if (name.find(c) != std::string::npos) found += c + " ";
-  if (!found.empty()) message = std::string(what) + " Name can not contain char \" " + found + " \".";
+    for (const auto& c : *list) {
+      if (name.find(c) == std::string::npos) continue;
+      const char* word = c == " " ? "a space" : c == "\t" ? "a tab" : nullptr;
+      if (word)
+        named += (named.empty() ? "" : " or ") + std::string(word);
+      else
+        found += c + " ";
+    }
+  if (found.empty() && named.empty()) return;
+  message = std::string(what) + " Name can not contain ";
+  if (!found.empty()) message += "char \" " + found + " \"";
+  if (!found.empty() && !named.empty()) message += " or ";
+  message += named + ".";
 }
 
 void TTableCreator::CheckTableName(const std::string& name, std::string& message) {

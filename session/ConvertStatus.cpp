@@ -4,6 +4,7 @@
 
 void TConvertStatus::Start() {
   ConvertedCount = 0;
+  ReadCount = 0;
   ErrorCount = 0;
   Message.clear();
   ErrorMessage.clear();
@@ -21,5 +22,5 @@ double TConvertStatus::GetElapsedMs() const {
 }
 
 void TConvertStatus::FixTotalRows() {
-  if ((TotalRows != ConvertedCount && ErrorCount == 0) || TotalRowsUnknown) TotalRows = ConvertedCount;
+  if (TotalRows != ReadCount || TotalRowsUnknown) TotalRows = ReadCount;
 }

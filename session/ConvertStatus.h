@@ -12,6 +12,9 @@ public:
   bool TotalRowsUnknown = false;
   int TotalRows = -1; // -1: unknown
   int ConvertedCount = 0;
+  // Rows taken from the source so far, whatever became of them (stored, failed, matched no key):
+  // what the progress of a run follows, so that a run of failing rows moves on as well.
+  int ReadCount = 0;
   int ErrorCount = 0;
   double StartTick = 0;
   double EndTick = 0;
@@ -23,7 +26,8 @@ public:
   void Start();
   void Finish();
   double GetElapsedMs() const;
-  // A clean or estimated run ends with the count really converted as its total.
+  // A run read to its end, or one that only estimated its total, ends with the rows it read as
+  // its total.
   void FixTotalRows();
   void Fire(const TConvertStatusEvent& Event) {
     if (Event) Event(*this);

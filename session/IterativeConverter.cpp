@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <new>
 #include <optional>
+#include <system_error>
 
 namespace {
 
@@ -57,6 +58,12 @@ void SetNotCreateEmptyExportFile(bool Value) {
   NotCreateEmpty() = Value;
 }
 
+bool IsProgramFault(const std::exception& E) {
+  // A list index out of bounds is the program's own mistake: readers check what files say.
+  if (dynamic_cast<const EListError*>(&E)) return true;
+  return !dynamic_cast<const Exception*>(&E) && !dynamic_cast<const std::system_error*>(&E);
+}
+
 // ---------------------------------------------------------------- TIterativeConverter
 
 void TIterativeConverter::StartConvert() {
@@ -69,7 +76,8 @@ void TIterativeConverter::StartConvert() {
 }
 
 void TIterativeConverter::EndConvert() {
-  if (!GetStopped()) Status.FixTotalRows();
+  // A run that the error limit ended keeps its total: its bar shows how far it came.
+  if (!GetStopped() && !LimitLogged) Status.FixTotalRows();
   Status.Finish();
 }
 
@@ -142,17 +150,20 @@ void TIterativeConverter::DoAfterConvertSome(bool Final) {
 }
 
 void TIterativeConverter::UpdateConvertedCount(bool Final) {
-  int C = Count - Status.ErrorCount + (Final ? 0 : 1);
+  Status.ReadCount = Count + (Final ? 0 : 1);
+  int C = Status.ReadCount - Status.ErrorCount;
   Status.ConvertedCount = C < 0 ? 0 : C;
 }
 
 void TIterativeConverter::ReportError(const std::exception& E) {
+  if (ProgramFault.empty() && IsProgramFault(E)) ProgramFault = E.what();
   Status.ErrorMessage = "On record index " + std::to_string(Count) + ", " + E.what();
   Status.Fire(Status.OnError);
   Global()->Error(E.what());
 }
 
 void TIterativeConverter::AddErrorMessage(const std::string& Text, const std::exception& E) {
+  if (ProgramFault.empty() && IsProgramFault(E)) ProgramFault = Text + "\r\n" + E.what();
   Status.ErrorMessage = Text + "\r\n" + E.what();
   Status.Fire(Status.OnError);
   if (LoggedErrorCount < 5) {

@@ -11,6 +11,12 @@
 #include <string>
 #include <vector>
 
+// True for an error that no workbook, table or server can cause: a fault of the program (an
+// index out of range, a list index out of bounds, a bad cast, ...). Every failure of data, files, the server
+// or the environment is raised with the runtime's Exception (or as a system error) and is the run's business,
+// said in its messages and its log; only a fault of the program gets the error report.
+bool IsProgramFault(const std::exception& E);
+
 class TConvertItem;
 class TDataReader;
 class TDataWriter;
@@ -35,6 +41,9 @@ public:
   bool LimitLogged = false; // the error limit's message went to the log
   int Count = 0;            // records taken from the reader in the current loop
   std::string Step;         // the loop step in progress
+  // The first row error that was a fault of the program (IsProgramFault), with its message;
+  // the runner clears it.
+  std::string ProgramFault;
 
   virtual void Init() {}
   virtual void StartConvert();

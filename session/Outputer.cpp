@@ -72,7 +72,7 @@ void TLogConvertOutputer::OnStatusProgress() {
   const double Now = TickMs();
   if (Now - LastProgressTick < (ProgressOnTerminal ? 1000 : 10000)) return;
   LastProgressTick = Now;
-  Monitor->ReportProgress(Status->ConvertedCount);
+  Monitor->ReportProgress(Status->ReadCount); // rows read, failed or stored
   if (ProgressOnTerminal) {
     ShowStdErrProgress(Monitor->InfoText);
     ProgressLineShown = true;

@@ -30,12 +30,13 @@ void TProgressConvertOutputer::OnStatusStart() {
 }
 
 void TProgressConvertOutputer::OnStatusProgress() {
-  Monitor->ReportProgress(Status->ConvertedCount);
+  // Rows read, failed or stored: a run whose rows fail still moves towards its end.
+  Monitor->ReportProgress(Status->ReadCount);
 }
 
 void TProgressConvertOutputer::OnStatusFinish() {
   Monitor->SetTotal(Status->TotalRows);
-  Monitor->SetPosition(Status->ConvertedCount);
+  Monitor->SetPosition(Status->ReadCount);
   std::string Line = std::to_string(Status->ConvertedCount) + " " + Monitor->UnitText +
                      ",    Elapsed: " + FormatElapsedTime(Status->GetElapsedMs(), true);
   if (!Status->SourceDesc.empty() && !Status->DestDesc.empty())

@@ -68,6 +68,8 @@ bool TConvertSessionExecutor::Execute() {
   ErrorRows = 0;
   ItemsRan = 0;
   EndedNormally = false;
+  ProgramFault.clear();
+  Converter.ProgramFault.clear();
   StopAnnounced = false;
   try {
     if (!ConvertSession) throw Exception("TConvertSessionExecutor.Execute: no convert session");
@@ -93,18 +95,22 @@ bool TConvertSessionExecutor::Execute() {
     Result = false;
     if (Outputer) Outputer->WriteMessage(E.what());
     TLog::GetGlobalLogger()->Error(std::string("In TConvertSessionExecutor.Execute, ") + E.what());
+    if (ProgramFault.empty() && IsProgramFault(E))
+      ProgramFault = std::string("In TConvertSessionExecutor.Execute, ") + E.what();
   }
   // A run that failed before its items ended still answers its stop, and the next run starts
   // unstopped.
   AnnounceStop();
   Stopped = false;
   EndedNormally = Result;
-  // A statement that a Stop ended fails as "interrupted": that is the user's doing and stands
-  // in the run's messages, not a fault of the program to report.
-  if (StopAnnounced)
-    TExceptionStat::Clear();
-  else
-    TExceptionStat::ReportIfErrors("Convert Has Exception.");
+  // Rows and items that failed for their data, their table or the server are said in the run's
+  // messages and its log, where the user reads them beside the counts; a statement that a Stop
+  // ended fails as "interrupted", which is the user's doing. Neither is a fault of the program:
+  // the error report opens only for one, and shows its reason.
+  if (ProgramFault.empty()) ProgramFault = Converter.ProgramFault;
+  if (!StopAnnounced && !ProgramFault.empty())
+    TExceptionStat::ReportIfErrors("Convert Has Exception.\r\n" + ProgramFault);
+  TExceptionStat::Clear();
   return Result;
 }
 
@@ -223,6 +229,7 @@ void TConvertSessionExecutor::HandleConvertException(const std::exception& E, co
     Outputer->WriteMessage("Please close data file if it is opened in other application.");
   OutputItemResult("Failed");
   TLog::GetGlobalLogger()->Error("In " + Where + ", " + E.what());
+  if (ProgramFault.empty() && IsProgramFault(E)) ProgramFault = "In " + Where + ", " + E.what();
 }
 
 void TConvertSessionExecutor::OutputItemResult(const std::string& Result) {

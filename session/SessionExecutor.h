@@ -53,6 +53,9 @@ public:
   std::vector<std::string> FailedItems;
   std::vector<std::string> SucceededItems;
   bool EndedNormally = false;
+  // Set when the last run met a fault of the program rather than of its data or its items
+  // (see IsProgramFault): where and what, as the error report shows it. Empty otherwise.
+  std::string ProgramFault;
   int ErrorRows = 0;
   int ItemsRan = 0; // items that reached their rows
 

@@ -21,7 +21,10 @@ bool TSessionSaver::SaveWithDialog(ISessionSaveDialog& Dialog) {
       "Save Session (" + platform::rtl::ReplaceAll(Session->GetDisplayName(), "\r\n", "  ") + ")";
   Dialog.Preset(Session->FileName, Session->FileFilter, Session->DefaultExt, Description);
   bool Saved = Dialog.Execute();
-  if (Saved) Session->SaveToFile(Dialog.GetFileName());
+  if (Saved) {
+    Session->SaveToFile(Dialog.GetFileName());
+    SetLastSessionFolder(platform::rtl::ExtractFilePath(Dialog.GetFileName()));
+  }
   MakeBatch = Saved && Dialog.GetMakeBatch();
   return Saved;
 }
@@ -96,7 +99,7 @@ bool TPromptSessionSaveDialog::Execute() {
   Request.Caption = Description;
   Request.Filter = FileFilterForPrompter(Filter);
   Request.DefaultExt = DefaultExt;
-  Request.InitialPath = FileName.empty() ? GetUserDocumentsDir() : FileName;
+  Request.InitialPath = FileName.empty() ? GetLastSessionFolder() : FileName;
   for (;;) {
     std::string Name = FileName;
     if (!Prompter().ChoosePath(Request, Name)) return false;

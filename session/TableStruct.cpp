@@ -97,10 +97,14 @@ bool TTableStruct::DetectDateColumn(const TSampleRows& SampleRows, int Column, s
                                     bool* HasTime) {
   const std::string Name =
       static_cast<size_t>(Column) < FieldNames.size() ? FieldNames[Column] : std::string();
-  std::string F = DateFormatParser->DetectColumnFormat(SampleRows, Column, Name);
+  // First only asked (without the name, which makes no warnings): an amount column is no date
+  // column, and samples of it that fit no date format are nothing to warn about.
+  std::string F = DateFormatParser->DetectColumnFormat(SampleRows, Column);
   std::string Up = UpperCase(F);
   if (Up == "CANNOT DETECT" || Up.find("EXCEL") != std::string::npos || F == "yyyymm" || F == "yymmdd")
     return false;
+  // A date column: detected again with its name, for the warnings about its samples.
+  F = DateFormatParser->DetectColumnFormat(SampleRows, Column, Name);
   DBFormat = DateFormatParser->TranslateFormat(F);
   if (HasTime) {
     // The generic formats write a time with hours, minutes, seconds or fractions.

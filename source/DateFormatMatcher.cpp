@@ -36,10 +36,13 @@ std::string TFileDateFormatMatcher::MatchColumnFormat(int columnIndex, const TSa
                                                       const std::string& columnName) {
   TDateFormatParser* p = GetDateFormatParser();
   if (!p) return std::string();
-  const std::string g = p->DetectColumnFormat(rows, columnIndex, columnName);
+  // Any column of a file may be a date column: each is first only asked (without warnings),
+  // and a date column is then detected with its name, which warns about its samples.
+  std::string g = p->DetectColumnFormat(rows, columnIndex);
   const std::string up = platform::rtl::UpperCase(g);
   if (up == TDateFormatParser::ColumnCannotDetect) return std::string();
   if (up.find("EXCEL") != std::string::npos || g == "yyyymm") return std::string();
+  g = p->DetectColumnFormat(rows, columnIndex, columnName);
   return p->TranslateFormat(g);
 }
 

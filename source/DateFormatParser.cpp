@@ -189,7 +189,10 @@ std::string TDateFormatParser::ChooseColumnFormat(const std::vector<std::string>
   const std::string lastFormat = FDetector.Detect(values.back());
   const int last = FDetector.IndexOfFormat(lastFormat);
   auto name = [&](int i) { return translate ? TranslateFormat(FDetector.Format(i)) : FDetector.Format(i); };
-  const std::string column = columnName.empty() ? std::string("?") : columnName;
+  // A detection without a column's name only asks what a column holds (is it a date column at
+  // all?): its findings are no warnings about a date column.
+  const bool quiet = columnName.empty();
+  const std::string& column = columnName;
   int choice = -1;
   if (!common.empty()) {
     choice = common.front();
@@ -207,7 +210,7 @@ std::string TDateFormatParser::ChooseColumnFormat(const std::vector<std::string>
     bool serialsOnly = true;
     for (int i : common)
       serialsOnly = serialsOnly && FDetector.Format(i).rfind("Excel", 0) == 0;
-    if (names.size() > 1 && !serialsOnly) {
+    if (names.size() > 1 && !serialsOnly && !quiet) {
       std::string list;
       for (const std::string& n : names)
         list += (list.empty() ? "\"" : ", \"") + n + "\"";
@@ -216,6 +219,7 @@ std::string TDateFormatParser::ChooseColumnFormat(const std::vector<std::string>
     }
   } else if (last >= 0) {
     choice = last;
+    if (quiet) return FDetector.Format(choice);
     int reported = 0, misfits = 0;
     for (const std::string& v : values)
       if (!FDetector.Fits(v, choice)) {

@@ -13,6 +13,9 @@ std::vector<std::string> WorkbookFileMasks() {
     const TsSpreadFormatData* Data = SpreadFormatRegistry().FindFormatData(Id);
     if (!Data) continue;
     for (const std::string& Ext : Data->FileExtensions) {
+      // The wiki-table kinds are known by internal names (".wikitable_pipes") that no file a
+      // user has carries: the lists show the kinds a user knows.
+      if (Ext.find('_') != std::string::npos) continue;
       const std::string Mask = "*" + platform::rtl::LowerCase(Ext);
       if (std::find(Masks.begin(), Masks.end(), Mask) == Masks.end()) Masks.push_back(Mask);
     }

@@ -4,7 +4,7 @@
 #include <vector>
 
 // "*.xls", "*.xlsx", ... : one mask per extension a reader is registered for, in the readers'
-// order, each once.
+// order, each once; the internal names of the wiki-table kinds are left out.
 std::vector<std::string> WorkbookFileMasks();
 // The masks joined with ';' ("*.xls;*.xlsx;..."), as a folder filter takes them.
 std::string WorkbookFolderFilter();

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks the layers and the code format, builds every test with AddressSanitizer and
-# UndefinedBehaviorSanitizer (clang, with the libFuzzer targets), starts a private MariaDB and sshd
-# for the database tests, runs CTest, then runs each fuzz target for a bounded time. Exits non-zero
-# when anything fails.
+# UndefinedBehaviorSanitizer (clang, with the libFuzzer targets; a warning fails the build),
+# starts a private MariaDB and sshd for the database tests, runs CTest, then runs each fuzz target
+# for a bounded time. Exits non-zero when anything fails.
 #   TABULON_BUILD_DIR   build folder (default build/test)
 #   TABULON_FUZZ_SECONDS seconds per fuzz target (default 20; 0 skips fuzzing)
 #   TABULON_JOBS        parallel jobs (default: number of cores)
@@ -19,7 +19,7 @@ fuzz_seconds=${TABULON_FUZZ_SECONDS:-20}
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-  -DTABULON_SANITIZE=ON -DTABULON_FUZZ=ON -DTABULON_TESTS=ON >/dev/null
+  -DTABULON_SANITIZE=ON -DTABULON_FUZZ=ON -DTABULON_TESTS=ON -DTABULON_WERROR=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 
 servers=$(mktemp -d /tmp/tabulon-test.XXXXXX)

@@ -1,10 +1,13 @@
 #include "ui/ConvertWizard.h"
 
+#include "core/AppSettings.h"
 #include "core/Log.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/FileUtils.h"
 #include "session/ConvertSession.h"
 #include "session/ConvertSessionObjectFactory.h"
 #include "session/ConvertTypeOptions.h"
+#include "ui/FormHelpers.h"
 #include "ui/MainForm.h"
 #include "ui/WizardPageFactory.h"
 
@@ -80,10 +83,11 @@ void TConvertWizard::PlacePages() {
     area = owner->frameGeometry();
   else if (QScreen* screen = QGuiApplication::primaryScreen())
     area = screen->availableGeometry();
-  if (QScreen* screen = QGuiApplication::primaryScreen())
-    size = size.boundedTo(screen->availableGeometry().size());
-  const QPoint topLeft =
-      area.isValid() ? area.center() - QPoint(size.width() / 2, size.height() / 2) : QPoint();
+  // The whole window, frame and all, within the screen's free area: centred on a main window
+  // that fills a small screen, the pages would start left of it and above it.
+  QWidget* reference = owner && owner->isVisible() && !IsPage(owner) ? owner : nullptr;
+  QPoint topLeft = area.isValid() ? area.center() - QPoint(size.width() / 2, size.height() / 2) : QPoint();
+  FitIntoScreen(topLeft, size, reference);
   for (auto& p : Pages) {
     p->resize(size);
     if (area.isValid()) p->move(topLeft);
@@ -99,6 +103,10 @@ bool TConvertWizard::IsPage(const QWidget* w) const {
 void TConvertWizard::StartFromSessionFile(const std::string& fileName) {
   TLog::GetGlobalLogger()->Debug("Load session file: " + fileName);
   Session->LoadFromFile(fileName);
+  // The program's own copy of the last run (recent.xlf in the settings folder) is no folder of
+  // the user's.
+  if (platform::rtl::ExtractFilePath(fileName) != GetAppDataDir())
+    SetLastSessionFolder(platform::rtl::ExtractFilePath(fileName));
   FromSession = true;
   Start();
 }

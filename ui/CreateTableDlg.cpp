@@ -6,6 +6,7 @@
 #include "ui/SetTableDlg.h"
 #include "ui/SqlHighlighter.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -154,6 +155,16 @@ TTableCreateExecuteForm::TTableCreateExecuteForm(QWidget* parent) : QDialog(pare
   BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
   connect(BitBtn1, &QPushButton::clicked, this, &TTableCreateExecuteForm::BitBtn1Click);
   connect(BitBtn2, &QPushButton::clicked, this, &TTableCreateExecuteForm::BitBtn2Click);
+  // Ctrl+Return executes from anywhere in the dialog, the SQL text too (where Return is a new
+  // line), as it runs the SQL window's text.
+  auto* execute = new QAction(tr("Execute"), this);
+  execute->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+  execute->setShortcutContext(Qt::WindowShortcut);
+  connect(execute, &QAction::triggered, this, [this] {
+    if (BitBtn1->isEnabled()) BitBtn1->click();
+  });
+  addAction(execute);
+  BitBtn1->setToolTip(tr("Execute (Ctrl+Return)"));
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(BitBtn1);
@@ -168,7 +179,9 @@ TTableCreateExecuteForm::TTableCreateExecuteForm(QWidget* parent) : QDialog(pare
 std::string TTableCreateExecuteForm::ShowScript(const std::string& script) {
   edtSql->setPlainText(Q(script));
   ResultText = "canceled";
-  edtSql->setFocus();
+  // The script is a proposal to confirm: the dialog opens on its default button, so that Return
+  // executes and Tab reaches Cancel and the text, which can still be edited.
+  BitBtn1->setFocus();
   exec();
   return ResultText;
 }
@@ -334,6 +347,14 @@ void TCreateTableDlg::Register() {
 }
 
 void TCreateTableDlg::ShowModal() {
+  // The dialog opens on the field a user fills first: the table's name, its proposal selected so
+  // that typing replaces it.
+  if (edtTableName->isEnabled() && pnlDesign->isVisibleTo(this)) {
+    edtTableName->setFocus();
+    edtTableName->selectAll();
+  } else {
+    OKBtn->setFocus();
+  }
   exec();
 }
 

@@ -232,7 +232,11 @@ void TDBObjectView::SelectionChange() {
   const std::string table = SelectedTableName();
   if (DropTableItem) DropTableItem->setEnabled(!table.empty());
   if (ViewStructItem) ViewStructItem->setEnabled(!table.empty());
+  // A folder of the tree (Tables, Views) has no data to show.
+  const bool object = !SelectedObjectName().empty();
+  if (ViewDataItem) ViewDataItem->setEnabled(object);
   if (Dictionary) Dictionary->CurrentTable = table;
+  if (OnSelectionChanged) OnSelectionChanged(object);
 }
 
 void TDBObjectView::RefreshItemClick() {

@@ -31,6 +31,8 @@ public:
   QComboBox* SchemaBox;
   QMenu* PopupMenu;
   std::function<void()> OnViewTableData;
+  // Called when the selection changed, with whether a table or a view is selected.
+  std::function<void(bool objectSelected)> OnSelectionChanged;
   TDBObjectFactory* Factory = nullptr;
   TDBDictionary* Dictionary = nullptr;
   std::unique_ptr<TUniSqlExecutor> SqlExecutor;

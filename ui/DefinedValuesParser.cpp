@@ -12,16 +12,18 @@ bool IsNameChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '|';
 }
 
-// When the line that starts at Begin is a defining line, the position of its keyword; else npos.
-size_t DefineKeywordAt(const std::string& t, size_t begin) {
-  size_t i = begin;
-  while (i < t.size() && IsBlank(t[i]))
-    ++i;
+// True when the word DEFINE (in capitals, a word of its own) stands at I.
+bool DefineKeywordAt(const std::string& t, size_t i) {
   static const std::string kw = "DEFINE";
-  if (t.compare(i, kw.size(), kw) != 0) return std::string::npos;
+  if (t.compare(i, kw.size(), kw) != 0) return false;
+  if (i > 0 && IsNameChar(t[i - 1])) return false;
   const size_t after = i + kw.size();
-  if (after < t.size() && static_cast<unsigned char>(t[after]) > 32) return std::string::npos;
-  return i;
+  return after >= t.size() || static_cast<unsigned char>(t[after]) <= 32;
+}
+
+// A span that the syntax skips is a literal when it starts with a quote, else a comment.
+bool IsCommentAt(const std::string& t, size_t i) {
+  return t[i] == '#' || t[i] == '-' || t[i] == '/';
 }
 
 } // namespace
@@ -82,35 +84,57 @@ TDefinedValuesParser::TDefinedValuesParser(std::string& text, platform::db::SqlS
 template <class F> void TDefinedValuesParser::ForEachDefineLine(F fn) const {
   const std::string& t = *FLines;
   const size_t n = t.size();
-  bool lineStart = true;
+  size_t lineBegin = 0;
+  bool onlyBlanks = true; // before I on its line
   size_t i = 0;
   while (i < n) {
-    if (lineStart) {
-      lineStart = false;
-      const size_t kw = DefineKeywordAt(t, i);
-      if (kw != std::string::npos) {
-        size_t end = t.find('\n', kw);
-        if (end == std::string::npos) end = n;
-        fn(i, kw, end);
-        i = end;
-        continue;
-      }
+    if (DefineKeywordAt(t, i)) {
+      size_t end = t.find('\n', i);
+      if (end == std::string::npos) end = n;
+      fn(onlyBlanks ? lineBegin : i, i, end, false);
+      i = end;
+      continue;
     }
     const size_t j = platform::db::SkipQuotedOrComment(t, i, FSyntax);
     if (j != i) {
-      // A line that begins inside a literal or a comment is not a defining line.
-      lineStart = t[j - 1] == '\n';
+      if (IsCommentAt(t, i)) {
+        // A block comment ends with its "*/", which is no part of a definition.
+        const bool block = t.compare(i, 2, "/*") == 0 && j >= i + 4 && t.compare(j - 2, 2, "*/") == 0;
+        const size_t stop = block ? j - 2 : j;
+        for (size_t k = i; k < stop;) {
+          if (!DefineKeywordAt(t, k)) {
+            ++k;
+            continue;
+          }
+          size_t end = t.find('\n', k);
+          if (end == std::string::npos || end > stop) end = stop;
+          fn(k, k, end, true);
+          k = end;
+        }
+      }
+      const size_t nl = t.rfind('\n', j - 1);
+      if (nl != std::string::npos && nl >= i) {
+        lineBegin = nl + 1;
+        onlyBlanks = nl + 1 == j;
+      } else {
+        onlyBlanks = false;
+      }
       i = j;
       continue;
     }
-    lineStart = t[i] == '\n';
+    if (t[i] == '\n') {
+      lineBegin = i + 1;
+      onlyBlanks = true;
+    } else if (!IsBlank(t[i])) {
+      onlyBlanks = false;
+    }
     ++i;
   }
 }
 
 void TDefinedValuesParser::ParseDefines() {
   FValues.clear();
-  ForEachDefineLine([this](size_t, size_t keyword, size_t end) {
+  ForEachDefineLine([this](size_t, size_t keyword, size_t end, bool) {
     std::string line = FLines->substr(keyword, end - keyword);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     // One blank on either side of "=" belongs to the pair.
@@ -145,7 +169,10 @@ void TDefinedValuesParser::ReplaceReferences() {
   // Defining lines are no SQL: a quote in a value must not open a literal that hides the code
   // below it. They are copied as they are.
   std::vector<std::pair<size_t, size_t>> defines;
-  ForEachDefineLine([&](size_t begin, size_t, size_t end) { defines.emplace_back(begin, end); });
+  // Those in comments are copied with their comment.
+  ForEachDefineLine([&](size_t begin, size_t, size_t end, bool inComment) {
+    if (!inComment) defines.emplace_back(begin, end);
+  });
   size_t nextDefine = 0;
   std::string out;
   out.reserve(n);
@@ -184,7 +211,8 @@ void TDefinedValuesParser::ReplaceReferences() {
 void TDefinedValuesParser::RemoveDefineLines() {
   std::string out;
   size_t from = 0;
-  ForEachDefineLine([&](size_t begin, size_t, size_t end) {
+  ForEachDefineLine([&](size_t begin, size_t, size_t end, bool inComment) {
+    if (inComment) return; // goes to the server with its comment
     out.append(*FLines, from, begin - from);
     from = end;
   });

@@ -2,9 +2,12 @@
 // Defined values of the SQL window, in the manner of a command-line SQL client: a line
 //   DEFINE name=value other="a value with spaces"
 // defines values, and "&&name" elsewhere in the text is replaced by the value before the text
-// runs. Only code is looked at: a DEFINE inside a string literal or a comment defines nothing,
-// and "&&name" inside a literal or a comment stays as it is. The defining lines are not sent to
-// the server (they are emptied, so line numbers stay).
+// runs. The word DEFINE (in capitals) counts anywhere in a line, in code or in a comment
+// ("-- DEFINE tbl=s1", which keeps the script runnable by other clients), and defines up to the
+// line's end (or the comment's); inside a string literal it is data and defines nothing.
+// "&&name" inside a literal or a comment stays as it is. The definitions in code are not sent to
+// the server (the text from DEFINE to the line's end is emptied, so line numbers stay); those in
+// comments go with their comment.
 //
 // No Qt here: the window only calls it.
 #include "platform/db/SqlScanner.h"
@@ -34,7 +37,9 @@ public:
   bool FindValue(const std::string& name, std::string& value) const;
 
 private:
-  // Calls Fn(begin, end) for every defining line (end at its line break or the text's end).
+  // Calls Fn(begin, keyword, end, inComment) for every definition: Keyword where DEFINE stands,
+  // End at its line break, the text's end or the end of its comment; Begin is the line's start
+  // when only blanks stand before the keyword, else the keyword.
   template <class F> void ForEachDefineLine(F fn) const;
 
   std::string* FLines;

@@ -76,19 +76,20 @@ void TExceptionReport::Send() const {
     throw EHttpError("The report was not accepted: " + response.StatusLine, response.StatusCode);
 }
 
-void TExceptionReport::SaveToFile(const std::string& fileName) const {
-  const std::string temp = fileName + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << ReportText();
-    out.close();
-    if (!out) {
-      std::remove(temp.c_str());
-      throw EInOutError("Cannot write " + fileName);
-    }
+std::string TExceptionReport::PictureFileFor(const std::string& reportFile) {
+  std::string name = platform::rtl::ChangeFileExt(reportFile, ".jpg");
+  if (name == reportFile) name = reportFile + ".jpg";
+  return name;
+}
+
+std::string TExceptionReport::SaveToFile(const std::string& fileName) const {
+  // The picture goes beside the report, and the saved text names that copy: the one taken for
+  // the report is replaced by the next report's.
+  TExceptionReport saved = *this;
+  if (SendsScreenshot()) {
+    saved.ScreenshotFile = PictureFileFor(fileName);
+    platform::rtl::WriteFileAtomic(saved.ScreenshotFile, platform::rtl::ReadFileText(ScreenshotFile));
   }
-  if (std::rename(temp.c_str(), fileName.c_str()) != 0) {
-    std::remove(temp.c_str());
-    throw EInOutError("Cannot write " + fileName);
-  }
+  platform::rtl::WriteFileAtomic(fileName, saved.ReportText());
+  return saved.SendsScreenshot() ? saved.ScreenshotFile : std::string();
 }

@@ -38,6 +38,10 @@ public:
   // Posts the report: multipart with the picture, else URL-encoded. A failed transfer or an
   // answer other than 2xx raises with the reason; nothing is sent without an endpoint.
   void Send() const;
-  // Writes ReportText into FileName (replaced atomically).
-  void SaveToFile(const std::string& fileName) const;
+  // Writes ReportText into FileName (replaced atomically). A picture that goes with the report is
+  // copied beside it (PictureFileFor) and the saved text names that copy; returns the copy's
+  // name, empty when there is no picture.
+  std::string SaveToFile(const std::string& fileName) const;
+  // The picture's name beside a saved report: the report's name with ".jpg".
+  static std::string PictureFileFor(const std::string& reportFile);
 };

@@ -231,11 +231,20 @@ void TExceptionReportDlg::reject() {
   QDialog::reject();
 }
 
+QWidget* TExceptionReportDlg::FailedWindow() {
+  // The window the user worked in when it failed: the modal one that holds the input (a wizard
+  // page, a dialog) before the active one, which may be none (a run on its worker thread reports
+  // while no window is active) or the main window behind a dialog; the main window last.
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) return modal;
+  if (QWidget* active = QApplication::activeWindow(); active && active->isVisible()) return active;
+  QWidget* main = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<QMainWindow*>(w) && w->isVisible()) main = w;
+  return main;
+}
+
 bool TExceptionReportDlg::CaptureScreenshot(const std::string& fileName) {
-  QWidget* window = QApplication::activeWindow();
-  if (!window)
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (qobject_cast<QMainWindow*>(w) && w->isVisible()) window = w;
+  QWidget* window = FailedWindow();
   QFile::remove(QString::fromStdString(fileName));
   if (!window) return false;
   // Our own window's pixels only: other programs on the screen are none of the report's business.

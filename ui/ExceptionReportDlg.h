@@ -43,9 +43,12 @@ public:
   // Posts the report while the windows stay alive; a failure is shown and nothing counts as sent.
   void SendReport();
 
-  // Takes a picture of the active window of this program (never of the screen) into FileName;
-  // false when there is no window or it could not be written.
+  // Takes a picture of the window of this program that failed (never of the screen) into
+  // FileName; false when there is no window or it could not be written.
   static bool CaptureScreenshot(const std::string& fileName);
+  // The window that failed: the modal one, else the active one, else the main window; null when
+  // none is shown.
+  static QWidget* FailedWindow();
 
 private slots:
   void ChkLogClick();

@@ -8,6 +8,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <algorithm>
 #include <filesystem>
@@ -64,4 +66,19 @@ TBusyCursor::TBusyCursor() {
 
 TBusyCursor::~TBusyCursor() {
   QApplication::restoreOverrideCursor();
+}
+
+void FitIntoScreen(QPoint& wanted, QSize& size, const QWidget* reference) {
+  const QScreen* screen =
+      reference && reference->screen() ? reference->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  // The frame around the client area, as the reference window has it.
+  QSize frame(0, 0);
+  if (reference && reference->isVisible())
+    frame = (reference->frameGeometry().size() - reference->geometry().size()).expandedTo(QSize(0, 0));
+  size = size.boundedTo(area.size() - frame);
+  const QSize outer = size + frame;
+  wanted.setX(std::clamp(wanted.x(), area.left(), area.left() + area.width() - outer.width()));
+  wanted.setY(std::clamp(wanted.y(), area.top(), area.top() + area.height() - outer.height()));
 }

@@ -5,6 +5,8 @@
 
 class QComboBox;
 class QObject;
+class QPoint;
+class QSize;
 class QWidget;
 
 // The owner's child object with that name; raises "Can not find '<name>' in '<owner>'" when
@@ -25,6 +27,12 @@ bool SameFilePath(const std::string& a, const std::string& b);
 bool ReadAppBool(const std::string& name, bool def);
 // A text for a menu item or a button: '&' is shown as it is, not taken as a shortcut mark.
 QString MenuText(const std::string& text);
+// Where a top-level window of Size (its client area) goes so that all of it, with the window
+// manager's frame, lies within the free area of the screen (the desktop's panels left free):
+// Wanted (the frame's top-left) moved inside that area, and Size made smaller where the area
+// is smaller. Reference is a window already shown whose frame tells the frame's size (null:
+// none known).
+void FitIntoScreen(QPoint& wanted, QSize& size, const QWidget* reference);
 
 // The busy cursor for the lifetime of the object, restored also when the work raises.
 class TBusyCursor {

@@ -4,6 +4,7 @@
 #include "core/DebugHelper.h"
 #include "core/Prompter.h"
 #include "ui/LogViewerForm.h"
+#include "ui/SqlFormBase.h"
 #include "ui/TabRenameDlg.h"
 
 #include <QLabel>
@@ -111,6 +112,16 @@ void TMDIFormManager::CloseAll() {
     PageControl->removeTab(i);
     delete form;
   }
+}
+
+bool TMDIFormManager::ConfirmCloseAll() {
+  for (int i = 0; i < PageControl->count(); ++i)
+    if (auto* form = qobject_cast<TSqlFormBase*>(PageControl->widget(i))) {
+      // The question is about the tab in front.
+      PageControl->setCurrentIndex(i);
+      if (!form->ConfirmClose()) return false;
+    }
+  return true;
 }
 
 void TConvertFormManager::ShowLog() {

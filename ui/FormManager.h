@@ -22,6 +22,9 @@ public:
   virtual int GetPageCount() = 0;
   // Closes every tab, the last first, and with it the window inside.
   virtual void CloseAll() = 0;
+  // True when every tab may close (each SQL window asks about text that was edited and not
+  // saved); false when the user kept one.
+  virtual bool ConfirmCloseAll() { return true; }
 };
 
 class TMDIPager : public QObject {
@@ -63,6 +66,7 @@ public:
   void ActivatePage(int index) override;
   int GetPageCount() override;
   void CloseAll() override;
+  bool ConfirmCloseAll() override;
   TMDIPager* Pager() const { return Pager_.get(); }
 
 protected:

@@ -241,6 +241,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   FormManager = std::make_unique<TDBConvertFormManager>(this, pgcChild);
   DBObjectView = new TDBObjectView(tvDB, lblSchema, cbbSchema, pmTree, this);
   DBObjectView->OnViewTableData = [this] { Guarded("View Table Data", &TMainForm::actViewTableDataExecute); };
+  DBObjectView->OnSelectionChanged = [this](bool objectSelected) {
+    actViewTableData->setEnabled(actLogoff->isEnabled() && objectSelected);
+  };
   setWindowTitle(kProductName);
   SourceTypeDlg = new TSelectSourceFileTypeDlg(this);
   actScheduledTasks->setVisible(!SchedulerProgram().empty());
@@ -282,7 +285,7 @@ void TMainForm::SetLoggedOn(bool loggedOn) {
   btnTaskList->setEnabled(loggedOn);
   btnImport->setEnabled(loggedOn);
   btnOpenSession->setEnabled(loggedOn);
-  actViewTableData->setEnabled(loggedOn);
+  actViewTableData->setEnabled(loggedOn && !DBObjectView->SelectedObjectName().empty());
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -356,6 +359,8 @@ void TMainForm::actLogoffExecute() {
     ShowMessage("Please stop the running task first.");
     return;
   }
+  // The tabs close with the logon: text typed into them and not saved is asked about first.
+  if (!FormManager->ConfirmCloseAll()) return;
   if (!DBFacade->Logoff()) return;
   SetLoggedOn(false);
   DBObjectView->Clear();
@@ -401,7 +406,8 @@ void TMainForm::actOpen1To1SessionExecute() {
   request.Kind = TFileDialogKind::Open;
   request.Filter = "1 To 1 Excel Import Session (*.xlf)";
   request.DefaultExt = "xlf";
-  request.InitialPath = GetLastOpenFolder();
+  // Where the user keeps sessions, never the settings folder with the program's own recent one.
+  request.InitialPath = GetLastSessionFolder();
   std::string file;
   if (Prompter().ChoosePath(request, file)) OpenSession1To1File(file);
 }
@@ -411,7 +417,8 @@ void TMainForm::actOpenNTo1SessionExecute() {
   request.Kind = TFileDialogKind::Open;
   request.Filter = "N To 1 Excel Import Session (*.xln)";
   request.DefaultExt = "xln";
-  request.InitialPath = GetLastOpenFolder();
+  // Where the user keeps sessions, never the settings folder with the program's own recent one.
+  request.InitialPath = GetLastSessionFolder();
   std::string file;
   if (Prompter().ChoosePath(request, file)) OpenSessionNTo1File(file);
 }

@@ -39,7 +39,8 @@ std::string NotExists(const std::string& name) {
 
 TOpenExcelDlg::TOpenExcelDlg(QWidget* parent) : TWizardDlg(parent) {
   setObjectName("OpenExcelDlg");
-  auto* lblFile = new QLabel(tr("Open an Excel file"), pnlClient);
+  lblFile = new QLabel(tr("Open an Excel file"), pnlClient);
+  lblFile->setObjectName("lblFile");
   edtDataFile = new TFileNameEdit(TFileDialogKind::Open, pnlClient);
   edtDataFile->setObjectName("edtDataFile");
   edtDataFile->Filter = WorkbookFileFilter();
@@ -99,6 +100,15 @@ void TOpenExcelDlg::InitPage(const TPageEntry& entry) {
   const bool editable = entry.FirstPage;
   edtDataFile->SetReadOnly(!editable);
   edtDataFile->Button->setEnabled(editable);
+  // After a folder or a download the file is given (and may be a text file): the page only
+  // shows which one it reads.
+  lblFile->setText(editable ? tr("Open an Excel file") : tr("Source file"));
+  // The page opens on what a user fills first: the file's name where it is chosen here, else the
+  // sheet.
+  if (editable)
+    edtDataFile->Edit->setFocus();
+  else
+    cbbSheet->setFocus();
   SourceOptions = entry.ExcelSource;
   Reader = SourceOptions ? SourceOptions->ExcelReader : nullptr;
   if (!SourceOptions || !Reader) return;
@@ -185,6 +195,10 @@ void TOpenExcelDlg::OpenWorkbook() {
     if (cbbSheet->count() > 0) SheetChanged();
   }
   SaveLastOpenFolder(name);
+  // Opened without a failure yet nothing to read (a page that holds no table, a file of another
+  // kind): said here rather than left as an empty sheet list.
+  if (cbbSheet->count() == 0)
+    ShowMessage("No sheet to read in \"" + name + "\": it is no workbook or table file this program reads.");
 }
 
 void TOpenExcelDlg::SheetChanged() {

@@ -17,6 +17,7 @@ class TOpenExcelDlg : public TWizardDlg {
 public:
   explicit TOpenExcelDlg(QWidget* parent = nullptr);
 
+  QLabel* lblFile; // what the file box holds
   TFileNameEdit* edtDataFile;
   QComboBox* cbbSheet;
   QCheckBox* chkHeader;

@@ -143,6 +143,7 @@ void TOpenFolderDlg::TakeSessionModels() {
 
 void TOpenFolderDlg::InitPage(const TPageEntry& entry) {
   TakeSessionModels();
+  edtDataFolder->Edit->setFocus(); // what a user fills first
   if (!entry.FromSession) return;
   edtDataFolder->SetFileName(ChoiceOptions->DataFolder);
   cbbFilter->setCurrentText(QString::fromStdString(ChoiceOptions->Filter));

@@ -107,6 +107,7 @@ std::string TOpenUrlDlg::FileName() const {
 void TOpenUrlDlg::InitPage(const TPageEntry& entry) {
   SourceOptions = entry.FileSource;
   if (!SourceOptions) throw Exception("Open Url: the session's source is not a file");
+  edtUrl->setFocus(); // what a user fills first
   if (!entry.FromSession) return;
   edtUrl->setText(QString::fromStdString(SourceOptions->SourceUrl));
   if (!SourceOptions->SourceUrl.empty()) edtSaveToFileName->SetFileName(SourceOptions->SourceFile);
@@ -142,7 +143,12 @@ std::string TOpenUrlDlg::UrlFileExt(const std::string& url) const {
 }
 
 void TOpenUrlDlg::edtUrlChange() {
-  edtSaveToFileName->SetFileName(GetAppDataDir() + UrlFileName(Url()) + "." + UrlFileExt(Url()));
+  // A new address has nothing downloaded yet: the last download's bar and "Download Complete."
+  // go.
+  if (!Downloader.IsRunning()) ProgressMonitor.Reset();
+  // Beside the user's sessions (else in the home folder), where a saved session that reads the
+  // download finds it; never in the program's settings folder.
+  edtSaveToFileName->SetFileName(GetLastSessionFolder() + UrlFileName(Url()) + "." + UrlFileExt(Url()));
 }
 
 bool TOpenUrlDlg::CheckInputs() {

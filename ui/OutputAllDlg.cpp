@@ -47,3 +47,8 @@ TOutputAllDlg::TOutputAllDlg(QWidget* parent) : TOutputDlg(parent) {
 TOutputAllDlg::~TOutputAllDlg() {
   Executor->SetBatchOutputer(nullptr);
 }
+
+void TOutputAllDlg::ClearDisplay() {
+  TOutputDlg::ClearDisplay();
+  BatchOutputer->Monitor->Reset(); // the items' line as well
+}

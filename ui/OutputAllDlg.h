@@ -18,4 +18,7 @@ public:
   QLabel* lblBatchMessage;
   QLabel* lblBatchNotify;
   std::unique_ptr<TProgressBatchOutputer> BatchOutputer;
+
+protected:
+  void ClearDisplay() override;
 };

@@ -90,6 +90,21 @@ TOutputDlg::~TOutputDlg() {
   Outputer.reset();
 }
 
+void TOutputDlg::InitPage(const TPageEntry&) {
+  AskToStart = true;
+  ClearDisplay();
+}
+
+void TOutputDlg::ClearDisplay() {
+  // The messages, the bar, the counts and the notice of the run before.
+  Outputer->Refresh();
+}
+
+void TOutputDlg::reject() {
+  if (Running) return; // Stop first, as for Close
+  btnCloseClick();
+}
+
 void TOutputDlg::showEvent(QShowEvent* event) {
   TWizardDlg::showEvent(event);
   // Some platforms (and the offscreen one) activate no window: showing counts as activation.

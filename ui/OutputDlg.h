@@ -53,7 +53,11 @@ public:
   void btnCloseClick();
 
 protected:
-  void InitPage(const TPageEntry&) override { AskToStart = true; }
+  // Arriving forward: the page shows nothing of an earlier run behind "Start Converting?".
+  void InitPage(const TPageEntry&) override;
+  // Escape: as Close, which asks about a changed session first.
+  void reject() override;
+  virtual void ClearDisplay();
   void SaveToSession() override {}
   bool CanLeave() const override { return !Running; }
   void showEvent(QShowEvent* event) override;

@@ -108,7 +108,7 @@ TSetTableDlg::TSetTableDlg(QWidget* parent) : TWizardDlg(parent) {
   lblSqlFile->setBuddy(edtSqlFile->Edit);
   lblEncoding = new QLabel(tr("Encoding"), pnlClient);
   cbbEncoding = PickOnly("cbbEncoding", pnlClient);
-  cbbEncoding->addItems({"ANSI", "UTF-8", "UTF-8 + BOM", "Unicode"});
+  cbbEncoding->addItems({"ANSI", "UTF-8", "UTF-8 + BOM", "Unicode", "Unicode Big Endian"});
   lblEncoding->setBuddy(cbbEncoding);
   auto* lblMap = new QLabel(tr("Columns Map"), pnlClient);
   grdFieldMap = new TMapGrid(pnlClient);

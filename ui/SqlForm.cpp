@@ -435,6 +435,7 @@ void TSqlForm::LoadSqlFile(const std::string& fileName) {
   QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
   if (FFileUsesCrLf) text.replace("\r\n", "\n");
   edtSql->setPlainText(text);
+  edtSql->document()->setModified(false); // as it is in the file
 }
 
 void TSqlForm::SetSqlText(const std::string& text) {
@@ -451,6 +452,7 @@ void TSqlForm::SetSqlText(const std::string& text) {
     }
   }
   edtSql->setPlainText(QString::fromStdString(t));
+  edtSql->document()->setModified(false); // the program's text: nothing of the user's to lose
 }
 
 void TSqlForm::RunSql() {
@@ -543,6 +545,8 @@ void TSqlForm::actRunSqlExecute() {
     if (!Prompter().InputText("Set Value", "Enter value for \"" + name + "\"", value)) value.clear();
     run.SetParam(name, value);
   }
+  // The time the user spent in the Set Value boxes is no time of the statements.
+  clock.restart();
 
   FRecordCountOn = !RecordCountOffFor(run.Text());
   if (FRecordCountOn && DBObjectFactory && DBObjectFactory->GetDictionary())
@@ -782,15 +786,38 @@ void TSqlForm::tbLoadClick() {
 
 void TSqlForm::tbSaveClick() {
   if (edtSql->toPlainText().isEmpty()) return;
+  SaveSqlText();
+}
+
+bool TSqlForm::SaveSqlText() {
   std::string file;
-  if (!ChooseSqlFile(TFileDialogKind::Save, file)) return;
+  if (!ChooseSqlFile(TFileDialogKind::Save, file)) return false;
   QString text = edtSql->toPlainText();
   if (FFileUsesCrLf) text.replace("\n", "\r\n");
   std::string bytes = text.toStdString();
   if (FFileHasBom) bytes.insert(0, "\xEF\xBB\xBF");
   platform::rtl::WriteFileAtomic(file, bytes);
+  edtSql->document()->setModified(false);
   SqlMruList->Add(file);
   ShowMessage("Sql File \"" + file + "\" Saved");
+  return true;
+}
+
+bool TSqlForm::ConfirmClose() {
+  if (!edtSql->document()->isModified() || edtSql->toPlainText().trimmed().isEmpty()) return true;
+  TPromptRequest request;
+  request.Kind = TPromptKind::Confirmation;
+  request.Text = "The SQL text of this tab was changed and not saved.\r\nSave it now?";
+  request.Buttons = {TPromptButton::Yes, TPromptButton::No, TPromptButton::Cancel};
+  request.DefaultButton = TPromptButton::Yes;
+  switch (Prompter().Ask(request)) {
+  case TPromptButton::Yes:
+    return SaveSqlText();
+  case TPromptButton::No:
+    return true;
+  default:
+    return false;
+  }
 }
 
 void TSqlForm::Font1Click() {

@@ -83,6 +83,7 @@ public:
   void LoadSqlFile(const std::string& fileName) override;
   void SetSqlText(const std::string& text) override;
   void RunSql() override;
+  bool ConfirmClose() override;
 
   // Asks the running statement to stop: no further statement starts, and a statement that is
   // running is killed on the server.
@@ -146,6 +147,8 @@ private:
   void actClearExecute();
   void tbLoadClick();
   void tbSaveClick();
+  // Saves the text into a file the user chooses; false when the user cancelled.
+  bool SaveSqlText();
   void Font1Click();
   void SqlGridDoubleClick(const QModelIndex& index);
   void mniEditCellClick();

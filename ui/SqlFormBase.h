@@ -15,4 +15,7 @@ public:
   virtual void SetSqlText(const std::string& text) = 0;
   // Runs the statement in the editor (the window's Run command).
   virtual void RunSql() = 0;
+  // True when the window may close: text edited since it was opened, loaded or saved is saved or
+  // given up first, as the user answers (Cancel keeps the window).
+  virtual bool ConfirmClose() { return true; }
 };

@@ -132,6 +132,15 @@ void TSqlScriptRun::Execute(TUniConnection& connection, const std::atomic<bool>&
   } catch (...) {
     FError = "Unknown error";
   }
+  // A statement that Break ended fails as "interrupted": the user stopped it, nothing failed.
+  if (!FError.empty() && stop) {
+    FError.clear();
+    FStopped = true;
+    if (current)
+      FStoppedAt =
+          "line " + std::to_string(StatementLine(*current)) + ", \"" + StatementExcerpt(current->Sql) + "\"";
+    return;
+  }
   if (!FError.empty() && current)
     FError = "Line " + std::to_string(StatementLine(*current)) + ", \"" + StatementExcerpt(current->Sql) +
              "\": " + FError;
@@ -143,7 +152,7 @@ std::unique_ptr<TUniQuery> TSqlScriptRun::TakeRows() {
 
 std::vector<std::string> TSqlScriptRun::EndLines() const {
   if (!FError.empty()) return {FError, std::string()};
-  if (FStopped) return {"Stopped."};
+  if (FStopped) return {FStoppedAt.empty() ? "Stopped." : "Stopped at " + FStoppedAt + "."};
   return {};
 }
 

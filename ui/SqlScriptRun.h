@@ -63,7 +63,8 @@ public:
   std::unique_ptr<TUniQuery> TakeRows();
   const std::string& RowsSql() const { return FRowsSql; }
 
-  // The lines that close the info memo: the error and an empty line, or "Stopped.".
+  // The lines that close the info memo: the error and an empty line, or "Stopped." (naming the
+  // statement that Break ended while it ran).
   std::vector<std::string> EndLines() const;
   // The count of affected rows ("N Affected") when no rows are shown; after an error it is told
   // only when statements before it changed rows.
@@ -77,6 +78,7 @@ private:
   std::map<std::string, std::string, platform::db::CaseLess> FParams;
   std::string FError;
   bool FStopped = false;
+  std::string FStoppedAt; // the statement that Break ended, when one was running
   int FAffected = 0;
   bool FSchemaChanged = false;
   std::unique_ptr<TUniQuery> FRows;

@@ -80,17 +80,17 @@ void TWizardDlg::StartWizard(const TPageEntry& entry) {
 }
 
 void TWizardDlg::ShowPage(const TPageEntry* entry) {
-  if (entry)
-    InitPage(*entry);
-  else
-    FReturnedTo = true;
+  if (!entry) FReturnedTo = true;
   if (!FShown) {
     FShown = true;
     setWindowModality(Qt::ApplicationModal);
   }
+  // Shown before it is filled: a message that filling it raises (a downloaded file that cannot
+  // be read) stands over this page and its step, not over an empty screen.
   show();
   raise();
   activateWindow();
+  if (entry) InitPage(*entry);
 }
 
 void TWizardDlg::btnNextClick() {

@@ -92,6 +92,11 @@ void PortForwarder::CloseListener() {
   listener_ = -1;
 }
 
+std::string PortForwarder::ChannelFailure() const {
+  std::lock_guard<std::mutex> lock(failureMutex_);
+  return channelFailure_;
+}
+
 void PortForwarder::Start(Client& client, const std::string& destHost, int destPort) {
   if (listener_ < 0) throw SshError("SSH port forwarding has no listening port");
   if (!client.IsConnected()) throw SshError("SSH port forwarding needs a connected session");
@@ -101,6 +106,10 @@ void PortForwarder::Start(Client& client, const std::string& destHost, int destP
   client_ = &client;
   destHost_ = destHost;
   destPort_ = destPort;
+  {
+    std::lock_guard<std::mutex> lock(failureMutex_);
+    channelFailure_.clear();
+  }
   running_ = true;
   try {
     thread_ = std::thread([this] { Run(); });
@@ -153,9 +162,15 @@ void PortForwarder::Run() {
         f->Socket = s;
         f->Channel = ssh_channel_new(session);
         if (f->Channel && ssh_channel_open_forward(f->Channel, destHost_.c_str(), destPort_, "127.0.0.1",
-                                                   ntohs(peer.sin_port)) == SSH_OK)
+                                                   ntohs(peer.sin_port)) == SSH_OK) {
           forwards.push_back(std::move(f));
-        // A refused channel closes the accepted socket: the local client sees the failure.
+        } else {
+          // A refused channel closes the accepted socket: the local client sees the failure, as a
+          // connection lost at its start; the reason is kept for the one who asks.
+          std::lock_guard<std::mutex> lock(failureMutex_);
+          channelFailure_ = ssh_get_error(session);
+          if (channelFailure_.empty()) channelFailure_ = "the channel was refused";
+        }
       }
     }
 

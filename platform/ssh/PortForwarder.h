@@ -6,6 +6,7 @@
 // session from Start to Stop: it polls the listener, the accepted sockets and the session and
 // moves the bytes of every channel. The caller must not touch the client in between.
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -31,6 +32,9 @@ public:
   bool IsActive() const { return running_.load(); }
   int Port() const { return port_; }
   const std::string& LastError() const { return lastError_; }
+  // Why the SSH server refused the last channel to the destination (it cannot reach it:
+  // nothing listens there, a firewall); empty while every channel opened. Any thread.
+  std::string ChannelFailure() const;
 
 private:
   void Run();
@@ -45,6 +49,8 @@ private:
   int destPort_ = 0;
   std::thread thread_;
   std::atomic<bool> running_{false};
+  mutable std::mutex failureMutex_;
+  std::string channelFailure_;
 };
 
 } // namespace platform::ssh

@@ -91,14 +91,13 @@ template <class Ptr> Ptr FindByte(Ptr p, Ptr end, char a) {
 // is ASCII is asked of the whole line afterwards: gathering it field by field cost more.
 class TLineScan {
 public:
-  TLineScan(char* limit, char delimiter, char quote) : Limit(limit), Delimiter(delimiter), Quote(quote) {
 #ifdef __SSE2__
-    VD = _mm_set1_epi8(delimiter);
-    VQ = _mm_set1_epi8(quote);
-    VCR = _mm_set1_epi8('\r');
-    VLF = _mm_set1_epi8('\n');
+  TLineScan(char* limit, char delimiter, char quote)
+      : Limit(limit), VD(_mm_set1_epi8(delimiter)), VQ(_mm_set1_epi8(quote)), VCR(_mm_set1_epi8('\r')),
+        VLF(_mm_set1_epi8('\n')) {}
+#else
+  TLineScan(char* limit, char delimiter, char quote) : Limit(limit), Delimiter(delimiter), Quote(quote) {}
 #endif
-  }
   // The first delimiter or line break at or after p, else a byte at or past the limit. p may be
   // the limit or the byte after it, and the sixteen bytes loaded last may reach up to 17 bytes
   // past the limit, which the chunk has room for; what is found there is never taken.
@@ -132,9 +131,11 @@ public:
 
 private:
   char* const Limit;
-  const char Delimiter, Quote;
+  // The plain scans compare bytes, the wide ones the bytes repeated across a register.
 #ifdef __SSE2__
-  __m128i VD, VQ, VCR, VLF;
+  const __m128i VD, VQ, VCR, VLF;
+#else
+  const char Delimiter, Quote;
 #endif
 };
 

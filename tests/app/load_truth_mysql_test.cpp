@@ -184,9 +184,10 @@ TEST_F(LoadTruth, LoadTypeIsANumberOrANameAndNothingElse) {
     TSession S{File, Table, C.Value, "id", "id*int(11)**|name*varchar(10)**"};
     EXPECT_EQ(Run(S), C.Exit) << Log();
     EXPECT_EQ(Content(), C.Expected) << Log();
-    if (C.Exit == 2)
+    if (C.Exit == 2) {
       EXPECT_NE(Log().find(std::string("LoadType \"") + C.Value + "\" is not a load type"), std::string::npos)
           << Log();
+    }
   }
 }
 
@@ -449,7 +450,9 @@ TEST_F(LoadTruth, ColumnsTheSheetDoesNotFillGetTheirDefaults) {
     TSession S{File, Table, "0"};
     if (Script) S.SqlFile = Dir + "short.sql";
     EXPECT_EQ(Run(S), 0) << Log();
-    if (Script) ASSERT_TRUE(RunClient(S.SqlFile)) << platform::rtl::ReadFileText(Dir + "client.err");
+    if (Script) {
+      ASSERT_TRUE(RunClient(S.SqlFile)) << platform::rtl::ReadFileText(Dir + "client.err");
+    }
     EXPECT_EQ(Content(), (Rows{"1|one|new|7", "2|two|new|7"})) << Log();
   }
 }

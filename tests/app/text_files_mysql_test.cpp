@@ -181,7 +181,7 @@ TEST_F(TextFiles, ALongFileIsStoredWhileItIsReadWithItsFaultyLinesFarDown) {
                            "Warning: 2 lines of this CSV file have more fields than its first line"})
     EXPECT_TRUE(Logged(Said)) << Said << "\n" << Log();
   const std::string Bad = BadFileText();
-  for (const std::string Row :
+  for (const std::string& Row :
        {"\"25000\",\"name 0\",\"note 25000; box\",\"" + Padding + "\",\"extra\"\r\n",
         "\"29000\",\"name 0\",\"note 29000; box\",\"" + Padding + "\",\"x\",\"y\"\r\n"})
     EXPECT_NE(Bad.find(Row), std::string::npos) << Row << "\n" << Bad;

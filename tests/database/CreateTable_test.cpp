@@ -167,6 +167,10 @@ TEST_F(CreateTable, ChecksOfTheOkButton) {
        TCreateTableProblem::ColumnGrid, 1},
       {"bad field name", [](TTestForm& f) { f.Columns[1].FieldName = "a$b"; },
        "Field Name can not contain char \" $  \". Row: 2", TCreateTableProblem::ColumnGrid, 1},
+      {"a space in a field name", [](TTestForm& f) { f.Columns[1].FieldName = "first name"; },
+       "Field Name can not contain a space. Row: 2", TCreateTableProblem::ColumnGrid, 1},
+      {"a tab in the table name", [](TTestForm& f) { f.TableName = "my\ttable"; },
+       "Table Name can not contain a tab.", TCreateTableProblem::TableName, -1},
       {"no type", [](TTestForm& f) { f.Columns[1].DataType = ""; }, "Please select Data Type, Row: 2",
        TCreateTableProblem::ColumnGrid, 1},
       {"key on a text type",
@@ -214,6 +218,13 @@ TEST_F(CreateTable, ChecksOfTheOkButton) {
     f.CheckInputs(p);
     EXPECT_EQ(p.Place, c.place);
     EXPECT_EQ(p.Row, c.row);
+    // "View SQL" shows no script for a name that OK refuses: the same message, the form stays.
+    const bool badName = c.message.find("can not contain") != std::string::npos;
+    Prompter_.Asked.clear();
+    f.ChangeView(true);
+    EXPECT_EQ(f.SqlView, !badName);
+    EXPECT_EQ(Prompter_.Texts(), badName ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+    f.ChangeView(false);
   }
 }
 

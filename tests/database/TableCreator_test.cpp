@@ -201,8 +201,13 @@ TEST(TableCreator, NameChecks) {
   EXPECT_EQ(m, "Field Name length can not > 64.");
   creator.CheckTableName("a-b", m);
   EXPECT_EQ(m, "Table Name can not contain char \" -  \".");
+  // Characters that cannot be seen between quotes are named.
   creator.CheckFieldName("a(b) c", m);
-  EXPECT_EQ(m, "Field Name can not contain char \" ( )    \".");
+  EXPECT_EQ(m, "Field Name can not contain char \" ( )  \" or a space.");
+  creator.CheckTableName("my\ttable", m);
+  EXPECT_EQ(m, "Table Name can not contain a tab.");
+  creator.CheckTableName("my table", m);
+  EXPECT_EQ(m, "Table Name can not contain a space.");
   creator.CheckIndexName("ix$1.a", m);
   EXPECT_EQ(m, "Index Name can not contain char \" $ .  \".");
   creator.CheckIndexName("\xE5\x90\x8D\xE5\x89\x8D", m);

@@ -187,6 +187,24 @@ TEST_F(MysqlLogonTest, ALogonSectionWithSshGoesThroughTheTunnel) {
     EXPECT_EQ(text.find("wrong-" + s.Password), std::string::npos) << text;
   }
   EXPECT_FALSE(refused.IsConnected());
+
+  // A gateway that cannot reach the MySQL port (nothing listens there): said so, not as a lost
+  // handshake of the client.
+  logon_test::MysqlServer closed = m;
+  closed.Port = 9; // discard: nothing listens on it here
+  TDBLogon unreachable("MySQL");
+  try {
+    unreachable.LogonViaIni(WriteSection(closed, m.Password, &s, s.Password), "TargetDB");
+    FAIL() << "a logon through a tunnel to a closed port succeeded";
+  } catch (const EDBLogonError& e) {
+    const std::string text = e.what();
+    EXPECT_NE(text.find("The SSH server " + s.Host + ":" + std::to_string(s.Port) + " could not reach " +
+                        s.Host + ":9"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("handshake"), std::string::npos) << text;
+  }
+  EXPECT_FALSE(unreachable.IsConnected());
 }
 
 TEST_F(MysqlLogonTest, TheFactoryMakesTheLogonPartsByKind) {

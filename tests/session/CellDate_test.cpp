@@ -43,6 +43,8 @@ TEST(CellDate, TextOfEachKindOfValue) {
     SCOPED_TRACE(C.Days);
     const bool Ok = CellDateText(TCellDate{C.Kind, C.Days}, C.TimeColumn, Out);
     EXPECT_EQ(Ok, C.Expected != nullptr);
-    if (C.Expected) EXPECT_EQ(Out, C.Expected);
+    if (C.Expected) {
+      EXPECT_EQ(Out, C.Expected);
+    }
   }
 }

@@ -1,8 +1,11 @@
 // The converter loop run through the session executor: counters, error limit, row window, stop
 // flag, bad rows, batch failures, empty sources, and the single open load of an N-to-1 run.
 #include "core/AppSettings.h"
+#include "core/ExceptionStat.h"
+#include "core/Log.h"
 #include "session/ConvertSession.h"
 #include "session/IterativeConverter.h"
+#include "session/ProgressOutputer.h"
 #include "session/SessionExecutor.h"
 #include "tests/session/support/CmdLineTestEdition.h"
 #include "tests/session/support/MemoryBadFileCreator.h"
@@ -196,7 +199,9 @@ TEST_F(ConverterLoopTest, OneItemCountsLimitsAndBadRows) {
     EXPECT_EQ(St.ConvertedCount, C.Converted);
     EXPECT_EQ(St.ErrorCount, C.Errors);
     // The limit's message when it stopped the run; the item's rows accounted for last.
-    if (*C.Message) EXPECT_TRUE(Out.Has(C.Message)) << C.Message;
+    if (*C.Message) {
+      EXPECT_TRUE(Out.Has(C.Message)) << C.Message;
+    }
     const std::string Counts = "stored: " + std::to_string(C.Converted) +
                                ", failed rows: " + std::to_string(C.Errors) + ", matched no key: 0";
     EXPECT_NE(St.Message.find(Counts), std::string::npos) << St.Message;
@@ -336,6 +341,83 @@ TEST_F(ConverterLoopTest, WindowRunKeepsACopyOfTheSessionAndLogsToItsLogFile) {
   std::string Text = ReadAll(Dir + "page.log");
   EXPECT_NE(Text.find("] Converting...\n"), std::string::npos) << Text;
   EXPECT_NE(Text.find("] Total Convert Records: 10\n"), std::string::npos) << Text;
+}
+
+// Rows and items that fail for their data or their target are the run's business (its messages
+// and its log); the error report is for faults of the program, and it then shows the reason.
+TEST_F(ConverterLoopTest, OnlyAFaultOfTheProgramOpensTheErrorReportWithItsReason) {
+  TExceptionStat::Initialize(); // as the window run does
+  std::vector<std::string> Reports;
+  TExceptionStat::SetReportHandler([&](const std::string& M) { Reports.push_back(M); });
+  struct Restore {
+    ~Restore() {
+      TExceptionStat::SetReportHandler(nullptr);
+      TExceptionStat::Finalize();
+      MemoryTables()["ten"].FaultValueAtRows.clear();
+      FailingWriteRows().clear();
+    }
+  } Restore;
+  struct Case {
+    const char* Name;
+    std::set<int> FailWrite;
+    const char* Source; // a table that is not there fails the item
+    std::set<int> Fault;
+    const char* Report; // the start of the report's text; none when empty
+  } Cases[] = {
+      {"every row fails", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, "ten", {}, ""},
+      {"the item cannot be opened", {}, "nothing", {}, ""},
+      {"a fault of the program", {}, "ten", {4}, "Convert Has Exception.\r\nIn "},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Reports.clear();
+    Out.Messages.clear();
+    FailingWriteRows() = C.FailWrite;
+    MemoryTables()["ten"].FaultValueAtRows = C.Fault;
+    auto S = OneItem(C.Source);
+    Run(*S);
+    EXPECT_TRUE(Executor->HadFailures());
+    EXPECT_FALSE(TExceptionStat::HasErrors()) << "the run's errors are settled when it ends";
+    if (std::string(C.Report).empty()) {
+      EXPECT_EQ(Reports, std::vector<std::string>());
+      continue;
+    }
+    ASSERT_EQ(Reports.size(), 1u);
+    EXPECT_EQ(Reports[0].rfind(C.Report, 0), 0u) << Reports[0];
+    EXPECT_NE(Reports[0].find("vector::_M_range_check: injected at row 4"), std::string::npos)
+        << "the report shows the reason: " << Reports[0];
+  }
+  // The run's messages said what failed in each case, for the user to read beside the counts.
+  EXPECT_TRUE(std::any_of(Out.Messages.begin(), Out.Messages.end(), [](const std::string& M) {
+    return M.find("vector::_M_range_check") != std::string::npos;
+  }));
+}
+
+// Progress follows the rows read, failed or stored: a run whose every row fails moves to its end
+// and ends at 100 %, its count line telling what became of the rows.
+TEST_F(ConverterLoopTest, ProgressFollowsTheRowsReadWhenEveryRowFails) {
+  FailingWriteRows() = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  struct Restore {
+    ~Restore() { FailingWriteRows().clear(); }
+  } Restore;
+  for (bool Estimated : {false, true}) {
+    SCOPED_TRACE(Estimated ? "estimated total" : "known total");
+    MemoryTables()["ten"].RowCountUnknown = Estimated;
+    auto S = OneItem("ten");
+    TProgressConvertOutputer Page;
+    Executor = std::make_unique<TConvertSessionExecutor>();
+    Executor->SetSession(S.get());
+    Executor->SetOutputer(&Page);
+    Executor->SetCommandLineMode(true);
+    Executor->Execute();
+    MemoryTables()["ten"].RowCountUnknown = false;
+    const TGUIProgressMonitor& M = *Page.Monitor;
+    EXPECT_EQ(M.PercentText, "100 %");
+    EXPECT_EQ(M.BarPosition, 10);
+    EXPECT_EQ(M.BarMax, 10);
+    EXPECT_EQ(M.InfoText.rfind("0 records,    Elapsed: ", 0), 0u) << M.InfoText;
+    EXPECT_NE(M.InfoText.find("10 rows can not convert."), std::string::npos) << M.InfoText;
+  }
 }
 
 } // namespace

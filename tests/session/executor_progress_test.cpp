@@ -109,6 +109,7 @@ TEST(ProgressTest, ConvertOutputerFinishLineAndBatchItems) {
   St.Start();
   St.ConvertedCount = 8;
   St.ErrorCount = 2;
+  St.ReadCount = 10;
   St.ErrorMessage = "Write Data Error";
   St.Message = "Maxinum error count (1) exceeded. ";
   St.Finish();
@@ -116,7 +117,8 @@ TEST(ProgressTest, ConvertOutputerFinishLineAndBatchItems) {
   EXPECT_EQ(Memo[0].substr(0, 23), "8 records,    Elapsed: ");
   EXPECT_EQ(Memo[0].substr(35), ".    From File: a.csv,    To Table: t.    2 rows can not convert.");
   EXPECT_EQ(Out.Monitor->StatusText, "Error, please see log.    Maxinum error count (1) exceeded. ");
-  EXPECT_EQ(Out.Monitor->PercentText, "80 %");
+  // The bar follows the rows read, the failed ones too: all ten were.
+  EXPECT_EQ(Out.Monitor->PercentText, "100 %");
 
   TProgressConvertOutputer Estimating;
   TConvertStatus Est;

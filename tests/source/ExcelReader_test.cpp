@@ -728,7 +728,9 @@ Rows WholeRows(const std::string& File) {
 void ImportsAsAWholeRead(TPaced& P, const std::string& File, int Fields, const std::vector<std::string>& Row4,
                          bool ReadWhole) {
   P.Reader.Open();
-  if (ReadWhole) EXPECT_FALSE(P.Reader.IsRowCountUnknown());
+  if (ReadWhole) {
+    EXPECT_FALSE(P.Reader.IsRowCountUnknown());
+  }
   EXPECT_EQ(P.Reader.GetFieldCount(), Fields);
   P.Reader.GotoIndex(0);
   Rows Got = P.Take(-1);
@@ -836,7 +838,9 @@ TEST(ExcelReaderStreaming, TheFirstRowsComeBeforeTheLookOverAndTheImportWaitsFor
     P.Object->LetLookOverEnd();
     P.Object->Pace.Release();
     ImportsAsAWholeRead(P, C.File, C.Fields, C.Row4, false);
-    if (C.Verdict) EXPECT_TRUE(P.Object->LookOverEnded());
+    if (C.Verdict) {
+      EXPECT_TRUE(P.Object->LookOverEnded());
+    }
     P.Reader.Close();
   }
 }
@@ -1033,9 +1037,10 @@ TEST(ExcelReaderStreaming, OpenDocumentTablesStreamWhereEveryRowIsFinalOnceRead)
     P.Reader.Close();
     ASSERT_EQ(Got.size(), 39u);
     EXPECT_EQ(Got[28], C.Row29);
-    if (C.Fields == 3)
+    if (C.Fields == 3) {
       for (int Id = 1; Id <= 39; ++Id)
         EXPECT_EQ(Got[static_cast<size_t>(Id - 1)], StreamRow(Id)) << Id;
+    }
     EXPECT_EQ(WholeRows(DataDir + C.File), Got);
   }
 }

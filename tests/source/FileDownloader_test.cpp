@@ -170,7 +170,9 @@ TEST_F(FileDownloaderTest, FailedDownloadsKeepThePreviousFile) {
     EXPECT_THROW(D.Download(S.Url(C.Path), Target), EHttpError);
     EXPECT_EQ(ReadBytes(Target), "previous");
     EXPECT_EQ(Files(Dir), std::vector<std::string>{"book.xlsx"}) << "no .part left";
-    if (C.Gets >= 0) EXPECT_EQ(S.Count("GET") - GetsBefore, C.Gets);
+    if (C.Gets >= 0) {
+      EXPECT_EQ(S.Count("GET") - GetsBefore, C.Gets);
+    }
   }
   // Without a previous file a failed download leaves nothing.
   std::string Fresh = Dir + "new.xlsx";

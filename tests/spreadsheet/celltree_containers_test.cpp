@@ -202,7 +202,9 @@ TEST(CellTree, AppendsPastTheLastCellMatchOrderedSetBetweenOtherChanges) {
     ASSERT_EQ(cells.Count(), model.size()) << "step " << step;
     const TCell* lastCell = cells.GetLastCell();
     ASSERT_EQ(lastCell == nullptr, model.empty());
-    if (lastCell) ASSERT_EQ(Pos(lastCell->Row, lastCell->Col), *model.rbegin()) << "step " << step;
+    if (lastCell) {
+      ASSERT_EQ(Pos(lastCell->Row, lastCell->Col), *model.rbegin()) << "step " << step;
+    }
   }
   ASSERT_EQ(Walk(cells.GetEnumerator()), std::vector<Pos>(model.begin(), model.end()));
   for (const auto& [p, c] : handed) {

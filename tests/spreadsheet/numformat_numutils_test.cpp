@@ -218,9 +218,10 @@ TEST(NumUtils, MayBeCurrencyTextRejectsOnlyWhatTheReadingRejects) {
       for (const std::string& text : texts) {
         double value = 0;
         std::string symbol;
-        if (TryStrToCurrency(text, value, symbol, fs))
+        if (TryStrToCurrency(text, value, symbol, fs)) {
           EXPECT_TRUE(MayBeCurrencyText(text, sep.decimal))
               << stage << ", decimal " << sep.decimal << ": " << text;
+        }
       }
       for (const char* words : {"Ref 0000001, \"hold\", box 2 of 42", "a note that costs $5 in the end",
                                 "Item 7919", "2012-01-14 02:11:59", "xUSD5", "x5USD"}) {

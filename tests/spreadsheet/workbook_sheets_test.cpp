@@ -261,8 +261,12 @@ TEST(WorksheetCells, CellsAddedInAndOutOfOrderKeepFormatExtentAndOrder) {
     }
     for (uint32_t c = 1 + rng() % 3; c < 16; c += 1 + rng() % 4)
       ASSERT_NO_FATAL_FAILURE(add(r, c));
-    if (r % 7 == 0) ASSERT_NO_FATAL_FAILURE(add(rng() % r, rng() % 20)); // out of order, or again
-    if (r % 11 == 0) ASSERT_NO_FATAL_FAILURE(add(r, 0));                 // before the row's first
+    if (r % 7 == 0) {
+      ASSERT_NO_FATAL_FAILURE(add(rng() % r, rng() % 20));
+    } // out of order, or again
+    if (r % 11 == 0) {
+      ASSERT_NO_FATAL_FAILURE(add(r, 0));
+    } // before the row's first
     ASSERT_NO_FATAL_FAILURE(checkExtent());
   }
   std::vector<Pos> order;

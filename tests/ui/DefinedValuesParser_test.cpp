@@ -24,8 +24,10 @@ TEST(DefinedValuesParser, DefineLinesMakeNameValuePairs) {
       {"two blanks split the pair", "DEFINE a  =  1", {"a", "=", "1"}},
       {"quoted value keeps its spaces", "DEFINE t=\"My Table\"", {"t=My Table"}},
       {"lower-case keyword defines nothing", "define a=1", {}},
-      {"keyword must start the line", "select 1 DEFINE a=1", {}},
-      {"in a comment", "-- DEFINE a=1", {}},
+      {"anywhere in a line", "select 1 DEFINE a=1", {"a=1"}},
+      {"in a line comment", "-- DEFINE tbl=s1", {"tbl=s1"}},
+      {"in a block comment, up to its end", "/* DEFINE a=1 */ select 2", {"a=1"}},
+      {"a word of its own", "UNDEFINED a=1 DEFINES b=2", {}},
       {"empty quotes", "DEFINE e=\"\" f=2", {"e=", "f=2"}},
   };
   for (const Case& c : cases) {
@@ -58,6 +60,12 @@ TEST(DefinedValuesParser, ReferencesAreReplacedInCodeOnly) {
       {"quoted value with spaces", "DEFINE t=\"My Table\"\nselect * from `x` where n = '&&t' or n = &&t",
        "\nselect * from `x` where n = '&&t' or n = My Table"},
       {"CR LF lines", "DEFINE a=5\r\nselect &&a\r\n", "\nselect 5\r\n"},
+      {"a definition in a comment stays with it", "-- DEFINE tbl=s1\nselect * from &&tbl",
+       "-- DEFINE tbl=s1\nselect * from s1"},
+      {"in a block comment", "/* DEFINE a=4 */ select &&a", "/* DEFINE a=4 */ select 4"},
+      {"after code the code stays", "select 1; DEFINE a=3\nselect &&a", "select 1; \nselect 3"},
+      {"in code and in a comment", "# DEFINE a=1\nDEFINE b=2\nselect &&a, &&b",
+       "# DEFINE a=1\n\nselect 1, 2"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(Substituted(c.text), c.want) << c.name;

@@ -15,12 +15,14 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDialog>
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -199,9 +201,61 @@ TEST_F(ExceptionReportDlgTest, ThePictureIsOfOurOwnWindowOnly) {
     EXPECT_FALSE(dlg.ChkScreenshot->isChecked());
     EXPECT_TRUE(dlg.Report.ScreenshotFile.empty());
   }
+  // A modal window in front (a wizard page, a dialog) is the one that failed, whichever window
+  // is active: a run on its worker thread reports while none may be.
+  QDialog page(&window);
+  page.setWindowModality(Qt::ApplicationModal);
+  page.resize(413, 157);
+  page.show();
+  ASSERT_TRUE(WaitFor([&] { return page.isVisible(); }));
+  window.activateWindow();
+  EXPECT_EQ(TExceptionReportDlg::FailedWindow(), &page);
+  ASSERT_TRUE(TExceptionReportDlg::CaptureScreenshot(shot));
+  EXPECT_EQ(QImage(QString::fromStdString(shot)).size(), page.size() * page.devicePixelRatio());
+  page.close();
+  EXPECT_EQ(TExceptionReportDlg::FailedWindow(), &window);
   window.close();
   EXPECT_FALSE(TExceptionReportDlg::CaptureScreenshot(shot));
   EXPECT_FALSE(std::ifstream(shot).good()) << "an earlier picture is never passed off as this one";
+}
+
+// "Save Report..." saves the picture beside the report, and the saved text names that copy: the
+// one in the settings folder is replaced by the next report's. The report shows the reason.
+TEST_F(ExceptionReportDlgTest, SaveReportPutsThePictureBesideTheReport) {
+  TScriptedPrompter prompter;
+  TPrompterScope scope(prompter);
+  QMainWindow window;
+  window.resize(300, 200);
+  window.show();
+  ASSERT_TRUE(WaitFor([&] { return window.isVisible(); }));
+  const std::string shot = GetAppDataDir() + "screenshot.jpg";
+  ASSERT_TRUE(TExceptionReportDlg::CaptureScreenshot(shot));
+  const std::string saved = (root_ / "reports" / "run 1.txt").string();
+  std::filesystem::create_directories(root_ / "reports");
+  prompter.Paths.push_back({true, saved});
+  TExceptionReportDlg dlg;
+  dlg.SetMessage("Convert Has Exception.\r\nIn GridDataConverter.Execute, vector::_M_range_check");
+  dlg.SetScreenshotFile(shot);
+  dlg.Prepare();
+  EXPECT_EQ(dlg.memMessage->toPlainText().toStdString(),
+            "Convert Has Exception.\nIn GridDataConverter.Execute, vector::_M_range_check")
+      << "the reason, not the heading alone";
+  dlg.BtnSave->click();
+  const std::string picture = (root_ / "reports" / "run 1.jpg").string();
+  ASSERT_TRUE(std::filesystem::exists(picture));
+  EXPECT_EQ(QImage(QString::fromStdString(picture)).size(), QImage(QString::fromStdString(shot)).size());
+  std::ifstream in(saved);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("screenshot: run 1.jpg (a picture of the Tabulon window)"), std::string::npos)
+      << text.str();
+  // Without the picture, none is written.
+  std::filesystem::remove(picture);
+  dlg.ChkScreenshot->setChecked(false);
+  prompter.Paths.push_back({true, saved});
+  dlg.BtnSave->click();
+  EXPECT_FALSE(std::filesystem::exists(picture));
+  window.close();
 }
 
 } // namespace

@@ -86,6 +86,7 @@ TEST_F(FileFilters, EveryFileDialogListsTheFilesItsFilterNames) {
     const QStringList filters = DialogFilters(edit);
     EXPECT_EQ(filters.back(), "All files (*)");
     EXPECT_TRUE(filters.front().startsWith("Workbooks (*.xls ")) << filters.front().toStdString();
+    EXPECT_EQ(filters.front().indexOf("wikitable"), -1) << filters.front().toStdString();
   }
   const QStringList logFilters = DialogFilters(summary.edtLogFile);
   ASSERT_EQ(logFilters.size(), 2);

@@ -84,7 +84,9 @@ protected:
     QTest::mouseClick(summary->btnNext, Qt::LeftButton);
     auto* run = dynamic_cast<TRunPage*>(VisiblePage());
     EXPECT_NE(run, nullptr);
-    if (run) EXPECT_TRUE(WaitFor([&] { return Prompter.Answers.empty() && !run->Running; }, 60000));
+    if (run) {
+      EXPECT_TRUE(WaitFor([&] { return Prompter.Answers.empty() && !run->Running; }, 60000));
+    }
     return run;
   }
 };
@@ -132,6 +134,10 @@ TEST_F(FolderAndUrlWizard, AFolderGoesIntoOneTableAsTheCommandLineSessionPutsIt)
   EXPECT_EQ(config->edtDataFile->FileName(), (data / "2026-01.xlsx").string());
   EXPECT_TRUE(config->edtDataFile->Edit->isReadOnly());
   EXPECT_FALSE(config->edtDataFile->Button->isEnabled());
+  EXPECT_EQ(config->lblFile->text(), "Source file") << "the folder's file may be any kind";
+  QWidget* first = config->focusWidget();
+  EXPECT_TRUE(first == config->cbbSheet || config->cbbSheet->isAncestorOf(first))
+      << "what is chosen here first";
   Choose(config->cbbSheet, "Sales");
   EXPECT_TRUE(config->chkHeader->isChecked());
   QTest::mouseClick(config->btnNext, Qt::LeftButton);
@@ -304,8 +310,10 @@ TEST_F(FolderAndUrlWizard, AWorkbookFromAUrlIsDownloadedAndImported) {
   ASSERT_EQ(VisiblePage(), url);
   EXPECT_EQ(url->windowTitle(), "Open Url");
   EXPECT_FALSE(url->btnBack->isEnabled());
+  SetLastSessionFolder(Path(""));
   QTest::keyClicks(url->edtUrl, QString::fromStdString(server.Url("/files/orders.xlsx?token=s3cret")));
-  const std::string local = GetAppDataDir() + "orders.xlsx"; // the URL's own extension stays
+  // Beside the user's sessions; the URL's own extension stays.
+  const std::string local = Path("orders.xlsx");
   EXPECT_EQ(url->edtSaveToFileName->FileName(), local);
   QString during;
   QTimer::singleShot(300, url, [&] { during = url->lblMessage->text(); });

@@ -6,7 +6,9 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QScreen>
 
 namespace {
 
@@ -49,6 +51,33 @@ TEST_F(FormHelpers, LastOpenFolderAndBooleanSettings) {
                         Case{"False", true, false}, Case{"junk", true, true}, Case{"junk", false, false}}) {
     WriteAppSetting("ShowTaskListOnLaunch", c.Text);
     EXPECT_EQ(ReadAppBool("ShowTaskListOnLaunch", c.Default), c.Expected) << c.Text;
+  }
+}
+
+// A window placed around the centre of a main window that fills a small screen started left of
+// the screen (x = -57): every place is moved into the screen's free area, and a size larger
+// than that area is made smaller.
+TEST_F(FormHelpers, WindowsAreFittedIntoTheFreeAreaOfTheScreen) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  struct Case {
+    const char* What;
+    QPoint Wanted;
+    QSize Size;
+  } cases[] = {
+      {"left of the screen", area.topLeft() + QPoint(-57, 10), QSize(300, 200)},
+      {"above it", area.topLeft() + QPoint(20, -30), QSize(300, 200)},
+      {"past its right and bottom", area.bottomRight() - QPoint(100, 50), QSize(300, 200)},
+      {"larger than the screen", area.topLeft() - QPoint(10, 10), area.size() + QSize(120, 80)},
+      {"inside already", area.topLeft() + QPoint(5, 5), QSize(100, 100)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    QPoint place = c.Wanted;
+    QSize size = c.Size;
+    FitIntoScreen(place, size, nullptr);
+    EXPECT_TRUE(area.contains(QRect(place, size)))
+        << place.x() << "," << place.y() << " " << size.width() << "x" << size.height();
+    if (area.contains(QRect(c.Wanted, c.Size))) EXPECT_EQ(place, c.Wanted) << "a window inside stays";
   }
 }
 

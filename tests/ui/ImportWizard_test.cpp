@@ -1,6 +1,7 @@
 // The 1-to-1 import wizard against the test MariaDB, driven through its pages as a user does:
 // the sample workbook into a table by Append and by Upsert, into an SQL script that the
 // `mariadb` client runs, the saved session reopened in the wizard and run by the command line.
+#include "core/AppSettings.h"
 #include "core/DebugHelper.h"
 #include "core/ExceptionStat.h"
 #include "core/StrHelpers.h"
@@ -148,6 +149,7 @@ TEST_F(ImportWizard, AppendsTheSampleIntoAnEmptyTableSavesTheSessionAndTheComman
   Prompter.Paths.push_back({true, saved});
   QTest::mouseClick(Output()->btnSaveConfig, Qt::LeftButton);
   ASSERT_TRUE(platform::rtl::FileExists(saved));
+  EXPECT_EQ(GetLastSessionFolder(), root_.string() + "/") << "where Open Session starts next";
   QTest::mouseClick(Output()->btnClose, Qt::LeftButton);
   EXPECT_TRUE(Wizard->Finished());
   EXPECT_EQ(VisiblePage(), nullptr);
@@ -467,8 +469,88 @@ TEST_F(ImportWizard, WhileARunGoesOnTheRunPageCannotBeLeftButStopWorks) {
   QTest::mouseClick(Output()->btnStop, Qt::LeftButton);
   EXPECT_TRUE(Output()->btnClose->isEnabled());
   Output()->Running = false;
+  // Escape is Close: it asks about the changed session first.
+  Prompter.Answers.push_back(TPromptButton::No);
   QTest::keyClick(Output(), Qt::Key_Escape);
+  ASSERT_FALSE(Prompter.Asked.empty());
+  EXPECT_EQ(Prompter.Asked.back().Text.rfind("Save changed session now?", 0), 0u)
+      << Prompter.Asked.back().Text;
   EXPECT_TRUE(Wizard->Finished());
+}
+
+// A run whose every row fails (Append onto keys that are there, no error limit) is a run of
+// failed rows, not a fault of the program: no error report opens; the page says what failed,
+// and its progress moved with the rows read to the end. Back and Next show nothing of that run
+// behind "Start Converting?".
+TEST_F(ImportWizard, ARunOfFailingRowsOpensNoReportAndItsProgressEndsAtTheEnd) {
+  NEED_MYSQL_UI();
+  CreateOrders(false);
+  StartWizard();
+  PickSample();
+  QTest::mouseClick(Source()->btnNext, Qt::LeftButton);
+  QTest::mouseClick(Target()->btnNext, Qt::LeftButton);
+  RunToTheEnd();
+  ASSERT_EQ(ClientRows("select count(*) from orders"), "20\n");
+  ASSERT_EQ(Output()->lblPercent->text(), "100 %");
+
+  std::vector<std::string> reports;
+  TExceptionStat::Initialize(); // as the window run does
+  TExceptionStat::SetReportHandler([&](const std::string& m) { reports.push_back(m); });
+  struct TNoHandler {
+    ~TNoHandler() {
+      TExceptionStat::SetReportHandler(nullptr);
+      TExceptionStat::Finalize();
+    }
+  } noHandler;
+  // Back and Next: the page asks again with nothing of the last run on it.
+  QTest::mouseClick(Output()->btnBack, Qt::LeftButton);
+  ASSERT_EQ(VisiblePage(), Summary());
+  RunToTheEnd(TPromptButton::Cancel);
+  EXPECT_EQ(Memo(), "");
+  EXPECT_EQ(Output()->pbConvert->value(), 0);
+  EXPECT_EQ(Output()->lblPercent->text(), "");
+  EXPECT_EQ(Output()->lblMessage->text(), "");
+  EXPECT_EQ(Output()->lblNotify->text(), "");
+
+  // The same rows again: every one meets its key.
+  QTest::mouseClick(Output()->btnBack, Qt::LeftButton);
+  RunToTheEnd();
+  EXPECT_EQ(reports, std::vector<std::string>()) << Memo();
+  EXPECT_NE(Memo().find("Duplicate entry '1001'"), std::string::npos) << Memo();
+  EXPECT_NE(
+      Output()->lblNotify->text().indexOf("Rows read: 20, stored: 0, failed rows: 20, matched no key: 0"), -1)
+      << Output()->lblNotify->text().toStdString();
+  EXPECT_EQ(Output()->lblPercent->text(), "100 %");
+  EXPECT_EQ(Output()->pbConvert->value(), Output()->pbConvert->maximum());
+  const std::string counts = Output()->lblMessage->text().toStdString();
+  EXPECT_EQ(counts.rfind("0 records,    Elapsed: ", 0), 0u) << counts;
+  EXPECT_NE(counts.find("20 rows can not convert."), std::string::npos) << counts;
+  EXPECT_EQ(ClientRows("select count(*) from orders"), "20\n");
+
+  // An item that fails (its table went away) is said on the page, and no report opens either.
+  Exec("drop table orders");
+  QTest::mouseClick(Output()->btnBack, Qt::LeftButton);
+  RunToTheEnd();
+  EXPECT_EQ(reports, std::vector<std::string>()) << Memo();
+  EXPECT_NE(Memo().find("orders' doesn't exist"), std::string::npos) << Memo();
+  EXPECT_NE(Memo().find("Convert Failed"), std::string::npos) << Memo();
+}
+
+// The keyboard alone: the wizard opens on the file's name, which can be typed; Return goes on.
+TEST_F(ImportWizard, TheWizardOpensOnTheFileNameAndTheKeyboardGoesOn) {
+  NEED_MYSQL_UI();
+  CreateOrders(false);
+  StartWizard();
+  ASSERT_EQ(VisiblePage(), Source());
+  ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == Source()->edtDataFile->Edit; }))
+      << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "no focus");
+  QTest::keyClicks(QApplication::focusWidget(), QString::fromStdString(SamplePath()));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(Source()->cbbSheet->currentText(), "Orders");
+  EXPECT_EQ(Source()->lblRows->text(), "20 Rows");
+  EXPECT_TRUE(Source()->btnNext->isDefault());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(VisiblePage(), Target());
 }
 
 // The run goes on a worker thread: while its statement waits for a table that another
@@ -549,6 +631,54 @@ TEST_F(ImportWizard, StopEndsARunWhoseStatementWaitsOnALockedTable) {
   Prompter.Answers.push_back(TPromptButton::No); // "Save changed session now?"
   QTest::mouseClick(Output()->btnClose, Qt::LeftButton);
   EXPECT_TRUE(Wizard->Finished());
+}
+
+// "Create New Table" with the keyboard alone: the dialog opens on the table's name (its proposal
+// selected, so typing replaces it); Return is OK; "Execute SQL" opens on its default button,
+// Escape cancels it, and Ctrl+Return executes from the SQL text too.
+TEST_F(ImportWizard, CreateNewTableWorksWithTheKeyboardAlone) {
+  NEED_MYSQL_UI();
+  TRealCreateTableDialog createTable;
+  StartWizard();
+  PickSample();
+  QTest::mouseClick(Source()->btnNext, Qt::LeftButton);
+  ASSERT_EQ(VisiblePage(), Target());
+  // Names, not widgets: the dialogs are gone when they are checked.
+  std::string firstFocus;
+  QString selected;
+  struct TExecuteForm {
+    std::string Focus;
+    bool ExecuteIsDefault = false;
+  } first, second;
+  const auto name = [](QWidget* w) { return w ? w->objectName().toStdString() : std::string(); };
+  OnModal<TCreateTableDlg>([&](TCreateTableDlg* d) {
+    firstFocus = name(d->focusWidget());
+    selected = d->edtTableName->selectedText();
+    QTest::keyClicks(d->edtTableName, "people");
+    OnModal<TTableCreateExecuteForm>([&](TTableCreateExecuteForm* e) {
+      first = {name(e->focusWidget()), e->BitBtn1->isDefault()};
+      QTest::keyClick(e->focusWidget(), Qt::Key_Escape);
+      // Back on the designer, which stays open: OK again, executed with Ctrl+Return this time.
+      OnModal<TTableCreateExecuteForm>([&](TTableCreateExecuteForm* e2) {
+        second = {name(e2->focusWidget()), e2->BitBtn1->isDefault()};
+        QTest::keyClick(e2->edtSql, Qt::Key_Return, Qt::ControlModifier);
+      });
+      QTimer::singleShot(0, d, [d] { QTest::keyClick(d->edtTableName, Qt::Key_Return); });
+    });
+    QTest::keyClick(d->edtTableName, Qt::Key_Return);
+  });
+  QTest::mouseClick(Target()->btnNewTable, Qt::LeftButton);
+  EXPECT_EQ(selected, "orders") << "the proposal, selected";
+  EXPECT_EQ(firstFocus, "edtTableName");
+  for (const TExecuteForm& f : {first, second}) {
+    EXPECT_EQ(f.Focus, "BitBtn1");
+    EXPECT_TRUE(f.ExecuteIsDefault);
+  }
+  EXPECT_EQ(Prompter.Messages, std::vector<std::string>{"Table people created."});
+  EXPECT_EQ(ClientRows("select count(*) from information_schema.tables where table_schema = '" + Schema +
+                       "' and table_name = 'people'"),
+            "1\n");
+  EXPECT_EQ(Target()->cbbDestTable->currentText(), "people");
 }
 
 TEST_F(ImportWizard, CreateNewTableProposesTheSheetsColumnsAndTheRunFillsIt) {

@@ -243,15 +243,20 @@ TEST_F(MainFormDb, TreeListsTablesAndViewsAndItsCommandsWork) {
   EXPECT_EQ(data->Runs, 1);
   EXPECT_EQ(data->Factory, side_->Factory.get());
 
-  // Nothing selected: said so, nothing opened.
-  tree->setCurrentItem(tree->topLevelItem(0));
-  prompter.Answers = {TPromptButton::Ok, TPromptButton::Ok};
+  // A folder of the tree, or the database, has no data to view: the command is off.
+  for (QTreeWidgetItem* node : {Group(tree, "Tables"), Group(tree, "Views"), tree->topLevelItem(0)}) {
+    tree->setCurrentItem(node);
+    EXPECT_FALSE(form.actViewTableData->isEnabled()) << node->text(0).toStdString();
+    EXPECT_FALSE(form.DBObjectView->ViewDataItem->isEnabled()) << node->text(0).toStdString();
+  }
+  prompter.Answers = {TPromptButton::Ok};
   form.actViewTableData->trigger();
   EXPECT_FALSE(form.DBObjectView->DropTableItem->isEnabled());
   form.DBObjectView->DropTableItemClick();
   EXPECT_EQ(prompter.Asked.back().Text, "Please select a table.");
-  EXPECT_EQ(prompter.Asked[prompter.Asked.size() - 2].Text, "Please select a table or view.");
   EXPECT_EQ(form.pgcChild->count(), 1);
+  Select(tree, "Views", view);
+  EXPECT_TRUE(form.actViewTableData->isEnabled());
 }
 
 TEST_F(MainFormDb, LogoffClosesEveryTabAndSaysNotLoggedOn) {
@@ -378,6 +383,9 @@ TEST_F(MainForm, TasksOfTheStartTaskDialogReachTheirCommands) {
   TScriptedPrompter prompter;
   TPrompterScope scope(prompter);
   prompter.Paths = {{true, "/data/picked.xln"}, {false, ""}};
+  // A workbook downloaded into the settings folder made that the last folder of workbooks; the
+  // session dialogs still start in the home folder, where no recent.xlf of the program lies.
+  SetLastOpenFolder(GetAppDataDir());
   TMainForm form;
   form.RunTask("ImportNTo1");
   form.RunTask("Session1To1|/data/a b|c.xlf");
@@ -390,6 +398,14 @@ TEST_F(MainForm, TasksOfTheStartTaskDialogReachTheirCommands) {
   ASSERT_EQ(prompter.PathRequests.size(), 2u);
   EXPECT_EQ(prompter.PathRequests[0].Filter, "N To 1 Excel Import Session (*.xln)");
   EXPECT_EQ(prompter.PathRequests[1].DefaultExt, "xlf");
+  for (const TFileDialogRequest& r : prompter.PathRequests)
+    EXPECT_EQ(r.InitialPath, platform::rtl::GetHomeDir());
+  // Then where a session was last saved or opened.
+  SetLastSessionFolder(Path(""));
+  prompter.Paths = {{false, ""}};
+  form.RunTask("Session1To1");
+  ASSERT_EQ(prompter.PathRequests.size(), 3u);
+  EXPECT_EQ(prompter.PathRequests[2].InitialPath, Path(""));
   MainFormHooks() = TMainFormHooks();
 }
 

@@ -178,7 +178,9 @@ TEST_F(LogonFormTest, LogsOnDirectlyAndTheRecentLogonFillsTheNextShowing) {
   EXPECT_EQ(port, std::to_string(m.Port));
   EXPECT_EQ(database, m.Database);
   EXPECT_EQ(password, "") << "\"Save Password\" was not ticked";
-  if (!m.Password.empty()) EXPECT_EQ(log_.GetText().find(m.Password), std::string::npos);
+  if (!m.Password.empty()) {
+    EXPECT_EQ(log_.GetText().find(m.Password), std::string::npos);
+  }
 }
 
 TEST_F(LogonFormTest, TheDatabaseListComesFromTheServerAndAnEmptyChoiceGetsAUserDatabase) {
@@ -375,7 +377,9 @@ TEST_F(LogonFormTest, ThroughSshAnUnknownKeyIsAskedOnceAndAChangedKeyIsRefused) 
   EXPECT_EQ(prompter.Asked[0].Kind, TPromptKind::Error);
   EXPECT_NE(prompter.Asked[0].Text.find("has changed"), std::string::npos) << prompter.Asked[0].Text;
   EXPECT_EQ(log_.GetText().find(s.Password), std::string::npos);
-  if (!m.Password.empty()) EXPECT_EQ(log_.GetText().find(m.Password), std::string::npos);
+  if (!m.Password.empty()) {
+    EXPECT_EQ(log_.GetText().find(m.Password), std::string::npos);
+  }
 }
 
 } // namespace

@@ -126,6 +126,10 @@ TEST_F(OpenFolderPage, TheProgramsPageCountsEveryWorkbookKindAsTheBoxesChange) {
   const QString all = page->cbbFilter->currentText();
   for (const char* mask : {"*.xls", "*.xlsx", "*.xlsm", "*.ods", "*.csv", "*.xml", "*.html"})
     EXPECT_TRUE(all.split(';').contains(mask)) << all.toStdString() << " lacks " << mask;
+  // Only the kinds a user knows: the wiki-table readers' internal names are no file's.
+  EXPECT_EQ(all.indexOf("wikitable"), -1) << all.toStdString();
+  for (int i = 0; i < page->cbbFilter->count(); ++i)
+    EXPECT_EQ(page->cbbFilter->itemText(i).indexOf('_'), -1) << page->cbbFilter->itemText(i).toStdString();
   const auto count = [&] { return page->lblFileCount->text().toStdString(); };
   struct Step {
     std::function<void()> Change;

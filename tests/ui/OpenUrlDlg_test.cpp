@@ -45,6 +45,8 @@ class OpenUrlPage : public ui_test::WindowTest {
 protected:
   void SetUp() override {
     WindowTest::SetUp();
+    // Downloads go where the user keeps sessions: this test's folder.
+    SetLastSessionFolder(root_.string() + "/");
     Body = Workbook();
     Server.On("/files/orders.xlsx", [this](const TRequest& r, TConnection& c) { Trickle(r, c, Body); });
     Session = Family.NewSession("ExcelToTable", "Url");
@@ -84,7 +86,14 @@ protected:
 };
 
 TEST_F(OpenUrlPage, TheUrlProposesAFileInTheUsersFolder) {
-  const std::string dir = GetAppDataDir();
+  // Never the program's settings folder: the home folder until a session was saved or opened,
+  // then that session's folder.
+  SetLastSessionFolder("");
+  TypeUrl("https://example.org/data/report.xlsx");
+  EXPECT_EQ(Page->edtSaveToFileName->FileName(), platform::rtl::GetHomeDir() + "report.xlsx");
+  const std::string dir = (root_ / "sessions").string() + "/";
+  fs::create_directories(dir);
+  SetLastSessionFolder(dir);
   struct TCase {
     const char *Url, *File;
   } cases[] = {
@@ -107,7 +116,7 @@ TEST_F(OpenUrlPage, SaveFileShowsTheBytesAndNextTakesTheFile) {
   TPrompterScope scope(prompter);
   TypeUrl(Server.Url("/files/orders.xlsx"));
   const std::string file = Page->edtSaveToFileName->FileName();
-  EXPECT_EQ(file, GetAppDataDir() + "orders.xlsx");
+  EXPECT_EQ(file, root_.string() + "/orders.xlsx");
   QString during;
   bool stopUsable = false, saveUsable = true;
   auto* timer = new QTimer(Page.get());
@@ -139,6 +148,12 @@ TEST_F(OpenUrlPage, SaveFileShowsTheBytesAndNextTakesTheFile) {
   EXPECT_EQ(Nexts, 1);
   EXPECT_EQ(Source().SourceUrl, Server.Url("/files/orders.xlsx"));
   EXPECT_EQ(Source().SourceFile, file);
+
+  // Another address: nothing of the last download stays on the page.
+  TypeUrl(Server.Url("/files/other.xlsx"));
+  EXPECT_EQ(Page->lblMessage->text(), "");
+  EXPECT_EQ(Page->lblPercent->text(), "");
+  EXPECT_EQ(Page->pgSaveFile->value(), 0);
 }
 
 TEST_F(OpenUrlPage, StopKeepsThePreviousFileAndNextRefuses) {

@@ -479,6 +479,12 @@ TEST_F(SqlFormDb, BreakStopsALongStatementOnTheServer) {
   EXPECT_FALSE(f.Running());
   EXPECT_FALSE(f.tbBreak->isEnabled());
   EXPECT_EQ(Scalar("select count(*) from " + keyless_ + " where id = 5"), "0");
+  // Said as a stop, not as an error in red.
+  const std::vector<std::string> info = InfoLines(f);
+  EXPECT_NE(std::find(info.begin(), info.end(), "Stopped at line 1, \"select sleep(60)\"."), info.end())
+      << f.memInfo->toPlainText().toStdString();
+  EXPECT_EQ(f.memInfo->toPlainText().indexOf("interrupted"), -1);
+  EXPECT_NE(f.memInfo->palette().color(QPalette::Text), QColor(Qt::red));
   // While it ran, the window could not be closed; now it can run again.
   Run(f, "select 42 as answer");
   EXPECT_EQ(Cell(f, 0, 0), "42");
@@ -531,6 +537,28 @@ TEST_F(SqlFormDb, TheMainWindowOpensQueriesFilesAndTableDataInSqlWindows) {
   ASSERT_EQ(main.pgcChild->count(), 3);
   EXPECT_EQ(main.pgcChild->tabText(2), "two.sql");
   EXPECT_EQ(qobject_cast<TSqlForm*>(main.pgcChild->widget(2))->edtSql->toPlainText(), "select 2;\n");
+
+  // Logoff closes the tabs: a text typed and not saved is asked about first (the table's and the
+  // file's tabs hold nothing of the user's). Cancel keeps everything; Yes saves, then logs off.
+  auto* typed = qobject_cast<TSqlForm*>(main.pgcChild->widget(1));
+  main.pgcChild->setCurrentIndex(1);
+  QTest::keyClicks(typed->edtSql, "select 'mine'");
+  main.pgcChild->setCurrentIndex(0);
+  answers_.Answers.push_back(TPromptButton::Cancel);
+  main.actLogoff->trigger();
+  ASSERT_EQ(answers_.Asked.size(), 1u);
+  EXPECT_EQ(answers_.Asked[0].Text, "The SQL text of this tab was changed and not saved.\r\nSave it now?");
+  EXPECT_EQ(main.pgcChild->count(), 3);
+  EXPECT_EQ(main.pgcChild->currentIndex(), 1) << "the tab asked about is in front";
+  EXPECT_TRUE(main.actQuery->isEnabled()) << "still logged on";
+  const std::string kept = Path("mine.sql");
+  answers_.Answers.push_back(TPromptButton::Yes);
+  answers_.Paths.push_back({true, kept});
+  answers_.Answers.push_back(TPromptButton::Ok); // "Sql File ... Saved"
+  main.actLogoff->trigger();
+  EXPECT_EQ(platform::rtl::ReadFileText(kept), "select 'mine'");
+  EXPECT_EQ(main.pgcChild->count(), 0);
+  EXPECT_FALSE(main.actQuery->isEnabled());
 }
 
 TEST_F(SqlFormDb, TheNavigatorInsertsAndDeletesOneRowOfTheTable) {

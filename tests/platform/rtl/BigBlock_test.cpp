@@ -18,7 +18,9 @@ TEST(BigBlock, BlocksOfEverySizeHoldTheirBytes) {
     const auto at = reinterpret_cast<std::uintptr_t>(bytes);
     EXPECT_EQ(at % alignof(std::max_align_t), 0u) << size;
     // Large blocks start on a huge-page boundary, so that whole huge pages can back them.
-    if (size >= kHuge) EXPECT_EQ(at % kHuge, 0u) << size;
+    if (size >= kHuge) {
+      EXPECT_EQ(at % kHuge, 0u) << size;
+    }
     std::memset(bytes, 0xA5, size);
     EXPECT_EQ(bytes[0], 0xA5);
     EXPECT_EQ(bytes[size - 1], 0xA5);

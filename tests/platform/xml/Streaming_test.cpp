@@ -418,9 +418,12 @@ TEST(XmlStreaming, ContentReadAsEventsIsWhatExpatReads) {
       } catch (const EXmlError& e) {
         expectedError = e.what();
       }
-      if (&xml == &variants[0])
+      if (&xml == &variants[0]) {
         EXPECT_EQ(expectedError.empty(), c.wellFormed) << c.name << ": " << expectedError;
-      if (&xml != &variants[0]) EXPECT_FALSE(expectedError.empty()) << c.name;
+      }
+      if (&xml != &variants[0]) {
+        EXPECT_FALSE(expectedError.empty()) << c.name;
+      }
       // 11: a piece just longer than the longest container name, which may hold its start.
       for (std::size_t step :
            {xml.size(), std::size_t(1), std::size_t(5), std::size_t(11), std::size_t(64)}) {
@@ -443,7 +446,9 @@ TEST(XmlStreaming, ContentReadAsEventsIsWhatExpatReads) {
           error = e.what();
         }
         EXPECT_EQ(error, expectedError) << c.name << ", chunk " << step;
-        if (expectedError.empty()) EXPECT_EQ(events.events, expected) << c.name << ", chunk " << step;
+        if (expectedError.empty()) {
+          EXPECT_EQ(events.events, expected) << c.name << ", chunk " << step;
+        }
       }
     }
   }

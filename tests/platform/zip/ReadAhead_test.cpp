@@ -51,7 +51,9 @@ TEST(ZipReadAhead, GivesTheEntrysBytesInOrderForAnySizeAsked) {
       got.append(buffer, 0, n);
     }
     EXPECT_EQ(got, content.substr(0, want));
-    if (size > 1) EXPECT_EQ(ahead.Read(buffer.data(), buffer.size()), 0u);
+    if (size > 1) {
+      EXPECT_EQ(ahead.Read(buffer.data(), buffer.size()), 0u);
+    }
   }
   Archive archive(package);
   auto empty = archive.Open("empty.xml", EntryUse::Streamed);

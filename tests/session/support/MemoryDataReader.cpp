@@ -1,5 +1,7 @@
 #include "tests/session/support/MemoryDataReader.h"
 
+#include <stdexcept>
+
 #include "platform/rtl/Exception.h"
 
 const TMemoryTable& TMemoryDataReader::Table() const {
@@ -59,6 +61,8 @@ std::string TMemoryDataReader::GetValue(int I) {
     throw Exception("Memory reader has no current row: " + TableName);
   if (T.FailValueAtRows.count(Cursor))
     throw Exception("Injected value failure at row " + std::to_string(Cursor));
+  if (T.FaultValueAtRows.count(Cursor))
+    throw std::out_of_range("vector::_M_range_check: injected at row " + std::to_string(Cursor));
   const auto& Row = T.Rows[Cursor - 1];
   if (I < 0 || static_cast<size_t>(I) >= Row.size())
     throw EListError("Memory reader value index out of range: " + std::to_string(I));

@@ -9,9 +9,10 @@
 struct TMemoryTable {
   std::vector<std::string> FieldNames;
   std::vector<std::vector<std::string>> Rows;
-  std::set<int> FailReadAtRows;  // 1-based data rows whose Next raises
-  std::set<int> FailValueAtRows; // 1-based data rows whose values raise when read
-  bool RowCountUnknown = false;  // the reader reports 0 rows and IsRowCountUnknown
+  std::set<int> FailReadAtRows;   // 1-based data rows whose Next raises
+  std::set<int> FailValueAtRows;  // 1-based data rows whose values raise when read
+  std::set<int> FaultValueAtRows; // 1-based data rows whose values meet a fault of the program
+  bool RowCountUnknown = false;   // the reader reports 0 rows and IsRowCountUnknown
 };
 
 // The tables of the process; tests clear it in their set-up.

@@ -45,7 +45,9 @@ TEST(OLEStorage, ReadsRegularAndMiniStreamsExactly) {
     CfbLayout lay;
     std::string doc =
         CompoundFile({{"Book", small}, {"Workbook", big}, {"T", tiny}, {"Empty", ""}}, shift, &lay);
-    if (shift == 12) EXPECT_EQ(lay.SectorBase, 4096u); // sector 0 lies after a padded header
+    if (shift == 12) {
+      EXPECT_EQ(lay.SectorBase, 4096u);
+    } // sector 0 lies after a padded header
     EXPECT_EQ(ReadVia(doc, "Workbook"), big) << shift;
     EXPECT_EQ(ReadVia(doc, "Book"), small) << shift;
     EXPECT_EQ(ReadVia(doc, "T"), tiny) << shift;

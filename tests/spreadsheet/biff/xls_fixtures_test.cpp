@@ -90,7 +90,9 @@ void CompareWithDump(const std::string& file, int formatID) {
       ws = book->GetWorksheetByIndex(std::stoi(f[1]));
       ASSERT_NE(ws, nullptr) << f[2];
       // An Excel 2.1 file stores no sheet name: xlrd and we each give our own.
-      if (formatID != sfExcel2) EXPECT_EQ(ws->Name, f[2]);
+      if (formatID != sfExcel2) {
+        EXPECT_EQ(ws->Name, f[2]);
+      }
       ++sheets;
       expectedCells = expectedMerges = 0;
     } else if (f[0] == "cell") {
@@ -100,7 +102,9 @@ void CompareWithDump(const std::string& file, int formatID) {
       SCOPED_TRACE(ws->Name + " " + f[1] + "," + f[2] + " " + type + " " + value);
       const TCell* cell = ws->FindCell(r, c);
       if (type == "blank") {
-        if (cell) EXPECT_EQ(cell->ContentType, cctEmpty);
+        if (cell) {
+          EXPECT_EQ(cell->ContentType, cctEmpty);
+        }
         continue;
       }
       ++expectedCells;
@@ -125,8 +129,9 @@ void CompareWithDump(const std::string& file, int formatID) {
         EXPECT_EQ(cell->ContentType, cctError);
         EXPECT_EQ(ws->ReadAsText(cell), value);
       }
-      if (f.size() > 5 && !f[5].empty() && f[5] != "General")
+      if (f.size() > 5 && !f[5].empty() && f[5] != "General") {
         EXPECT_EQ(ws->ReadCellFormat(cell).NumberFormatStr, f[5]);
+      }
     } else if (f[0] == "merge") {
       ++expectedMerges;
       uint32_t r1 = std::stoul(f[1]), r2 = std::stoul(f[2]), c1 = std::stoul(f[3]), c2 = std::stoul(f[4]);
@@ -214,21 +219,40 @@ TEST(XlsFixtures, XlwtWorkbookOverSevenMegabytes) {
       }
     }
   for (const auto& f : ReadLines(kDir + "xlwt-big.xls.summary.txt")) {
-    if (f[0] == "size") EXPECT_EQ(bytes.size(), std::stoul(f[1]));
-    if (f[0] == "sheet") EXPECT_EQ(ws->Name, f[2]);
-    if (f[0] == "rows") EXPECT_EQ(ws->GetLastRowIndex() + 1, std::stoul(f[1]));
-    if (f[0] == "cols") EXPECT_EQ(ws->GetLastColIndex() + 1, std::stoul(f[1]));
-    if (f[0] == "count" && f[1] == "text") EXPECT_EQ(texts, std::stoul(f[2]));
-    if (f[0] == "count" && f[1] == "number") EXPECT_EQ(numbers, std::stoul(f[2]));
-    if (f[0] == "count" && f[1] == "date") EXPECT_EQ(dates, std::stoul(f[2]));
-    if (f[0] == "numbersum") EXPECT_NEAR(sum, std::stod(f[1]), 1e-6);
-    if (f[0] == "textcrc")
+    if (f[0] == "size") {
+      EXPECT_EQ(bytes.size(), std::stoul(f[1]));
+    }
+    if (f[0] == "sheet") {
+      EXPECT_EQ(ws->Name, f[2]);
+    }
+    if (f[0] == "rows") {
+      EXPECT_EQ(ws->GetLastRowIndex() + 1, std::stoul(f[1]));
+    }
+    if (f[0] == "cols") {
+      EXPECT_EQ(ws->GetLastColIndex() + 1, std::stoul(f[1]));
+    }
+    if (f[0] == "count" && f[1] == "text") {
+      EXPECT_EQ(texts, std::stoul(f[2]));
+    }
+    if (f[0] == "count" && f[1] == "number") {
+      EXPECT_EQ(numbers, std::stoul(f[2]));
+    }
+    if (f[0] == "count" && f[1] == "date") {
+      EXPECT_EQ(dates, std::stoul(f[2]));
+    }
+    if (f[0] == "numbersum") {
+      EXPECT_NEAR(sum, std::stod(f[1]), 1e-6);
+    }
+    if (f[0] == "textcrc") {
       EXPECT_EQ(crc32(0, reinterpret_cast<const Bytef*>(joined.data()), static_cast<uInt>(joined.size())),
                 std::stoul(f[1]));
+    }
     if (f[0] == "cell") {
       const TCell* cell = ws->FindCell(std::stoul(f[1]), std::stoul(f[2]));
       ASSERT_NE(cell, nullptr) << f[1] << "," << f[2];
-      if (f[3] == "number") EXPECT_EQ(cell->NumberValue, std::stod(f[4]));
+      if (f[3] == "number") {
+        EXPECT_EQ(cell->NumberValue, std::stod(f[4]));
+      }
       if (f[3] == "date") {
         bool timeOnly;
         EXPECT_NEAR(cell->DateTimeValue, ParseStamp(f[4], 0, timeOnly), 2e-8);

@@ -252,8 +252,12 @@ TEST(CSVParser, TakesEveryLineAsTheCellByCellParse) {
         EXPECT_EQ(taken.lineTexts[k], taken.asciiLines[k].first == 4 ? "end" : c.line)
             << c.line << " " << before;
       const size_t whole = taken.whole;
-      if (before == 0) EXPECT_EQ(whole, c.whole ? 4 : 1) << c.line; // the three copies and "end"
-      if (before > 0 && c.whole) EXPECT_GT(whole, 0) << c.line << " " << before;
+      if (before == 0) {
+        EXPECT_EQ(whole, c.whole ? 4 : 1) << c.line;
+      } // the three copies and "end"
+      if (before > 0 && c.whole) {
+        EXPECT_GT(whole, 0) << c.line << " " << before;
+      }
     }
   }
 }
@@ -1246,12 +1250,17 @@ TEST_F(CSVReaderTest, BooleanTextsOfEveryLengthAreTheGeneralTestsBooleans) {
       bool value = false;
       const bool boolean = IsBoolValue(field, texts.trueText, texts.falseText, value);
       EXPECT_EQ(cell->ContentType == cctBool, boolean && field == (value ? "TRUE" : "FALSE")) << what;
-      if (cell->ContentType == cctBool) EXPECT_EQ(cell->BoolValue, value) << what;
+      if (cell->ContentType == cctBool) {
+        EXPECT_EQ(cell->BoolValue, value) << what;
+      }
       // A Boolean that shows otherwise is its text; any other field of digits is a number.
       const bool digits = field.find_first_not_of("0123456789") == std::string::npos;
-      if (boolean && cell->ContentType != cctBool) EXPECT_EQ(cell->ContentType, cctText) << what;
-      if (!boolean && digits && (field.size() == 1 || field[0] != '0'))
+      if (boolean && cell->ContentType != cctBool) {
+        EXPECT_EQ(cell->ContentType, cctText) << what;
+      }
+      if (!boolean && digits && (field.size() == 1 || field[0] != '0')) {
         EXPECT_EQ(cell->ContentType, cctNumber) << what;
+      }
       EXPECT_EQ(ws->ReadAsText(cell), field) << what;
     }
   }

@@ -372,7 +372,9 @@ TEST(ODSReader, StyledFixtureReadsAsLibreOfficeShowsIt) {
         ASSERT_NE(font, nullptr);
         EXPECT_EQ((font->Style & fssBold) != 0, bold == 1);
         EXPECT_EQ((font->Style & fssItalic) != 0, italic == 1);
-        if (color != "-") EXPECT_EQ(Rgb(font->Color), color);
+        if (color != "-") {
+          EXPECT_EQ(Rgb(font->Color), color);
+        }
         EXPECT_NEAR(font->Size, size, 0.01);
       } else if (kind == "fill") {
         std::string color;
@@ -389,7 +391,9 @@ TEST(ODSReader, StyledFixtureReadsAsLibreOfficeShowsIt) {
         EXPECT_TRUE(fmt.Border & (1u << b));
         std::string line = LineName(fmt.BorderStyles[b].LineStyle);
         EXPECT_EQ(line == "dotted" ? "dashed" : line, style);
-        if (color != "-") EXPECT_EQ(Rgb(fmt.BorderStyles[b].Color), color);
+        if (color != "-") {
+          EXPECT_EQ(Rgb(fmt.BorderStyles[b].Color), color);
+        }
       } else if (kind == "align") {
         std::string hor, vert;
         int wrap, rotation;

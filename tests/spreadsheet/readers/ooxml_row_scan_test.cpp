@@ -102,7 +102,9 @@ TEST(OOXMLRowScan, KnowsTheHighestSharedTextIndex) {
       SCOPED_TRACE(std::string(Case.Name) + ", pieces of " + std::to_string(Piece));
       const TsOOXMLRowScan Scan = ScanOOXMLSheetText(Part, Piece);
       EXPECT_EQ(Scan.InOrder, Case.InOrder) << Scan.Why;
-      if (Case.InOrder) EXPECT_EQ(Scan.LastShared, Case.LastShared);
+      if (Case.InOrder) {
+        EXPECT_EQ(Scan.LastShared, Case.LastShared);
+      }
     }
   }
 }
