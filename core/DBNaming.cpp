@@ -96,6 +96,18 @@ bool IsEmptyDateValueMarker(std::string_view s) {
   return IsEmptyValueMarker(s);
 }
 
+bool IsZeroDateText(std::string_view s) {
+  using namespace std::string_view_literals;
+  return s == "1899-12-31"sv || s == "1899-12-31 00:00:00"sv || s == "1900-01-01"sv ||
+         s == "1900-01-01 00:00:00"sv || s == "0000-00-00 00:00:00.0"sv || s == "00-00-0000"sv ||
+         s == "0/0/0 0:0:0.0"sv;
+}
+
+bool IsDateNullMarker(std::string_view s) {
+  return IsEmptyDateValueMarker(s) || platform::rtl::SameText(s, "null") ||
+         platform::rtl::SameText(s, "(null)") || IsZeroDateText(s);
+}
+
 namespace {
 
 constexpr std::size_t kMaxBody = 28; // "p_" + column text, before the numeric suffix

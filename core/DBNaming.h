@@ -33,6 +33,13 @@ bool IsNullText(std::string_view s);
 bool IsEmptyValueMarker(std::string_view s);
 // The same test for date and time columns.
 bool IsEmptyDateValueMarker(std::string_view s);
+// The zero dates that stand for no date: "1899-12-31" and "1900-01-01" (alone or with a midnight
+// time), "0000-00-00 00:00:00.0", "00-00-0000" and "0/0/0 0:0:0.0".
+bool IsZeroDateText(std::string_view s);
+// Every text, blanks trimmed, that a date or time column stores as NULL (its NULLIF text aside):
+// IsEmptyDateValueMarker, "null" and "(null)" in any letter case, and IsZeroDateText. None of
+// them tells how the column's dates are written.
+bool IsDateNullMarker(std::string_view s);
 
 // An SQL parameter name for a column: characters that a parameter name cannot hold become "_",
 // line breaks go, only the text before a "/" counts, then "p_" + at most 28 characters (cut at

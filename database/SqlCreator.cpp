@@ -424,9 +424,7 @@ bool TSqlCreator::IsZeroDateOrNull(const std::string& Value) {
   const std::string_view V = Value;
   using namespace std::string_view_literals;
   return V.empty() || V == "-"sv || V == "--"sv || V == "null"sv ||
-         (V.size() == 3 && platform::rtl::SameText(V, "N/A")) || V == "1899-12-31"sv ||
-         V == "1899-12-31 00:00:00"sv || V == "1900-01-01"sv || V == "1900-01-01 00:00:00"sv ||
-         V == "0000-00-00 00:00:00.0"sv || V == "00-00-0000"sv || V == "0/0/0 0:0:0.0"sv;
+         (V.size() == 3 && platform::rtl::SameText(V, "N/A")) || IsZeroDateText(V);
 }
 
 bool TSqlCreator::TakesCellDateAt(int Column, bool Literal) const {

@@ -22,6 +22,9 @@ public:
   // The number of the current row in its source as the source's own program numbers it (a
   // sheet's row number), for reports made after the reader moved on.
   virtual int GetSourceRow() { return RowIndex; }
+  // The sheet the current row comes from, for what the log says of each sheet; '' for a source
+  // without sheets.
+  virtual std::string GetSheetName() { return ""; }
   virtual bool GetHasHeader() { return HasHeader; }
   virtual std::string GetDescription();
   // Opens the source and reads its field names; afterwards GetFieldCount, GetFieldName and

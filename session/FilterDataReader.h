@@ -13,6 +13,7 @@ public:
   int GetRowIndex() override { return Reader->GetRowIndex(); }
   std::string GetPositionText() override { return Reader->GetPositionText(); }
   int GetSourceRow() override { return Reader->GetSourceRow(); }
+  std::string GetSheetName() override { return Reader->GetSheetName(); }
   bool GetHasHeader() override { return Reader->GetHasHeader(); }
   void Open() override { Reader->Open(); }
   void Close() override { Reader->Close(); }

@@ -240,6 +240,7 @@ void TGridDataConverter::StartConvert() {
     DateFields[static_cast<size_t>(I)] = DataWriter->TakesCellDate(I) ? 1 : 0;
   UnmatchedBefore = DataWriter->GetUnmatchedCount();
   CommittedBefore = DataWriter->GetCommittedCount();
+  EmptyRows = 0;
   ConnectionLost = false;
   Discarded = false;
   TLog::GetGlobalLogger()->Debug("TGridDataConverter.StartConvert DataReader.GotoIndex");
@@ -350,6 +351,7 @@ void TGridDataConverter::EndConvert() {
   // The last batches may have taken the run past its error limit: say so as a stop within the
   // loop does.
   IsErrorLimitExceeded();
+  ReportEmptyRows();
   ReportRowCounts();
   TIterativeConverter::EndConvert();
 }
@@ -402,6 +404,7 @@ void TGridDataConverter::ConvertOneRecord() {
   }
   DataWriter->BeginRow();
   if (Values.size() < static_cast<size_t>(FieldCount)) Values.resize(static_cast<size_t>(FieldCount));
+  int EmptyValues = 0;
   for (int I = 0; I < FieldCount; ++I) {
     // The reader's own text where it holds one (no copy per cell), else the row's buffer.
     const std::string* Text = nullptr;
@@ -416,6 +419,7 @@ void TGridDataConverter::ConvertOneRecord() {
       return;
     }
     const std::string& Value = *Text;
+    EmptyValues += Value.empty();
     try {
       // A cell that holds a date goes to a date column as that date, a text as its text.
       if (static_cast<size_t>(I) < DateFields.size() && DateFields[static_cast<size_t>(I)] &&
@@ -439,6 +443,7 @@ void TGridDataConverter::ConvertOneRecord() {
   ++Written;
   try {
     DataWriter->Write();
+    if (EmptyValues == FieldCount && FieldCount > 0) NoteEmptyRow();
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const ERunRefused&) {
@@ -459,6 +464,28 @@ void TGridDataConverter::ConvertOneRecord() {
       TLog::GetGlobalLogger()->Debug("TGridDataConverter.ConvertOneRecord DataWriter.Write Error Count>20");
     HandleWriteError(E);
   }
+}
+
+void TGridDataConverter::NoteEmptyRow() {
+  const std::string Sheet = DataReader->GetSheetName();
+  if (EmptyRows > 0 && Sheet != EmptyRowsSheet) ReportEmptyRows();
+  if (EmptyRows == 0) {
+    EmptyRowsSheet = Sheet;
+    FirstEmptyRow = DataReader->GetSourceRow();
+  }
+  ++EmptyRows;
+}
+
+void TGridDataConverter::ReportEmptyRows() {
+  if (EmptyRows == 0) return;
+  // A value far below the data (a stray entry at a sheet's last row) makes every row between
+  // an empty row of the table: the user learns how many, without a line per row.
+  Status.Message = "Warning: " + std::to_string(EmptyRows) + " empty rows" +
+                   (EmptyRowsSheet.empty() ? std::string() : " of sheet \"" + EmptyRowsSheet + "\"") +
+                   " were stored (no value in any column; the first is row " + std::to_string(FirstEmptyRow) +
+                   ")";
+  Status.Fire(Status.OnMessage);
+  EmptyRows = 0;
 }
 
 void TGridDataConverter::HandleReadError(const std::exception& E) {

@@ -120,6 +120,13 @@ private:
   TCellDate CellDate;
   std::string FaultReason; // why the source cannot give the current row
   std::vector<std::string> FaultExtra;
+  // Rows stored without a value in any column (blank rows inside a sheet's data are rows), said
+  // in the run's log once for each sheet: their count and the first one.
+  int64_t EmptyRows = 0;
+  int FirstEmptyRow = 0;
+  std::string EmptyRowsSheet;
+  void NoteEmptyRow();
+  void ReportEmptyRows();
   // The source's messages into the run's log.
   void ReportSourceMessages();
 };

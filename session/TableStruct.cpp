@@ -128,7 +128,18 @@ void TTableStruct::ReadSourceSample(const TSampleRows& SampleRows) {
     if (I > C - 1)
       throw Exception("TTableStruct.ReadSourceSample, FieldName: " + Name + " FieldIndex: " +
                       std::to_string(I) + " > " + " Source Column Count: " + std::to_string(C) + " - 1");
-    DateFormats.SetValueFromIndex(E, DateFormatParser->DetectColumnDBFormat(SampleRows, I, Name));
+    // The column's NULLIF text is stored as NULL: like the NULL markers, it tells nothing of how
+    // the dates are written.
+    const std::string NullIf = NullIfs.Values(Name);
+    if (NullIf.empty()) {
+      DateFormats.SetValueFromIndex(E, DateFormatParser->DetectColumnDBFormat(SampleRows, I, Name));
+      continue;
+    }
+    TSampleRows Dates = SampleRows;
+    for (TSampleRow& Row : Dates)
+      if (static_cast<size_t>(I) < Row.size() && SameText(Row[static_cast<size_t>(I)], NullIf))
+        Row[static_cast<size_t>(I)].clear();
+    DateFormats.SetValueFromIndex(E, DateFormatParser->DetectColumnDBFormat(Dates, I, Name));
   }
 }
 

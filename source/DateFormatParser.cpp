@@ -1,5 +1,6 @@
 #include "source/DateFormatParser.h"
 
+#include "core/DBNaming.h"
 #include "core/Log.h"
 #include "core/Logger.h"
 #include "core/StrHelpers.h"
@@ -58,6 +59,19 @@ std::string Pad(int v, std::size_t width) {
 // unsigned run of digits right after the seconds or a fraction is no offset).
 const char* const ZonePattern = R"re((?:[+|-]|(?<=\s)|(?<=GMT))(2[0-4]|1[0-9]|0?[0-9]):?([0-5]?[0-9])?$)re";
 
+// The sampled values of a column that show how its dates are written: a NULL marker (an empty
+// cell, N/A, null, the zero date 00-00-0000, ...) is stored as NULL whatever the format, and
+// taken as a sample it would decide the format of every real date.
+std::vector<std::string> DatesOf(const TSampleRows& rows, int column) {
+  std::vector<std::string> values;
+  for (const TSampleRow& row : rows) {
+    if (column >= static_cast<int>(row.size())) continue;
+    const std::string& v = row[column];
+    if (!IsDateNullMarker(platform::rtl::Trim(v))) values.push_back(v);
+  }
+  return values;
+}
+
 } // namespace
 
 TDateFormatParser::TDateFormatParser(const TFormatSettings& settings) : FLocaleTranslator(settings) {
@@ -98,6 +112,15 @@ void TDateFormatParser::Build() {
     FFormatPatterns[UpperCase(FDetector.Format(i))] = i;
     for (const RegExMatch& m : groups.MatchAll(FDetector.Pattern(i)))
       FGroupPatterns[i].push_back(m[0]);
+  }
+  FZuluVariant.assign(FDetector.Count(), -1);
+  FZoneFree.assign(FDetector.Count(), -1);
+  for (int i = 0; i < FDetector.Count(); ++i) {
+    const std::string& f = FDetector.Format(i);
+    if (f.size() < 3 || f.compare(f.size() - 3, 3, "TZR") != 0) continue;
+    const std::string base = TrimCtl(f.substr(0, f.size() - 3));
+    FZuluVariant[i] = FDetector.IndexOfFormat(base + "Z");
+    FZoneFree[i] = FDetector.IndexOfFormat(base);
   }
 }
 
@@ -217,6 +240,8 @@ std::string TDateFormatParser::ChooseColumnFormat(const std::vector<std::string>
       Warn("Date format of column \"" + column + "\": every sample fits " + list + "; \"" + name(choice) +
            "\" is used");
     }
+  } else if (const int zoned = ZoneFamilyFormat(values); zoned >= 0) {
+    choice = zoned;
   } else if (last >= 0) {
     choice = last;
     if (quiet) return FDetector.Format(choice);
@@ -241,13 +266,7 @@ std::string TDateFormatParser::DetectColumnDBFormat(const TSampleRows& rows, int
                                                     const std::string& columnName) {
   const std::string def = DefaultDBFormat();
   if (rows.empty() || column < 0 || column > static_cast<int>(rows.front().size()) - 1) return def;
-  std::vector<std::string> values;
-  for (const TSampleRow& row : rows) {
-    if (column >= static_cast<int>(row.size())) continue;
-    const std::string& v = row[column];
-    if (v.empty() || UpperCase(v) == "N/A") continue;
-    values.push_back(v);
-  }
+  std::vector<std::string> values = DatesOf(rows, column);
   ClearFormatCaches();
   std::string r = ChooseColumnFormat(values, columnName, true);
   if (r.empty() || UpperCase(r) == ColumnCannotDetect) return def;
@@ -258,6 +277,8 @@ std::string TDateFormatParser::DetectColumnFormat(const TSampleRows& rows, int c
                                                   const std::string& columnName) {
   if (rows.empty() || column < 0 || column > static_cast<int>(rows.front().size()) - 1)
     return ColumnCannotDetect;
+  // Every non-empty value counts here (N/A too): the column's type is proposed from what it
+  // holds, and a column of markers is no date column.
   std::vector<std::string> values;
   for (const TSampleRow& row : rows)
     if (column < static_cast<int>(row.size()) && !row[column].empty()) values.push_back(row[column]);
@@ -380,11 +401,31 @@ void TDateFormatParser::NormalizeIsoLetters() {
     }
 }
 
+int TDateFormatParser::ZoneFamilyFormat(const std::vector<std::string>& values) const {
+  for (int i = 0; i < FDetector.Count(); ++i) {
+    if (FZuluVariant[i] < 0 && FZoneFree[i] < 0) continue;
+    bool all = true;
+    for (const std::string& v : values)
+      all = all && (FDetector.Fits(v, i) || (FZuluVariant[i] >= 0 && FDetector.Fits(v, FZuluVariant[i])) ||
+                    (FZoneFree[i] >= 0 && FDetector.Fits(v, FZoneFree[i])));
+    if (all) return i;
+  }
+  return -1;
+}
+
+bool TDateFormatParser::HasZoneSuffix(std::string_view value) {
+  return RegEx::Cached(ZonePattern).IsMatch(value);
+}
+
 bool TDateFormatParser::ReadDateParts(const std::string& value, const std::string& format,
                                       TDateParts& parts) {
   auto it = FFormatPatterns.find(UpperCase(format));
   if (it == FFormatPatterns.end()) throw EConvertError("\"" + format + "\" is not a known date format");
-  const int idx = it->second;
+  int idx = it->second;
+  // A zone layout's pattern also takes a value without a zone, reading the last digits of its
+  // seconds as a zone hour ("10:20:30" as 10:20:3 at +0): such a value is read by the layout
+  // without the zone.
+  if (FZoneFree[idx] >= 0 && !HasZoneSuffix(value)) idx = FZoneFree[idx];
   const RegEx& re = FDetector.Regex(idx);
   std::string subject = value;
   RegExMatch m = re.Match(subject);
@@ -467,6 +508,9 @@ void TDateFormatParser::ConvertZoneToUtc() {
   auto convert = [this](std::string& value, const std::string& format) {
     auto it = FFormatPatterns.find(UpperCase(format));
     if (it == FFormatPatterns.end()) return;
+    // A value without a zone (one written plainly, or one ConvertZulu moved already) is taken as
+    // written.
+    if (!HasZoneSuffix(value)) return;
     TDateParts p;
     if (!ReadDateParts(value, format, p) || !p.HasZone || p.ZoneMinutes == TargetZoneMinutes) return;
     const int idx = it->second;

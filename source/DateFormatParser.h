@@ -84,6 +84,9 @@ public:
   bool IsSpecialFormat(const std::string& format) const;
   // True when the value holds ASCII digits, blanks and the separators - / : . , alone.
   static bool IsPlainDateText(std::string_view value);
+  // True when the value ends in a zone offset: a sign, a blank or "GMT" before its hour ("+02:00",
+  // " -0100", "GMT+2"); the seconds of "10:20:30" are no offset.
+  static bool HasZoneSuffix(std::string_view value);
   // Rewrites CurrentValue, a spreadsheet serial number ("." as decimal separator whatever the
   // locale), as "hh:nn:ss" (below 1), "yyyy-mm-dd hh:nn:ss" (with a fraction) or "yyyy-mm-dd".
   void ExcelSerialToText();
@@ -157,6 +160,10 @@ private:
   void Build();
   std::string ChooseColumnFormat(const std::vector<std::string>& values, const std::string& columnName,
                                  bool translate);
+  // The table index of a zone format ("...TZR") that every value fits, or fits as its "...Z" or
+  // zone-less spelling; -1 when there is none. A column that mixes "Z", offsets and plain
+  // values of one layout is read by it: each value is moved by its own zone.
+  int ZoneFamilyFormat(const std::vector<std::string>& values) const;
   void Warn(const std::string& text);
   void NormalizeIsoLetters();
   void ConvertZoneToUtc();
@@ -183,6 +190,9 @@ private:
   std::unordered_set<std::string> FSpecialSet;                     // upper-cased special formats
   std::unordered_set<std::string> FMonthNameFormats, FAmPmFormats; // upper-cased caches
   std::vector<std::vector<std::string>> FGroupPatterns;            // per table row, its groups in order
+  // Per table row of a zone format ("...TZR"), the rows of the same layout ending in "Z" and
+  // without a zone (-1 where the table has none); -1 for the other rows.
+  std::vector<int> FZuluVariant, FZoneFree;
   std::vector<std::string> FFormatList;
   std::vector<std::string> FWarnings;
 };

@@ -6,6 +6,7 @@
 #include "spreadsheet/NumFormatParams.h"
 #include "spreadsheet/NumFormatRender.h"
 #include "spreadsheet/ReadObserver.h"
+#include "spreadsheet/SheetLookup.h"
 #include "spreadsheet/SpreadFormatRegistry.h"
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
@@ -280,18 +281,13 @@ bool TWorkbookExcelObject::NamesItsOwnSheets() const {
 }
 
 int TWorkbookExcelObject::ChooseStreamSheet(const std::vector<std::string>& Names) const {
-  // The sheet that SelectSheet will choose: its name ignoring letter case, else the name with
-  // its '$' removed or added. Anything less plain waits for the whole workbook.
+  // The sheet that SelectSheet will choose: the first of the names a run finds a sheet by that
+  // the workbook has. Anything less plain waits for the whole workbook.
   if (StreamSheet.empty() || StreamsTextFile) return Names.size() == 1 ? 0 : -1;
-  auto Find = [&](const std::string& Name) {
+  for (const std::string& Name : SheetNameCandidates(StreamSheet))
     for (size_t I = 0; I < Names.size(); ++I)
       if (SameIgnoringAsciiCase(Names[I], Name)) return static_cast<int>(I);
-    return -1;
-  };
-  int Target = Find(StreamSheet);
-  if (Target >= 0) return Target;
-  size_t Dollar = StreamSheet.find('$');
-  return Find(Dollar == std::string::npos ? StreamSheet + "$" : std::string(StreamSheet).erase(Dollar, 1));
+  return -1;
 }
 
 void TWorkbookExcelObject::StartScan(const std::string& Part, std::vector<std::string> Tables) {

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
+#include "spreadsheet/SheetLookup.h"
 
 namespace {
 std::string AsciiUpper(std::string S) {
@@ -69,18 +70,21 @@ void TExcelReader::SelectSheet(const std::string& Name) {
   AllSheets = false;
   int Index = 0;
   if (Named) {
-    size_t Dollar = Name.find('$');
-    std::string Other = Dollar == std::string::npos ? Name + "$" : std::string(Name).erase(Dollar, 1);
-    Index = ExcelObject->IndexOfSheet(Name);
-    if (Index < 0) Index = ExcelObject->IndexOfSheet(Other);
-    if (Index < 0) {
-      // A sheet that exists but holds no values is read as it is: no rows.
-      int Any = ExcelObject->IndexOfAnySheet(Name);
-      if (Any < 0) Any = ExcelObject->IndexOfAnySheet(Other);
-      if (Any >= 0) {
+    // The first name the workbook has a sheet of, with values or without: a sheet named exactly
+    // as requested wins over one that another spelling of the name finds.
+    Index = -1;
+    for (const std::string& Candidate : SheetNameCandidates(Name)) {
+      const int Any = ExcelObject->IndexOfAnySheet(Candidate);
+      if (Any < 0) continue;
+      Index = ExcelObject->IndexOfSheet(Candidate);
+      if (Index < 0) {
+        // A sheet that exists but holds no values is read as it is: no rows.
         SelectEmptySheet(ExcelObject->AllSheetNames[static_cast<size_t>(Any)]);
         return;
       }
+      break;
+    }
+    if (Index < 0) {
       // A file whose sheets are named by the file or by their place (a folder's CSV files, each
       // sheet named after its own file) is read from its first sheet whatever the session's name.
       if (ExcelObject->NamesItsOwnSheets() && !ExcelObject->AllSheetNames.empty()) {
@@ -338,6 +342,10 @@ std::string TExcelReader::GetPositionText() {
   size_t Dollar = Name.find('$');
   if (Dollar != std::string::npos) Name.erase(Dollar, 1);
   return " Sheet " + Name + " Row " + std::to_string(GetSheetRow());
+}
+
+std::string TExcelReader::GetSheetName() {
+  return EmptySheet ? SheetName : ExcelObject->GetCurrentSheetName();
 }
 
 bool TExcelReader::GetRowFault(std::string& Reason, std::vector<std::string>& Extra) {

@@ -39,6 +39,7 @@ public:
 
   std::string GetPositionText() override;
   int GetSourceRow() override { return GetSheetRow(); }
+  std::string GetSheetName() override;
   void Open() override;
   // Open for the first rows only: Close leaves the workbook's read running for the next Open.
   void OpenFirst(int N) override;

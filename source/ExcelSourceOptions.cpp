@@ -18,9 +18,13 @@ std::string AsciiUpper(std::string S) {
 void TExcelSourceOptions::SaveToFile(const std::string& FileName, const std::string& Section) {
   TFileSourceOptions::SaveToFile(FileName, Section);
   TSessionIni Ini(FileName);
-  // A name in apostrophes keeps them through the dequoting on load.
+  // A name in apostrophes keeps them through the dequoting on load; a key that loading dequoted
+  // is written back as it was.
   bool Quoted = Sheet.size() >= 2 && Sheet.front() == '\'' && Sheet.back() == '\'';
-  Ini.WriteString(Section, "Sheet", Quoted ? "'" + Sheet + "'" : Sheet);
+  Ini.WriteString(Section, "Sheet",
+                  !SheetAsWritten.empty() ? SheetAsWritten
+                  : Quoted                ? "'" + Sheet + "'"
+                                          : Sheet);
   Ini.WriteBool(Section, "Header", Header);
   Ini.UpdateFile();
 }
@@ -31,16 +35,19 @@ void TExcelSourceOptions::LoadFromFile(const std::string& FileName, const std::s
   std::string Value = Ini.ReadString(Section, "Sheet");
   // The extra pair that SaveToFile adds around a name in apostrophes goes; other values are
   // dequoted as older session files need.
-  if (Value.size() >= 4 && Value.compare(0, 2, "''") == 0 && Value.compare(Value.size() - 2, 2, "''") == 0)
+  SheetAsWritten.clear();
+  if (Value.size() >= 4 && Value.compare(0, 2, "''") == 0 && Value.compare(Value.size() - 2, 2, "''") == 0) {
     Sheet = Value.substr(1, Value.size() - 2);
-  else
+  } else {
     Sheet = DequoteStr(Value, '\'');
+    if (Sheet != Value) SheetAsWritten = Value;
+  }
   Header = Ini.ReadBool(Section, "Header", false);
 }
 
 bool TExcelSourceOptions::IsEqual(const TDataConvertModel& Other) const {
   const auto& O = dynamic_cast<const TExcelSourceOptions&>(Other);
-  if (Sheet != O.Sheet || Header != O.Header) return false;
+  if (Sheet != O.Sheet || SheetAsWritten != O.SheetAsWritten || Header != O.Header) return false;
   return TFileSourceOptions::IsEqual(Other);
 }
 
@@ -55,19 +62,24 @@ void TExcelSourceOptions::InitDataReader() {
   if (!ExcelReader) return;
   ExcelReader->SetFileName(GetSourceFile());
   if (SetType == "SetTypeNToN") {
-    if (AsciiUpper(Sheet) == "ALL" || ExcelReader->HasSheet(Sheet))
-      ExcelReader->SetSheetName(Sheet);
+    bool Has = AsciiUpper(Sheet) == "ALL" || ExcelReader->HasSheet(SheetRequested());
+    // A name written in apostrophes also takes the sheet named without them.
+    if (!Has && !SheetAsWritten.empty())
+      for (const std::string& Name : ExcelReader->GetSheetNames())
+        Has = Has || platform::rtl::SameText(Name, Sheet);
+    if (Has)
+      ExcelReader->SetSheetName(SheetRequested());
     else
       ExcelReader->SelectFirstSheet();
   } else
-    ExcelReader->SetSheetName(Sheet);
+    ExcelReader->SetSheetName(SheetRequested());
   ExcelReader->SetHasHeader(HasHeader());
   if (AsciiUpper(ExcelReader->SheetName) != "ALL") ItemName = ExcelReader->SheetName;
 }
 
 std::string TExcelSourceOptions::GetSourceDesc() {
   if (!SourceUrl.empty()) return platform::http::UrlForDisplay(SourceUrl);
-  return Sheet.empty() ? SourceFile : SourceFile + " sheet: " + Sheet;
+  return Sheet.empty() ? SourceFile : SourceFile + " sheet: " + SheetRequested();
 }
 
 std::string TExcelSourceOptions::GetItemPartDesc() {
@@ -78,6 +90,7 @@ std::string TExcelSourceOptions::GetItemPartDesc() {
 
 void TExcelSourceOptions::SetSheet(const std::string& Name) {
   Sheet = Name;
+  SheetAsWritten.clear();
   if (AsciiUpper(Name) != "ALL") {
     std::string Item = Name;
     std::erase(Item, '$');

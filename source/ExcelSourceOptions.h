@@ -8,6 +8,10 @@
 class TExcelSourceOptions : public TFileSourceOptions {
 public:
   std::string Sheet;
+  // The Sheet key as the session file holds it, when loading took apostrophes off it ('Q1' for
+  // Sheet Q1), else empty: a run takes the sheet of exactly that name where the workbook has one
+  // (SheetNameCandidates), and saving writes it back as it was.
+  std::string SheetAsWritten;
   bool Header = false;
   TExcelReader* ExcelReader = nullptr; // the base's data reader, made by CreateDataReader
 
@@ -20,6 +24,8 @@ public:
   std::string GetSourceDesc() override;
   std::string GetItemPartDesc() override;
   void SetSheet(const std::string& Name);
+  // The name the reader looks the sheet up by.
+  const std::string& SheetRequested() const { return SheetAsWritten.empty() ? Sheet : SheetAsWritten; }
 };
 
 // The sheet name a folder session keeps for every file when the user picked Sheet in the first

@@ -6,6 +6,7 @@
 
 #include "platform/rtl/StrUtils.h"
 #include "spreadsheet/Images.h"
+#include "spreadsheet/SheetLookup.h"
 #include "spreadsheet/Worksheet.h"
 
 namespace {
@@ -150,11 +151,9 @@ bool TsWorkbook::SheetWanted(const std::string& name) const {
     }
     return true;
   };
-  if (same(name, OnlySheet)) return true;
-  const size_t dollar = OnlySheet.find('$');
-  const std::string other =
-      dollar == std::string::npos ? OnlySheet + "$" : std::string(OnlySheet).erase(dollar, 1);
-  return same(name, other);
+  for (const std::string& candidate : SheetNameCandidates(OnlySheet))
+    if (same(name, candidate)) return true;
+  return false;
 }
 
 void TsWorkbook::ForgetSheetNames() const {

@@ -178,8 +178,8 @@ public:
   // sheets opens in the time of the one a run imports. Set before reading.
   std::string OnlySheet;
   // Whether the cells of the sheet named Name are read: every sheet without OnlySheet; else a
-  // sheet whose name is OnlySheet ignoring ASCII letter case, or is it with its '$' removed or
-  // one added at its end (the names an import finds a sheet by).
+  // sheet that one of SheetNameCandidates(OnlySheet) names, ignoring ASCII letter case (the names
+  // an import finds a sheet by, spreadsheet/SheetLookup.h).
   bool SheetWanted(const std::string& name) const;
 
   TsCryptoInfo CryptoInfo;

@@ -8,6 +8,7 @@
 #include "core/Logger.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Stream.h"
+#include "spreadsheet/CellValueError.h"
 #include "spreadsheet/ReadObserver.h"
 #include "spreadsheet/SpreadReader.h"
 #include "spreadsheet/SpreadUtils.h"
@@ -194,6 +195,8 @@ void TsWorkbook::ReadFromFileFormat(const std::string& fileName, int32_t formatI
       } catch (const ESpreadsheetReader& e) {
         if (e.Where.empty()) throw;
         throw ESpreadsheetReader(std::string(e.what()) + ": " + e.Where);
+      } catch (const ECellValueError& e) {
+        throw EConvertError(std::string(e.what()) + ": " + e.Where);
       }
       readerReturned = true;
       PrepareAfterReading();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "spreadsheet/CellReference.h"
 #include "spreadsheet/PageLayout.h"
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
@@ -98,7 +99,9 @@ void TsSpreadBIFF8Reader::ReadWorksheet() {
 }
 
 std::string TsSpreadBIFF8Reader::ReadWideString(TBIFFRecord& rec, uint32_t count, bool full,
-                                                TsRichTextParams* runs) {
+                                                TsRichTextParams* runs, uint32_t* chars) {
+  static constexpr const char* kContinueMissing =
+      "[TsSpreadBIFF8Reader.ReadWideString] CONTINUE record expected, but not found.";
   uint8_t options = rec.U8();
   uint32_t runCount = 0, extSize = 0;
   if (full && (options & 0x08)) runCount = rec.U16();
@@ -108,7 +111,8 @@ std::string TsSpreadBIFF8Reader::ReadWideString(TBIFFRecord& rec, uint32_t count
   TUtf16ToUtf8 utf8(text);
   // The characters go on in CONTINUE records, each starting with a new option byte: a text may
   // change between 8-bit and 16-bit characters at a record boundary.
-  for (size_t got = 0;;) {
+  size_t got = 0;
+  for (;;) {
     size_t want = count - got;
     size_t n;
     if (options & 0x01) {
@@ -121,14 +125,13 @@ std::string TsSpreadBIFF8Reader::ReadWideString(TBIFFRecord& rec, uint32_t count
     }
     got += n;
     if (got >= count) break;
-    if (!rec.Continue())
-      throw EBIFFShortRecord("[TsSpreadBIFF8Reader.ReadWideString] CONTINUE record expected, but not found.");
+    if (!rec.Continue()) throw EBIFFStringCut(kContinueMissing);
     options = rec.U8();
   }
+  if (chars) *chars = static_cast<uint32_t>(got);
   // Runs and extended (phonetic) data carry no option byte where they cross into a CONTINUE.
   for (uint32_t i = 0; i < runCount; ++i) {
-    if (rec.Left() == 0 && !rec.Continue())
-      throw EBIFFShortRecord("[TsSpreadBIFF8Reader.ReadWideString] CONTINUE record expected, but not found.");
+    if (rec.Left() == 0 && !rec.Continue()) throw EBIFFStringCut(kContinueMissing);
     TsRichTextParam run;
     run.FirstIndex = rec.U16() + 1;
     run.FontIndex = rec.U16();
@@ -136,8 +139,7 @@ std::string TsSpreadBIFF8Reader::ReadWideString(TBIFFRecord& rec, uint32_t count
     if (runs) runs->push_back(run);
   }
   while (extSize > 0) {
-    if (rec.Left() == 0 && !rec.Continue())
-      throw EBIFFShortRecord("[TsSpreadBIFF8Reader.ReadWideString] CONTINUE record expected, but not found.");
+    if (rec.Left() == 0 && !rec.Continue()) throw EBIFFStringCut(kContinueMissing);
     size_t n = std::min<size_t>(extSize, rec.Left());
     rec.Skip(n);
     extSize -= static_cast<uint32_t>(n);
@@ -155,19 +157,45 @@ void TsSpreadBIFF8Reader::ReadSST(TBIFFRecord& rec) {
   if (SSTRead) return; // later SST records are ignored
   SSTRead = true;
   rec.U32(); // total count
-  uint32_t unique = rec.U32();
-  // The unique count only bounds the loop: strings are added as they are read, so a count
-  // larger than the record holds ends with the record.
-  while (unique > 0) {
-    if (rec.Left() == 0 && !rec.Continue()) break;
+  const uint32_t declared = rec.U32();
+  // The declared count only bounds the loop: strings are added as they are read.
+  for (uint32_t unique = declared; unique > 0; --unique) {
+    // A record that ends right after a string goes on in a CONTINUE record. Without one the table
+    // holds fewer strings than it declares: those read are kept, and the cells that name the
+    // others fail their rows (ReadLabelSST).
+    if (rec.Left() < 2 && !(rec.Left() == 0 && rec.Continue())) {
+      SSTShort = true;
+      Book->AddErrorMsg("[TsSpreadBIFF8Reader.ReadSST] Expected CONTINUE record not found. The shared-string "
+                        "table declares " +
+                        std::to_string(declared) + " strings and holds " +
+                        std::to_string(SharedStrings.size()) +
+                        "; cells that name the others fail their rows.");
+      return;
+    }
     uint32_t count = rec.U16();
     SharedString s;
-    s.Text = ReadWideString(rec, count, true, &s.Runs);
+    try {
+      for (;;) {
+        uint32_t chars = 0;
+        s.Text += ReadWideString(rec, count, true, &s.Runs, &chars);
+        if (rec.Left() > 0 || unique < 2) break;
+        // The record ended exactly after these characters: the string is complete unless it
+        // claims more than the string reader took, which goes on after the record boundary.
+        if (!rec.Continue()) break; // said above, before the next string
+        if (count < chars) throw EBIFFReader("[TsSpreadBIFF8Reader.ReadSST] StringLength<CurStrLen");
+        count -= chars;
+        if (count == 0) break;
+      }
+    } catch (const EBIFFStringCut& e) {
+      // A string cut short leaves every later string unknown: the workbook cannot be read.
+      throw EBIFFReader(std::string(e.what()) + " (shared string " + std::to_string(SharedStrings.size()) +
+                        " of " + std::to_string(declared) + ", in the SST record at position " +
+                        std::to_string(rec.Offset) + ")");
+    }
     // Kept in step string by string: a damaged SST can stop the loop by an exception that the
     // record loop skips, and the strings read before it are still looked up.
     SharedStrings.push_back(std::move(s));
     SharedTextIds.push_back(0);
-    --unique;
   }
 }
 
@@ -177,9 +205,19 @@ void TsSpreadBIFF8Reader::ReadLabelSST(TBIFFRecord& rec) {
   uint32_t index = rec.U32();
   TCell* cell = NewCell(row, col);
   if (!cell) return;
-  if (index >= SharedStrings.size())
-    throw EBIFFReader("Index " + std::to_string(index) + " in SST out of range (0-" +
-                      std::to_string(static_cast<int64_t>(SharedStrings.size()) - 1) + ").");
+  if (index >= SharedStrings.size()) {
+    if (!SSTShort)
+      throw EBIFFReader("Index " + std::to_string(index) + " in SST out of range (0-" +
+                        std::to_string(static_cast<int64_t>(SharedStrings.size()) - 1) + ").");
+    // The string is one that the damaged table lost: the cell's row fails on its own, named,
+    // instead of arriving without its text.
+    std::string& reason = FWorksheet->RowFaults[row].Reason;
+    reason += (reason.empty() ? "" : "; ") + std::string("sheet \"") + FWorksheet->Name + "\", cell " +
+              GetCellString(row, col) + " names shared string " + std::to_string(index) +
+              ", which the damaged shared-string table does not hold (it holds " +
+              std::to_string(SharedStrings.size()) + ")";
+    return;
+  }
   const SharedString& s = SharedStrings[index];
   if (s.Runs.empty() && !s.Text.empty()) {
     uint32_t& id = SharedTextIds[index];
@@ -190,6 +228,22 @@ void TsSpreadBIFF8Reader::ReadLabelSST(TBIFFRecord& rec) {
   else
     FWorksheet->WriteText(cell, s.Text, MapRuns(s.Runs));
   ApplyCellFormatting(cell, xf);
+}
+
+void TsSpreadBIFF8Reader::ReadRichString(TBIFFRecord& rec) {
+  // Its text is read without rich and extended parts, and a text cut short is the reader's error.
+  uint32_t row = 0, col = 0;
+  if (rec.Left() >= 4) {
+    TBIFFRecord at = rec; // the cell's place, for the message
+    row = at.U16();
+    col = at.U16();
+  }
+  try {
+    TsSpreadBIFFReader::ReadRichString(rec);
+  } catch (const EBIFFStringCut&) {
+    throw EBIFFReader("[TsSpreadBIFF8Reader.ReadWideString] Expected CONTINUE record not found. (sheet \"" +
+                      FWorksheet->Name + "\", cell " + GetCellString(row, col) + ")");
+  }
 }
 
 void TsSpreadBIFF8Reader::ReadXF(TBIFFRecord& rec) {

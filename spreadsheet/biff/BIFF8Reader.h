@@ -53,6 +53,7 @@ protected:
   void ReadXF(TBIFFRecord& rec) override;
   void ReadSST(TBIFFRecord& rec);
   void ReadLabelSST(TBIFFRecord& rec);
+  void ReadRichString(TBIFFRecord& rec) override;
   void ReadWorksheet() override;
   size_t PageBreakEntrySize() const override { return 6; }
   void ReadHeaderFooter(TBIFFRecord& rec, bool isHeader) override;
@@ -71,8 +72,10 @@ protected:
 
   // A Unicode string of count characters (option byte first), following CONTINUE records;
   // with full set the rich-text runs (into runs, when given) and the extended data are read too.
+  // chars, when given, gets the characters read. A string that needs a CONTINUE record where
+  // none follows raises EBIFFStringCut.
   std::string ReadWideString(TBIFFRecord& rec, uint32_t count, bool full = true,
-                             TsRichTextParams* runs = nullptr);
+                             TsRichTextParams* runs = nullptr, uint32_t* chars = nullptr);
   std::string ReadText(TBIFFRecord& rec, uint32_t count, bool full = true,
                        TsRichTextParams* runs = nullptr) override;
 
@@ -82,6 +85,9 @@ private:
   // repeated texts is interned once, not once per cell.
   std::vector<uint32_t> SharedTextIds;
   bool SSTRead = false;
+  // The SST record ended before the strings it declares: cells that name a lost string fail
+  // their rows instead of the whole read.
+  bool SSTShort = false;
   std::unordered_map<uint32_t, std::string> Comments; // texts of the sheet by object id
   bool CommentPending = false;
   uint16_t CommentObjectId = 0;

@@ -30,6 +30,14 @@ public:
   using EBIFFReader::EBIFFReader;
 };
 
+// A BIFF8 text that runs past its record with no CONTINUE record after it. Where a record's own
+// text is cut, the record is skipped like any short one; the shared-string table and RSTRING
+// cells make it the reader's error (TsSpreadBIFF8Reader).
+class EBIFFStringCut : public EBIFFShortRecord {
+public:
+  using EBIFFShortRecord::EBIFFShortRecord;
+};
+
 // Record identifiers of the BIFF5 and BIFF8 streams that the readers act on.
 namespace biff {
 constexpr uint16_t FORMULA = 0x0006;

@@ -15,6 +15,8 @@
 #include "platform/xml/QuickScan.h"
 #include "platform/zip/Archive.h"
 #include "platform/zip/ReadAhead.h"
+#include "spreadsheet/CellReference.h"
+#include "spreadsheet/CellValueError.h"
 #include "spreadsheet/ReadObserver.h"
 #include "spreadsheet/SpreadFormatRegistry.h"
 #include "spreadsheet/SpreadRecords.h"
@@ -506,20 +508,27 @@ uint64_t TsSpreadOpenDocReader::ReadCell(const Node* node, uint64_t r, uint64_t 
   const uint32_t row = static_cast<uint32_t>(r), col = static_cast<uint32_t>(c);
   std::string_view valueType = node->AttributeValue("office:value-type");
   bool wrote = true;
-  if (!node->AttributeValue("table:formula").empty())
-    ReadFormula(row, col, styleIndex, node);
-  else if (valueType == "string")
-    ReadLabel(row, col, styleIndex, node);
-  else if (valueType == "float" || valueType == "percentage" || valueType == "currency")
-    ReadNumber(row, col, styleIndex, node);
-  else if (valueType == "date" || valueType == "time")
-    ReadDateTime(row, col, styleIndex, node);
-  else if (valueType == "boolean")
-    ReadBoolean(row, col, styleIndex, node);
-  else if (valueType.empty() && !IsDefaultCellStyle(styleIndex) && r < RowLimit() && c < ColLimit())
-    ReadBlank(row, col, styleIndex, node);
-  else
-    wrote = false;
+  try {
+    if (!node->AttributeValue("table:formula").empty())
+      ReadFormula(row, col, styleIndex, node);
+    else if (valueType == "string")
+      ReadLabel(row, col, styleIndex, node);
+    else if (valueType == "float" || valueType == "percentage" || valueType == "currency")
+      ReadNumber(row, col, styleIndex, node);
+    else if (valueType == "date" || valueType == "time")
+      ReadDateTime(row, col, styleIndex, node);
+    else if (valueType == "boolean")
+      ReadBoolean(row, col, styleIndex, node);
+    else if (valueType.empty() && !IsDefaultCellStyle(styleIndex) && r < RowLimit() && c < ColLimit())
+      ReadBlank(row, col, styleIndex, node);
+    else
+      wrote = false;
+  } catch (const EConvertError& e) {
+    // A value the file spells wrongly (a duration such as "PT840H0-1M59.999999999S"): the user
+    // learns which cell holds it.
+    throw ECellValueError(e.what(), "sheet \"" + (FWorksheet ? FWorksheet->Name : std::string()) +
+                                        "\", cell " + GetCellString(row, col));
+  }
   if (FIsVirtualMode) {
     if (wrote && Book()->OnReadCellData) Book()->OnReadCellData(Book(), row, col, &VirtualCell);
   } else {

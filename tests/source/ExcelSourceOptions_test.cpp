@@ -133,4 +133,20 @@ TEST(ExcelSourceOptions, ReadsTheWorkbookForTheConverter) {
   O->InitDataReader();
   EXPECT_EQ(O->ExcelReader->SheetName, "Orders");
   EXPECT_EQ(O->ItemName, "Orders");
+
+  // A name written in apostrophes (Sheet='Q1' in the file) asks for the sheet of exactly that
+  // name, which the reader takes where it exists and else takes the sheet without them; a file
+  // with neither reads its first sheet.
+  const std::string Dir = NewDir(), Session = Dir + "quoted.xlf", Saved = Dir + "saved.xlf";
+  for (const auto& [Written, Wanted] : std::vector<std::pair<std::string, std::string>>{
+           {"'Q1'", "'Q1'"}, {"'Solo'", "'Solo'"}, {"'Gone'", "Q1"}}) {
+    SCOPED_TRACE(Written);
+    Write(Session, "[Load]\nSourceFile=" + DataDir + "sheet-quotes.xlsx\nSheet=" + Written + "\n");
+    O->LoadFromFile(Session, "Load");
+    EXPECT_EQ(O->SheetAsWritten, Written);
+    O->InitDataReader();
+    EXPECT_EQ(O->ExcelReader->SheetName, Wanted);
+    O->SaveToFile(Saved, "Load"); // the key goes back as it was written
+    EXPECT_NE(Read(Saved).find("\nSheet=" + Written + "\n"), std::string::npos) << Read(Saved);
+  }
 }

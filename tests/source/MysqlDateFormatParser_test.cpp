@@ -110,6 +110,30 @@ TEST(MysqlDateFormatParser, PrepareValue) {
     EXPECT_EQ(p.PrepareValue(c.Value, c.Format), c.Expected) << c.Value << " | " << c.Format;
 }
 
+// A column that mixes "Z", offsets and plain values of one layout is read by the zone layout
+// whichever comes first; each value is moved by its own zone to the target zone, a plain one is
+// taken as written (its seconds are no zone hour). NULL markers never choose a format.
+TEST(MysqlDateFormatParser, MixedZonesAndNullMarkersInOneColumn) {
+  TMysqlDateFormatParser p;
+  p.TargetZoneMinutes = 330;
+  for (const TSampleRows& rows : {TSampleRows{{"2023-06-15T10:20:30Z"}, {"2023-06-15T10:20:30+02:00"}},
+                                  TSampleRows{{"2023-06-15T10:20:30+02:00"}, {"2023-06-15T10:20:30Z"}},
+                                  TSampleRows{{"2023-06-15T10:20:30"}, {"2023-06-15T10:20:30Z"}}}) {
+    const std::string format = p.DetectColumnDBFormat(rows, 0);
+    EXPECT_EQ(format, "%Y-%m-%dT%H:%i:%sTZR") << rows[0][0];
+    EXPECT_TRUE(p.Warnings().empty()) << p.Warnings().front();
+    p.ClearWarnings();
+    EXPECT_EQ(p.PrepareValue("2023-06-15T10:20:30Z", format), "2023-06-15T15:50:30");
+    EXPECT_EQ(p.PrepareValue("2023-06-15T10:20:30+02:00", format), "2023-06-15T13:50:30");
+    EXPECT_EQ(p.PrepareValue("2023-06-15T23:30:00-01:00", format), "2023-06-16T06:00:00");
+    EXPECT_EQ(p.PrepareValue("2023-06-15T10:20:30", format), "2023-06-15T10:20:30");
+  }
+  EXPECT_EQ(p.DetectColumnDBFormat(TSampleRows{{"2023-06-15"}, {"2023-07-01"}, {"00-00-0000"}}, 0),
+            "%Y-%m-%d");
+  EXPECT_EQ(p.DetectColumnDBFormat(TSampleRows{{"15.06.2023"}, {"NULL"}, {" - "}, {"1900-01-01"}}, 0),
+            "%d.%m.%Y");
+}
+
 TEST(MysqlDateFormatParser, FormatLiteralIsEscaped) {
   EXPECT_EQ(TMysqlDateFormatParser::QuoteFormatLiteral("%d'%m\\%Y"), "'%d\\'%m\\\\%Y'");
   EXPECT_EQ(TMysqlDateFormatParser::QuoteFormatLiteral(std::string("a\0\n\r\x1a\"", 6)),

@@ -225,6 +225,54 @@ TEST(BIFF8Reader, SharedStringCharactersCutByContinueRecords) {
   }
 }
 
+// A table that ends before the strings it declares (its record ends after a string, with no
+// CONTINUE record after it) keeps the strings it holds and says so; a cell that names a lost
+// string leaves its row to fail on its own, named. A string cut short inside the table, or the
+// text of an RSTRING cell, fails the read with the reader's message.
+TEST(BIFF8Reader, DamagedSharedStringsAreSaidOrFailTheRead) {
+  auto lsst = [](uint32_t row, uint32_t index) {
+    return Record(0x00FD, Body().U16(row).U16(0).U16(0).U32(index));
+  };
+  const std::string shortTable = Record(0x00FC, Body().U32(5).U32(3).U16(1).Chars8("a").U16(1).Chars8("b")) +
+                                 Record(0x00FF, Body().U16(8));
+  auto book =
+      Read8(BiffWorkbook(true, {{"S", lsst(0, 0) + lsst(1, 2) + lsst(2, 1) + lsst(1, 7)}}, shortTable));
+  TsWorksheet* ws = Sheet(*book);
+  EXPECT_EQ(ws->ReadAsTextAt(0, 0), "a");
+  EXPECT_EQ(ws->ReadAsTextAt(2, 0), "b");
+  ASSERT_EQ(ws->RowFaults.size(), 1u);
+  const std::string reason = ws->RowFaults.at(1).Reason;
+  EXPECT_NE(reason.find("sheet \"S\", cell A2 names shared string 2, which the damaged shared-string table "
+                        "does not hold (it holds 2)"),
+            std::string::npos)
+      << reason;
+  EXPECT_NE(reason.find("; sheet \"S\", cell A2 names shared string 7"), std::string::npos) << reason;
+  EXPECT_NE(Log(*book).find("[TsSpreadBIFF8Reader.ReadSST] Expected CONTINUE record not found. The "
+                            "shared-string table declares 3 strings and holds 2"),
+            std::string::npos)
+      << Log(*book);
+
+  // The last string claims 4 characters and holds 2; the EXTSST record follows.
+  const std::string cutTable = Record(0x00FC, Body().U32(2).U32(2).U16(1).Chars8("a").U16(4).Chars8("bc")) +
+                               Record(0x00FF, Body().U16(8));
+  const std::string cut = ErrorOf(BiffWorkbook(true, {{"S", lsst(0, 0)}}, cutTable));
+  EXPECT_EQ(cut.rfind("[TsSpreadBIFF8Reader.ReadWideString] CONTINUE record expected, but not found. (shared "
+                      "string 1 of 2, in the SST record at position ",
+                      0),
+            0u)
+      << cut;
+
+  // RSTRING: 5 characters, 2 in the record; a CONTINUE record carries the rest and the runs.
+  auto rstring = [](const std::string& tail) {
+    return Record(0x00D6, Body().U16(0).U16(1).U16(0).U16(5).Chars8("ab")) + tail;
+  };
+  auto whole = Read8(BiffWorkbook(true, {{"S", rstring(Record(0x003C, Body().Chars8("cde").U16(0)))}}));
+  EXPECT_EQ(Sheet(*whole)->ReadAsTextAt(0, 1), "abcde");
+  EXPECT_EQ(
+      ErrorOf(BiffWorkbook(true, {{"S", rstring(NumberRec(1, 0, 0, 1))}})),
+      "[TsSpreadBIFF8Reader.ReadWideString] Expected CONTINUE record not found. (sheet \"S\", cell B1)");
+}
+
 TEST(BIFF8Reader, LabelRunsAndUnicodeText) {
   Body label;
   label.U16(0).U16(0).U16(0).U16(10).U8(0x08).U16(2).Bytes("HelloWorld").U16(0).U16(1).U16(5).U16(5);
