@@ -430,3 +430,28 @@ TEST_F(SessionKeys, TheBadRowFileImportsAgainByTheSameSession) {
     EXPECT_EQ(Orders(), ExpectedOrders()) << platform::rtl::ReadFileText(Bad);
   }
 }
+
+// The log file is appended to, as the README says: a second run into the same log keeps the
+// first run's lines and adds its own after them.
+TEST_F(SessionKeys, TheLogFileIsAppendedToByEveryRun) {
+  Create(OrdersColumns);
+  const std::string File = SaveText("twice.xlf", OrdersSession());
+  const std::string Shared = Dir + "shared.log";
+  platform::rtl::DeleteFile(Shared);
+  for (int Round = 0; Round < 2; ++Round) {
+    Conn->ExecSQL("delete from `" + Table + "`");
+    TProgramResult R = RunProgram("env XDG_CONFIG_HOME=" + Quote(Dir + "config"),
+                                  "session=" + Quote(File) + " logfile=" + Quote(Shared) + LogonArgs(), Dir);
+    EXPECT_EQ(R.Code, 0) << R.Err;
+  }
+  const std::string Text = platform::rtl::ReadFileText(Shared);
+  const std::string Summary = "Rows read: 4, stored: 4, failed rows: 0, matched no key: 0";
+  const size_t First = Text.find(Summary);
+  ASSERT_NE(First, std::string::npos) << Text;
+  EXPECT_NE(Text.find(Summary, First + 1), std::string::npos) << Text;
+  size_t Ends = 0;
+  for (size_t At = Text.find("End Convert"); At != std::string::npos; At = Text.find("End Convert", At + 1))
+    ++Ends;
+  EXPECT_EQ(Ends, 2u) << Text;
+  EXPECT_EQ(Orders(), ExpectedOrders());
+}
