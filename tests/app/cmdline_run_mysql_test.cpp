@@ -770,7 +770,8 @@ TEST_F(LongRun, LostConnectionStopsTheRunAndCountsWhatWasCommitted) {
   // The file's rows are its header and one row per id: the rows before the first not stored are
   // all stored (batches on other connections may have stored some after it as well).
   std::smatch First;
-  const std::regex FirstRow("The first row not stored: From File: " + Dir + "long\\.csv Sheet  Row (\\d+)");
+  const std::regex FirstRow("The first row not stored: From File: " + Dir +
+                            "long\\.csv Sheet long Row (\\d+)");
   ASSERT_TRUE(std::regex_search(L, First, FirstRow)) << L;
   const int FirstId = std::stoi(First[1]) - 1;
   EXPECT_LE(FirstId - 1, Stored) << L;
