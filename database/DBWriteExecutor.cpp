@@ -108,6 +108,16 @@ void TDBWriteExecutor::ConvertValue(int Column, TFieldType Type, const std::stri
       throw EConvertError("'" + V + "' is not a valid boolean value (column " + FieldName(Column) + ")");
     return SetInt(Out, B ? 1 : 0);
   }
+  if ((IsIntegerType(Type) || IsFloatType(Type)) && CellValue && CellValue->IsNumber()) {
+    // The number the cell holds, whatever its format shows.
+    Out.Kind = platform::db::ValueKind::Text;
+    Out.Int = 0;
+    Out.Float = 0;
+    SqlCreator->CellNumberInto(Column, CellValue->Value, Out.Text);
+    int64_t I = 0;
+    if (PlainInt64(Out.Text, I)) SetInt(Out, I);
+    return;
+  }
   if (IsIntegerType(Type) || IsFloatType(Type)) {
     // A plain number in a column that takes plain numbers as they are (nearly every cell) is its
     // own number text: no trimmed copy, no parse.
@@ -126,20 +136,22 @@ void TDBWriteExecutor::ConvertValue(int Column, TFieldType Type, const std::stri
       // SQL file: binding NULL instead would lose the cell without a trace.
       throw EConvertError("'" + V + "' is not a number (column " + FieldName(Column) + ")");
     }
-    if (IsIntegerType(Type)) {
-      // 1e5 or 12.0 for an integer column: the integer itself when it is one exactly.
-      double D = std::strtod(S.c_str(), nullptr);
-      if (std::floor(D) == D && std::fabs(D) < 9007199254740992.0)
-        return SetInt(Out, static_cast<int64_t>(D));
+    if (SqlCreator->TakesWholeNumbersAt(Column)) {
+      // 1e5 or 12.0 for an integer column is the integer itself; a fraction is rounded as the
+      // server rounds it, and the log says so.
+      std::string Whole = S;
+      SqlCreator->WholeNumberInto(Column, Whole);
+      if (PlainInt64(Whole, I)) return SetInt(Out, I);
+      return SetText(Out, std::move(Whole));
     }
     // Other numbers travel as their text: the server reads decimals exactly.
     return SetText(Out, S);
   }
-  if (IsDateTimeFieldType(Type) && CellDate) {
+  if (IsDateTimeFieldType(Type) && CellValue && !CellValue->IsNumber()) {
     Out.Kind = platform::db::ValueKind::Text;
     Out.Int = 0;
     Out.Float = 0;
-    SqlCreator->CellDateInto(Column, *CellDate, false, Out.Text); // keeps the element's buffer
+    SqlCreator->CellDateInto(Column, *CellValue, false, Out.Text); // keeps the element's buffer
     return;
   }
   if (IsDateTimeFieldType(Type)) {

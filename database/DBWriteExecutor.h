@@ -48,13 +48,14 @@ public:
   virtual void Finish() = 0;
   virtual void ExecuteRow(int Row) = 0;
   virtual void SetValue(int Row, int Column, const std::string& Value) = 0;
-  // Whether a cell's date value can go to the column as it is (a date or time column).
-  virtual bool TakesCellDate(int Column) const {
-    return SqlCreator && SqlCreator->TakesCellDateAt(Column, false);
+  // Which values of the cells can go to the column as they are (dates to a date or time column,
+  // numbers to a number column).
+  virtual TCellValueUse CellValueUse(int Column) const {
+    return SqlCreator ? SqlCreator->CellValueUseAt(Column, false) : TCellValueUse::None;
   }
-  // Set around a SetValue whose cell holds a date, for a column that TakesCellDate: the value
-  // goes to the column as that date, and the text stays what the bad-row file shows.
-  const TCellDate* CellDate = nullptr;
+  // Set around a SetValue whose cell holds a value of the kind the column's CellValueUse takes:
+  // the value goes to the column as it is, and the text stays what the bad-row file shows.
+  const TCellValue* CellValue = nullptr;
   // Null for the column: the null mark of a column whose expression takes one, else null.
   void SetNullOf(int Column, platform::db::Value& Out) const;
   virtual void BeginRow() {}
@@ -78,8 +79,10 @@ public:
   std::vector<std::string> ServerNoteReport() const;
 
   // The typed parameter value of a cell text for a column of the given field type: null
-  // markers and NULLIF values, numbers (integers as 64-bit integers), Booleans, dates through
-  // the column's date format, large objects. Raises on a date that its format cannot read.
+  // markers and NULLIF values, numbers (integers as 64-bit integers; a fraction for a whole-number
+  // column rounded), Booleans, dates through the column's date format, large objects; the value
+  // CellValue points to instead of the text when it is set. Raises on a date that its format
+  // cannot read.
   platform::db::Value ConvertValue(int Column, TFieldType Type, const std::string& Value);
   // The same into a value that is filled in place (a parameter's array element). On an error the
   // value is left as it was.

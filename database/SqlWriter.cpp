@@ -9,6 +9,7 @@
 
 TSqlWriter::TSqlWriter() : SqlCreator(std::make_unique<TSqlCreator>()) {
   SqlCreator->OnWarning = [this](const std::string& Text) { Warn(Text); };
+  SqlCreator->RowWhere = [this] { return RowPosition ? RowPosition(RowIndex) : std::string(); };
   // A script cut short would run half a load: it takes the target's name only when complete.
   WholeFileOnly = true;
 }
@@ -71,6 +72,7 @@ void TSqlWriter::BeforeWork() {
   }
   StatementTemplate = SqlCreator->BuildSqlTemplate();
   StatementTemplate.Begin();
+  RowIndex = 0;
   OpenFile();
   // The script reads its values as strictly as the direct load does: a value that does not fit
   // fails instead of arriving changed. Its texts are escaped with backslashes, so a server in
@@ -90,6 +92,8 @@ void TSqlWriter::BeforeWork() {
 }
 
 void TSqlWriter::AfterWork() {
+  for (const auto& Line : SqlCreator->TakeRoundingReport())
+    Warn(Line);
   if (IsOpen() && IsMysql()) WriteText("set session sql_mode = @tabulon_sql_mode;\r\n");
   if (IsOpen() && ZoneSet) WriteText("set session time_zone = @tabulon_time_zone;\r\n");
   TFlatFileWriter::AfterWork();
@@ -103,10 +107,11 @@ void TSqlWriter::SetValue(int I, const std::string& Value) {
   StatementTemplate.Set(I, Value);
 }
 
-void TSqlWriter::SetCellDate(int I, const std::string&, const TCellDate& Date) {
-  StatementTemplate.SetDate(I, Date);
+void TSqlWriter::SetCellValue(int I, const std::string& Value, const TCellValue& Held) {
+  StatementTemplate.SetHeld(I, Value, Held);
 }
 
 void TSqlWriter::Write() {
   WriteText(StatementTemplate.Render() + ";\r\n");
+  ++RowIndex;
 }

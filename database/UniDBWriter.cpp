@@ -30,6 +30,7 @@ TUniDBWriter::TUniDBWriter()
     : Query(std::make_unique<TUniQuery>()), SqlCreator(std::make_unique<TSqlCreator>()) {
   SqlCreator->TakesCellDates = true;
   SqlCreator->OnWarning = [this](const std::string& Text) { Warn(Text); };
+  SqlCreator->RowWhere = [this] { return RowPosition ? RowPosition(RowIndex) : std::string(); };
 }
 TUniDBWriter::~TUniDBWriter() {
   // The executor may still have a batch on the server through Query: it ends before Query goes.
@@ -191,11 +192,17 @@ void TUniDBWriter::AfterWork() {
         Stored += E.CommittedRows;
       }
     } Keep{*E, Unmatched, Committed};
-    // Values the server stored changed are the user's to know, also when the last batch failed.
+    // Values stored changed are the user's to know, also when the last batch failed: the
+    // fractions rounded for whole-number columns, and what the server changed.
     struct TNotes {
       TUniDBWriter& W;
       TDBWriteExecutor& E;
       ~TNotes() {
+        for (const auto& Line : W.SqlCreator->TakeRoundingReport())
+          try {
+            W.Warn(Line);
+          } catch (...) {
+          }
         for (const auto& Line : E.ServerNoteReport())
           try {
             W.Warn(Line);
@@ -216,16 +223,16 @@ void TUniDBWriter::SetValue(int I, const std::string& Value) {
   Executor->SetValue(RowIndex, I, Value);
 }
 
-bool TUniDBWriter::TakesCellDate(int I) {
-  return Executor && Executor->TakesCellDate(I);
+TCellValueUse TUniDBWriter::CellValueUse(int I) {
+  return Executor ? Executor->CellValueUse(I) : TCellValueUse::None;
 }
 
-void TUniDBWriter::SetCellDate(int I, const std::string& Value, const TCellDate& Date) {
+void TUniDBWriter::SetCellValue(int I, const std::string& Value, const TCellValue& Held) {
   struct TClear {
     TDBWriteExecutor& E;
-    ~TClear() { E.CellDate = nullptr; }
+    ~TClear() { E.CellValue = nullptr; }
   } Clear{*Executor};
-  Executor->CellDate = &Date;
+  Executor->CellValue = &Held;
   Executor->SetValue(RowIndex, I, Value);
 }
 

@@ -30,8 +30,8 @@ public:
   void AfterWork() override;
   void BeginRow() override;
   void SetValue(int I, const std::string& Value) override;
-  bool TakesCellDate(int I) override;
-  void SetCellDate(int I, const std::string& Value, const TCellDate& Date) override;
+  TCellValueUse CellValueUse(int I) override;
+  void SetCellValue(int I, const std::string& Value, const TCellValue& Held) override;
   void Write() override;
   bool IsBatchMode() override;
   std::string GetBatchBadRowsText() override;

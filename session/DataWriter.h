@@ -1,7 +1,7 @@
 #pragma once
 // The row writer that every conversion writes to. A concrete writer hides where the rows go.
 #include "platform/rtl/Exception.h"
-#include "session/CellDate.h"
+#include "session/CellValue.h"
 #include "session/SampleRows.h"
 
 #include <cstdint>
@@ -41,11 +41,14 @@ public:
   virtual void AfterWork() {}
   virtual void BeginRow() {}
   virtual void SetValue(int /*I*/, const std::string& /*Value*/) {}
-  // Whether field I goes to a column that takes a cell's date value as it is (a date or time
-  // column); asked after BeforeWork.
-  virtual bool TakesCellDate(int /*I*/) { return false; }
-  // For a field that TakesCellDate, a cell holding a date: Value is the text it shows.
-  virtual void SetCellDate(int I, const std::string& Value, const TCellDate& /*Date*/) { SetValue(I, Value); }
+  // Which values of the cells field I's column takes as they are, instead of the texts they
+  // show (a date or time column takes dates, a number column numbers); asked after BeforeWork.
+  virtual TCellValueUse CellValueUse(int /*I*/) { return TCellValueUse::None; }
+  // For a field whose column takes the value its cell holds: Value is the text the cell shows
+  // (the null markers and NULLIF text that the column reads still apply to it), Held the value.
+  virtual void SetCellValue(int I, const std::string& Value, const TCellValue& /*Held*/) {
+    SetValue(I, Value);
+  }
   // Writes the row, or adds it to the current batch in batch mode; raises on failure.
   virtual void Write() {}
   virtual bool IsBatchMode() { return false; }
@@ -86,7 +89,8 @@ public:
   // writer sends its batches one after the other, so the run stops within one batch of it.
   int ErrorsToAllow = 0;
   // The source position of the row the writer numbered Row (0-based since BeforeWork or the last
-  // FlushBatch), for the reports of rows that failed after the reader moved on.
+  // FlushBatch), for the reports of rows that failed after the reader moved on; the row whose
+  // values are being set has the number after the last row written.
   std::function<std::string(int Row)> RowPosition;
   // Where the writer's warnings go: the run's log. Warnings from before it is set (the sample
   // read while the item is prepared) wait in PendingWarnings until SetOnWarning.

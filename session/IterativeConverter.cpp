@@ -222,7 +222,10 @@ void TGridDataConverter::StartConvert() {
     Status.Fire(Status.OnMessage);
   });
   DataWriter->RowPosition = [this](int Row) {
-    // Rows older than the ring are long settled; a row still in it has its own entry.
+    // The row whose values are being set is still the reader's; rows older than the ring are
+    // long settled; a row still in it has its own entry.
+    if (Row >= 0 && Row == Written)
+      return Status.SourceDesc + " Row " + std::to_string(DataReader->GetSourceRow());
     const int64_t Back = Written - 1 - Row;
     if (Row < 0 || Back < 0 || Back >= static_cast<int64_t>(SourceRows.size())) return std::string();
     return Status.SourceDesc + " Row " +
@@ -235,9 +238,9 @@ void TGridDataConverter::StartConvert() {
     Written = 0;
     DataWriter->BeforeWork();
   }
-  DateFields.assign(static_cast<size_t>(std::max(FieldCount, 0)), 0);
+  ValueUses.assign(static_cast<size_t>(std::max(FieldCount, 0)), TCellValueUse::None);
   for (int I = 0; I < FieldCount; ++I)
-    DateFields[static_cast<size_t>(I)] = DataWriter->TakesCellDate(I) ? 1 : 0;
+    ValueUses[static_cast<size_t>(I)] = DataWriter->CellValueUse(I);
   UnmatchedBefore = DataWriter->GetUnmatchedCount();
   CommittedBefore = DataWriter->GetCommittedCount();
   EmptyRows = 0;
@@ -421,10 +424,12 @@ void TGridDataConverter::ConvertOneRecord() {
     const std::string& Value = *Text;
     EmptyValues += Value.empty();
     try {
-      // A cell that holds a date goes to a date column as that date, a text as its text.
-      if (static_cast<size_t>(I) < DateFields.size() && DateFields[static_cast<size_t>(I)] &&
-          DataReader->GetCellDate(I, CellDate))
-        DataWriter->SetCellDate(I, Value, CellDate);
+      // A cell that holds a date goes to a date column as that date, one that holds a number to
+      // a number column as that number; a text goes as its text.
+      if (static_cast<size_t>(I) < ValueUses.size() &&
+          ValueUses[static_cast<size_t>(I)] != TCellValueUse::None && DataReader->GetCellValue(I, Held) &&
+          TakesCellValue(ValueUses[static_cast<size_t>(I)], Held))
+        DataWriter->SetCellValue(I, Value, Held);
       else
         DataWriter->SetValue(I, Value);
     } catch (const std::bad_alloc&) {

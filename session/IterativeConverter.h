@@ -2,7 +2,7 @@
 // Moves the rows of one prepared item from its reader to its writer, one record at a time,
 // keeping the counters of the run and deciding when it stops (user stop, error limit, row
 // limit). Failing records become counted errors; their rows go to the bad-row file.
-#include "session/CellDate.h"
+#include "session/CellValue.h"
 #include "session/ConvertStatus.h"
 
 #include <atomic>
@@ -115,9 +115,9 @@ private:
   int64_t Written = 0;                                   // rows handed to the writer since it numbered from 0
   std::vector<int> SourceRows = std::vector<int>(16384); // their source rows, by writer row
   std::vector<std::string> Values;                       // the row's texts; buffers kept from row to row
-  // Per field: the writer's column takes the date a cell holds (asked once per item).
-  std::vector<char> DateFields;
-  TCellDate CellDate;
+  // Per field: the values of the cells that the writer's column takes (asked once per item).
+  std::vector<TCellValueUse> ValueUses;
+  TCellValue Held;
   std::string FaultReason; // why the source cannot give the current row
   std::vector<std::string> FaultExtra;
   // Rows stored without a value in any column (blank rows inside a sheet's data are rows), said
