@@ -26,24 +26,21 @@ bool TCmdLineDBSide::LogonViaIni(const std::string& FileName, const std::string&
   return Logon->LogonViaIni(FileName, Section);
 }
 
-int TCmdLineDBSide::StatementCount(const std::string& Text) {
-  TUniScript Script;
-  Script.SQL = Text;
-  return static_cast<int>(Script.Statements().size());
-}
-
-void TCmdLineDBSide::ExecuteScript(const std::string& Text, TStopRequest& Stop) {
+void TCmdLineDBSide::ExecuteScript(const std::vector<std::string>& Statements, size_t& Done,
+                                   TStopRequest& Stop) {
   // Straight to the script runner: the text may hold passwords and must not reach any log.
-  TUniConnection* Connection = Factory->GetConnection();
-  TUniScript Script(Connection);
-  Script.SQL = Text;
-  Script.StopFlag = &Stop.FlagRef();
-  // The statement that the stop ended is the last one; the run ends as stopped, not failed.
-  Script.OnError = [&Stop](const EDatabaseError& E, const std::string&, TErrorAction& Action) {
-    if (Stop.Requested() && IsStatementEnded(E)) Action = eaAbort;
-  };
+  TUniScript Script(Factory->GetConnection());
   const TStopRequest::TRegistration EndWait = EndOnStop(Stop);
-  Script.Execute();
+  for (Done = 0; Done < Statements.size(); ++Done) {
+    if (Stop.Requested()) return;
+    try {
+      Script.ExecuteOne(Statements[Done]);
+    } catch (const EDatabaseError& E) {
+      // The statement that the stop ended did not run; the run ends as stopped, not failed.
+      if (Stop.Requested() && IsStatementEnded(E)) return;
+      throw;
+    }
+  }
 }
 
 TStopRequest::TRegistration TCmdLineDBSide::EndOnStop(TStopRequest& Stop) {

@@ -15,8 +15,7 @@ public:
 
   bool LogonViaCmd(const TNameValueList& Params) override;
   bool LogonViaIni(const std::string& FileName, const std::string& Section) override;
-  int StatementCount(const std::string& Text) override;
-  void ExecuteScript(const std::string& Text, TStopRequest& Stop) override;
+  void ExecuteScript(const std::vector<std::string>& Statements, size_t& Done, TStopRequest& Stop) override;
   TStopRequest::TRegistration EndOnStop(TStopRequest& Stop) override;
 };
 

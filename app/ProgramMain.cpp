@@ -8,8 +8,13 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <sys/prctl.h>
 
 int ProgramMain(int argc, char** argv) {
+  // The run holds passwords from its start (a command line's mysql_password, a session's
+  // [TargetDB], the logon dialog's): a core file would hold them too. The process is not
+  // dumpable, so a crash leaves no core file (and only root can attach a debugger).
+  ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
   SetProcessArgs(argc, argv);
   try {
     // Every workbook format is known before anything can open a file, in the fixed order that

@@ -45,11 +45,7 @@ void WriteAppSetting(const std::string& name, const std::string& value) {
 }
 
 bool IniReadBoolText(const IniFile& ini, const std::string& section, const std::string& ident, bool def) {
-  if (ini.ReadBool(section, ident, def)) return true;
-  std::string text = ini.ReadString(section, ident, "");
-  bool value = def;
-  if (TryStrToBool(text, value)) return value;
-  return def;
+  return ini.ReadBool(section, ident, def);
 }
 
 void SetLastOpenFolder(const std::string& folder) {

@@ -26,8 +26,8 @@ std::string ReadAppSetting(const std::string& name);
 // raises EInOutError.
 void WriteAppSetting(const std::string& name, const std::string& value);
 
-// Reads a key as an INI Boolean; when that gives False, converts the text with the runtime's
-// text-to-Boolean conversion, falling back to Default when the text does not convert.
+// Reads a key as every yes/no key is read (YesNoValue), quietly: Default when it is missing or
+// not a yes/no text.
 bool IniReadBoolText(const platform::rtl::IniFile& ini, const std::string& section, const std::string& ident,
                      bool def);
 

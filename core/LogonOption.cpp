@@ -1,13 +1,14 @@
 #include "core/LogonOption.h"
 
 #include "core/DESCipher.h"
+#include "core/YesNoKey.h"
 #include "platform/rtl/IniFile.h"
 
 void TLogonOption::LoadFromIni(const std::string& fileName, const std::string& section) {
   platform::rtl::IniFile ini(fileName);
-  SavePassword = ini.ReadBool(section, "SavePassword", false);
+  SavePassword = ReadYesNoKey(ini, section, "SavePassword", false);
   if (SavePassword) {
-    PasswordEncrypted = ini.ReadBool(section, "PasswordEncrypted", false);
+    PasswordEncrypted = ReadYesNoKey(ini, section, "PasswordEncrypted", false);
     Password = ini.ReadString(section, "Password", "");
     if (PasswordEncrypted && !Password.empty()) Password = DecryptPassword(Password);
   } else {

@@ -4,6 +4,7 @@
 
 #include "core/AppSettings.h"
 #include "core/DBNaming.h"
+#include "core/YesNoKey.h"
 #include "database/SSHConnection.h"
 #include "database/SecretFile.h"
 #include "platform/db/Connection.h"
@@ -37,8 +38,8 @@ bool TDBLogonOption::WritesSecret() const {
 void TDBLogonOption::LoadFromIni(const std::string& fileName, const std::string& section) {
   TLogonOption::LoadFromIni(fileName, section);
   IniFile ini(fileName);
-  UseUnicode = ini.ReadBool(section, "UseUnicode", false) ? "True" : "False";
-  UseSSH = ini.ReadBool(section, "UseSSH", false);
+  UseUnicode = ReadYesNoKey(ini, section, "UseUnicode", false) ? "True" : "False";
+  UseSSH = ReadYesNoKey(ini, section, "UseSSH", false);
   if (UseSSH) SSHOption->LoadFromIni(fileName, section);
 }
 

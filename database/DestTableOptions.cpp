@@ -14,6 +14,16 @@ std::string TDestTableOptions::LoadTypeOf(const std::string& Text) {
                     "\" is not a load type: use 0 (Append), 1 (Replace), 2 (Update) or 3 (Upsert)");
 }
 
+std::string TDestTableOptions::SaveToOf(const std::string& Text) {
+  std::string Key;
+  for (char C : Text)
+    if (C != ' ' && C != '\t' && C != '-' && C != '_') Key += C;
+  if (Key.empty() || platform::rtl::SameText(Key, "DatabaseTable")) return "Database Table";
+  if (platform::rtl::SameText(Key, "SQLFile")) return "SQL File";
+  throw ERunRefused("SaveTo \"" + platform::rtl::Trim(Text) +
+                    "\" is not a place for the rows: use Database Table or SQL File");
+}
+
 void TDestTableOptions::SaveToFile(const std::string& FileName, const std::string& Section) {
   if (LoadType.empty()) LoadType = LoadTypeName(TLoadType::Replace);
   TSessionIni Ini(FileName);
@@ -35,7 +45,7 @@ void TDestTableOptions::LoadFromFile(const std::string& FileName, const std::str
   if (DestTable.empty()) DestTable = Ini.ReadString(Section, "Table", "");
   LoadType = LoadTypeOf(Ini.ReadString(Section, "LoadType", ""));
   UpdateKey = Ini.ReadString(Section, "UpdateKey", "");
-  SaveTo = Ini.ReadString(Section, "SaveTo", "Database Table");
+  SaveTo = SaveToOf(Ini.ReadString(Section, "SaveTo", ""));
   if (Ini.ReadBool(Section, "SaveToSql", false)) SaveTo = "SQL File";
   SaveToSqlFile = Ini.ReadString(Section, "SaveToSqlFile", "");
   SqlToSqlEncoding = Ini.ReadString(Section, "SqlToSqlEncoding", "");

@@ -23,4 +23,8 @@ public:
   // The load type of a session's "LoadType" value: its number or its name in any case (absent:
   // Append). Raises ERunRefused naming any other value.
   static std::string LoadTypeOf(const std::string& Text);
+  // Where a session's "SaveTo" value sends the rows: "Database Table" (also when absent) or
+  // "SQL File", read without regard to letter case, blanks, "-" and "_". Raises ERunRefused
+  // naming any other value: a misspelt "SQL File" must not load into the database instead.
+  static std::string SaveToOf(const std::string& Text);
 };

@@ -66,7 +66,9 @@ void TSSHConnection::CheckHostKey(const HostKey& key) {
   if (!HostKeyPrompt)
     throw SshHostKeyError("The authenticity of SSH server " + name +
                           " can not be verified: its key is not stored yet (fingerprint " + key.Fingerprint +
-                          "). Log on once in the window to accept it.");
+                          "). Log on once in the window to accept it, or add the key to " +
+                          KeyStorage.FileName() + " (ssh-keyscan -p " + std::to_string(Port) + " " + Host +
+                          " >> " + KeyStorage.FileName() + ", after checking its fingerprint).");
   const std::string text = "The authenticity of server can not be verified.\r\n"
                            "Fingerprint for the key received from server: " +
                            key.Fingerprint + ".\r\nKey length: " + std::to_string(key.Bits) +

@@ -1,6 +1,7 @@
 #include "database/SSHConnectionOption.h"
 
 #include "core/DESCipher.h"
+#include "core/YesNoKey.h"
 #include "database/SSHConnection.h"
 #include "database/SecretFile.h"
 #include "platform/rtl/IniFile.h"
@@ -12,9 +13,9 @@ void TSSHConnectionOption::LoadFromIni(const std::string& fileName, const std::s
   SSHHost = ini.ReadString(section, "SSHHost", "");
   SSHPort = ini.ReadInteger(section, "SSHPort", 22);
   SSHUserName = ini.ReadString(section, "SSHUserName", "");
-  SSHSavePassword = ini.ReadBool(section, "SSHSavePassword", false);
+  SSHSavePassword = ReadYesNoKey(ini, section, "SSHSavePassword", false);
   SSHPassword = ini.ReadString(section, "SSHPassword", "");
-  SSHPasswordEncrypted = ini.ReadBool(section, "SSHPasswordEncrypted", false);
+  SSHPasswordEncrypted = ReadYesNoKey(ini, section, "SSHPasswordEncrypted", false);
   if (SSHPasswordEncrypted && !SSHPassword.empty()) SSHPassword = DecryptPassword(SSHPassword);
 }
 

@@ -6,8 +6,10 @@
 #include "platform/db/Connection.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
+#include "session/DataWriter.h"
 #include "session/RowvaneSessionObjectFactory.h"
 #include "session/SessionIni.h"
+#include "source/DateFormatParser.h"
 
 using platform::rtl::Trim;
 
@@ -97,6 +99,9 @@ void TTableDestOptions::LoadFromFile(const std::string& FileName, const std::str
       Info.DateFormat = Parts[2];
       Info.NullIf = Parts[3];
     }
+    // A misspelt format would fail every row of the column: the run does not start.
+    if (const std::string Problem = DateFormatSpellingProblem(Info.DateFormat); !Problem.empty())
+      throw ERunRefused("Column " + Info.Name + ": " + Problem);
     LoadItemInfo(Info);
   }
 }

@@ -15,15 +15,9 @@ std::string ShellQuote(const std::string& Text) {
 }
 
 void DeriveBatchFileNames(const std::string& SessionFile, std::string& LogFile, std::string& BatchFile) {
-  std::string Ext = platform::rtl::ExtractFileExt(SessionFile);
-  auto Replace = [&](const std::string& NewExt) {
-    if (Ext.empty()) return SessionFile + NewExt;
-    std::string S = SessionFile;
-    S.replace(S.find(Ext), Ext.size(), NewExt);
-    return S;
-  };
-  LogFile = Replace(".log");
-  BatchFile = Replace(".sh");
+  // The extension at the end of the name: the same text earlier in the path ("a.xlf.d/") stays.
+  LogFile = platform::rtl::ChangeFileExt(SessionFile, ".log");
+  BatchFile = platform::rtl::ChangeFileExt(SessionFile, ".sh");
 }
 
 bool TBatchOptions::Validate() {

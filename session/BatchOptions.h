@@ -48,6 +48,6 @@ void SaveSessionLogons(const std::string& SessionFile, TLogonOption* SourceLogon
 
 // The text in single quotes for a POSIX shell, every ' written as '\''.
 std::string ShellQuote(const std::string& Text);
-// The log-file and batch-file names that go with a session file: the first occurrence of the
-// session file's extension replaced by ".log" and ".sh".
+// The log-file and batch-file names that go with a session file: its extension (the one at the
+// end of the name; none: nothing) replaced by ".log" and ".sh".
 void DeriveBatchFileNames(const std::string& SessionFile, std::string& LogFile, std::string& BatchFile);

@@ -7,6 +7,7 @@
 #include "core/ProductInfo.h"
 #include "core/StdErrLines.h"
 #include "core/StdErrLogAppender.h"
+#include "platform/db/SqlScanner.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/IniFile.h"
@@ -108,6 +109,23 @@ const char* const CmdLineUsage =
     "Without arguments tabulon opens its window.";
 
 namespace {
+
+// "3 of 5 (line 12)": statement Index (from 0) of a script.
+std::string StatementAt(const std::vector<platform::db::ScriptStatement>& Statements, size_t Index) {
+  return std::to_string(Index + 1) + " of " + std::to_string(Statements.size()) + " (line " +
+         std::to_string(Statements[Index].Line) + ")";
+}
+
+// What of a script was not run, from statement First (from 0) on.
+std::string NotRunText(const std::vector<platform::db::ScriptStatement>& Statements, size_t First) {
+  const size_t Last = Statements.size() - 1;
+  if (First == Last)
+    return "statement " + std::to_string(First + 1) + " (line " + std::to_string(Statements[First].Line) +
+           ") was not run";
+  return "statements " + std::to_string(First + 1) + " to " + std::to_string(Last + 1) + " (lines " +
+         std::to_string(Statements[First].Line) + " to " + std::to_string(Statements[Last].Line) +
+         ") were not run";
+}
 
 // The parameters that the run or its logon read; anything else is named in the log.
 bool IsKnownParam(const std::string& Name) {
@@ -292,6 +310,17 @@ bool TDBConvertCmdLineProcessor::Process() {
     ExitCode = 2;
     return false;
   }
+  // A file to run that is not there is the first thing to say: a logon would fail for it (its
+  // [TargetDB] cannot be read) or would be made for nothing.
+  for (const char* Key : RunKeys) {
+    const std::string File = ParamValue(Key);
+    if (File.empty() || FileExists(File)) continue;
+    const std::string Kind =
+        std::strcmp(Key, "session") == 0 || std::strcmp(Key, "workspace") == 0 ? Key : "sql";
+    Logger->Error(Kind + " file: " + File + " not exists.");
+    ExitCode = 2;
+    return false;
+  }
   if (!Logon()) {
     ExitCode = 2;
     return false;
@@ -410,6 +439,8 @@ void TDBConvertCmdLineProcessor::RunWorkspace() {
   const std::vector<std::string> Lines = SplitWorkspaceLines(platform::rtl::ReadFileText(WorkspaceFile));
   for (const auto& L : Lines) {
     if (PendingStopSignal()) break;
+    // A blank line (an empty last line, a gap between groups) names no session.
+    if (Trim(L).empty()) continue;
     SessionFile = L;
     RunSession();
   }
@@ -482,17 +513,37 @@ void TDBConvertCmdLineProcessor::RunSqlScript() {
   }
   Logger->Info("start execute sql.");
   ++Ran;
+  std::vector<platform::db::ScriptStatement> Statements;
+  size_t Done = 0;
   try {
-    std::string Text = platform::rtl::ReadFileText(SqlFile);
+    // Cut as the SQL window cuts it, DELIMITER blocks whole.
+    Statements = platform::db::SplitScriptStatements(platform::rtl::ReadFileText(SqlFile),
+                                                     platform::db::MysqlSyntax());
     // The script may hold passwords: its name and size reach the log, never its text.
-    Logger->Info("sql file: " + SqlFile + ", statements: " + std::to_string(Side->StatementCount(Text)));
+    Logger->Info("sql file: " + SqlFile + ", statements: " + std::to_string(Statements.size()));
+    std::vector<std::string> Texts;
+    Texts.reserve(Statements.size());
+    for (const auto& S : Statements)
+      Texts.push_back(S.Sql);
     TStopRequest Stop;
     TStopSignalTarget Signals(Stop);
-    Side->ExecuteScript(Text, Stop);
+    Side->ExecuteScript(Texts, Done, Stop);
+    // A stop the user asked for: where the script stands, so that the rest can be run.
+    if (Done < Statements.size())
+      Logger->Info("Stopped before statement " + StatementAt(Statements, Done) + ": " +
+                   NotRunText(Statements, Done));
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& E) {
     Logger->Error(std::string("exception: ") + E.what());
+    // Which statements changed the database and which did not, so that the rest can be run.
+    if (Done < Statements.size())
+      Logger->Error("Statement " + StatementAt(Statements, Done) + " failed" +
+                    (Done + 1 < Statements.size() ? ": " + NotRunText(Statements, Done + 1)
+                                                  : std::string(", the last one")) +
+                    (Done == 0   ? ""
+                     : Done == 1 ? "; statement 1 ran"
+                                 : "; statements 1 to " + std::to_string(Done) + " ran"));
     Failed = true;
   }
   Logger->Info("end execute sql.");

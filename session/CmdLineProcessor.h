@@ -27,11 +27,12 @@ public:
   virtual bool LogonViaCmd(const TNameValueList& Params) = 0;
   // Logs on from a section of an INI file; false or an exception when it fails.
   virtual bool LogonViaIni(const std::string& FileName, const std::string& Section) = 0;
-  // The number of statements that ExecuteScript would run.
-  virtual int StatementCount(const std::string& Text) = 0;
-  // Runs the text as a script; raises with the server's message when a statement fails. Once
-  // Stop is requested no further statement starts, and one that waits on the server is ended.
-  virtual void ExecuteScript(const std::string& Text, TStopRequest& Stop) = 0;
+  // Runs the statements of a script (cut by platform::db::SplitScriptStatements) in order, each
+  // as it is; Done counts those that ran. Raises with the server's message when one fails. Once
+  // Stop is requested no further statement starts, and one that waits on the server is ended:
+  // the script ends early, without an error.
+  virtual void ExecuteScript(const std::vector<std::string>& Statements, size_t& Done,
+                             TStopRequest& Stop) = 0;
   // While the registration lives, Stop ends a statement that waits on this side's connection.
   virtual TStopRequest::TRegistration EndOnStop(TStopRequest& /*Stop*/) { return {}; }
 };

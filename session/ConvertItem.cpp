@@ -59,8 +59,10 @@ void TConvertItem::DoAfterDataReaderOpen() {
 void TConvertItem::CheckColumnCount() {
   int R = DataReader->GetFieldCount();
   // Without a mapping of its own the session fills the target's first columns; the columns
-  // past the source's last are left to the target's defaults.
-  if (DestOptions && DestOptions->FieldNames.empty()) DataWriter->UseFirstColumns(R);
+  // past the source's last are left to the target's defaults. A source without any column (an
+  // empty sheet) brings no rows: the load stays as the table is, so that it still runs (a
+  // Replace empties the table as for any source of no rows).
+  if (DestOptions && DestOptions->FieldNames.empty() && R > 0) DataWriter->UseFirstColumns(R);
   int W = static_cast<int>(DataWriter->GetFieldNames().size());
   if (W < R)
     throw Exception(

@@ -4,7 +4,10 @@
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/StrUtils.h"
 #include "session/ClassName.h"
+#include "session/DataWriter.h"
+#include "session/SessionIni.h"
 
 TConvertSessionObjectFactory* CurrentSessionObjectFactory = nullptr;
 
@@ -55,8 +58,25 @@ std::unique_ptr<TTaskSession> TConvertSessionObjectFactory::NewSession(const std
   return NewConvertSession(FileName);
 }
 
+void TConvertSessionObjectFactory::CheckConvertType(const std::string& FileName) const {
+  const std::string Section = DetectSessionSection(FileName);
+  if (Section.empty()) return;
+  const std::string Kind = platform::rtl::Trim(TSessionIni(FileName).ReadString(Section, "ConvertType"));
+  if (Kind.empty()) return; // the extension's kind
+  std::string Kinds;
+  for (size_t I = 0; I < SessionTypes.Count(); ++I) {
+    const std::string Known = SessionTypes.ValueFromIndex(I);
+    if (platform::rtl::SameText(Kind, Known)) return;
+    Kinds += (Kinds.empty() ? "" : " or ") + Known + " (" + SessionTypes.Names(I) + ")";
+  }
+  // Run as the extension's kind, a session of another kind would import what it never meant to.
+  throw ERunRefused("ConvertType \"" + Kind + "\" in " + FileName + " is not a kind of session: use " +
+                    Kinds);
+}
+
 std::unique_ptr<TConvertSession>
 TConvertSessionObjectFactory::NewConvertSession(const std::string& FileName) {
+  CheckConvertType(FileName);
   auto Options = TConvertTypeOptions::CreateFromSessionFile(FileName);
   if (!Options)
     Options = TConvertTypeOptions::CreateFromConvertType(

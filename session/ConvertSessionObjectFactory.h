@@ -31,8 +31,10 @@ public:
   // not used.
   std::unique_ptr<TOutputer> NewOutputer(const std::string& SessionFileName,
                                          const std::string& LogFileName) override;
-  // The same, typed.
+  // The same, typed. A "ConvertType" that names no registered kind (letter case ignored) is
+  // refused with ERunRefused; a file without one takes its extension's kind.
   std::unique_ptr<TConvertSession> NewConvertSession(const std::string& FileName);
+  void CheckConvertType(const std::string& FileName) const;
 
   virtual void RegisterSessionTypes() = 0;
   virtual void RegisterFileSettings() = 0;

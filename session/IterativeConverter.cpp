@@ -229,6 +229,8 @@ void TGridDataConverter::Init() {
   TLog::GetGlobalLogger()->Debug("TGridDataConverter.SetupNeedDebugOnRecordLevel: -1");
   TLog::GetGlobalLogger()->Debug("TGridDataConverter.Init DataReader.Open");
   DataReader->Open();
+  // Only the opened source knows what it reads (the first sheet of a session that names none).
+  Status.SourceDesc = DataReader->GetSourceDesc();
   ReportSourceMessages();
   TLog::GetGlobalLogger()->Debug("TGridDataConverter.Init ConvertItem.DoAfterDataReaderOpen");
   ConvertItem->DoAfterDataReaderOpen();

@@ -1,6 +1,6 @@
 #include "session/SessionIni.h"
 
-#include "core/Log.h"
+#include "core/YesNoKey.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/StrUtils.h"
@@ -56,20 +56,7 @@ int TSessionIni::ReadInteger(const std::string& Section, const std::string& Key,
 
 bool TSessionIni::ReadBool(const std::string& Section, const std::string& Key, bool Default) {
   TSessionKeyRecorder::Note(Key);
-  using platform::rtl::SameText;
-  const std::string Value = platform::rtl::Trim(Impl->Ini.ReadString(Section, Key, ""));
-  if (Value.empty()) return Default;
-  for (const char* Yes : {"yes", "true", "on"})
-    if (SameText(Value, Yes)) return true;
-  for (const char* No : {"no", "false", "off"})
-    if (SameText(Value, No)) return false;
-  std::int64_t Number = 0;
-  if (platform::rtl::TryStrToInt64(Value, Number)) return Number != 0;
-  if (Value[0] == '1') return true;
-  LogRunWarning("Session key " + Key + "=" + Value +
-                " is not a yes/no value (1/0, yes/no, true/false); taken as " + (Default ? "yes" : "no") +
-                ".");
-  return Default;
+  return ReadYesNoKey(Impl->Ini, Section, Key, Default);
 }
 
 void TSessionIni::WriteString(const std::string& Section, const std::string& Key, const std::string& Value) {

@@ -1,10 +1,9 @@
 #pragma once
 // The session file as the option objects read and write it: one INI object per save or load,
 // texts verbatim, integers in decimal (a text that is not a number reads as the default),
-// Booleans written as 1 and 0; read, in any letter case, "1"/"0", "yes"/"no", "true"/"false"
-// (and "on"/"off"), and as true any other value that begins with 1. A missing or empty value
-// gives the default; a value that is none of these gives the default with a warning in the run's
-// log.
+// Booleans written as 1 and 0 and read by ReadYesNoKey (core/YesNoKey.h): "1"/"0", "yes"/"no",
+// "true"/"false" (and "on"/"off") in any letter case; a missing or empty value gives the default,
+// any other one the default with a warning in the run's log.
 #include <memory>
 #include <set>
 #include <string>

@@ -60,6 +60,9 @@ public:
   virtual int IndexOfColumn(const std::string& Name);
   virtual void RefreshTableStruct() { UpdateTableStructFields(); }
   virtual std::string GetSourceDesc() = 0;
+  // What is read of each item of a set ("the first sheet of each file"); '' when an item is read
+  // whole.
+  virtual std::string GetItemPartDesc() { return ""; }
   virtual std::string GetSourceName() = 0;
   // Points the options at another item of a set.
   virtual void SetSourceName(const std::string& Name) = 0;

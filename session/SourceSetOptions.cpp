@@ -1,5 +1,6 @@
 #include "session/SourceSetOptions.h"
 
+#include "core/Log.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FileUtils.h"
 #include "session/ConvertSessionObjectFactory.h"
@@ -49,15 +50,45 @@ void TNItemSourceSetOptions::LoadFromFile(const std::string& FileName, const std
     // The first item of a set is opened while the session loads, before any item is named in
     // the log: a reader's error ("Corrupt zip archive") must say which file it is about.
     const std::string Item = SourceOptions->GetSourceDesc();
+    // Into one table, the columns come from the first item that can be read: one unreadable
+    // file must not keep the others from running. The run names it and counts it as failed
+    // when its turn comes.
+    if (IsNTo1() && OpenFirstReadableItem()) return AfterFirstItemOpened();
     if (Item.empty() || std::string(E.what()).find(Item) != std::string::npos) throw;
     throw Exception("Cannot read " + Item + ": " + E.what());
   }
+  AfterFirstItemOpened();
+}
+
+void TNItemSourceSetOptions::AfterFirstItemOpened() {
   if (IsNTo1() && !SourceOptions->SelectedColumnNames.empty()) SourceOptions->ResolveSelectedColumnsByName();
+}
+
+bool TNItemSourceSetOptions::OpenFirstReadableItem() {
+  const int Count = ChoiceOptions->GetItemCount();
+  for (int I = 1; I < Count; ++I) {
+    try {
+      ChoiceOptions->SelectItem(*SourceOptions, I);
+      SourceOptions->AfterLoad();
+      return true;
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception& E) {
+      TLog::GetGlobalLogger()->Debug("TNItemSourceSetOptions.OpenFirstReadableItem " +
+                                     SourceOptions->GetSourceDesc() + ": " + E.what());
+    }
+  }
+  return false;
 }
 
 bool TNItemSourceSetOptions::IsEqual(const TDataConvertModel& Other) const {
   const auto& O = dynamic_cast<const TNItemSourceSetOptions&>(Other);
   return ChoiceOptions->IsEqual(*O.ChoiceOptions);
+}
+
+std::string TNItemSourceSetOptions::GetItemsText() {
+  const std::string Part = SourceOptions->GetItemPartDesc();
+  return ChoiceOptions->GetItemsText() + (Part.empty() ? "" : ", " + Part);
 }
 
 void TNItemSourceSetOptions::SelectItem(int Index) {

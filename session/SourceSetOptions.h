@@ -56,7 +56,8 @@ public:
   void AfterLoad() override { ChoiceOptions->AfterLoad(); }
   void SelectItem(int Index) override;
   int GetItemCount() override { return ChoiceOptions->GetItemCount(); }
-  std::string GetItemsText() override { return ChoiceOptions->GetItemsText(); }
+  // The set and, when only a part of each item is read, which part.
+  std::string GetItemsText() override;
   void AfterConvertItems(const std::vector<std::string>& Succeeded) override {
     ChoiceOptions->AfterConvertItems(Succeeded);
   }
@@ -68,4 +69,8 @@ public:
 
 private:
   bool IsNTo1() const { return SetType == "SetTypeNTo1"; }
+  // After the first item failed to open: opens the first later one that can be read; false
+  // when none can.
+  bool OpenFirstReadableItem();
+  void AfterFirstItemOpened();
 };

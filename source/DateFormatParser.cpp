@@ -706,3 +706,46 @@ void TDateFormatParser::ReplaceFirstT() {
 void TDateFormatParser::RemoveTrailingZ() {
   if (!CurrentValue.empty() && CurrentValue.back() == 'Z') CurrentValue.pop_back();
 }
+
+std::string DateFormatSpellingProblem(const std::string& format) {
+  const std::string f = platform::rtl::Trim(format);
+  const std::string upper = UpperCase(f);
+  if (f.empty() || upper == "AUTO DETECT" || upper == "DETECT PER RECORD" || upper == "CANNOT DETECT" ||
+      Contains(upper, "EXCEL") || Contains(upper, "ISODATE") || Contains(f, "ParamName"))
+    return "";
+  static const std::string_view Tokens[] = {"yyyy", "yy", "mon", "mm", "dy", "dd",  "hh24", "hh",
+                                            "mi",   "ss", "f",   "AM", "PM", "TZR", "GMT",  "UTC"};
+  // The length of the token at i, 0 for none.
+  auto TokenAt = [&](size_t i) -> size_t {
+    if (f[i] == '%') return i + 1 < f.size() ? 2 : 1;
+    for (std::string_view t : Tokens)
+      if (std::string_view(f).substr(i, t.size()) == t) return t.size();
+    return 0;
+  };
+  std::vector<std::string> strays;
+  size_t i = 0;
+  while (i < f.size()) {
+    if (const size_t n = TokenAt(i)) {
+      i += n;
+      continue;
+    }
+    if (!std::isalpha(static_cast<unsigned char>(f[i]))) {
+      ++i;
+      continue;
+    }
+    // Letters up to the next token or non-letter are text, not a token.
+    size_t end = i + 1;
+    while (end < f.size() && std::isalpha(static_cast<unsigned char>(f[end])) && TokenAt(end) == 0)
+      ++end;
+    if (end - i > 1) strays.push_back(f.substr(i, end - i));
+    i = end;
+  }
+  if (strays.empty()) return "";
+  std::string named;
+  for (const auto& s : strays)
+    named += (named.empty() ? "\"" : ", \"") + s + "\"";
+  return "the date format \"" + f + "\" holds " + named +
+         ", which would be taken as text and fail every row: write the format with yyyy, yy, mm, mon, "
+         "dd, hh24, hh (12-hour), mi, ss, f (fractions) and AM in these letter cases (yyyy-mm-dd "
+         "hh24:mi:ss), or as the server writes it (%Y-%m-%d %H:%i:%s)";
+}

@@ -196,3 +196,12 @@ private:
   std::vector<std::string> FFormatList;
   std::vector<std::string> FWarnings;
 };
+
+// Why a column's date format, as a session or the mapping grid gives it, would not be read as
+// meant; empty when it is fine. The notation is the generic one (yyyy, yy, mm, mon, dd, dy,
+// hh24, hh, mi, ss, f..., AM, TZR, in these letter cases) or the target's own (%Y-%m-%d), or one
+// of the words "auto detect", "detect per record", "Excel Date", "Excel DateTime", "Excel Time",
+// "ISODate". A run of letters that is none of these ("YYYY", "nn" for minutes) would be taken
+// literally and fail every row: it is named instead. Single letters (the "T" of an ISO date
+// time) are literal text.
+std::string DateFormatSpellingProblem(const std::string& format);

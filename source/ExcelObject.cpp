@@ -284,10 +284,16 @@ void TWorkbookExcelObject::LoadSheetInfo() {
   TExcelObject::LoadSheetInfo();
 }
 
+bool TWorkbookExcelObject::NamesItsOwnSheets() const {
+  const int32_t Format = Workbook->ReadingFormatID >= 0 ? Workbook->ReadingFormatID : Workbook->FormatID;
+  return Format == sfCSV || Format == sfHTML || Format == sfWikiTable_Pipes ||
+         Format == sfWikiTable_WikiMedia;
+}
+
 int TWorkbookExcelObject::ChooseStreamSheet(const std::vector<std::string>& Names) const {
   // The sheet that SelectSheet will choose: the first of the names a run finds a sheet by that
   // the workbook has. Anything less plain waits for the whole workbook.
-  if (StreamSheet.empty()) return Names.size() == 1 ? 0 : -1;
+  if (StreamSheet.empty() || StreamsTextFile) return Names.size() == 1 ? 0 : -1;
   for (const std::string& Name : SheetNameCandidates(StreamSheet))
     for (size_t I = 0; I < Names.size(); ++I)
       if (SameIgnoringAsciiCase(Names[I], Name)) return static_cast<int>(I);
@@ -410,7 +416,8 @@ bool TWorkbookExcelObject::LoadStreamingInfo() {
       Names.push_back(std::move(Told.Sheet));
       Parts.push_back(std::move(Told.Part));
     }
-    if (StreamSheet.empty() && (Parts.size() != 1 || Parts[0] != TsTextRowsPart)) return false;
+    StreamsTextFile = Parts.size() == 1 && Parts[0] == TsTextRowsPart;
+    if (StreamSheet.empty() && !StreamsTextFile) return false;
     // A small text file is read whole: its rows are counted before the first is imported.
     if (Parts.size() == 1 && Parts[0] == TsTextRowsPart &&
         (!LoadedFrom || LoadedFrom->Size < TextStreamBytes))

@@ -57,6 +57,10 @@ public:
   int IndexOfSheet(const std::string& Name) const;
   // The same in AllSheetNames.
   int IndexOfAnySheet(const std::string& Name) const;
+  // The file is of a kind whose sheets its author does not name (a text file's one sheet is
+  // named after the file, HTML and wiki tables by their place): a sheet name chosen in another
+  // file of a folder cannot be expected in it. Known once Open has begun the read.
+  virtual bool NamesItsOwnSheets() const { return false; }
 
   virtual void OpenFile() = 0;
   virtual bool IsSheetEmpty(int Index);
@@ -174,6 +178,7 @@ public:
 
   // The worksheet of an index into SheetNames (none when out of range).
   TsWorksheet* SheetAt(int Index) const;
+  bool NamesItsOwnSheets() const override;
 
 protected:
   void SheetRemoved(int Index) override;
@@ -202,8 +207,10 @@ private:
   bool LoadStreamingInfo();
   // The rows of an OpenDocument file's first table began (under the lock).
   bool OpenDocRowsBegan();
-  // Index in Names of the sheet StreamSheet names, -1 for none.
+  // Index in Names of the sheet StreamSheet names, -1 for none. A text file's one sheet is the
+  // sheet whatever the name (SelectSheet takes it so).
   int ChooseStreamSheet(const std::vector<std::string>& Names) const;
+  bool StreamsTextFile = false; // the read being followed is of a text file
   // Starts the look over the rows of a part of the file on a thread of its own (once per read).
   // Tables: the sheets of an OpenDocument file up to the streamed one, whose look-over gives the
   // verdict on the last (none for a sheet part of its own).

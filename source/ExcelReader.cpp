@@ -49,7 +49,16 @@ void TExcelReader::SelectFirstSheet() {
 void TExcelReader::SelectSheet(const std::string& Name) {
   EmptySheet = false;
   const bool Named = !Name.empty() && AsciiUpper(Name) != "ALL";
-  if (ExcelObject->SheetNames.empty() && !Named) throw Exception("No sheet in " + FileName);
+  if (ExcelObject->SheetNames.empty() && !Named) {
+    // Sheets without a value (an empty text file, a workbook of empty sheets) are read as they
+    // are: no rows. A file without any sheet cannot be read at all.
+    if (ExcelObject->AllSheetNames.empty()) throw Exception("No sheet in " + FileName);
+    SheetColumns.clear();
+    SheetNotes.clear();
+    AllSheets = false;
+    SelectEmptySheet(ExcelObject->AllSheetNames.front());
+    return;
+  }
   if (AsciiUpper(Name) == "ALL") {
     AllSheets = true;
     SetSheetIndex(0);
@@ -76,6 +85,19 @@ void TExcelReader::SelectSheet(const std::string& Name) {
       break;
     }
     if (Index < 0) {
+      // A file whose sheets are named by the file or by their place (a folder's CSV files, each
+      // sheet named after its own file) is read from its first sheet whatever the session's name.
+      if (ExcelObject->NamesItsOwnSheets() && !ExcelObject->AllSheetNames.empty()) {
+        if (ExcelObject->SheetNames.empty()) {
+          SelectEmptySheet(ExcelObject->AllSheetNames.front());
+          return;
+        }
+        if (ExcelObject->AllSheetNames.size() > 1)
+          SheetNotes.push_back("No sheet \"" + Name + "\" in " + FileName + ": its first sheet \"" +
+                               ExcelObject->SheetNames.front() + "\" is read");
+        SetSheetIndex(0);
+        return;
+      }
       // The names it does have tell a typing slip from a wrong workbook.
       std::string Names;
       for (const auto& Sheet : ExcelObject->AllSheetNames)
@@ -88,6 +110,7 @@ void TExcelReader::SelectSheet(const std::string& Name) {
 
 void TExcelReader::SelectEmptySheet(const std::string& Name) {
   EmptySheet = true;
+  EmptySheetTold = false;
   SheetName = Name;
   SheetIndex = 0;
   RowIndex = 0;
@@ -336,6 +359,11 @@ std::vector<std::string> TExcelReader::TakeMessages() {
   if (SheetChosen) {
     Out.insert(Out.begin(), "No sheet is named: the sheet \"" + SheetName + "\" is read (" + FileName + ")");
     SheetChosen = false;
+  }
+  // Once per open: an empty month's sheet is not a fault, yet a run of no rows must say why.
+  if (EmptySheet && !EmptySheetTold) {
+    Out.push_back("The sheet \"" + SheetName + "\" holds no values: no rows to import (" + FileName + ")");
+    EmptySheetTold = true;
   }
   return Out;
 }

@@ -65,8 +65,9 @@ public:
   int GetSheetRow() const { return GetAbsoluteRow() - RowOffset; }
 
 private:
-  bool Streaming = false;   // the rows arrive while the workbook is read
-  bool EmptySheet = false;  // the chosen sheet exists but holds no values: no fields, no rows
+  bool Streaming = false;  // the rows arrive while the workbook is read
+  bool EmptySheet = false; // the chosen sheet exists but holds no values: no fields, no rows
+  bool EmptySheetTold = false;
   bool StopOnClose = false; // Close ends a read still running
   // Open took the first sheet with data since the session names none: the log is told which.
   bool SheetChosen = false;

@@ -1,5 +1,6 @@
 #include "source/ExcelSourceOptions.h"
 
+#include "core/Log.h"
 #include "core/StrHelpers.h"
 #include "platform/http/HttpClient.h"
 #include "platform/rtl/StrUtils.h"
@@ -81,6 +82,12 @@ std::string TExcelSourceOptions::GetSourceDesc() {
   return Sheet.empty() ? SourceFile : SourceFile + " sheet: " + SheetRequested();
 }
 
+std::string TExcelSourceOptions::GetItemPartDesc() {
+  if (Sheet.empty()) return "the first sheet of each file";
+  if (AsciiUpper(Sheet) == "ALL") return "every sheet of each file";
+  return "the sheet " + Sheet + " of each workbook";
+}
+
 void TExcelSourceOptions::SetSheet(const std::string& Name) {
   Sheet = Name;
   SheetAsWritten.clear();
@@ -89,6 +96,42 @@ void TExcelSourceOptions::SetSheet(const std::string& Name) {
     std::erase(Item, '$');
     ItemName = Item;
   }
+}
+
+namespace {
+
+// The sheet names of a file as an import finds them, read for Sheet alone (the other sheets'
+// cells are skipped where the format allows); false when the file cannot be read.
+bool ListSheets(const std::string& File, const std::string& Sheet, TExcelReader& Reader) {
+  try {
+    Reader.SetFileName(File);
+    Reader.HasSheet(Sheet);
+    return true;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& E) {
+    TLog::GetGlobalLogger()->Debug("SheetForEveryFile " + File + ": " + E.what());
+    return false;
+  }
+}
+
+} // namespace
+
+std::string SheetForEveryFile(const std::string& Sheet, const std::vector<std::string>& Files) {
+  if (Sheet.empty() || AsciiUpper(Sheet) == "ALL" || Files.empty()) return Sheet;
+  {
+    TExcelReader First;
+    if (!ListSheets(Files.front(), Sheet, First)) return Sheet;
+    const TExcelObject& Book = *First.ExcelObject;
+    if (Book.NamesItsOwnSheets()) return "";
+    if (Book.SheetNames.empty() || Book.IndexOfSheet(Sheet) != 0) return Sheet;
+  }
+  for (size_t I = 1; I < Files.size(); ++I) {
+    TExcelReader Other;
+    if (!ListSheets(Files[I], Sheet, Other)) continue;
+    if (!Other.ExcelObject->NamesItsOwnSheets() && Other.ExcelObject->IndexOfAnySheet(Sheet) < 0) return "";
+  }
+  return Sheet;
 }
 
 void RegisterExcelSourceOptions() {

@@ -43,9 +43,8 @@ std::string TFileReader::GetSourceDesc() {
 }
 
 std::string TFileReader::GetBadFileName() {
-  std::string Ext = platform::rtl::ExtractFileExt(FileName);
-  std::string NewExt = Ext == ".txt" || Ext == ".xls" || Ext == ".xlsx" ? ".csv" : ".txt";
-  return RemoveFileExt(FileName) + "_bad" + NewExt;
+  // The file is CSV whatever the source: it is named so, and opens as CSV again.
+  return RemoveFileExt(FileName) + "_bad.csv";
 }
 
 void TFileReader::LogFileInfo() {

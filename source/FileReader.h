@@ -22,8 +22,8 @@ public:
   std::string GetFieldName(int I) override;
   std::string GetValue(int I) override;
   std::string GetSourceDesc() override;
-  // The source path with "_bad" before a new extension: ".csv" for ".txt", ".xls" and ".xlsx"
-  // sources (exact case), ".txt" for any other.
+  // The source path with "_bad.csv" in place of its extension: the bad-row file is CSV whatever
+  // the source's kind.
   std::string GetBadFileName() override;
 
   virtual bool NeedLogFileText() { return true; }

@@ -26,12 +26,6 @@ std::string NormalPath(const std::string& Path) {
   return fs::path(Path).lexically_normal().string();
 }
 
-// Session files written by hand say "true" as often as 1.
-bool ReadBoolText(TSessionIni& Ini, const std::string& Section, const std::string& Key) {
-  return Ini.ReadBool(Section, Key, false) ||
-         platform::rtl::StrToBoolDef(Ini.ReadString(Section, Key), false);
-}
-
 void LogMoveWarning(const std::string& Text) {
   TLog::GetGlobalLogger()->Log(llWarn, Text);
   // The command line's own log is where an unattended run is looked at.
@@ -91,16 +85,16 @@ void TFolderChoiceOptions::SaveToFile(const std::string& FileName, const std::st
 void TFolderChoiceOptions::LoadFromFile(const std::string& FileName, const std::string& Section) {
   TSessionIni Ini(FileName);
   DataFolder = Ini.ReadString(Section, "DataFolder");
-  Recursive = ReadBoolText(Ini, Section, "Recursive");
+  Recursive = Ini.ReadBool(Section, "Recursive", false);
   Filter = Ini.ReadString(Section, "Filter");
   if (Filter.empty()) {
     // Older sessions name only the extension.
     std::string Ext = Ini.ReadString(Section, "Ext");
     Filter = Ext.empty() || Ext == "all" ? "*.*" : "*." + Ext;
   }
-  MoveFiles = ReadBoolText(Ini, Section, "MoveFiles");
+  MoveFiles = Ini.ReadBool(Section, "MoveFiles", false);
   MoveToFolder = Ini.ReadString(Section, "MoveToFolder");
-  FileNameAsColumn = ReadBoolText(Ini, Section, "FileNameAsColumn");
+  FileNameAsColumn = Ini.ReadBool(Section, "FileNameAsColumn", false);
   WithoutFileExt = false;
   AfterLoad();
 }

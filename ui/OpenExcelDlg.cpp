@@ -4,6 +4,8 @@
 #include "core/Prompter.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/StrUtils.h"
+#include "session/ConvertSession.h"
+#include "session/SourceSetOptions.h"
 #include "source/ExcelReader.h"
 #include "source/ExcelSourceOptions.h"
 #include "source/WorkbookFileKinds.h"
@@ -126,9 +128,24 @@ void TOpenExcelDlg::InitPage(const TPageEntry& entry) {
   }
 }
 
+std::string TOpenExcelDlg::SheetToSave() const {
+  const std::string sheet = cbbSheet->currentText().toStdString();
+  // A folder's files are read with the sheet of the first one only where that fits them all:
+  // where it is the first file's own (a CSV file's sheet is named after the file), or their
+  // first sheets are named otherwise, each file's first sheet is read.
+  auto* set = Session ? dynamic_cast<TNItemSourceSetOptions*>(Session->SourceSetOptions) : nullptr;
+  if (!set || set->SetType != "SetTypeNTo1") return sheet;
+  const std::string first = edtDataFile->FileName();
+  std::vector<std::string> files{first};
+  for (const std::string& item : set->ChoiceOptions->GetItemList())
+    if (const std::string path = set->ChoiceOptions->GetItemPath(item); path != first) files.push_back(path);
+  TBusyCursor busy;
+  return SheetForEveryFile(sheet, files);
+}
+
 void TOpenExcelDlg::SaveToSession() {
   SourceOptions->SetSourceFile(edtDataFile->FileName());
-  SourceOptions->SetSheet(cbbSheet->currentText().toStdString());
+  SourceOptions->SetSheet(SheetToSave());
   SourceOptions->Header = chkHeader->isChecked();
   TBusyCursor busy;
   SourceOptions->AfterLoad();

@@ -42,5 +42,7 @@ private:
   QString OpenedFile;
   // The sheet of the preview.
   QString ShownSheet;
+  // The sheet box's sheet as the session keeps it (see SheetForEveryFile for a folder's files).
+  std::string SheetToSave() const;
   bool Filling = false;
 };

@@ -62,7 +62,7 @@ TSqlScriptRun::TSqlScriptRun(std::string text, int firstLine, const platform::db
   defined.ReplaceReferences();
   // The DEFINE lines are emptied, not taken out: every statement keeps its line in the editor.
   defined.RemoveDefineLines();
-  FStatements = SplitSqlScript(FText, FSyntax);
+  FStatements = platform::db::SplitScriptStatements(FText, FSyntax);
   for (TSqlStatement& st : FStatements)
     st.Line += firstLine - 1;
   FIsQuery = FStatements.size() == 1 && IsQueryText(FStatements[0].Sql);

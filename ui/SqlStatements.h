@@ -1,22 +1,13 @@
 #pragma once
-// How the SQL window cuts its text into statements and decides how each one runs. No Qt here.
-//
-// Statements end at the delimiter (";" at first) outside string literals, quoted identifiers
-// and comments. A line "DELIMITER //" at the start of a statement changes the delimiter (as the
-// command-line client does), so that a procedure body with ";" inside goes to the server whole;
-// the DELIMITER lines themselves are not sent. A last statement needs no delimiter.
+// How the SQL window decides how each statement of its text runs. No Qt here. The text is cut
+// into statements as every script is (platform::db::SplitScriptStatements, DELIMITER blocks
+// included), so that the window and the command line's sql= run a script alike.
 #include "platform/db/SqlScanner.h"
 
 #include <string>
 #include <vector>
 
-struct TSqlStatement {
-  std::string Sql; // trimmed, without its delimiter
-  int Line = 1;    // line of the text on which it begins, from 1
-};
-
-std::vector<TSqlStatement>
-SplitSqlScript(const std::string& text, const platform::db::SqlSyntax& syntax = platform::db::MysqlSyntax());
+using TSqlStatement = platform::db::ScriptStatement;
 
 // The first word of a statement in lower case, after blanks and comments ("select", "with"...).
 std::string FirstSqlWord(const std::string& statement,

@@ -1,6 +1,7 @@
 #include "platform/db/Connection.h"
 
 #include "platform/db/DBError.h"
+#include "platform/rtl/StrUtils.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -20,7 +21,7 @@ std::string& TimeoutName() {
 }
 
 bool OptionTrue(const std::string& v) {
-  return strcasecmp(v.c_str(), "true") == 0 || v == "1" || v == "-1" || strcasecmp(v.c_str(), "yes") == 0;
+  return platform::rtl::YesNoValue(v).value_or(false);
 }
 } // namespace
 

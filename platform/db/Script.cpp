@@ -8,6 +8,15 @@ std::vector<std::string> TUniScript::Statements() const {
   return platform::db::SplitScript(SQL, syntax);
 }
 
+void TUniScript::ExecuteOne(const std::string& statement) {
+  if (!Connection) throw EDatabaseError("Script has no connection");
+  auto hold = Connection->Hold();
+  platform::db::ParsedSql parsed;
+  parsed.Text = statement;
+  auto st = Connection->Driver().Prepare(parsed);
+  auto rows = st->Execute(platform::db::ArgColumns{}, true);
+}
+
 void TUniScript::Execute() {
   if (!Connection) throw EDatabaseError("Script has no connection");
   auto hold = Connection->Hold();
@@ -15,10 +24,7 @@ void TUniScript::Execute() {
   for (const std::string& text : platform::db::SplitScript(SQL, driver.Syntax())) {
     if (StopFlag && *StopFlag) return;
     try {
-      platform::db::ParsedSql parsed;
-      parsed.Text = text;
-      auto st = driver.Prepare(parsed);
-      auto rows = st->Execute(platform::db::ArgColumns{}, true);
+      ExecuteOne(text);
     } catch (const EDatabaseError& e) {
       TErrorAction action = eaFail;
       if (OnError) OnError(e, text, action);

@@ -1,7 +1,7 @@
 #pragma once
-// Runs a text of ";"-separated statements one by one (the text is split outside quotes and
-// comments). A failing statement goes to the error hook, which decides whether the run stops
-// with the error, stops quietly or goes on.
+// Runs a text of ";"-separated statements one by one (split as SplitScriptStatements splits
+// every script: outside quotes and comments, DELIMITER blocks whole). A failing statement goes to the error
+// hook, which decides whether the run stops with the error, stops quietly or goes on.
 #include "platform/db/Connection.h"
 #include "platform/db/DBError.h"
 
@@ -30,4 +30,6 @@ public:
   // The statements of SQL as they will run.
   std::vector<std::string> Statements() const;
   void Execute();
+  // Runs one statement as it is, without splitting it (a procedure body keeps its ";").
+  void ExecuteOne(const std::string& statement);
 };

@@ -1,5 +1,8 @@
 #include "platform/db/SqlScanner.h"
 
+#include "platform/rtl/StrUtils.h"
+
+#include <algorithm>
 #include <cctype>
 
 namespace platform::db {
@@ -56,13 +59,30 @@ std::string Lower(std::string s) {
   return s;
 }
 
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && IsSpace(s[b]))
-    ++b;
-  while (e > b && IsSpace(s[e - 1]))
-    --e;
-  return s.substr(b, e - b);
+bool IsLineBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r';
+}
+
+// When a DELIMITER command starts at Begin (a line start), its new delimiter and the end of its
+// line; else false.
+bool DelimiterCommandAt(const std::string& t, size_t begin, std::string& delimiter, size_t& lineEnd) {
+  size_t i = begin;
+  while (i < t.size() && IsLineBlank(t[i]))
+    ++i;
+  static const std::string kw = "delimiter";
+  if (i + kw.size() > t.size() || !platform::rtl::SameText(std::string_view(t).substr(i, kw.size()), kw))
+    return false;
+  size_t j = i + kw.size();
+  if (j < t.size() && !IsLineBlank(t[j])) return false;
+  lineEnd = t.find('\n', j);
+  if (lineEnd == std::string::npos) lineEnd = t.size();
+  while (j < lineEnd && IsLineBlank(t[j]))
+    ++j;
+  size_t e = j;
+  while (e < lineEnd && !IsLineBlank(t[e]))
+    ++e;
+  delimiter = t.substr(j, e - j);
+  return true;
 }
 
 } // namespace
@@ -164,27 +184,62 @@ bool IsBlankSql(const std::string& t, const SqlSyntax& syn) {
   return true;
 }
 
-std::vector<std::string> SplitScript(const std::string& script, const SqlSyntax& syn) {
-  std::vector<std::string> out;
-  size_t start = 0, i = 0;
-  const size_t n = script.size();
-  auto flush = [&](size_t end) {
-    std::string piece = Trim(script.substr(start, end - start));
-    if (!IsBlankSql(piece, syn)) out.push_back(std::move(piece));
+std::vector<ScriptStatement> SplitScriptStatements(const std::string& text, const SqlSyntax& syntax) {
+  std::vector<ScriptStatement> out;
+  const size_t n = text.size();
+  std::string delimiter = ";";
+  size_t start = 0;     // where the current statement's text begins
+  size_t countedTo = 0; // line counting runs forward only
+  int line = 1;
+  auto emit = [&](size_t end) {
+    const std::string piece = text.substr(start, end - start);
+    if (IsBlankSql(piece, syntax)) return;
+    size_t first = start;
+    while (first < end && static_cast<unsigned char>(text[first]) <= 32)
+      ++first;
+    line += static_cast<int>(std::count(text.begin() + static_cast<std::ptrdiff_t>(countedTo),
+                                        text.begin() + static_cast<std::ptrdiff_t>(first), '\n'));
+    countedTo = first;
+    out.push_back({platform::rtl::Trim(piece), line});
   };
+  bool lineStart = true;
+  size_t i = 0;
   while (i < n) {
-    const size_t skip = SkipQuotedOrComment(script, i, syn);
-    if (skip != i) {
-      i = skip;
+    if (lineStart) {
+      lineStart = false;
+      std::string newDelimiter;
+      size_t lineEnd = 0;
+      if (DelimiterCommandAt(text, i, newDelimiter, lineEnd) &&
+          IsBlankSql(text.substr(start, i - start), syntax)) {
+        if (!newDelimiter.empty()) delimiter = newDelimiter;
+        i = lineEnd;
+        start = lineEnd;
+        continue;
+      }
+    }
+    const size_t j = SkipQuotedOrComment(text, i, syntax);
+    if (j != i) {
+      lineStart = text[j - 1] == '\n';
+      i = j;
       continue;
     }
-    if (script[i] == ';') {
-      flush(i);
-      start = i + 1;
+    if (text.compare(i, delimiter.size(), delimiter) == 0) {
+      emit(i);
+      i += delimiter.size();
+      start = i;
+      continue;
     }
+    lineStart = text[i] == '\n';
     ++i;
   }
-  flush(n);
+  if (start < n) emit(n);
+  return out;
+}
+
+std::vector<std::string> SplitScript(const std::string& script, const SqlSyntax& syn) {
+  std::vector<std::string> out;
+  for (ScriptStatement& s : SplitScriptStatements(script, syn))
+    out.push_back(std::move(s.Sql));
   return out;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Lexical scanning of SQL texts: named parameters, script splitting and the VALUES tuple of an
-// INSERT. Quoted strings, quoted identifiers and comments are never looked into.
+// Lexical scanning of SQL texts: named parameters, script splitting (with DELIMITER commands)
+// and the VALUES tuple of an INSERT. Quoted strings, quoted identifiers and comments are never looked into.
 #include <string>
 #include <vector>
 
@@ -31,8 +31,21 @@ struct ParsedSql {
 // is. Names are matched without regard to ASCII letter case, so ":a" and ":A" are one parameter.
 ParsedSql ParseParams(const std::string& sql, const SqlSyntax& syntax);
 
-// Splits a script at ";" outside quotes and comments. Statements are trimmed; pieces that hold
+// One statement of a script: trimmed, without its delimiter, and the line (from 1) on which it
+// begins.
+struct ScriptStatement {
+  std::string Sql;
+  int Line = 1;
+};
+
+// How every script is cut into statements, in the SQL window and on the command line alike:
+// statements end at the delimiter (";" at first) outside string literals, quoted identifiers and
+// comments. A line "DELIMITER //" at the start of a statement changes the delimiter, as the
+// mariadb client does, so that a procedure body with ";" inside goes to the server whole; the
+// DELIMITER lines themselves are not sent. A last statement needs no delimiter; pieces that hold
 // nothing but white space and comments are dropped.
+std::vector<ScriptStatement> SplitScriptStatements(const std::string& script, const SqlSyntax& syntax);
+// The same statements' texts.
 std::vector<std::string> SplitScript(const std::string& script, const SqlSyntax& syntax);
 
 // True when the text holds nothing but white space and comments.

@@ -128,9 +128,7 @@ void IniFile::WriteInteger(std::string_view section, std::string_view ident, std
 }
 
 bool IniFile::ReadBool(std::string_view section, std::string_view ident, bool def) const {
-  std::string s = TrimLeft(ReadString(section, ident));
-  if (s.empty()) return def;
-  return s[0] == '1';
+  return YesNoValue(ReadString(section, ident)).value_or(def);
 }
 
 void IniFile::WriteBool(std::string_view section, std::string_view ident, bool value) {

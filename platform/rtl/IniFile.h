@@ -39,7 +39,7 @@ public:
   int ReadInteger(std::string_view section, std::string_view ident, int def) const;
   std::int64_t ReadInt64(std::string_view section, std::string_view ident, std::int64_t def) const;
   void WriteInteger(std::string_view section, std::string_view ident, std::int64_t value);
-  // Missing or empty gives Default; otherwise True exactly when the text starts with "1".
+  // Missing, empty or not a yes/no text (YesNoValue, StrUtils.h) gives Default.
   bool ReadBool(std::string_view section, std::string_view ident, bool def) const;
   // Writes "1" or "0".
   void WriteBool(std::string_view section, std::string_view ident, bool value);

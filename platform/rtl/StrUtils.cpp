@@ -159,6 +159,18 @@ bool StrToBoolDef(std::string_view s, bool def) {
   return TryStrToBool(s, v) ? v : def;
 }
 
+std::optional<bool> YesNoValue(std::string_view s) {
+  const std::string t = Trim(s);
+  if (t.empty()) return std::nullopt;
+  for (const char* Yes : {"yes", "true", "on"})
+    if (SameText(t, Yes)) return true;
+  for (const char* No : {"no", "false", "off"})
+    if (SameText(t, No)) return false;
+  std::int64_t i = 0;
+  if (TryStrToInt64(t, i)) return i != 0;
+  return std::nullopt;
+}
+
 std::string BoolToStr(bool b) {
   return b ? "-1" : "0";
 }

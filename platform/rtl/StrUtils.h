@@ -3,6 +3,7 @@
 // trimming, replacing, and the runtime's conversions between text, numbers and Booleans.
 // Letter case is folded for ASCII letters only; other UTF-8 bytes compare as they are.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,11 @@ std::string ReplaceAll(std::string_view s, std::string_view from, std::string_vi
 // (any non-zero value is True). Surrounding blanks are not accepted.
 bool TryStrToBool(std::string_view s, bool& value);
 bool StrToBoolDef(std::string_view s, bool def);
+// A yes/no text as the program's INI files and parameters spell it: "1"/"0", "yes"/"no",
+// "true"/"false", "on"/"off" in any letter case, or an integer (any non-zero value is yes),
+// blanks around it ignored. Nothing for an empty text or any other one: the caller decides
+// whether that is a default or a fault to report. Every yes/no key is read through this one.
+std::optional<bool> YesNoValue(std::string_view s);
 // "-1" for True and "0" for False, as the runtime writes Booleans as text.
 std::string BoolToStr(bool b);
 // "True" / "False".

@@ -34,9 +34,17 @@ std::vector<HostKeyStore::Entry> HostKeyStore::Read() const {
 }
 
 HostKeyState HostKeyStore::Check(const std::string& keyName, const HostKey& key) const {
+  // OpenSSH names a server on port 22 without brackets and port ("host" for "[host]:22"), as
+  // ssh-keyscan prints it: such lines count too.
+  const std::string port22 = ":22";
+  const std::string bare =
+      keyName.size() > port22.size() + 2 && keyName.front() == '[' &&
+              keyName.compare(keyName.size() - port22.size() - 1, port22.size() + 1, "]" + port22) == 0
+          ? keyName.substr(1, keyName.size() - port22.size() - 2)
+          : std::string();
   bool named = false;
   for (const Entry& e : Read()) {
-    if (e.Name != keyName) continue;
+    if (e.Name != keyName && (bare.empty() || e.Name != bare)) continue;
     named = true;
     if (e.Type == key.Type && e.Base64 == key.Base64) return HostKeyState::Known;
   }

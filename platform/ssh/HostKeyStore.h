@@ -1,7 +1,10 @@
 #pragma once
 // A file of the server keys that the user accepted, one line per key:
 //   [host]:port <key type> <base64 of the public key blob>
-// The key name always carries the port so that two servers behind one address stay apart.
+// The key name always carries the port so that two servers behind one address stay apart; a
+// line that names the host alone stands for its port 22, as OpenSSH's known_hosts lines and
+// ssh-keyscan do, so that a host without a window can be given the key that ssh-keyscan prints.
+// Lines starting with "#" are comments.
 #include <string>
 #include <vector>
 

@@ -519,13 +519,14 @@ TEST_F(CmdLineRun, MessagesNameWhatTheUserMustFind) {
   EXPECT_EQ(Content(), ExpectedOrders());
 }
 
-// A folder run whose first workbook is corrupt fails as the session loads (its columns come from
-// that file): the error names the file, not only what was wrong with it.
+// A folder run none of whose workbooks can be read fails as the session loads (its columns come
+// from the first file that can be read): the error names the first file, not only what was wrong
+// with it.
 TEST_F(CmdLineRun, AFolderRunWhoseFirstWorkbookIsCorruptNamesIt) {
   const std::string Data = Dir + "data/";
   fs::create_directories(Data);
   std::ofstream(Data + "a.xlsx") << "PK\x03\x04 no zip archive";
-  fs::copy_file(DataFile("book.xlsx"), Data + "b.xlsx");
+  std::ofstream(Data + "b.xlsx") << "PK\x03\x04 no zip archive either";
   Create();
   const std::string Folder = Dir + "folder.xln";
   std::ofstream(Folder) << "[Load]\nConvertType=ExcelSetToTable\nDataFolder=" << Data
@@ -832,7 +833,8 @@ TEST_F(LongRun, LostConnectionStopsTheRunAndCountsWhatWasCommitted) {
   // The file's rows are its header and one row per id: the rows before the first not stored are
   // all stored (batches on other connections may have stored some after it as well).
   std::smatch First;
-  const std::regex FirstRow("The first row not stored: From File: " + Dir + "long\\.csv Sheet  Row (\\d+)");
+  const std::regex FirstRow("The first row not stored: From File: " + Dir +
+                            "long\\.csv Sheet long Row (\\d+)");
   ASSERT_TRUE(std::regex_search(L, First, FirstRow)) << L;
   const int FirstId = std::stoi(First[1]) - 1;
   EXPECT_LE(FirstId - 1, Stored) << L;

@@ -32,14 +32,14 @@ Rows ExpectedFor(std::vector<std::string> FileNames) {
 }
 
 struct TFolderSession {
-  std::string DataFolder, Filter = "*.*", MoveToFolder, Table, LoadType = "0";
+  std::string DataFolder, Filter = "*.*", MoveToFolder, Table, LoadType = "0", Sheet;
   bool Recursive = false, MoveFiles = false;
 
   std::string Text() const {
     std::string T = "[Load]\nConvertType=ExcelSetToTable\nSourceType=ExcelSet\nDestType=Table\n";
     T += "DataFolder=" + DataFolder + "\nRecursive=" + (Recursive ? "1" : "0") + "\nFilter=" + Filter + "\n";
     T += std::string("MoveFiles=") + (MoveFiles ? "1" : "0") + "\nMoveToFolder=" + MoveToFolder + "\n";
-    T += "FileNameAsColumn=1\nSheet=\nHeader=1\nMapColumns=0\n";
+    T += "FileNameAsColumn=1\nSheet=" + Sheet + "\nHeader=1\nMapColumns=0\n";
     T += "DestTable=" + Table + "\nLoadType=" + LoadType + "\n";
     T += "DestFields=order_id*int(11)**|customer*varchar(50)**|order_date*date*auto detect*|amount*double**|"
          "file_name*varchar(200)**\n";
@@ -194,4 +194,41 @@ TEST_F(FolderSessionImport, ConvertedFilesMoveWithoutReplacingAnything) {
   EXPECT_FALSE(fs::exists(Data + "/sub/b.xlsx"));
   EXPECT_TRUE(fs::exists(Data + "/broken.xlsx"));
   EXPECT_FALSE(LogHas("failed: ")) << Log();
+}
+
+// A file of a kind that names its own sheet (a CSV file's one sheet is named after the file) is
+// read from that sheet whatever sheet the session names, so a folder session saved with its
+// first file's sheet takes every file: two CSV files, and a folder of a workbook, an
+// OpenDocument file and a CSV file. With no sheet named, each file's first sheet is read, also
+// where the first sheets have different names.
+TEST_F(FolderSessionImport, EveryFileOfAFolderIsReadWhateverItsFirstSheetIsNamed) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::pair<std::string, std::string>> Files; // fixture, name in the folder
+    std::string Sheet;
+  } Cases[] = {
+      {"two CSV files, the first one's sheet named", {{"orders.csv", "a.csv"}, {"orders.csv", "b.csv"}}, "a"},
+      {"workbook, OpenDocument and CSV, the workbook's sheet named",
+       {{"book.xlsx", "a.xlsx"}, {"book.ods", "b.ods"}, {"orders.csv", "c.csv"}},
+       "Orders"},
+      {"first sheets of other names, none named",
+       {{"book.xlsx", "a.xlsx"}, {"first-sheet-sales.ods", "b.ods"}, {"orders.csv", "c.csv"}},
+       ""},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    fs::remove_all(Data);
+    std::vector<std::string> Names;
+    for (const auto& [Fixture, Name] : C.Files) {
+      Copy(Fixture, Name);
+      Names.push_back(Name);
+    }
+    Create();
+    TFolderSession S = Session();
+    S.Sheet = C.Sheet;
+    EXPECT_EQ(Run(S), 0) << Log();
+    EXPECT_EQ(Content(), ExpectedFor(Names)) << Log();
+    EXPECT_TRUE(LogHas("Succeeded " + std::to_string(Names.size()) + " files")) << Log();
+    EXPECT_FALSE(LogHas("No Sheet")) << Log();
+  }
 }

@@ -242,8 +242,8 @@ TEST_F(LoadTruth, ServerRejectedRowsCountAgainstTheErrorLimit) {
     EXPECT_EQ(C.Failed, 2);
     // Each rejected row is named by its row in the file (the header is row 1), not by its place
     // in a batch.
-    EXPECT_NE(Log().find("six.csv Sheet  Row 501)"), std::string::npos) << Log();
-    EXPECT_NE(Log().find("six.csv Sheet  Row 1201)"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("six.csv Sheet six Row 501)"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("six.csv Sheet six Row 1201)"), std::string::npos) << Log();
   }
 
   // All rows rejected by the server, in the run's last batch.
@@ -434,7 +434,7 @@ TEST_F(LoadTruth, UpsertChangesOnlyTheRowItsKeyNames) {
     EXPECT_EQ(Run(S), 1) << Log();
     EXPECT_EQ(Content(C.Select, "code"), (Rows{"A|a@x.org|1", "C|c2@x.org|30", "D|d@x.org|4"})) << Log();
     EXPECT_NE(Log().find("Duplicate entry 'a@x.org' for key 'email'"), std::string::npos) << Log();
-    EXPECT_NE(Log().find("upsert.csv Sheet  Row 2)"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("upsert.csv Sheet upsert Row 2)"), std::string::npos) << Log();
     const TCounts Counted = Counts();
     EXPECT_EQ(Counted.Stored, 2);
     EXPECT_EQ(Counted.Failed, 1);
@@ -507,7 +507,7 @@ TEST_F(LoadTruth, ValuesTheServerRoundsReachTheLog) {
     EXPECT_EQ(Scalar("select count(*) from `" + Table + "`"), 2500);
     EXPECT_NE(Log().find("column dec5: 5 values rounded by the server, first at "), std::string::npos)
         << Log();
-    EXPECT_NE(Log().find("round.csv Sheet  Row 8:"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("round.csv Sheet round Row 8:"), std::string::npos) << Log();
     EXPECT_EQ(Log().find("column name"), std::string::npos) << Log();
   }
 }

@@ -39,12 +39,20 @@ TEST(BatchFileTest, ScriptLinesAndQuoting) {
                                 "'/opt/tab ulon/bin/tabulon' session='/home/u/my '\\''load'\\''.xlf' "
                                 "logfile='/home/u/my.log'\n");
 
-  std::string Log, Batch;
-  DeriveBatchFileNames("/data/x.xlf/load.xlf", Log, Batch);
-  EXPECT_EQ(Log, "/data/x.log/load.xlf") << "the first occurrence of the extension is replaced";
-  DeriveBatchFileNames("/data/load.xlf", Log, Batch);
-  EXPECT_EQ(Log, "/data/load.log");
-  EXPECT_EQ(Batch, "/data/load.sh");
+  // The extension at the end of the name goes, wherever else the same text stands in the path.
+  struct Names {
+    const char *Session, *Log, *Batch;
+  } Derived[] = {{"/data/load.xlf", "/data/load.log", "/data/load.sh"},
+                 {"/x/a.xlf.d/b.xlf", "/x/a.xlf.d/b.log", "/x/a.xlf.d/b.sh"},
+                 {"/data/x.xlf/load.xlf", "/data/x.xlf/load.log", "/data/x.xlf/load.sh"},
+                 {"/data/load.xlf.xlf", "/data/load.xlf.log", "/data/load.xlf.sh"},
+                 {"/data/load", "/data/load.log", "/data/load.sh"}};
+  for (const auto& N : Derived) {
+    std::string Log, Batch;
+    DeriveBatchFileNames(N.Session, Log, Batch);
+    EXPECT_EQ(Log, N.Log) << N.Session;
+    EXPECT_EQ(Batch, N.Batch) << N.Session;
+  }
 }
 
 TEST(BatchFileTest, ValidationNamesTheMissingFile) {
@@ -67,7 +75,10 @@ TEST(BatchFileTest, ValidationNamesTheMissingFile) {
 #ifdef TABULON_CMDLINE_RUNNER
 TEST(BatchFileTest, ScriptRunBySh_ReproducesTheRunAndRunsNothingElse) {
   std::string Dir = NewScratchDir();
-  // A session file name with a quote, a space and a command substitution.
+  // A session file name with a quote, a space and a command substitution, in a folder whose
+  // name holds the session's extension too.
+  Dir += "sessions.xlf.d/";
+  ASSERT_EQ(mkdir(Dir.c_str(), 0700), 0);
   std::string Session = Dir + "it's a $(touch pwned) `touch pwned2`.xlf";
   WriteOneItemSession(Session, "ten", 0);
   TBatchOptions O;
@@ -80,6 +91,8 @@ TEST(BatchFileTest, ScriptRunBySh_ReproducesTheRunAndRunsNothingElse) {
   ASSERT_EQ(stat(O.BatchFile.c_str(), &St), 0);
   EXPECT_NE(St.st_mode & S_IXUSR, 0u) << "the script can be started";
 
+  EXPECT_EQ(O.LogFile, Dir + "it's a $(touch pwned) `touch pwned2`.log");
+  EXPECT_EQ(O.BatchFile, Dir + "it's a $(touch pwned) `touch pwned2`.sh");
   std::string Command = "sh " + ShellQuote(O.BatchFile) + " >/dev/null 2>&1";
   int Status = std::system(Command.c_str());
   ASSERT_TRUE(WIFEXITED(Status));
@@ -244,7 +257,8 @@ TEST(BatchFileTest, ScheduleHandsTheScriptToTheConfiguredProgramAsOneArgument) {
 TEST(BatchFileTest, DialogDerivesNamesAndFilters) {
   TBatchFileCreateDlg D(std::make_unique<TBatchOptions>());
   D.SetSessionFile("/data/x.xln/load.xln");
-  EXPECT_EQ(D.BatchFile, "/data/x.sh/load.xln");
+  EXPECT_EQ(D.BatchFile, "/data/x.xln/load.sh");
+  EXPECT_EQ(D.LogFile, "/data/x.xln/load.log");
   EXPECT_EQ(D.SessionFileFilter, "Session File (*.xln)|*.xln");
   EXPECT_EQ(D.BatchFileFilter, "Batch File (*.sh)|*.sh");
   EXPECT_EQ(D.GetOptions().Key, "session");

@@ -323,15 +323,19 @@ TEST(ExcelReader, SheetsWithoutValuesHaveNoRows) {
   Got = ReadAll(B.Reader);
   EXPECT_EQ(Got.Values, (Rows{{"", ""}, {"", ""}, {"", "https://example.com/a"}}));
 
+  // A workbook whose every sheet is empty is read as its first sheet: no fields, no rows, and a
+  // message that says so (an empty month's workbook is not a fault).
   TBuilt None([](TsWorkbook& W) { W.AddWorksheet("Only")->WriteBackgroundColorAt(3, 3, 0xFF); });
   None.Reader.SetSheetName("");
-  try {
-    None.Reader.Open();
-    FAIL();
-  } catch (const std::exception& E) {
-    EXPECT_EQ(std::string(E.what()), "No sheet in " + None.File);
-  }
+  None.Reader.Open();
   EXPECT_EQ(None.Reader.GetFieldCount(), 0);
+  EXPECT_EQ(None.Reader.GetRowCount(), 0);
+  EXPECT_FALSE(None.Reader.HasNext());
+  const std::vector<std::string> Said = None.Reader.TakeMessages();
+  EXPECT_NE(std::find(Said.begin(), Said.end(),
+                      "The sheet \"Only\" holds no values: no rows to import (" + None.File + ")"),
+            Said.end());
+  None.Reader.Close();
 }
 
 TEST(ExcelReader, AllSheetsPassesOverHeaderOnlySheetsAndCounts) {
@@ -496,8 +500,9 @@ TEST(ExcelReader, FileChecksNamesAndDescriptions) {
     const char* Source;
     const char* Bad;
   } Cases[] = {{"/in/prices.xlsx", "/in/prices_bad.csv"}, {"/in/prices.xls", "/in/prices_bad.csv"},
-               {"/in/prices.txt", "/in/prices_bad.csv"},  {"/in/prices.ods", "/in/prices_bad.txt"},
-               {"/in/prices.XLSX", "/in/prices_bad.txt"}, {"/in.d/prices", "/in.d/prices_bad.txt"}};
+               {"/in/prices.txt", "/in/prices_bad.csv"},  {"/in/prices.ods", "/in/prices_bad.csv"},
+               {"/in/prices.XLSX", "/in/prices_bad.csv"}, {"/in/prices.csv", "/in/prices_bad.csv"},
+               {"/in.d/prices", "/in.d/prices_bad.csv"}};
   for (const auto& C : Cases) {
     R.FileName = C.Source;
     EXPECT_EQ(R.GetBadFileName(), C.Bad) << C.Source;

@@ -3,6 +3,7 @@
 // command-line run of the sample folder session), and a workbook downloaded from a server on
 // 127.0.0.1 into a table.
 #include "core/AppSettings.h"
+#include "core/ExceptionStat.h"
 #include "platform/rtl/FileUtils.h"
 #include "session/ConvertSession.h"
 #include "tests/platform/http/LoopbackServer.h"
@@ -186,6 +187,107 @@ TEST_F(FolderAndUrlWizard, AFolderGoesIntoOneTableAsTheCommandLineSessionPutsIt)
   EXPECT_EQ(RunCommandLine(saved, log), 0) << platform::rtl::ReadFileText(log);
   EXPECT_EQ(MonthlyRows("monthly_wiz"), expected);
   EXPECT_TRUE(FilesIn(data).empty());
+}
+
+// A folder of CSV files, and a folder of a workbook, an OpenDocument file whose first sheet has
+// another name and a CSV file, through the folder wizard as a user goes through it (the default
+// filter, the first sheet the Config Source page proposes): every file's rows arrive, no
+// exception report opens, and the saved session does the same from the command line.
+TEST_F(FolderAndUrlWizard, EveryFileOfAFolderArrivesWhateverItsFirstSheetIsNamed) {
+  NEED_MYSQL_UI();
+  const std::string data = std::string(TABULON_TEST_DATA_DIR) + "/source/";
+  struct TCase {
+    const char* Name;
+    std::vector<std::pair<std::string, std::string>> Files; // fixture, name in the folder
+    std::string Filter;                                     // empty: the page's default
+  } cases[] = {
+      {"two CSV files", {{"orders.csv", "a.csv"}, {"orders.csv", "b.csv"}}, ""},
+      {"workbook, OpenDocument and CSV",
+       {{"book.xlsx", "a.xlsx"}, {"first-sheet-sales.ods", "b.ods"}, {"orders.csv", "c.csv"}},
+       "*.*"},
+  };
+  std::vector<std::string> reports;
+  TExceptionStat::Initialize(); // as the window run does
+  TExceptionStat::SetReportHandler([&](const std::string& m) { reports.push_back(m); });
+  struct TNoHandler {
+    ~TNoHandler() {
+      TExceptionStat::SetReportHandler(nullptr);
+      TExceptionStat::Finalize();
+    }
+  } noHandler;
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string table = "orders_" + std::to_string(++round);
+    Exec("create table `" + table +
+         "` (`Order ID` INT, Customer VARCHAR(50), `Order Date` DATE, Amount DOUBLE, " +
+         "SourceFile VARCHAR(50)) DEFAULT CHARSET=utf8mb4");
+    const fs::path folder = root_ / ("folder" + std::to_string(round));
+    fs::create_directories(folder);
+    std::string expected;
+    for (const auto& [fixture, name] : c.Files) {
+      fs::copy_file(data + fixture, folder / name);
+      for (const char* row : {"1\tAnn\t2021-03-04\t12.5\t",
+                              "2\tBob \xC3\x87"
+                              "elik\t2021-12-31\t7\t",
+                              "3\t\tNULL\t1000\t", "4\tDee\t2020-02-29\t-0.75\t"})
+        expected += row + name + "\n";
+    }
+    const auto rows = [&] {
+      return ClientRows("select `Order ID`, Customer, `Order Date`, Amount, SourceFile from `" + table +
+                        "` order by SourceFile, `Order ID`");
+    };
+
+    StartWizardOf("ExcelSetToTable", "");
+    auto* page = Page<TOpenFolderDlg>(0);
+    ASSERT_EQ(VisiblePage(), page);
+    page->edtDataFolder->Edit->setText(QString::fromStdString(folder.string()));
+    if (!c.Filter.empty()) Choose(page->cbbFilter, QString::fromStdString(c.Filter));
+    QTest::mouseClick(page->btnPreview, Qt::LeftButton);
+    EXPECT_EQ(page->lblFileCount->text(),
+              QString::fromStdString("Files : " + std::to_string(c.Files.size())));
+    Tick(page->chkFileNameAsColumn);
+    QTest::mouseClick(page->btnNext, Qt::LeftButton);
+    EXPECT_EQ(Prompter.Messages, std::vector<std::string>{});
+
+    // The page proposes the first file's first sheet; the user takes it.
+    auto* config = Page<TOpenExcelDlg>(1);
+    ASSERT_EQ(VisiblePage(), config);
+    EXPECT_EQ(config->cbbSheet->currentIndex(), 1) << config->cbbSheet->currentText().toStdString();
+    if (!config->chkHeader->isChecked()) Tick(config->chkHeader);
+    QTest::mouseClick(config->btnNext, Qt::LeftButton);
+
+    auto* target = Page<TSetTableDlg>(2);
+    ASSERT_EQ(VisiblePage(), target);
+    Choose(target->cbbDestTable, QString::fromStdString(table));
+    ASSERT_EQ(target->grdFieldMap->rowCount(), 5);
+    EXPECT_EQ(target->grdFieldMap->Cell(4, TSetTableDlg::colSource), "FileName");
+    ui_test::Pick(*target->grdFieldMap, 4, TSetTableDlg::colField, "SourceFile");
+    target->grdFieldMap->item(4, TSetTableDlg::colInclude)->setCheckState(Qt::Checked);
+    QTest::mouseClick(target->btnNext, Qt::LeftButton);
+
+    auto* run = RunFrom<TOutputAllDlg>(Page<TPreviewSummaryDlg>(3));
+    ASSERT_NE(run, nullptr);
+    const std::string memo = run->memOutput->toPlainText().toStdString();
+    EXPECT_EQ(rows(), expected) << memo;
+    EXPECT_EQ(memo.find("No Sheet"), std::string::npos) << memo;
+    EXPECT_EQ(reports, std::vector<std::string>{}) << memo;
+
+    const std::string saved = (root_ / (table + ".xln")).string();
+    Prompter.Paths.push_back({true, saved});
+    QTest::mouseClick(run->btnSaveConfig, Qt::LeftButton);
+    ASSERT_TRUE(platform::rtl::FileExists(saved));
+    EXPECT_NE(platform::rtl::ReadFileText(saved).find("\nSheet=\n"), std::string::npos)
+        << platform::rtl::ReadFileText(saved);
+    QTest::mouseClick(run->btnClose, Qt::LeftButton);
+    EXPECT_TRUE(Wizard->Finished());
+    Wizard.reset();
+
+    Exec("delete from `" + table + "`");
+    const std::string log = (root_ / (table + ".log")).string();
+    EXPECT_EQ(RunCommandLine(saved, log), 0) << platform::rtl::ReadFileText(log);
+    EXPECT_EQ(rows(), expected) << platform::rtl::ReadFileText(log);
+  }
 }
 
 TEST_F(FolderAndUrlWizard, AWorkbookFromAUrlIsDownloadedAndImported) {

@@ -26,6 +26,13 @@ inline std::string DataFile(const std::string& Name) {
   return std::string(TABULON_TEST_DATA_DIR) + "/source/" + Name;
 }
 
+// The program the tests run: this build's, or the one TABULON_EXE_UNDER_TEST names (another
+// build's, to see a new test fail on the program as it was).
+inline std::string ProgramUnderTest() {
+  const char* Other = std::getenv("TABULON_EXE_UNDER_TEST");
+  return Other && *Other ? Other : TABULON_EXE;
+}
+
 // One argument for /bin/sh, whatever it holds.
 inline std::string Quote(const std::string& S) {
   std::string Out = "'";
@@ -69,7 +76,7 @@ inline Rows ExpectedOrders() {
 inline std::string SessionCommand(const std::string& SessionFile, const std::string& LogFile,
                                   const std::string& ConfigDir, const std::string& Prefix = "") {
   const test_env::MysqlServer M = test_env::ReadMysqlServer();
-  return Prefix + "env XDG_CONFIG_HOME=" + Quote(ConfigDir) + " " + Quote(TABULON_EXE) +
+  return Prefix + "env XDG_CONFIG_HOME=" + Quote(ConfigDir) + " " + Quote(ProgramUnderTest()) +
          " session=" + Quote(SessionFile) + " logfile=" + Quote(LogFile) + " mysql_server=" + Quote(M.Host) +
          " mysql_port=" + std::to_string(M.Port) + " mysql_username=" + Quote(M.User) +
          " mysql_password=" + Quote(M.Password) + " mysql_database=" + Quote(M.Database);
@@ -121,7 +128,7 @@ inline TProgramResult RunProgram(const std::string& Env, const std::string& Args
                                  const std::string& Scratch) {
   const std::string Out = Scratch + "stdout.txt", Err = Scratch + "stderr.txt";
   const std::string Cmd =
-      Env + " " + Quote(TABULON_EXE) + " " + Args + " </dev/null >" + Quote(Out) + " 2>" + Quote(Err);
+      Env + " " + Quote(ProgramUnderTest()) + " " + Args + " </dev/null >" + Quote(Out) + " 2>" + Quote(Err);
   const int Status = std::system(Cmd.c_str());
   TProgramResult R;
   R.Code = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;

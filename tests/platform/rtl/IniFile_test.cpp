@@ -47,13 +47,17 @@ TEST(IniFile, ValueKeepsEverythingAfterTheFirstEqualsSign) {
   EXPECT_EQ(ini.ReadString("S", "Empty", "d"), "");
 }
 
-TEST(IniFile, BooleansAreOneOrZeroAndReadByTheFirstCharacter) {
+// Booleans are written as 1 and 0 and read as every yes/no key is: 1/0, yes/no, true/false,
+// on/off in any letter case or an integer; anything else gives the default.
+TEST(IniFile, BooleansAreWrittenAsOneOrZeroAndReadAsYesOrNo) {
   struct Case {
     const char* stored;
     bool def;
     bool expected;
-  } cases[] = {{"1", false, true},  {"10", false, true}, {"0", true, false}, {"True", true, false},
-               {"-1", true, false}, {"", true, true},    {"", false, false}, {" 1", false, true}};
+  } cases[] = {{"1", false, true},    {"10", false, true},   {"0", true, false},     {"True", false, true},
+               {"-1", false, true},   {"", true, true},      {"", false, false},     {" 1", false, true},
+               {"yes", false, true},  {"NO", true, false},   {"false", true, false}, {"Off", true, false},
+               {"maybe", true, true}, {"1abc", false, false}};
   for (const auto& c : cases) {
     IniFile ini("");
     ini.SetText(std::string("[A]\nB=") + c.stored + "\n");

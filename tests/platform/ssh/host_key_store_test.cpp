@@ -81,3 +81,26 @@ TEST_F(HostKeyStoreTest, AddReplacesTheKeyOfThatNameOnlyAndKeepsTheFilePrivate) 
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_FALSE(std::filesystem::exists(File() + ".tmp"));
 }
+
+// The lines ssh-keyscan prints (a host on port 22 without brackets or port, other ports as
+// "[host]:port", comment lines) are keys a host without a window accepts by writing them into
+// the file.
+TEST_F(HostKeyStoreTest, LinesAsSshKeyscanPrintsThemAreAcceptedKeys) {
+  {
+    std::ofstream seed(File());
+    seed << "# gw:22 SSH-2.0-OpenSSH_9.2\ngw ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIA1\n"
+         << "[gw]:2222 ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIB2\n";
+  }
+  HostKeyStore store(File());
+  struct Case {
+    std::string name;
+    HostKey key;
+    HostKeyState expected;
+  } cases[] = {
+      {"[gw]:22", kA, HostKeyState::Known},    {"[gw]:22", kB, HostKeyState::Changed},
+      {"[gw]:2222", kB, HostKeyState::Known},  {"[gw]:2222", kA, HostKeyState::Changed},
+      {"[gw]:222", kA, HostKeyState::Unknown}, {"[g]:22", kA, HostKeyState::Unknown},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(store.Check(c.name, c.key), c.expected) << c.name << " " << c.key.Base64;
+}

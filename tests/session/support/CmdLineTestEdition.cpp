@@ -64,14 +64,10 @@ bool TFakeDBSide::LogonViaIni(const std::string& FileName, const std::string& Se
   return LogonResult;
 }
 
-int TFakeDBSide::StatementCount(const std::string& Text) {
-  int N = 0;
-  for (char C : Text)
-    if (C == ';') ++N;
-  return N;
-}
-
-void TFakeDBSide::ExecuteScript(const std::string&, TStopRequest&) {
+void TFakeDBSide::ExecuteScript(const std::vector<std::string>& Script, size_t& Done, TStopRequest&) {
   Calls.push_back("script");
-  if (!ScriptError.empty()) throw Exception(ScriptError);
+  for (Done = 0; Done < Script.size(); ++Done) {
+    if (!ScriptError.empty() && Done == FailAt) throw Exception(ScriptError);
+    Statements.push_back(Script[Done]);
+  }
 }

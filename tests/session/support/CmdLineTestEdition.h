@@ -36,11 +36,12 @@ void WriteOneItemSession(const std::string& FileName, const std::string& Table, 
 class TFakeDBSide : public ICmdLineDBSide {
 public:
   bool LogonResult = true;
-  std::string LogonError;         // raised by a logon when not empty
-  std::vector<std::string> Calls; // "cmd", "ini:<file>:<section>", "script"
-  std::string ScriptError;        // raised by ExecuteScript when not empty
+  std::string LogonError;              // raised by a logon when not empty
+  std::vector<std::string> Calls;      // "cmd", "ini:<file>:<section>", "script"
+  std::string ScriptError;             // raised by ExecuteScript when not empty
+  size_t FailAt = 0;                   // the statement (from 0) that raises ScriptError
+  std::vector<std::string> Statements; // every statement run
   bool LogonViaCmd(const TNameValueList& Params) override;
   bool LogonViaIni(const std::string& FileName, const std::string& Section) override;
-  int StatementCount(const std::string& Text) override;
-  void ExecuteScript(const std::string& Text, TStopRequest& Stop) override;
+  void ExecuteScript(const std::vector<std::string>& Statements, size_t& Done, TStopRequest& Stop) override;
 };
