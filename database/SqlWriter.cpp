@@ -86,7 +86,7 @@ void TSqlWriter::BeforeWork() {
   if (!Zone.empty())
     WriteText("set @tabulon_time_zone = @@session.time_zone;\r\nset session time_zone = '" + Zone + "';\r\n");
   ZoneSet = !Zone.empty();
-  if (Load == TLoadType::Replace) WriteText(SqlCreator->BuildDeleteSql() + ";\r\n");
+  if (EmptiesTableFirst(Load)) WriteText(SqlCreator->BuildDeleteSql() + ";\r\n");
 }
 
 void TSqlWriter::AfterWork() {

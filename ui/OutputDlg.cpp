@@ -2,12 +2,11 @@
 
 #include "core/Log.h"
 #include "core/Prompter.h"
-#include "database/DBObjectFactory.h"
 #include "database/StatementCanceller.h"
 #include "platform/db/Connection.h"
 #include "session/ConvertSession.h"
+#include "session/DestDataViewer.h"
 #include "session/ProgressOutputer.h"
-#include "session/RowvaneSessionObjectFactory.h"
 #include "session/SessionExecutor.h"
 #include "session/SessionManager.h"
 #include "ui/BackgroundTask.h"
@@ -90,7 +89,9 @@ TOutputDlg::~TOutputDlg() {
   Outputer.reset();
 }
 
-void TOutputDlg::InitPage(const TPageEntry&) {
+void TOutputDlg::InitPage(const TPageEntry& entry) {
+  DestConnection = entry.DestConnection;
+  NewDestDataViewer = entry.NewDestDataViewer;
   AskToStart = true;
   ClearDisplay();
 }
@@ -161,7 +162,7 @@ void TOutputDlg::RunConvert() {
     // The statements of the run go through the target's connection; a stop ends the one that
     // waits. Asked for here, while the connection is idle.
     Canceller.reset();
-    if (TUniConnection* c = DestDBObjectFactory ? DestDBObjectFactory->GetConnection() : nullptr) {
+    if (TUniConnection* c = DestConnection) {
       try {
         if (c->Connected()) Canceller = std::make_unique<TStatementCanceller>(*c);
       } catch (const std::exception& e) {
@@ -207,9 +208,8 @@ void TOutputDlg::btnStopClick() {
 
 void TOutputDlg::btnViewClick() {
   if (!DestDataViewer) {
-    auto* factory = dynamic_cast<TRowvaneSessionObjectFactory*>(CurrentSessionObjectFactory);
-    if (!factory) return;
-    DestDataViewer = factory->NewDestDataViewer(Session->DestSetOptions->DestType);
+    if (!NewDestDataViewer) return;
+    DestDataViewer = NewDestDataViewer(Session->DestSetOptions->DestType);
   }
   DestDataViewer->ShowData(*Session->DestSetOptions->DestOptions);
 }

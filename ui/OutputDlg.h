@@ -6,7 +6,9 @@
 // cannot be left or closed.
 #include "ui/WizardDlg.h"
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QLabel;
@@ -17,6 +19,7 @@ class TDestDataViewer;
 class TProgressConvertOutputer;
 class TBackgroundTask;
 class TStatementCanceller;
+class TUniConnection;
 
 class TOutputDlg : public TWizardDlg {
   Q_OBJECT
@@ -54,7 +57,7 @@ public:
 
 protected:
   // Arriving forward: the page shows nothing of an earlier run behind "Start Converting?".
-  void InitPage(const TPageEntry&) override;
+  void InitPage(const TPageEntry& entry) override;
   // Escape: as Close, which asks about a changed session first.
   void reject() override;
   virtual void ClearDisplay();
@@ -65,6 +68,10 @@ protected:
   void RequestStop();
   void CancelStatement();
   std::unique_ptr<TStatementCanceller> Canceller;
+  // From the page's entry: the target's connection, whose waiting statement a stop ends, and the
+  // maker of the viewer that View shows.
+  TUniConnection* DestConnection = nullptr;
+  std::function<std::unique_ptr<TDestDataViewer>(const std::string& destType)> NewDestDataViewer;
   // The buttons that the run page of several items adds go through these as well.
   std::vector<QPushButton*> IdleOnlyButtons() const;
 };
