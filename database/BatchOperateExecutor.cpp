@@ -171,6 +171,10 @@ void TBatchOperateExecutor::Prepare() {
   FillKeyMax = INT64_MIN;
   KeyColumn = -1;
   Pending = 0;
+  Order.Next = 0;
+  Order.FirstLost = INT64_MAX;
+  SentCount = 0;
+  LostSeen = false;
   CountSql = "select count(*) from " + SqlCreator->GetQualifiedTableName();
   DetectTransactional();
   AddLanes(Sql);
@@ -371,6 +375,11 @@ void TBatchOperateExecutor::BeginRow() {
   }
 }
 
+bool TBatchOperateExecutor::RowValueIsNull(int Column) const {
+  const size_t C = static_cast<size_t>(Column);
+  return C < Params.size() && IsNullValue(Params[C]->GetValue(static_cast<size_t>(Pending)));
+}
+
 void TBatchOperateExecutor::SetValue(int, int Column, const std::string& Value) {
   RecordList.SetValue(Column, Value);
   const size_t K = static_cast<size_t>(Pending);
@@ -408,6 +417,11 @@ void TBatchOperateExecutor::Flush() {
 void TBatchOperateExecutor::Finish() {
   TReport R;
   SettleAll(R);
+  // The rows taken after the connection was lost were never sent.
+  if (LostSeen && Pending > 0) {
+    NoteNotStored(RowIndex + 1 - Pending, RowIndex + 1);
+    Pending = 0;
+  }
   Raise(R);
 }
 
@@ -424,7 +438,12 @@ bool TBatchOperateExecutor::Apart(const TLane& L) const {
 }
 
 void TBatchOperateExecutor::Send(int Count, bool Wait) {
-  if (Count > 0) FirstRowsGo();
+  if (Count > 0 && !LostSeen) try {
+      FirstRowsGo();
+    } catch (const std::exception& E) {
+      if (IsConnectionLost(E)) LostSeen = true;
+      throw;
+    }
   TReport R;
   const size_t N = LaneList.size();
   if (Wait) {
@@ -441,7 +460,8 @@ void TBatchOperateExecutor::Send(int Count, bool Wait) {
       }
     }
   }
-  if (Count > 0) {
+  // Once a connection is lost nothing more is sent: the rows taken stay, not stored.
+  if (Count > 0 && !LostSeen) {
     TLane& L = *LaneList[NextLane];
     NextLane = (NextLane + 1) % N;
     for (size_t I = 0; I < Params.size(); ++I)
@@ -458,6 +478,7 @@ void TBatchOperateExecutor::Send(int Count, bool Wait) {
     FillKeyMax = INT64_MIN;
     L.Sent.Count = Count;
     L.Sent.FirstRow = RowIndex + 1 - Count;
+    L.Sent.Seq = SentCount++;
     Pending = 0;
     L.InFlight = true;
     if (!Wait) try {
@@ -477,18 +498,76 @@ void TBatchOperateExecutor::Send(int Count, bool Wait) {
     }
   }
   Raise(R);
+  if (Count > 0 && LostSeen) {
+    std::string Where = RowPosition ? RowPosition(RowIndex + 1 - Count) : std::string();
+    if (Where.empty()) Where = "row index " + std::to_string(RowIndex + 1 - Count);
+    throw EConnectionLost("The connection to the server was lost: the rows from " + Where +
+                          " on were not sent");
+  }
 }
 
 void TBatchOperateExecutor::RunSent(TLane& L) {
   TUniConnection* C = L.Connection;
+  const int64_t Seq = L.Sent.Seq;
   // Start, execute and commit as one unit: a reader on this connection waits meanwhile.
   auto Hold = C->Hold();
-  if (!Transactional && Inserting) L.Sent.Before = TableRowCount(C);
-  if (Transactional) C->StartTransaction();
-  L.Query->Execute(static_cast<size_t>(L.Sent.Count));
-  L.Sent.Matched = L.Query->RowsAffected();
-  L.Sent.Notes = ReadServerNotes(*C); // before the commit, which is a statement of its own
-  if (Transactional) C->Commit();
+  try {
+    if (!Transactional && Inserting) L.Sent.Before = TableRowCount(C);
+    if (Transactional) C->StartTransaction();
+    L.Query->Execute(static_cast<size_t>(L.Sent.Count), CountsEachRow ? &L.Sent.Each : nullptr);
+    L.Sent.Matched = L.Query->RowsAffected();
+    L.Sent.Notes = ReadServerNotes(*C); // before the commit, which is a statement of its own
+  } catch (const std::exception& E) {
+    // A failed batch is rolled back (and replayed) when it is settled; the next may commit.
+    WaitTurn(Seq);
+    EndTurn(Seq, IsConnectionLost(E));
+    throw;
+  }
+  // The batches run side by side, yet commit one after the other in the order they were sent,
+  // so that a batch after one that is lost is not stored either. They hold no lock that another
+  // batch out at the same time waits for: their keys differ, and nothing else ties their rows.
+  if (!WaitTurn(Seq)) {
+    try {
+      if (Transactional && C->InTransaction()) C->Rollback();
+    } catch (const std::exception& E) {
+      TLog::GetGlobalLogger()->Debug(std::string("TBatchOperateExecutor.RunSent rollback: ") + E.what());
+    }
+    EndTurn(Seq, false);
+    throw ENotCommitted{};
+  }
+  try {
+    if (Transactional) C->Commit();
+  } catch (const std::exception& E) {
+    EndTurn(Seq, IsConnectionLost(E));
+    throw;
+  }
+  EndTurn(Seq, false);
+}
+
+bool TBatchOperateExecutor::WaitTurn(int64_t Seq) {
+  std::unique_lock<std::mutex> Lock(Order.M);
+  Order.CV.wait(Lock, [&] { return Order.Next >= Seq; });
+  return Order.FirstLost > Seq;
+}
+
+void TBatchOperateExecutor::EndTurn(int64_t Seq, bool Lost) {
+  {
+    std::lock_guard<std::mutex> Lock(Order.M);
+    if (Lost) Order.FirstLost = std::min(Order.FirstLost, Seq);
+    if (Order.Next == Seq) Order.Next = Seq + 1;
+  }
+  Order.CV.notify_all();
+}
+
+void TBatchOperateExecutor::MarkLost(int64_t Seq) {
+  LostSeen = true;
+  std::lock_guard<std::mutex> Lock(Order.M);
+  Order.FirstLost = std::min(Order.FirstLost, Seq);
+}
+
+int64_t TBatchOperateExecutor::FirstLost() {
+  std::lock_guard<std::mutex> Lock(Order.M);
+  return Order.FirstLost;
 }
 
 void TBatchOperateExecutor::SettleAll(TReport& R) {
@@ -511,7 +590,10 @@ void TBatchOperateExecutor::Settle(TLane& L, TReport& R) {
     E = std::exchange(L.Error, nullptr);
   }
   if (!E) {
-    if (Updating) UnmatchedRows += std::max<int64_t>(0, L.Sent.Count - L.Sent.Matched);
+    if (Updating && CountsEachRow)
+      TallyRowMatches(L.Sent.Each, L.Sent.FirstRow);
+    else if (Updating)
+      UnmatchedRows += std::max<int64_t>(0, L.Sent.Count - L.Sent.Matched);
     CommittedRows += L.Sent.Count;
     TallyServerNotes(L.Sent.Notes, L.Sent.FirstRow);
     L.Sent.Notes.clear();
@@ -521,13 +603,33 @@ void TBatchOperateExecutor::Settle(TLane& L, TReport& R) {
   L.Sent.Notes.clear(); // the replay stores the rows again
   try {
     std::rethrow_exception(E);
+  } catch (const ENotCommitted&) {
+    // A batch before it lost its connection; the loss is reported with that batch.
+    NoteNotStored(L.Sent.FirstRow, L.Sent.FirstRow + L.Sent.Count);
+    LostSeen = true;
+    L.Sent.Records.Clear();
+    return;
   } catch (const std::exception& X) {
     TLog::GetGlobalLogger()->Debug(std::string("TBatchOperateExecutor.ExecureBatch \r\n") + X.what() +
                                    L.Query->SQL());
     if (IsConnectionLost(X)) {
       // Nothing more reaches the server: no replay, no rollback; the batch is not stored.
+      NoteNotStored(L.Sent.FirstRow, L.Sent.FirstRow + L.Sent.Count);
+      MarkLost(L.Sent.Seq);
       L.Sent.Records.Clear();
       if (!R.Other) R.Other = std::make_exception_ptr(LostAt(L.Sent.FirstRow, X));
+      return;
+    }
+    if (L.Sent.Seq > FirstLost()) {
+      // Failed rows after the first row not stored: they stay unsent with it, not replayed.
+      try {
+        if (Transactional && L.Connection->InTransaction()) L.Connection->Rollback();
+      } catch (const std::exception& Y) {
+        TLog::GetGlobalLogger()->Debug(std::string("TBatchOperateExecutor.Settle rollback: ") + Y.what());
+      }
+      NoteNotStored(L.Sent.FirstRow, L.Sent.FirstRow + L.Sent.Count);
+      LostSeen = true;
+      L.Sent.Records.Clear();
       return;
     }
   } catch (...) {
@@ -618,6 +720,7 @@ bool TBatchOperateExecutor::InsertAlone(TLane& L, int Place, std::string& Messag
     TallyServerNotes(Notes, L.Sent.FirstRow + Place);
     return true;
   } catch (const std::exception& E) {
+    if (IsConnectionLost(E)) throw;
     if (Transactional && C->InTransaction()) C->Rollback();
     Message = L.Insert->SQL() + "\r\n" + E.what();
     return false;
@@ -634,26 +737,47 @@ void TBatchOperateExecutor::ReplayRange(TLane& L, int First, int Count, std::str
                                   L.Params[I]->GetValue(static_cast<size_t>(First + K)));
   }
   const bool Tx = Transactional;
-  int64_t Before = (!Tx && Inserting) ? TableRowCount(C) : 0;
+  // The rows before this range are settled: when the connection goes, this one is the first that
+  // did not arrive, and none after it in the batch did.
+  auto Lost = [&](const std::exception& E) {
+    NoteNotStored(L.Sent.FirstRow + First, L.Sent.FirstRow + L.Sent.Count);
+    MarkLost(L.Sent.Seq);
+    return LostAt(L.Sent.FirstRow + First, E);
+  };
+  int64_t Before = 0;
+  try {
+    if (!Tx && Inserting) Before = TableRowCount(C);
+  } catch (const std::exception& E) {
+    if (IsConnectionLost(E)) throw Lost(E);
+    throw;
+  }
   ++ReplayExecutions;
+  std::vector<int64_t> Each;
   try {
     if (Tx) C->StartTransaction();
-    L.Replay->Execute(static_cast<size_t>(Count));
+    L.Replay->Execute(static_cast<size_t>(Count), CountsEachRow ? &Each : nullptr);
     const std::vector<TServerNote> Notes = ReadServerNotes(*C);
     if (Tx) C->Commit();
     CommittedRows += Count;
     TallyServerNotes(Notes, L.Sent.FirstRow + First);
-    if (Updating) UnmatchedRows += std::max<int64_t>(0, Count - L.Replay->RowsAffected());
+    if (Updating && CountsEachRow)
+      TallyRowMatches(Each, L.Sent.FirstRow + First);
+    else if (Updating)
+      UnmatchedRows += std::max<int64_t>(0, Count - L.Replay->RowsAffected());
     return;
   } catch (const std::exception& E) {
-    // The rows before this range are settled: this one is the first that did not arrive.
-    if (IsConnectionLost(E)) throw LostAt(L.Sent.FirstRow + First, E);
+    if (IsConnectionLost(E)) throw Lost(E);
     if (Tx && C->InTransaction()) C->Rollback();
     if (Count == 1) {
       std::string Message = L.Replay->SQL() + "\r\n" + E.what();
       const auto* D = dynamic_cast<const EDatabaseError*>(&E);
-      if (Upserting && D && D->ErrorCode == TMysqlDBHelper::KeyGuardError && InsertAlone(L, First, Message))
-        return;
+      bool Alone = false;
+      if (Upserting && D && D->ErrorCode == TMysqlDBHelper::KeyGuardError) try {
+          Alone = InsertAlone(L, First, Message);
+        } catch (const std::exception& X) {
+          throw Lost(X);
+        }
+      if (Alone) return;
       RecordFailure(L.Sent, First, Message, Positions);
       return;
     }
@@ -671,13 +795,4 @@ void TBatchOperateExecutor::ReplayRange(TLane& L, int First, int Count, std::str
   const int Half = Count / 2;
   ReplayRange(L, First, Half, Positions);
   ReplayRange(L, First + Half, Count - Half, Positions);
-}
-
-EConnectionLost TBatchOperateExecutor::LostAt(int Row, const std::exception& E) const {
-  std::string Where = RowPosition ? RowPosition(Row) : std::string();
-  if (Where.empty()) Where = "row index " + std::to_string(Row);
-  const auto* D = dynamic_cast<const EDatabaseError*>(&E);
-  return EConnectionLost("Lost the connection to the server: " + std::string(E.what()) +
-                             "\r\nThe first row not stored: " + Where,
-                         D ? D->ErrorCode : 0);
 }

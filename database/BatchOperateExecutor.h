@@ -25,12 +25,23 @@
 // triggers; foreign keys; for an append or upsert auto-increment columns and sequences). A
 // failed batch is replayed alone, once the batches on the other connections have ended, and
 // reported in order.
+//
+// Batches commit in the order they were sent, whichever connection runs them: a batch waits for
+// the commit (or the failure) of the batch before it. When a connection is lost, no later batch
+// commits, so the rows stored are those before the first row not stored (but for the rows of a
+// failed batch whose replay the loss cut short); every range of rows that is not stored is kept
+// in NotStored for the report, the rows of the batch being filled among them.
+//
+// An Update by a key that is not unique (CountsEachRow) runs the rows of a batch one by one, so
+// that each row's count of changed table rows is known.
 #include "database/DBWriteExecutor.h"
 #include "database/RecordList.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <unordered_set>
 
 class TBatchOperateExecutor : public TDBWriteExecutor {
@@ -49,6 +60,7 @@ public:
   void ExecuteRow(int Row) override;
   void SetValue(int Row, int Column, const std::string& Value) override;
   void BeginRow() override;
+  bool RowValueIsNull(int Column) const override;
 
   // Array executions sent by replays (diagnostics and tests).
   int ReplayExecutions = 0;
@@ -71,7 +83,18 @@ private:
     int FirstRow = 0;
     int64_t Before = 0;             // table rows before it ran (inserts into tables without transactions)
     int64_t Matched = 0;            // rows the statements reached (updates)
+    std::vector<int64_t> Each;      // the same per row (CountsEachRow)
     std::vector<TServerNote> Notes; // of the statement that stored it
+    int64_t Seq = 0;                // its place in the order of commits
+  };
+  // Raised by a batch that did not commit because a batch before it lost its connection.
+  struct ENotCommitted {};
+  // The order in which batches commit.
+  struct TCommitOrder {
+    std::mutex M;
+    std::condition_variable CV;
+    int64_t Next = 0;              // the batch whose turn it is
+    int64_t FirstLost = INT64_MAX; // the first batch that lost its connection: none after it commits
   };
   // A connection that runs batches, one at a time, with the statement prepared on it.
   struct TLane {
@@ -103,8 +126,16 @@ private:
 
   // Sends the filled batch (Count rows); with Wait, waits for it before returning.
   void Send(int Count, bool Wait);
-  // Runs the lane's batch on the server; raises what the server raised.
+  // Runs the lane's batch on the server and commits it in its turn; raises what the server
+  // raised, or ENotCommitted.
   void RunSent(TLane& L);
+  // Waits for the turn of batch Seq to commit; true when no batch before it lost its connection.
+  bool WaitTurn(int64_t Seq);
+  // Ends the turn of batch Seq; Lost when its connection is gone.
+  void EndTurn(int64_t Seq, bool Lost);
+  // Batch Seq lost its connection: no batch after it is stored.
+  void MarkLost(int64_t Seq);
+  int64_t FirstLost();
   // Waits for the lane's batch; a failed one is rolled back and replayed.
   void Settle(TLane& L, TReport& Report);
   // Waits for every batch still out, oldest first.
@@ -114,8 +145,6 @@ private:
   void Raise(TReport& Report);
   // Replays rows [First, First + Count) of the lane's batch; failed rows go to the error lists.
   void ReplayRange(TLane& L, int First, int Count, std::string& Positions);
-  // The loss of the connection, naming the first row of the load that was not stored.
-  EConnectionLost LostAt(int Row, const std::exception& E) const;
   void RecordFailure(TSentBatch& B, int Place, const std::string& Message, std::string& Positions);
   // An upsert row that met another row through a unique index other than its key, run alone as a
   // plain insert: it arrives (true) or fails with the server's duplicate message, which names the
@@ -137,9 +166,12 @@ private:
   std::unordered_set<int64_t> FillKeys;
   bool FillKeysKnown = true;
   int64_t FillKeyMin = INT64_MAX, FillKeyMax = INT64_MIN;
-  int KeyColumn = -1;   // the key, tracked when there are several lanes
-  int Pending = 0;      // rows executed since the last batch
-  std::string CountSql; // counts the table's rows; built once, also used on the worker
+  TCommitOrder Order;
+  int64_t SentCount = 0; // batches sent, the sequence of the next
+  bool LostSeen = false; // a connection was lost: nothing more is sent
+  int KeyColumn = -1;    // the key, tracked when there are several lanes
+  int Pending = 0;       // rows executed since the last batch
+  std::string CountSql;  // counts the table's rows; built once, also used on the worker
   bool Inserting = true;
   bool Updating = false;
   bool Upserting = false;

@@ -4,6 +4,9 @@
 #include "database/DBObjectFactory.h"
 #include "platform/db/Query.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/StrUtils.h"
+
+#include <algorithm>
 
 void TDBTableStruct::SetDBObjectFactory(TDBObjectFactory* Factory) {
   DBObjectFactory = Factory;
@@ -20,6 +23,7 @@ void TDBTableStruct::FillStruct() {
   ColumnTypes.Clear();
   for (size_t I = 0; I < Types.Count(); ++I)
     ColumnTypes.Add(Types.Names(I), Types.ValueFromIndex(I));
+  GeneratedFieldNames = D->GetGeneratedColumns(SchemaName, TableName);
   const std::string S = D->GetSelectTableSql(SchemaName, TableName) + " where 1=0";
   L->Info("TDBTableStruct.FillStruct, FetchFieldNamesAndTypes: " + S);
   FetchFieldNamesAndTypes(S);
@@ -35,9 +39,13 @@ void TDBTableStruct::FetchFieldNamesAndTypes(const std::string& Sql) {
   Q.Open();
   for (size_t I = 0; I < Q.FieldCount(); ++I) {
     const TField& F = Q.Fields(I);
+    FieldTypes[F.FieldName] = F.DataType;
+    // A generated column is never written: the sheet's columns fill the others in table order.
+    if (std::any_of(GeneratedFieldNames.begin(), GeneratedFieldNames.end(),
+                    [&](const std::string& G) { return platform::rtl::SameText(G, F.FieldName); }))
+      continue;
     FieldNames.push_back(F.FieldName);
     AllFieldNames.push_back(F.FieldName);
-    FieldTypes[F.FieldName] = F.DataType;
   }
   Q.Close();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A table structure filled from an existing database table: its columns, their database types
-// and field types, read without fetching a row.
+// and field types, read without fetching a row. Generated columns are set apart: the load never
+// writes them.
 #include "session/TableStruct.h"
 
 class TDBObjectFactory;

@@ -108,6 +108,16 @@ void TDBWriteExecutor::ConvertValue(int Column, TFieldType Type, const std::stri
       throw EConvertError("'" + V + "' is not a valid boolean value (column " + FieldName(Column) + ")");
     return SetInt(Out, B ? 1 : 0);
   }
+  if ((IsIntegerType(Type) || IsFloatType(Type)) && CellValue && CellValue->IsNumber()) {
+    // The number the cell holds, whatever its format shows.
+    Out.Kind = platform::db::ValueKind::Text;
+    Out.Int = 0;
+    Out.Float = 0;
+    SqlCreator->CellNumberInto(Column, CellValue->Value, Out.Text);
+    int64_t I = 0;
+    if (PlainInt64(Out.Text, I)) SetInt(Out, I);
+    return;
+  }
   if (IsIntegerType(Type) || IsFloatType(Type)) {
     // A plain number in a column that takes plain numbers as they are (nearly every cell) is its
     // own number text: no trimmed copy, no parse.
@@ -126,20 +136,22 @@ void TDBWriteExecutor::ConvertValue(int Column, TFieldType Type, const std::stri
       // SQL file: binding NULL instead would lose the cell without a trace.
       throw EConvertError("'" + V + "' is not a number (column " + FieldName(Column) + ")");
     }
-    if (IsIntegerType(Type)) {
-      // 1e5 or 12.0 for an integer column: the integer itself when it is one exactly.
-      double D = std::strtod(S.c_str(), nullptr);
-      if (std::floor(D) == D && std::fabs(D) < 9007199254740992.0)
-        return SetInt(Out, static_cast<int64_t>(D));
+    if (SqlCreator->TakesWholeNumbersAt(Column)) {
+      // 1e5 or 12.0 for an integer column is the integer itself; a fraction is rounded as the
+      // server rounds it, and the log says so.
+      std::string Whole = S;
+      SqlCreator->WholeNumberInto(Column, Whole);
+      if (PlainInt64(Whole, I)) return SetInt(Out, I);
+      return SetText(Out, std::move(Whole));
     }
     // Other numbers travel as their text: the server reads decimals exactly.
     return SetText(Out, S);
   }
-  if (IsDateTimeFieldType(Type) && CellDate) {
+  if (IsDateTimeFieldType(Type) && CellValue && !CellValue->IsNumber()) {
     Out.Kind = platform::db::ValueKind::Text;
     Out.Int = 0;
     Out.Float = 0;
-    SqlCreator->CellDateInto(Column, *CellDate, false, Out.Text); // keeps the element's buffer
+    SqlCreator->CellDateInto(Column, *CellValue, false, Out.Text); // keeps the element's buffer
     return;
   }
   if (IsDateTimeFieldType(Type)) {
@@ -152,6 +164,28 @@ void TDBWriteExecutor::ConvertValue(int Column, TFieldType Type, const std::stri
   }
   if (V.size() > 4000 && ProviderLower() == "sql server") return SetText(Out, V.substr(0, 4000));
   SetText(Out, V);
+}
+
+void TDBWriteExecutor::TallyRowMatches(const std::vector<int64_t>& Each, int FirstRow) {
+  for (size_t I = 0; I < Each.size(); ++I) {
+    if (Each[I] == 0) ++UnmatchedRows;
+    if (Each[I] < 2) continue;
+    if (MultiMatchRows++ == 0) {
+      const int Row = FirstRow + static_cast<int>(I);
+      MultiMatchFirst = RowPosition ? RowPosition(Row) : std::string();
+      if (MultiMatchFirst.empty()) MultiMatchFirst = "row index " + std::to_string(Row);
+    }
+    MultiMatchTableRows += Each[I];
+  }
+}
+
+EConnectionLost TDBWriteExecutor::LostAt(int Row, const std::exception& E) const {
+  std::string Where = RowPosition ? RowPosition(Row) : std::string();
+  if (Where.empty()) Where = "row index " + std::to_string(Row);
+  const auto* D = dynamic_cast<const EDatabaseError*>(&E);
+  return EConnectionLost("Lost the connection to the server: " + std::string(E.what()) +
+                             "\r\nThe first row not stored: " + Where,
+                         D ? D->ErrorCode : 0);
 }
 
 void TDBWriteExecutor::RaiseIfConnectionLost(const std::exception& E) {

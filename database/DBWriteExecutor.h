@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TDBWriteExecutor {
@@ -33,6 +34,16 @@ public:
   int ErrorsToAllow = 0;
   // Rows of an Update whose key matched no row of the table.
   int64_t UnmatchedRows = 0;
+  // Set before Prepare for an Update whose key is not known to be unique: each row's statement
+  // is counted on its own, so that a row that changed several table rows and one that changed
+  // none are each seen (UnmatchedRows and the three below).
+  bool CountsEachRow = false;
+  int64_t MultiMatchRows = 0;      // rows that changed more than one table row
+  int64_t MultiMatchTableRows = 0; // the table rows those changed
+  std::string MultiMatchFirst;     // where the first of them was
+  // The writer rows (from, to: one past the last) that were sent or taken but are not stored
+  // because the connection was lost; in the order they were found.
+  std::vector<std::pair<int, int>> NotStored;
   // The source position of a writer row (may be empty).
   std::function<std::string(int Row)> RowPosition;
   // Rows this executor's statements have stored for good (committed, or sent to a table without
@@ -48,15 +59,18 @@ public:
   virtual void Finish() = 0;
   virtual void ExecuteRow(int Row) = 0;
   virtual void SetValue(int Row, int Column, const std::string& Value) = 0;
-  // Whether a cell's date value can go to the column as it is (a date or time column).
-  virtual bool TakesCellDate(int Column) const {
-    return SqlCreator && SqlCreator->TakesCellDateAt(Column, false);
+  // Which values of the cells can go to the column as they are (dates to a date or time column,
+  // numbers to a number column).
+  virtual TCellValueUse CellValueUse(int Column) const {
+    return SqlCreator ? SqlCreator->CellValueUseAt(Column, false) : TCellValueUse::None;
   }
-  // Set around a SetValue whose cell holds a date, for a column that TakesCellDate: the value
-  // goes to the column as that date, and the text stays what the bad-row file shows.
-  const TCellDate* CellDate = nullptr;
+  // Set around a SetValue whose cell holds a value of the kind the column's CellValueUse takes:
+  // the value goes to the column as it is, and the text stays what the bad-row file shows.
+  const TCellValue* CellValue = nullptr;
   // Null for the column: the null mark of a column whose expression takes one, else null.
   void SetNullOf(int Column, platform::db::Value& Out) const;
+  // Whether the value of the row being filled for the column is null (after SetValue).
+  virtual bool RowValueIsNull(int /*Column*/) const { return false; }
   virtual void BeginRow() {}
   virtual void SetQuery(TUniQuery* Value) { Query = Value; }
 
@@ -78,14 +92,28 @@ public:
   std::vector<std::string> ServerNoteReport() const;
 
   // The typed parameter value of a cell text for a column of the given field type: null
-  // markers and NULLIF values, numbers (integers as 64-bit integers), Booleans, dates through
-  // the column's date format, large objects. Raises on a date that its format cannot read.
+  // markers and NULLIF values, numbers (integers as 64-bit integers; a fraction for a whole-number
+  // column rounded), Booleans, dates through the column's date format, large objects; the value
+  // CellValue points to instead of the text when it is set. Raises on a date that its format
+  // cannot read.
   platform::db::Value ConvertValue(int Column, TFieldType Type, const std::string& Value);
   // The same into a value that is filled in place (a parameter's array element). On an error the
   // value is left as it was.
   void ConvertValue(int Column, TFieldType Type, const std::string& Value, platform::db::Value& Out);
 
 protected:
+  // The rows each statement of rows from the writer's row FirstRow affected: those that matched
+  // none and those that changed several table rows are counted.
+  void TallyRowMatches(const std::vector<int64_t>& Each, int FirstRow);
+  // Whether a bound value is null for its column (null, or the null mark).
+  static bool IsNullValue(const platform::db::Value& V) {
+    return V.IsNull() || (V.Kind == platform::db::ValueKind::Text && V.Text == TSqlCreator::NullDateMark);
+  }
+  // The loss of the connection, naming the first row of the load that was not stored.
+  EConnectionLost LostAt(int Row, const std::exception& E) const;
+  void NoteNotStored(int From, int To) {
+    if (To > From) NotStored.emplace_back(From, To);
+  }
   void FirstRowsGo() {
     if (!BeforeFirstRows) return;
     BeforeFirstRows();

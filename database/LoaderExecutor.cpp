@@ -42,9 +42,9 @@ void TLoaderExecutor::SetValue(int, int Column, const std::string& V) {
       platform::db::Value X = ConvertValue(Column, T, V);
       if (X.IsNull()) throw EConvertError("'" + V + "' is not a valid number");
       Cell = platform::db::ValueToText(X);
-    } else if (IsDateTimeFieldType(T) && CellDate) {
+    } else if (IsDateTimeFieldType(T) && CellValue && !CellValue->IsNumber()) {
       std::string Text;
-      SqlCreator->CellDateInto(Column, *CellDate, true, Text);
+      SqlCreator->CellDateInto(Column, *CellValue, true, Text);
       Cell = std::move(Text);
     } else if (IsDateTimeFieldType(T)) {
       Cell = platform::db::DateTimeToSqlText(SqlCreator->ParseDateValue(Column, V));

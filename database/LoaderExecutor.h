@@ -14,8 +14,8 @@ public:
   void Finish() override;
   void SetValue(int Row, int Column, const std::string& Value) override;
   // The loader's fields carry dates as text: a cell's date goes as its own.
-  bool TakesCellDate(int Column) const override {
-    return SqlCreator && SqlCreator->TakesCellDateAt(Column, true);
+  TCellValueUse CellValueUse(int Column) const override {
+    return SqlCreator ? SqlCreator->CellValueUseAt(Column, true) : TCellValueUse::None;
   }
   void ExecuteRow(int Row) override;
 

@@ -96,6 +96,23 @@ TNameValueList TMysqlDBDictionary::GetDBFieldTypes(const std::string& schema, co
   return out;
 }
 
+std::vector<std::string> TMysqlDBDictionary::GetGeneratedColumns(const std::string& schema,
+                                                                 const std::string& table) {
+  // EXTRA says "VIRTUAL GENERATED" or "STORED GENERATED" (MariaDB and MySQL alike); MySQL's
+  // "DEFAULT_GENERATED" marks a column with an expression default, which takes values.
+  auto q = NewQuery();
+  q->SetSQL("SELECT COLUMN_NAME FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA=:schema and TABLE_NAME "
+            "=:table and (upper(EXTRA) like '%VIRTUAL GENERATED%' or upper(EXTRA) like '%STORED GENERATED%' "
+            "or upper(EXTRA) like '%PERSISTENT GENERATED%') ORDER BY ORDINAL_POSITION");
+  q->ParamByName("schema").SetAsString(schema);
+  q->ParamByName("table").SetAsString(table);
+  q->Open();
+  std::vector<std::string> out;
+  for (; !q->Eof(); q->Next())
+    out.push_back(q->FieldByName("COLUMN_NAME").AsString());
+  return out;
+}
+
 std::unique_ptr<TTableInfo> TMysqlDBDictionary::GetTableInfo(const std::string& schema,
                                                              const std::string& table) {
   TLog::GetGlobalLogger()->Info("TMysqlDBDictionary.GetTableInfo: " + schema + "." + table);

@@ -12,6 +12,8 @@ public:
   }
   // column = full column type in lower case (varchar(50), int(11) unsigned), in column order.
   TNameValueList GetDBFieldTypes(const std::string& schema, const std::string& table) override;
+  // VIRTUAL and STORED (PERSISTENT) generated columns.
+  std::vector<std::string> GetGeneratedColumns(const std::string& schema, const std::string& table) override;
   std::unique_ptr<TTableInfo> GetTableInfo(const std::string& schema, const std::string& table) override;
 };
 

@@ -28,6 +28,7 @@ void TOneByOneExecutor::Prepare() {
   UseUnicode = ReadUseUnicode();
   TUniConnection* C = Query->Connection();
   if (UsesTransaction() && C->InTransaction()) C->Rollback();
+  Updating = SqlCreator->TableStruct && SqlCreator->TableStruct->Load() == TLoadType::Update;
   const std::string Sql = SqlCreator->BuildLoadSql();
   InsertSql = SqlCreator->TableStruct && SqlCreator->TableStruct->Load() == TLoadType::Upsert
                   ? SqlCreator->BuildInsertSql()
@@ -49,6 +50,27 @@ void TOneByOneExecutor::Prepare() {
   Uncommitted.clear();
 }
 
+bool TOneByOneExecutor::RowValueIsNull(int Column) const {
+  const size_t C = static_cast<size_t>(Column);
+  return C < Params.size() && IsNullValue(Params[C]->GetValue(0));
+}
+
+void TOneByOneExecutor::Lost(const std::exception& E, int Row) {
+  int First = Row;
+  for (const auto& S : Uncommitted) {
+    NoteNotStored(S.Row, S.Row + 1);
+    if (First < 0 || S.Row < First) First = S.Row;
+  }
+  Uncommitted.clear();
+  if (Row >= 0) NoteNotStored(Row, Row + 1);
+  if (First < 0) {
+    const auto* D = dynamic_cast<const EDatabaseError*>(&E);
+    throw EConnectionLost("Lost the connection to the server: " + std::string(E.what()),
+                          D ? D->ErrorCode : 0);
+  }
+  throw LostAt(First, E);
+}
+
 void TOneByOneExecutor::SetValue(int, int Column, const std::string& Value) {
   const std::string& N = FieldName(Column);
   TParam* P = Params.at(static_cast<size_t>(Column));
@@ -66,6 +88,10 @@ void TOneByOneExecutor::SetValue(int, int Column, const std::string& Value) {
 void TOneByOneExecutor::Commit() {
   Query->Connection()->Commit();
   CommittedRows += static_cast<int64_t>(Uncommitted.size());
+  // Each row is its own statement: its count says whether it matched table rows, and how many.
+  if (Updating)
+    for (const auto& S : Uncommitted)
+      TallyRowMatches({S.Affected}, S.Row);
   Uncommitted.clear();
 }
 
@@ -84,6 +110,7 @@ void TOneByOneExecutor::RerunLostTransaction() {
       Params[I]->SetValue(0, R.Values[I]);
     try {
       Query->ExecSQL();
+      R.Affected = Query->RowsAffected();
       Uncommitted.push_back(std::move(R));
     } catch (const std::exception& E) {
       ++RerunErrorCount;
@@ -99,6 +126,7 @@ void TOneByOneExecutor::ExecuteRow(int Row) {
   RowIndex = Row;
   const bool Tx = UsesTransaction();
   FirstRowsGo();
+  bool Done = false; // the row's own statement went through
   try {
     try {
       Query->ExecSQL();
@@ -118,10 +146,15 @@ void TOneByOneExecutor::ExecuteRow(int Row) {
         Query->ExecSQL();
       }
     }
-    if (!Tx) ++CommittedRows;
+    Done = true;
+    if (!Tx) {
+      ++CommittedRows;
+      if (Updating) TallyRowMatches({Query->RowsAffected()}, Row);
+    }
     if (Tx) {
       TSentRow S;
       S.Row = Row;
+      S.Affected = Query->RowsAffected();
       S.Values.reserve(Params.size());
       for (auto* P : Params)
         S.Values.push_back(P->GetValue(0));
@@ -131,11 +164,12 @@ void TOneByOneExecutor::ExecuteRow(int Row) {
         Query->Connection()->StartTransaction();
       }
     }
-  } catch (const EConnectionLost&) {
-    AllDateText.clear();
-    throw;
   } catch (const std::exception& E) {
-    RaiseIfConnectionLost(E);
+    if (IsConnectionLost(E)) {
+      AllDateText.clear();
+      // A row whose own statement went through is stored or kept for the commit, counted there.
+      Lost(E, Done ? -1 : Row);
+    }
     if (Row <= 20 && !AllDateText.empty())
       TLog::GetGlobalLogger()->Error("In TUniDBWriter.Write, All Date: " + AllDateText);
     AllDateText.clear();
@@ -161,9 +195,12 @@ void TOneByOneExecutor::InsertAlone() {
 }
 
 void TOneByOneExecutor::Finish() {
-  if (UsesTransaction() && Query->Connection()->InTransaction()) {
-    if (Query->Connection()->ServerInTransaction() == 0 && !Uncommitted.empty()) RerunLostTransaction();
-    Commit();
-  }
   AllDateText.clear();
+  if (UsesTransaction() && Query->Connection()->InTransaction()) try {
+      if (Query->Connection()->ServerInTransaction() == 0 && !Uncommitted.empty()) RerunLostTransaction();
+      Commit();
+    } catch (const std::exception& E) {
+      if (IsConnectionLost(E)) Lost(E, -1);
+      throw;
+    }
 }

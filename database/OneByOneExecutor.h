@@ -25,6 +25,7 @@ public:
   void ExecuteRow(int Row) override;
   void SetValue(int Row, int Column, const std::string& Value) override;
   void SetQuery(TUniQuery* Value) override;
+  bool RowValueIsNull(int Column) const override;
 
   // Rows sent again after the server ended a transaction, and those that failed then.
   int RerunRowCount = 0;
@@ -32,6 +33,10 @@ public:
 
 private:
   bool UsesTransaction() const;
+  // The connection is gone at the writer's row Row (-1: at a commit): the rows of the open
+  // transaction and that row are not stored.
+  [[noreturn]] void Lost(const std::exception& E, int Row);
+  bool Updating = false;
   void Commit();
   // Sends the rows of the lost transaction again in a new one.
   void RerunLostTransaction();
@@ -42,6 +47,7 @@ private:
 
   struct TSentRow {
     int Row = 0;
+    int64_t Affected = 0; // the table rows its statement reached
     std::vector<platform::db::Value> Values;
   };
   std::vector<TSentRow> Uncommitted; // the rows of the open transaction

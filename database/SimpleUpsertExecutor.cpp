@@ -11,9 +11,12 @@ void TSimpleUpsertExecutor::Prepare() {
 }
 
 void TSimpleUpsertExecutor::SetValue(int, int Column, const std::string& Value) {
-  if (CellDate) {
-    UpdateTemplate.SetDate(Column, *CellDate);
-    InsertTemplate.SetDate(Column, *CellDate);
+  if (CellValue) {
+    // One literal for both statements: a rounded number is counted once.
+    bool Whole = false;
+    const std::string Literal = SqlCreator->HeldLiteral(Column, Value, *CellValue, Whole);
+    UpdateTemplate.SetLiteral(Column, Literal, Whole);
+    InsertTemplate.SetLiteral(Column, Literal, Whole);
     return;
   }
   UpdateTemplate.Set(Column, Value);

@@ -11,9 +11,9 @@ public:
   void Prepare() override;
   void Finish() override {}
   void SetValue(int Row, int Column, const std::string& Value) override;
-  // Values are written into the statement: a date goes as its literal.
-  bool TakesCellDate(int Column) const override {
-    return SqlCreator && SqlCreator->TakesCellDateAt(Column, true);
+  // Values are written into the statement: a number or a date goes as its literal.
+  TCellValueUse CellValueUse(int Column) const override {
+    return SqlCreator ? SqlCreator->CellValueUseAt(Column, true) : TCellValueUse::None;
   }
   void ExecuteRow(int Row) override;
 };

@@ -7,11 +7,14 @@
 #include "database/DataStructUtil.h"
 #include "database/MysqlDBHelper.h"
 #include "database/StructDateFormatParser.h"
+#include "platform/db/DataSetUtils.h"
 #include "platform/db/Value.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
+#include "session/DataWriter.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -56,22 +59,35 @@ TDateFormatParser& TSqlCreator::DateParser() {
 
 void TSqlTemplate::Begin() {
   Filled = Unset;
+  Nulls.assign(Filled.size(), 0);
+}
+
+bool TSqlTemplate::IsNullAt(int Column) const {
+  return Column >= 0 && static_cast<size_t>(Column) < Nulls.size() && Nulls[static_cast<size_t>(Column)];
 }
 
 void TSqlTemplate::Set(int Column, const std::string& Value) {
   if (Column < 0 || Column >= static_cast<int>(Filled.size()))
     throw EListError("List index out of bounds (" + std::to_string(Column) + ")");
   bool Whole = false;
-  std::string L = Creator->ValueLiteral(Column, Value, Whole);
-  const auto& C = Creator->Columns[static_cast<size_t>(Column)];
-  Filled[static_cast<size_t>(Column)] = Whole ? L : C.ExprHead + L + C.ExprTail;
+  const std::string L = Creator->ValueLiteral(Column, Value, Whole);
+  SetLiteral(Column, L, Whole);
 }
 
-void TSqlTemplate::SetDate(int Column, const TCellDate& Date) {
-  std::string& Out = Filled[static_cast<size_t>(Column)];
-  Creator->CellDateInto(Column, Date, true, Out);
-  Out.insert(Out.begin(), '\'');
-  Out += '\'';
+void TSqlTemplate::SetHeld(int Column, const std::string& Shown, const TCellValue& Held) {
+  if (Column < 0 || Column >= static_cast<int>(Filled.size()))
+    throw EListError("List index out of bounds (" + std::to_string(Column) + ")");
+  bool Whole = false;
+  const std::string L = Creator->HeldLiteral(Column, Shown, Held, Whole);
+  SetLiteral(Column, L, Whole);
+}
+
+void TSqlTemplate::SetLiteral(int Column, const std::string& Literal, bool WholeExpr) {
+  if (Column < 0 || Column >= static_cast<int>(Filled.size()))
+    throw EListError("List index out of bounds (" + std::to_string(Column) + ")");
+  const auto& C = Creator->Columns[static_cast<size_t>(Column)];
+  if (static_cast<size_t>(Column) < Nulls.size()) Nulls[static_cast<size_t>(Column)] = Literal == "null";
+  Filled[static_cast<size_t>(Column)] = WholeExpr ? Literal : C.ExprHead + Literal + C.ExprTail;
 }
 
 std::string TSqlTemplate::Render() const {
@@ -136,6 +152,8 @@ void TSqlCreator::Prepare() {
       C.NullIfUpper = UpperCase(S.NullIfs.ValueFromIndex(NI));
     }
     C.DateFormat = S.DateFormats.Values(C.Name);
+    C.Whole = C.Type == ftSmallint || C.Type == ftInteger || C.Type == ftWord || C.Type == ftAutoInc ||
+              C.Type == ftLargeint;
   }
   // Value expressions.
   ValueExprs.clear();
@@ -245,6 +263,33 @@ std::string TSqlCreator::InsertText(const std::vector<std::string>& Exprs) {
     Vals += Exprs[I];
   }
   return "insert into " + GetQualifiedTableName() + " (" + Cols + ") " + CRLF + "  values (" + Vals + ") ";
+}
+
+void TSqlCreator::NoteNullKey(const std::string& Where) {
+  if (NullKeyRows++ == 0) NullKeyFirst = Where;
+}
+
+std::string TSqlCreator::NullKeyReport() {
+  if (NullKeyRows == 0) return "";
+  TTableStruct& S = Struct();
+  const int K = UpdateKeyColumn();
+  const std::string Key = K < 0 ? S.UpdateKey : S.FieldNames[static_cast<size_t>(K)];
+  const bool Upsert = S.Load() == TLoadType::Upsert;
+  std::string Text = "Warning: " + std::to_string(NullKeyRows) +
+                     (NullKeyRows == 1 ? " row of the " : " rows of the ") + (Upsert ? "Upsert" : "Update") +
+                     (NullKeyRows == 1 ? " has" : " have") + " no update key (NULL in " + Key + ")";
+  if (!NullKeyFirst.empty()) Text += ", first at " + NullKeyFirst;
+  Text += ": a row without a key matches no row of the table";
+  if (Upsert) Text += " and is inserted as a new row by every run";
+  return Text;
+}
+
+void TSqlCreator::RefuseGeneratedColumns(const std::string& Outcome) {
+  const std::string Generated = Struct().FirstGeneratedField();
+  if (!Generated.empty())
+    throw ERunRefused("Column " + Generated + " is a generated column of the table " +
+                      GetQualifiedTableName() + ": the server computes its values, so it cannot be loaded; " +
+                      Outcome);
 }
 
 int TSqlCreator::UpdateKeyColumn() const {
@@ -439,13 +484,78 @@ bool TSqlCreator::IsZeroDateOrNull(const std::string& Value) {
          (V.size() == 3 && platform::rtl::SameText(V, "N/A")) || IsZeroDateText(V);
 }
 
-bool TSqlCreator::TakesCellDateAt(int Column, bool Literal) const {
-  if (Column < 0 || static_cast<size_t>(Column) >= Columns.size()) return false;
+TCellValueUse TSqlCreator::CellValueUseAt(int Column, bool Literal) const {
+  if (Column < 0 || static_cast<size_t>(Column) >= Columns.size()) return TCellValueUse::None;
   const TColumn& C = Columns[static_cast<size_t>(Column)];
-  return C.IsDate && !LobColumns.count(C.Name) && (Literal || C.DateTake != TColumn::NoDate);
+  if (LobColumns.count(C.Name)) return TCellValueUse::None;
+  if (C.IsDate) return Literal || C.DateTake != TColumn::NoDate ? TCellValueUse::Dates : TCellValueUse::None;
+  // Yes/no columns read the words a cell shows.
+  if (NumericColumns.count(C.Name) && C.Type != ftBoolean) return TCellValueUse::Numbers;
+  return TCellValueUse::None;
 }
 
-void TSqlCreator::CellDateInto(int Column, const TCellDate& Date, bool Literal, std::string& Out) const {
+std::string TSqlCreator::HeldLiteral(int Column, const std::string& Shown, const TCellValue& Held,
+                                     bool& WholeExpr) {
+  const TColumn& C = Columns.at(static_cast<size_t>(Column));
+  WholeExpr = C.IsDate;
+  if (IsNullText(Shown) || IsNullIfValueAt(Column, Shown)) return "null";
+  std::string L;
+  if (Held.IsNumber()) {
+    // Written unquoted, as a number text of the column is.
+    WholeExpr = false;
+    CellNumberInto(Column, Held.Value, L);
+    return L;
+  }
+  CellDateInto(Column, Held, true, L);
+  return "'" + L + "'";
+}
+
+namespace {
+// Whether a plain number text has a fraction: a digit other than 0 after its point (with an
+// exponent, whether its double is whole).
+bool HasFraction(const std::string& Number) {
+  if (Number.find_first_of("eE") != std::string::npos) {
+    const double D = std::strtod(Number.c_str(), nullptr);
+    return std::isfinite(D) && D != std::trunc(D);
+  }
+  const size_t Point = Number.find('.');
+  return Point != std::string::npos && Number.find_first_not_of('0', Point + 1) != std::string::npos;
+}
+} // namespace
+
+void TSqlCreator::CellNumberInto(int Column, double Value, std::string& Out) {
+  Out = platform::db::ValueToText(platform::db::Value::FromFloat(Value));
+  if (TakesWholeNumbersAt(Column)) WholeNumberInto(Column, Out);
+}
+
+void TSqlCreator::WholeNumberInto(int Column, std::string& Number) {
+  // "12" stays as it is; "12.0" and "1e+20" are whole numbers written another way.
+  if (Number.find_first_of(".eE") == std::string::npos) return;
+  const bool Fraction = HasFraction(Number);
+  std::string Whole = FormatDisplayValue("#0", Number);
+  if (Fraction && static_cast<size_t>(Column) < Columns.size()) {
+    if (Roundings.size() < Columns.size()) Roundings.resize(Columns.size());
+    TRounding& R = Roundings[static_cast<size_t>(Column)];
+    if (R.Count++ == 0) {
+      const std::string Where = RowWhere ? RowWhere() : std::string();
+      R.First = (Where.empty() ? std::string() : " at " + Where) + ": " + Number + " stored as " + Whole;
+    }
+  }
+  Number = std::move(Whole);
+}
+
+std::vector<std::string> TSqlCreator::TakeRoundingReport() {
+  std::vector<std::string> Lines;
+  for (size_t I = 0; I < Roundings.size() && I < Columns.size(); ++I)
+    if (Roundings[I].Count > 0)
+      Lines.push_back("Warning: column " + Columns[I].Name + ": " + std::to_string(Roundings[I].Count) +
+                      (Roundings[I].Count == 1 ? " value" : " values") + " rounded to whole numbers, first" +
+                      Roundings[I].First);
+  Roundings.clear();
+  return Lines;
+}
+
+void TSqlCreator::CellDateInto(int Column, const TCellValue& Date, bool Literal, std::string& Out) const {
   const TColumn& C = Columns.at(static_cast<size_t>(Column));
   if (!CellDateText(Date, C.Type == ftTime, Out))
     throw EConvertError("The date of the cell lies outside the years 1 to 9999 (column " + C.Name + ")");
@@ -694,6 +804,7 @@ std::string TSqlCreator::ValueLiteral(int Column, const std::string& Value, bool
     // Written unquoted, so it must be a number and nothing else.
     if (!IsPlainNumberLiteral(N))
       throw EConvertError("'" + Value + "' is not a number (column " + C.Name + ")");
+    if (C.Whole) WholeNumberInto(Column, N);
     return N;
   }
   return "'" + DBHelper->EscapeString(Value) + "'";

@@ -11,7 +11,7 @@
 #include "database/DBHelper.h"
 #include "database/NumberFormatParser.h"
 #include "platform/db/FieldType.h"
-#include "session/CellDate.h"
+#include "session/CellValue.h"
 #include "session/SampleRows.h"
 #include "session/TableStruct.h"
 #include "source/DateFormatParser.h"
@@ -31,10 +31,14 @@ public:
   void Begin();
   // Raises EConvertError when the value cannot become a literal of its column.
   void Set(int Column, const std::string& Value);
-  // A cell's date value as the literal of a date or time column.
-  void SetDate(int Column, const TCellDate& Date);
+  // A cell's number or date as the literal of a column that takes it (TSqlCreator::HeldLiteral).
+  void SetHeld(int Column, const std::string& Shown, const TCellValue& Held);
+  // A literal made once for several statements; WholeExpr as ValueLiteral sets it.
+  void SetLiteral(int Column, const std::string& Literal, bool WholeExpr);
   std::string Render() const;
   int ColumnCount() const { return static_cast<int>(Filled.size()); }
+  // Whether the column's value of this row is null (set to a null marker or a NULLIF value).
+  bool IsNullAt(int Column) const;
 
 private:
   friend class TSqlCreator;
@@ -46,6 +50,7 @@ private:
   std::vector<Segment> Segments;
   std::vector<std::string> Filled; // per column: the text of its slot for this row
   std::vector<std::string> Unset;  // per column: the slot's text when no value was set
+  std::vector<char> Nulls;         // per column: this row's value is null
 };
 
 class TSqlCreator {
@@ -76,6 +81,9 @@ public:
   bool UpsertSetsInsertedValues = false;
   // Where notes on how values are read go: the run's log.
   std::function<void(const std::string&)> OnWarning;
+  // Set by the writer: where the row whose values are being set comes from, for the notes on
+  // its values.
+  std::function<std::string()> RowWhere;
 
   void SetTableStruct(TTableStruct* Value);
   void Prepare();
@@ -100,6 +108,20 @@ public:
   TFieldType GetColumnFieldType(int Column) const;
   std::string GetColumnDBType(int Column) const;
   bool HasLobColumns() const { return !LobColumns.empty(); }
+  // Rows of an Update or Upsert whose update key is null match no row of the table (an Upsert
+  // inserts them anew on every run): each writer notes them as it writes them, from the value it
+  // sends, and says so once at the end of the load with the line of NullKeyReport (empty: none).
+  void ResetNullKeys() {
+    NullKeyRows = 0;
+    NullKeyFirst.clear();
+  }
+  void NoteNullKey(const std::string& Where);
+  std::string NullKeyReport();
+  int64_t NullKeyRows = 0;
+  std::string NullKeyFirst;
+  // Raises ERunRefused, its message ending in Outcome, when a mapped column is a generated column
+  // of the table: the server refuses every value for it.
+  void RefuseGeneratedColumns(const std::string& Outcome);
   // The column index of the update key (compared in upper case), -1 when it names no column.
   int UpdateKeyColumn() const;
   bool IsNullIfValue(const std::string& Name, const std::string& Value) const;
@@ -125,13 +147,33 @@ public:
   // literal replaces the column's whole value expression (null dates, the current-time function)
   // instead of its placeholder. Raises EConvertError when the value cannot be a literal.
   std::string ValueLiteral(int Column, const std::string& Value, bool& WholeExpr);
-  // Whether a cell's date value can go to the column: Literal for a value written into the
-  // statement's text, else for a bound value.
-  bool TakesCellDateAt(int Column, bool Literal) const;
+  // Which values of the cells the column takes as they are: dates for a date or time column (a
+  // bound one only where its conversion lets them pass: Literal for a value written into the
+  // statement's text, else for a bound value), numbers for a number column.
+  TCellValueUse CellValueUseAt(int Column, bool Literal) const;
   // The text that carries a cell's date value to the column, into Out: Literal for the text of a
   // literal (or a loader's field), else the bound value. Raises EConvertError for a date outside
   // the years 1 to 9999.
-  void CellDateInto(int Column, const TCellDate& Date, bool Literal, std::string& Out) const;
+  void CellDateInto(int Column, const TCellValue& Date, bool Literal, std::string& Out) const;
+  // The literal of a cell's number or date for a column that takes it, as ValueLiteral gives the
+  // literal of a text: Shown, the text the cell shows, still decides the null markers and the
+  // NULLIF text.
+  std::string HeldLiteral(int Column, const std::string& Shown, const TCellValue& Held, bool& WholeExpr);
+  // Whether the column holds whole numbers only (the integer types).
+  bool TakesWholeNumbersAt(int Column) const {
+    return static_cast<size_t>(Column) < Columns.size() && Columns[static_cast<size_t>(Column)].Whole;
+  }
+  // A cell's number as the column takes it, into Out: the shortest decimal text that reads back
+  // as the same double, so that a DECIMAL column rounds the value the cell holds; for a column
+  // of whole numbers, the whole number nearest to it (WholeNumberInto).
+  void CellNumberInto(int Column, double Value, std::string& Out);
+  // A plain number text for a column of whole numbers: the whole number nearest to it, halves
+  // away from zero as the server rounds a decimal ("-0.4" is 0 in the script as in the direct
+  // load). A fraction rounded so is counted for the run's log (TakeRoundingReport).
+  void WholeNumberInto(int Column, std::string& Number);
+  // One line per column whose fractions were rounded to whole numbers since the last call: how
+  // many, and where the first was, as the notes on the values the server changed say it.
+  std::vector<std::string> TakeRoundingReport();
   // Whether a bound null of the column travels as the text NullDateMark.
   bool MarksNullAt(int Column) const {
     return static_cast<size_t>(Column) < Columns.size() &&
@@ -154,11 +196,18 @@ private:
     // The value expression is the user's own (a date format written as an expression), which
     // may read the row's other columns: an upsert's update evaluates it again.
     bool UserExpr = false;
+    bool Whole = false; // an integer type: numbers arrive as whole numbers
     // How a bound cell's date value reaches the column: not at all, as the value itself (no
     // text-to-date function), or marked so that the expression takes it instead of converting.
     enum TDateTake : uint8_t { NoDate, DateAsIs, DateMarked } DateTake = NoDate;
   };
   std::vector<TColumn> Columns;
+  // Per column: the fractions rounded to whole numbers, and the first of them.
+  struct TRounding {
+    int64_t Count = 0;
+    std::string First;
+  };
+  std::vector<TRounding> Roundings;
   std::unique_ptr<TDateFormatParser> OwnDateParser;
   std::string OwnDateParserKind;
 

@@ -9,6 +9,7 @@
 
 TSqlWriter::TSqlWriter() : SqlCreator(std::make_unique<TSqlCreator>()) {
   SqlCreator->OnWarning = [this](const std::string& Text) { Warn(Text); };
+  SqlCreator->RowWhere = [this] { return RowPosition ? RowPosition(RowIndex) : std::string(); };
   // A script cut short would run half a load: it takes the target's name only when complete.
   WholeFileOnly = true;
 }
@@ -57,7 +58,11 @@ void TSqlWriter::BeforeWork() {
                       "\" for the SQL file: use ANSI, UTF-8, UTF-8 + BOM, Unicode or Unicode Big Endian");
   Encoding = Canonical;
   const TLoadType Load = TableStruct ? TableStruct->Load() : TLoadType::Append;
-  if (UsesUpdateKey(Load) && SqlCreator->UpdateKeyColumn() < 0)
+  if (TableStruct) SqlCreator->RefuseGeneratedColumns("no SQL file was written");
+  RowIndex = 0;
+  KeyColumn = UsesUpdateKey(Load) ? SqlCreator->UpdateKeyColumn() : -1;
+  SqlCreator->ResetNullKeys();
+  if (UsesUpdateKey(Load) && KeyColumn < 0)
     throw ERunRefused("Update key '" + TableStruct->UpdateKey + "' is not among the columns of " +
                       SqlCreator->GetQualifiedTableName() + ": no SQL file was written");
   // Values with a zone are written in the zone of the logon's session, and the script runs in
@@ -71,6 +76,7 @@ void TSqlWriter::BeforeWork() {
   }
   StatementTemplate = SqlCreator->BuildSqlTemplate();
   StatementTemplate.Begin();
+  RowIndex = 0;
   OpenFile();
   // The script reads its values as strictly as the direct load does: a value that does not fit
   // fails instead of arriving changed. Its texts are escaped with backslashes, so a server in
@@ -90,6 +96,10 @@ void TSqlWriter::BeforeWork() {
 }
 
 void TSqlWriter::AfterWork() {
+  for (const auto& Line : SqlCreator->TakeRoundingReport())
+    Warn(Line);
+  const std::string NullKeys = SqlCreator->NullKeyReport();
+  if (!NullKeys.empty()) Warn(NullKeys);
   if (IsOpen() && IsMysql()) WriteText("set session sql_mode = @tabulon_sql_mode;\r\n");
   if (IsOpen() && ZoneSet) WriteText("set session time_zone = @tabulon_time_zone;\r\n");
   TFlatFileWriter::AfterWork();
@@ -103,10 +113,13 @@ void TSqlWriter::SetValue(int I, const std::string& Value) {
   StatementTemplate.Set(I, Value);
 }
 
-void TSqlWriter::SetCellDate(int I, const std::string&, const TCellDate& Date) {
-  StatementTemplate.SetDate(I, Date);
+void TSqlWriter::SetCellValue(int I, const std::string& Value, const TCellValue& Held) {
+  StatementTemplate.SetHeld(I, Value, Held);
 }
 
 void TSqlWriter::Write() {
+  const int Row = RowIndex++;
+  if (KeyColumn >= 0 && StatementTemplate.IsNullAt(KeyColumn))
+    SqlCreator->NoteNullKey(RowPosition ? RowPosition(Row) : std::string());
   WriteText(StatementTemplate.Render() + ";\r\n");
 }

@@ -25,12 +25,14 @@ public:
   void BeforeWork() override;
   void BeginRow() override;
   void SetValue(int I, const std::string& Value) override;
-  bool TakesCellDate(int I) override { return SqlCreator->TakesCellDateAt(I, true); }
-  void SetCellDate(int I, const std::string& Value, const TCellDate& Date) override;
+  TCellValueUse CellValueUse(int I) override { return SqlCreator->CellValueUseAt(I, true); }
+  void SetCellValue(int I, const std::string& Value, const TCellValue& Held) override;
   void Write() override;
   void AfterWork() override;
 
 private:
   bool IsMysql() const;
   bool ZoneSet = false;
+  int RowIndex = 0;   // the rows written since BeforeWork, as RowPosition numbers them
+  int KeyColumn = -1; // the update key's column, of an Update or Upsert
 };

@@ -10,6 +10,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
 
+#include <algorithm>
 #include <set>
 #include <unordered_set>
 
@@ -30,6 +31,7 @@ TUniDBWriter::TUniDBWriter()
     : Query(std::make_unique<TUniQuery>()), SqlCreator(std::make_unique<TSqlCreator>()) {
   SqlCreator->TakesCellDates = true;
   SqlCreator->OnWarning = [this](const std::string& Text) { Warn(Text); };
+  SqlCreator->RowWhere = [this] { return RowPosition ? RowPosition(RowIndex) : std::string(); };
 }
 TUniDBWriter::~TUniDBWriter() {
   // The executor may still have a batch on the server through Query: it ends before Query goes.
@@ -57,8 +59,13 @@ void TUniDBWriter::BeforeWork() {
   RowIndex = 0;
   Unmatched = 0;
   Committed = 0;
+  NotStored.clear();
   EmptyPending = false;
+  Emptied = false;
+  UpdateKeyNotUnique = false;
+  SqlCreator->ResetNullKeys();
   if (GetFieldNames().empty()) throw Exception("FieldNames is not init.");
+  KeyColumn = UsesUpdateKey(GetLoadType()) ? SqlCreator->UpdateKeyColumn() : -1;
   BeforeOpenHook();
   try {
     // Everything that can tell that no row would arrive runs before Replace empties the table,
@@ -83,6 +90,7 @@ void TUniDBWriter::BeforeWork() {
 
 void TUniDBWriter::CheckStatement() {
   TTableStruct& S = *TableStruct;
+  SqlCreator->RefuseGeneratedColumns("nothing was loaded and the table is left as it was");
   if (!S.AllFieldNames.empty()) {
     std::unordered_set<std::string> Columns;
     for (const auto& N : S.AllFieldNames)
@@ -119,6 +127,7 @@ void TUniDBWriter::EmptyTable() {
     Q.SetSQL(SqlCreator->BuildTruncateSql());
     Q.ExecSQL();
     EmptyPending = false;
+    Emptied = true;
     // TRUNCATE ends the transaction the executor opened (the server commits before it): a new
     // one takes the rows, or each would be committed alone and a failed row could not tell
     // which rows are still open.
@@ -152,6 +161,7 @@ void TUniDBWriter::EmptyTable() {
                       " could not be emptied: nothing was loaded and the table is left as it was");
   }
   EmptyPending = false;
+  Emptied = true;
 }
 
 void TUniDBWriter::DiscardUnsent() {
@@ -170,6 +180,7 @@ void TUniDBWriter::CreateExecutor() {
   Executor->FieldNames = &GetFieldNames();
   Executor->ErrorsToAllow = ErrorsToAllow;
   Executor->RowPosition = RowPosition;
+  Executor->CountsEachRow = GetLoadType() == TLoadType::Update && UpdateKeyNotUnique;
   Executor->SetQuery(Query.get());
   try {
     Executor->Prepare();
@@ -179,31 +190,49 @@ void TUniDBWriter::CreateExecutor() {
   }
 }
 
+void TUniDBWriter::KeepCounts(TDBWriteExecutor& E) {
+  Unmatched += E.UnmatchedRows;
+  Committed += E.CommittedRows;
+  NotStored.insert(NotStored.end(), E.NotStored.begin(), E.NotStored.end());
+}
+
+void TUniDBWriter::ReportNotes(TDBWriteExecutor& E) {
+  // Runs while a failure of the load may be on its way: nothing of it may raise.
+  try {
+    // Values stored changed are the user's to know: the fractions rounded for whole-number
+    // columns, and what the server changed.
+    std::vector<std::string> Lines = SqlCreator->TakeRoundingReport();
+    for (auto& Line : E.ServerNoteReport())
+      Lines.push_back(std::move(Line));
+    if (E.MultiMatchRows > 0)
+      Lines.push_back("Warning: " + std::to_string(E.MultiMatchRows) +
+                      (E.MultiMatchRows == 1 ? " file row" : " file rows") +
+                      " changed more than one table row (" + std::to_string(E.MultiMatchTableRows) +
+                      " table rows), first at " + E.MultiMatchFirst);
+    const std::string NullKeys = SqlCreator->NullKeyReport();
+    if (!NullKeys.empty()) Lines.push_back(NullKeys);
+    for (const auto& Line : Lines)
+      try {
+        Warn(Line);
+      } catch (...) {
+      }
+  } catch (...) {
+  }
+}
+
 void TUniDBWriter::AfterWork() {
   if (Executor) {
     std::unique_ptr<TDBWriteExecutor> E = std::move(Executor);
-    // Counted even when the last batches fail: their rows were read and sent.
+    // Counted, and what the user must know of the rows said, even when the last batches fail:
+    // their rows were read and sent.
     struct TKeep {
-      TDBWriteExecutor& E;
-      int64_t& Total;
-      int64_t& Stored;
-      ~TKeep() {
-        Total += E.UnmatchedRows;
-        Stored += E.CommittedRows;
-      }
-    } Keep{*E, Unmatched, Committed};
-    // Values the server stored changed are the user's to know, also when the last batch failed.
-    struct TNotes {
       TUniDBWriter& W;
       TDBWriteExecutor& E;
-      ~TNotes() {
-        for (const auto& Line : E.ServerNoteReport())
-          try {
-            W.Warn(Line);
-          } catch (...) {
-          }
+      ~TKeep() {
+        W.KeepCounts(E);
+        W.ReportNotes(E);
       }
-    } Notes{*this, *E};
+    } Keep{*this, *E};
     E->Finish();
   }
   AfterCloseHook();
@@ -217,16 +246,16 @@ void TUniDBWriter::SetValue(int I, const std::string& Value) {
   Executor->SetValue(RowIndex, I, Value);
 }
 
-bool TUniDBWriter::TakesCellDate(int I) {
-  return Executor && Executor->TakesCellDate(I);
+TCellValueUse TUniDBWriter::CellValueUse(int I) {
+  return Executor ? Executor->CellValueUse(I) : TCellValueUse::None;
 }
 
-void TUniDBWriter::SetCellDate(int I, const std::string& Value, const TCellDate& Date) {
+void TUniDBWriter::SetCellValue(int I, const std::string& Value, const TCellValue& Held) {
   struct TClear {
     TDBWriteExecutor& E;
-    ~TClear() { E.CellDate = nullptr; }
+    ~TClear() { E.CellValue = nullptr; }
   } Clear{*Executor};
-  Executor->CellDate = &Date;
+  Executor->CellValue = &Held;
   Executor->SetValue(RowIndex, I, Value);
 }
 
@@ -234,6 +263,8 @@ void TUniDBWriter::Write() {
   // The row is taken even when its batch fails (it is part of that batch's report), so the
   // next row has the next index either way.
   const int Row = RowIndex++;
+  if (KeyColumn >= 0 && Executor->RowValueIsNull(KeyColumn))
+    SqlCreator->NoteNullKey(RowPosition ? RowPosition(Row) : std::string());
   Executor->ExecuteRow(Row);
 }
 
@@ -255,6 +286,38 @@ int64_t TUniDBWriter::GetUnmatchedCount() {
 
 int64_t TUniDBWriter::GetCommittedCount() {
   return Committed + (Executor ? Executor->CommittedRows : 0);
+}
+
+std::vector<std::pair<int, int>> TUniDBWriter::GetNotStoredRows() {
+  std::vector<std::pair<int, int>> All = NotStored;
+  if (Executor) All.insert(All.end(), Executor->NotStored.begin(), Executor->NotStored.end());
+  std::sort(All.begin(), All.end());
+  std::vector<std::pair<int, int>> Out;
+  for (const auto& R : All)
+    if (!Out.empty() && R.first <= Out.back().second)
+      Out.back().second = std::max(Out.back().second, R.second);
+    else
+      Out.push_back(R);
+  return Out;
+}
+
+std::string TUniDBWriter::StoppedTargetNote(bool ConnectionLost) {
+  if (!Emptied) return "";
+  const std::string Table = SqlCreator->GetQualifiedTableName();
+  if (!ConnectionLost && Query->Connection()) try {
+      TUniQuery Q(Query->Connection());
+      Q.SetSQL("select count(*) from " + Table);
+      Q.Open();
+      const std::string N = Q.Eof() ? std::string() : Q.Fields(0).AsString();
+      Q.Close();
+      if (!N.empty())
+        return "The Replace emptied the table " + Table + " before the run stopped: it holds " + N +
+               " rows now";
+    } catch (const std::exception& E) {
+      TLog::GetGlobalLogger()->Debug(std::string("TUniDBWriter.StoppedTargetNote: ") + E.what());
+    }
+  return "The Replace emptied the table " + Table + " before the run stopped: it holds the " +
+         std::to_string(GetCommittedCount()) + " rows that this run stored, unless others wrote to it since";
 }
 
 int TUniDBWriter::GetBatchErrorCount() {
@@ -364,17 +427,43 @@ void TMysqlWriter::CheckReplace() {
 
 void TMysqlWriter::BeforeExecutorHook() {
   UpsertKeyWarning = false;
-  if (GetLoadType() != TLoadType::Upsert) return;
+  const TLoadType Load = GetLoadType();
+  if (!UsesUpdateKey(Load)) return;
   const int K = SqlCreator->UpdateKeyColumn();
   const std::string Key = K < 0 ? TableStruct->UpdateKey : TableStruct->FieldNames[static_cast<size_t>(K)];
-  // An index makes an upsert update only when it is unique and its columns are the key alone.
-  const auto Unique =
-      TMysqlDBHelper::UniqueIndexes(*Query->Connection(), SqlCreator->GetQualifiedTableName());
+  const std::string Table = SqlCreator->GetQualifiedTableName();
+  // An index names one row by the key only when it is unique and its columns are the key alone.
+  const auto Unique = TMysqlDBHelper::UniqueIndexes(*Query->Connection(), Table);
   for (const auto& [Name, Cols] : Unique)
     if (Cols.size() == 1 && *Cols.begin() == LowerCase(Key)) return;
-  UpsertKeyWarning = true;
-  const std::string Text = "Warning: no primary or unique index of " + SqlCreator->GetQualifiedTableName() +
-                           " is the update key " + Key + " alone: every row of the Upsert will be inserted";
+  UpdateKeyNotUnique = true;
+  std::string Text =
+      "Warning: no primary or unique index of " + Table + " is the update key " + Key + " alone: ";
+  if (Load == TLoadType::Update) {
+    Text += "a file row changes every table row of its key";
+  } else {
+    UpsertKeyWarning = true;
+    // The upsert updates the row that the inserted row meets in a unique index, and its guard
+    // lets that be a row of the same key only: an index that holds the key matches on all its
+    // columns; through any other, a row of another key fails the file row.
+    std::string Holding, Other;
+    for (const auto& [Name, Cols] : Unique) {
+      std::string Desc = Name + " (";
+      for (const auto& C : Cols)
+        Desc += (Desc.back() == '(' ? "" : ", ") + C;
+      Desc += ")";
+      std::string& List = Cols.count(LowerCase(Key)) ? Holding : Other;
+      List += (List.empty() ? "" : " or ") + Desc;
+    }
+    if (!Holding.empty())
+      Text += "a row of the Upsert updates only a row with its values in every column of " + Holding +
+              ", and is inserted otherwise";
+    else if (Other.empty())
+      Text += "every row of the Upsert will be inserted";
+    else
+      Text += "a row of the Upsert is inserted unless a row has its values in every column of " + Other +
+              " (that row is updated when its key is the same, else the file row fails)";
+  }
   TLog::GetGlobalLogger()->Info(Text);
   Warn(Text);
 }

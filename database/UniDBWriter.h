@@ -18,8 +18,14 @@ public:
   int RowIndex = 0;
   std::string WriteMethod;
   std::unique_ptr<TSqlCreator> SqlCreator;
-  int64_t Unmatched = 0; // of the executors already finished in this load
-  int64_t Committed = 0; // of the executors already finished in this load
+  int64_t Unmatched = 0;                      // of the executors already finished in this load
+  int64_t Committed = 0;                      // of the executors already finished in this load
+  std::vector<std::pair<int, int>> NotStored; // of the executors already finished in this load
+  // Whether no unique index of the table is the update key alone (known for MySQL tables): an
+  // Update then counts each row's matches on its own.
+  bool UpdateKeyNotUnique = false;
+  // The load's Replace has emptied the table.
+  bool Emptied = false;
   // A Replace whose table is not emptied yet: it is, right before the first rows go.
   bool EmptyPending = false;
 
@@ -30,8 +36,8 @@ public:
   void AfterWork() override;
   void BeginRow() override;
   void SetValue(int I, const std::string& Value) override;
-  bool TakesCellDate(int I) override;
-  void SetCellDate(int I, const std::string& Value, const TCellDate& Date) override;
+  TCellValueUse CellValueUse(int I) override;
+  void SetCellValue(int I, const std::string& Value, const TCellValue& Held) override;
   void Write() override;
   bool IsBatchMode() override;
   std::string GetBatchBadRowsText() override;
@@ -39,6 +45,8 @@ public:
   int GetBatchErrorCount() override;
   int64_t GetUnmatchedCount() override;
   int64_t GetCommittedCount() override;
+  std::vector<std::pair<int, int>> GetNotStoredRows() override;
+  std::string StoppedTargetNote(bool ConnectionLost) override;
   bool TargetUntouched() override { return EmptyPending; }
   void DiscardUnsent() override;
   void AllRowsTaken() override;
@@ -63,11 +71,20 @@ protected:
   virtual void CheckReplace() {}
   // Empties the table of a Replace (once); ERunRefused when it cannot be emptied.
   void EmptyTable();
+
+private:
+  int KeyColumn = -1; // the update key's column, of an Update or Upsert
+  // The counts of a finished executor, kept for the rest of the load.
+  void KeepCounts(TDBWriteExecutor& E);
+  // Its notes for the run's log: values the server changed, rows that changed several table rows,
+  // rows without a key.
+  void ReportNotes(TDBWriteExecutor& E);
 };
 
 // Append and Replace (and, through the same array binding, Update and Upsert) go in batches;
 // loads with a binary large object one row at a time. The import session runs in strict
-// sql_mode, so a value that does not fit fails its row instead of being stored changed.
+// sql_mode, so a value that does not fit fails its row instead of being stored changed. An Update
+// or Upsert whose key is not a unique index of its own says what that means for the rows.
 class TMysqlWriter : public TUniDBWriter {
 public:
   void GetWriteMethod() override;
@@ -75,7 +92,7 @@ public:
   void BeforeExecutorHook() override;
   void AfterCloseHook() override;
 
-  // Set when the last Upsert load found no primary or unique index on its update key.
+  // Set when the last Upsert load found no primary or unique index that is its update key alone.
   bool UpsertKeyWarning = false;
 
 protected:

@@ -37,8 +37,8 @@ void TValuesArrayExecutor::BeginRow() {
 }
 
 void TValuesArrayExecutor::SetValue(int, int Column, const std::string& Value) {
-  if (CellDate)
-    RowTemplate.SetDate(Column, *CellDate);
+  if (CellValue)
+    RowTemplate.SetHeld(Column, Value, *CellValue);
   else
     RowTemplate.Set(Column, Value);
 }

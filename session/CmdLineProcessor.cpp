@@ -26,6 +26,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <new>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -136,6 +137,19 @@ std::string LogFileProblem(const std::string& Name) {
   return "";
 }
 
+// What the log says when the run ends for want of memory: how much the process held, and its
+// limit when one is set (a scheduler's ulimit).
+std::string OutOfMemoryText() {
+  std::string Text = "Out of memory: the run ends here, unfinished (exit code 3)";
+  struct rusage Usage {};
+  if (::getrusage(RUSAGE_SELF, &Usage) == 0 && Usage.ru_maxrss > 0)
+    Text += "; the process held up to " + std::to_string(Usage.ru_maxrss / 1024) + " MB";
+  struct rlimit Limit {};
+  if (::getrlimit(RLIMIT_AS, &Limit) == 0 && Limit.rlim_cur != RLIM_INFINITY)
+    Text += ", its limit (ulimit -v) is " + std::to_string(Limit.rlim_cur / (1024 * 1024)) + " MB";
+  return Text + ".";
+}
+
 } // namespace
 
 std::string TCmdLineProcessor::ParamValue(const std::string& Name) const {
@@ -224,6 +238,13 @@ bool TCmdLineProcessor::Run() {
       for (const std::string& Line : ErrorLines->Lines)
         WriteStdErrLine(Line);
   } catch (const std::bad_alloc&) {
+    // The log is the record of a run that nobody watches: it says why the run ended. Unwinding
+    // has freed what the run held, so the line can mostly be written; when even that fails, the
+    // program's own message on standard error remains.
+    try {
+      if (Logger) Logger->Log(llFatal, OutOfMemoryText());
+    } catch (...) {
+    }
     throw;
   } catch (const std::exception& E) {
     if (Logger)

@@ -1,7 +1,7 @@
 #pragma once
 // The row reader that every conversion reads from. A concrete reader hides where the rows come
 // from; the converter, the convert item and the source options use only these operations.
-#include "session/CellDate.h"
+#include "session/CellValue.h"
 
 #include <string>
 #include <vector>
@@ -52,9 +52,10 @@ public:
     ReadFilteredValue(I, Buffer);
     return Buffer;
   }
-  // The date, time or duration that field I of the current row holds beside its text (a
-  // workbook's date cell); false for any other value. Valid for the current row.
-  virtual bool GetCellDate(int /*I*/, TCellDate& /*Out*/) { return false; }
+  // The number, date, time or duration that field I of the current row holds beside its text (a
+  // workbook's number or date cell); false for a text and any other value. Valid for the current
+  // row.
+  virtual bool GetCellValue(int /*I*/, TCellValue& /*Out*/) { return false; }
   // How many decimals the number in field I of the current row shows when its cell's format
   // fixes the count (a workbook's "0.00" cell: 2; a percentage's value: two more than shown);
   // -1 for any other value. Asked for the sampled first rows only, never row by row.

@@ -1,12 +1,13 @@
 #pragma once
 // The row writer that every conversion writes to. A concrete writer hides where the rows go.
 #include "platform/rtl/Exception.h"
-#include "session/CellDate.h"
+#include "session/CellValue.h"
 #include "session/SampleRows.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TTableStruct;
@@ -41,11 +42,14 @@ public:
   virtual void AfterWork() {}
   virtual void BeginRow() {}
   virtual void SetValue(int /*I*/, const std::string& /*Value*/) {}
-  // Whether field I goes to a column that takes a cell's date value as it is (a date or time
-  // column); asked after BeforeWork.
-  virtual bool TakesCellDate(int /*I*/) { return false; }
-  // For a field that TakesCellDate, a cell holding a date: Value is the text it shows.
-  virtual void SetCellDate(int I, const std::string& Value, const TCellDate& /*Date*/) { SetValue(I, Value); }
+  // Which values of the cells field I's column takes as they are, instead of the texts they
+  // show (a date or time column takes dates, a number column numbers); asked after BeforeWork.
+  virtual TCellValueUse CellValueUse(int /*I*/) { return TCellValueUse::None; }
+  // For a field whose column takes the value its cell holds: Value is the text the cell shows
+  // (the null markers and NULLIF text that the column reads still apply to it), Held the value.
+  virtual void SetCellValue(int I, const std::string& Value, const TCellValue& /*Held*/) {
+    SetValue(I, Value);
+  }
   // Writes the row, or adds it to the current batch in batch mode; raises on failure.
   virtual void Write() {}
   virtual bool IsBatchMode() { return false; }
@@ -72,6 +76,13 @@ public:
   virtual int64_t GetUnmatchedCount() { return 0; }
   // Rows of the load stored for good so far (committed), -1 when the writer cannot tell.
   virtual int64_t GetCommittedCount() { return -1; }
+  // The rows (from, to: one past the last, in the writer's numbering of RowPosition) that were
+  // written but are not stored because the connection to the target was lost; sorted, apart.
+  virtual std::vector<std::pair<int, int>> GetNotStoredRows() { return {}; }
+  // After a run that stopped before its end: what the load had already done to its target that
+  // the user must know (a Replace that emptied its table, and how many rows the table holds),
+  // for the run's log; empty when nothing. ConnectionLost: the target cannot be asked.
+  virtual std::string StoppedTargetNote(bool /*ConnectionLost*/) { return ""; }
 
   // A load that changes its target only once the first rows go (a Replace empties its table
   // then) can still leave it as it was: whether nothing has reached the target yet.
@@ -86,7 +97,8 @@ public:
   // writer sends its batches one after the other, so the run stops within one batch of it.
   int ErrorsToAllow = 0;
   // The source position of the row the writer numbered Row (0-based since BeforeWork or the last
-  // FlushBatch), for the reports of rows that failed after the reader moved on.
+  // FlushBatch), for the reports of rows that failed after the reader moved on; the row whose
+  // values are being set has the number after the last row written.
   std::function<std::string(int Row)> RowPosition;
   // Where the writer's warnings go: the run's log. Warnings from before it is set (the sample
   // read while the item is prepared) wait in PendingWarnings until SetOnWarning.

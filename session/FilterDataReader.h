@@ -29,7 +29,7 @@ public:
   const std::string& FilteredValueRef(int I, std::string& Buffer) override {
     return Reader->FilteredValueRef(I, Buffer);
   }
-  bool GetCellDate(int I, TCellDate& Out) override { return Reader->GetCellDate(I, Out); }
+  bool GetCellValue(int I, TCellValue& Out) override { return Reader->GetCellValue(I, Out); }
   int GetCellDecimals(int I) override { return Reader->GetCellDecimals(I); }
   int GetRowCount() override { return Reader->GetRowCount(); }
   int GetFieldCount() override { return Reader->GetFieldCount(); }

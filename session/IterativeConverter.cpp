@@ -219,13 +219,7 @@ void TGridDataConverter::StartConvert() {
     Global()->Info(Text);
     Status.Fire(Status.OnMessage);
   });
-  DataWriter->RowPosition = [this](int Row) {
-    // Rows older than the ring are long settled; a row still in it has its own entry.
-    const int64_t Back = Written - 1 - Row;
-    if (Row < 0 || Back < 0 || Back >= static_cast<int64_t>(SourceRows.size())) return std::string();
-    return Status.SourceDesc + " Row " +
-           std::to_string(SourceRows[static_cast<size_t>(Row) % SourceRows.size()]);
-  };
+  DataWriter->RowPosition = [this](int Row) { return WriterRowPosition(Row); };
   // An N-to-1 run whose first item failed before its writer was opened opens it now.
   if (!IsNTo1() || Dest->IsFirstItem || !OpenWriter) {
     TLog::GetGlobalLogger()->Debug("TGridDataConverter.StartConvert DataWriter.BeforeWork");
@@ -233,9 +227,9 @@ void TGridDataConverter::StartConvert() {
     Written = 0;
     DataWriter->BeforeWork();
   }
-  DateFields.assign(static_cast<size_t>(std::max(FieldCount, 0)), 0);
+  ValueUses.assign(static_cast<size_t>(std::max(FieldCount, 0)), TCellValueUse::None);
   for (int I = 0; I < FieldCount; ++I)
-    DateFields[static_cast<size_t>(I)] = DataWriter->TakesCellDate(I) ? 1 : 0;
+    ValueUses[static_cast<size_t>(I)] = DataWriter->CellValueUse(I);
   UnmatchedBefore = DataWriter->GetUnmatchedCount();
   CommittedBefore = DataWriter->GetCommittedCount();
   EmptyRows = 0;
@@ -292,22 +286,101 @@ void TGridDataConverter::HandleConnectionLost(const std::exception& E) {
   Global()->Error(E.what());
 }
 
+int TGridDataConverter::WriterSourceRow(int Row) const {
+  // The row whose values are being set is still the reader's; rows older than the ring are
+  // long settled; a row still in it has its own entry.
+  if (Row >= 0 && Row == Written) return DataReader->GetSourceRow();
+  const int64_t Back = Written - 1 - Row;
+  if (Row < 0 || Back < 0 || Back >= static_cast<int64_t>(SourceRows.size())) return -1;
+  return SourceRows[static_cast<size_t>(Row) % SourceRows.size()];
+}
+
+std::string TGridDataConverter::WriterRowPosition(int Row) const {
+  const int Source = WriterSourceRow(Row);
+  return Source < 0 ? std::string() : Status.SourceDesc + " Row " + std::to_string(Source);
+}
+
+void TGridDataConverter::Say(const std::string& Text) {
+  Status.Message = Text;
+  Status.Fire(Status.OnMessage);
+}
+
+int64_t TGridDataConverter::ReportNotStoredRows() {
+  int64_t Lost = 0;
+  for (const auto& [From, To] : DataWriter->GetNotStoredRows()) {
+    Lost += To - From;
+    std::string Where = WriterRowPosition(From);
+    if (Where.empty()) Where = "row index " + std::to_string(From);
+    const int Last = WriterSourceRow(To - 1);
+    if (To - From > 1 && Last >= 0) Where += " to Row " + std::to_string(Last);
+    Say("Not stored, lost with the connection: " + Where + " (" + std::to_string(To - From) +
+        (To - From == 1 ? " row)" : " rows)"));
+  }
+  return Lost;
+}
+
+bool TGridDataConverter::ReportUnreadRows(bool CountThem) {
+  if (!DataReader->HasNext()) return false;
+  DataReader->Next();
+  const std::string Where = Status.SourceDesc + " Row " + std::to_string(DataReader->GetSourceRow());
+  if (!CountThem) {
+    Say("The first row not read: " + Where + ": the rows from it on were not read");
+    return true;
+  }
+  // Read to the end to count them: the rows are not converted, and a stop ends the count.
+  int64_t N = 1;
+  bool Whole = true;
+  while (DataReader->HasNext()) {
+    if (GetStopped()) {
+      Whole = false;
+      break;
+    }
+    DataReader->Next();
+    ++N;
+  }
+  Say("The first row not stored: " + Where + ". The error limit stopped the run there: " +
+      (Whole ? "" : "at least ") + std::to_string(N) + (N == 1 ? " row" : " rows") +
+      " from it on were not read (they are neither in the target nor in the bad-row file)");
+  return true;
+}
+
 void TGridDataConverter::ReportRowCounts() {
   // Every row read is accounted for: stored, failed (into the bad-row file), or matched nothing.
   const int64_t Unmatched = DataWriter->GetUnmatchedCount() - UnmatchedBefore;
+  int64_t Read = Count;
+  bool EndedEarly = GetStopped();
   if (ConnectionLost) {
     // Only what the server committed is stored; the rows of the batches lost with the
-    // connection are not.
+    // connection are not, and they are named so that they can be loaded again: the run ends at
+    // them, they do not count as read.
     const int64_t Committed = DataWriter->GetCommittedCount();
     if (Committed >= 0 && CommittedBefore >= 0)
       Status.ConvertedCount = static_cast<int>(Committed - CommittedBefore);
+    Read -= ReportNotStoredRows();
+    try {
+      ReportUnreadRows(false);
+    } catch (const std::exception& E) {
+      Global()->Debug(std::string("TGridDataConverter.ReportRowCounts: ") + E.what());
+    }
+  } else if (LimitLogged && !GetStopped()) {
+    // The error limit ended the run: the rows after it are in neither the table nor the bad-row
+    // file, and the user must know where to go on.
+    try {
+      EndedEarly = ReportUnreadRows(true);
+    } catch (const std::exception& E) {
+      Global()->Debug(std::string("TGridDataConverter.ReportRowCounts: ") + E.what());
+    }
+  }
+  if (EndedEarly) {
+    const std::string Note = DataWriter->StoppedTargetNote(ConnectionLost);
+    if (!Note.empty()) Say(Note);
   }
   if (Unmatched > 0) {
     Status.ConvertedCount = static_cast<int>(std::max<int64_t>(0, Status.ConvertedCount - Unmatched));
     Status.Message = std::to_string(Unmatched) + " rows matched no key";
     Status.Fire(Status.OnMessage);
   }
-  Status.Message = "Rows read: " + std::to_string(Count) +
+  Status.Message = "Rows read: " + std::to_string(Read) +
                    ", stored: " + std::to_string(Status.ConvertedCount) +
                    ", failed rows: " + std::to_string(Status.ErrorCount) +
                    ", matched no key: " + std::to_string(Unmatched);
@@ -419,10 +492,12 @@ void TGridDataConverter::ConvertOneRecord() {
     const std::string& Value = *Text;
     EmptyValues += Value.empty();
     try {
-      // A cell that holds a date goes to a date column as that date, a text as its text.
-      if (static_cast<size_t>(I) < DateFields.size() && DateFields[static_cast<size_t>(I)] &&
-          DataReader->GetCellDate(I, CellDate))
-        DataWriter->SetCellDate(I, Value, CellDate);
+      // A cell that holds a date goes to a date column as that date, one that holds a number to
+      // a number column as that number; a text goes as its text.
+      if (static_cast<size_t>(I) < ValueUses.size() &&
+          ValueUses[static_cast<size_t>(I)] != TCellValueUse::None && DataReader->GetCellValue(I, Held) &&
+          TakesCellValue(ValueUses[static_cast<size_t>(I)], Held))
+        DataWriter->SetCellValue(I, Value, Held);
       else
         DataWriter->SetValue(I, Value);
     } catch (const std::bad_alloc&) {

@@ -2,7 +2,7 @@
 // Moves the rows of one prepared item from its reader to its writer, one record at a time,
 // keeping the counters of the run and deciding when it stops (user stop, error limit, row
 // limit). Failing records become counted errors; their rows go to the bad-row file.
-#include "session/CellDate.h"
+#include "session/CellValue.h"
 #include "session/ConvertStatus.h"
 
 #include <atomic>
@@ -106,7 +106,9 @@ public:
   // so that a run whose last item failed or was stopped still finishes its load exactly once.
   TDataWriter* OpenWriter = nullptr;
   void FinishOpenLoad();
-  // The run's log gets the item's row accounting: read = stored + failed + matched no key.
+  // The run's log gets the item's row accounting: read = stored + failed + matched no key. A run
+  // that ended early says first where it ended: the rows a lost connection took (which do not
+  // count as read), the first row not read, and what a Replace had done to its table.
   void ReportRowCounts();
 
 private:
@@ -115,9 +117,9 @@ private:
   int64_t Written = 0;                                   // rows handed to the writer since it numbered from 0
   std::vector<int> SourceRows = std::vector<int>(16384); // their source rows, by writer row
   std::vector<std::string> Values;                       // the row's texts; buffers kept from row to row
-  // Per field: the writer's column takes the date a cell holds (asked once per item).
-  std::vector<char> DateFields;
-  TCellDate CellDate;
+  // Per field: the values of the cells that the writer's column takes (asked once per item).
+  std::vector<TCellValueUse> ValueUses;
+  TCellValue Held;
   std::string FaultReason; // why the source cannot give the current row
   std::vector<std::string> FaultExtra;
   // Rows stored without a value in any column (blank rows inside a sheet's data are rows), said
@@ -129,6 +131,16 @@ private:
   void ReportEmptyRows();
   // The source's messages into the run's log.
   void ReportSourceMessages();
+  // The source position of a row that the writer numbered Row, and its source row (-1: unknown).
+  std::string WriterRowPosition(int Row) const;
+  int WriterSourceRow(int Row) const;
+  // Names the rows that the lost connection took, range by range; their number.
+  int64_t ReportNotStoredRows();
+  // After a run that ended before the source's end: names the first row not read and, when
+  // CountThem is set, says how many rows were not read (the source is read to its end for it).
+  // False when every row was read.
+  bool ReportUnreadRows(bool CountThem);
+  void Say(const std::string& Text);
 };
 
 // From "config.ini", section "DBExport", key NotCreateEmptyExportFile; read on first use.

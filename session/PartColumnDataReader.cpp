@@ -68,8 +68,8 @@ void TPartColumnDataReader::ReadFilteredValue(int I, std::string& Out) {
 const std::string& TPartColumnDataReader::FilteredValueRef(int I, std::string& Buffer) {
   return Reader->FilteredValueRef(SourceIndex(I), Buffer);
 }
-bool TPartColumnDataReader::GetCellDate(int I, TCellDate& Out) {
-  return Reader->GetCellDate(SourceIndex(I), Out);
+bool TPartColumnDataReader::GetCellValue(int I, TCellValue& Out) {
+  return Reader->GetCellValue(SourceIndex(I), Out);
 }
 int TPartColumnDataReader::GetCellDecimals(int I) {
   return Reader->GetCellDecimals(SourceIndex(I));

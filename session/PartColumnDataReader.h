@@ -20,7 +20,7 @@ public:
   std::string FilteredValue(int I) override;
   void ReadFilteredValue(int I, std::string& Out) override;
   const std::string& FilteredValueRef(int I, std::string& Buffer) override;
-  bool GetCellDate(int I, TCellDate& Out) override;
+  bool GetCellValue(int I, TCellValue& Out) override;
   int GetCellDecimals(int I) override;
   int GetFieldCount() override { return static_cast<int>(Indexes.size()); }
 

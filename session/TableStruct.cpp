@@ -56,6 +56,7 @@ void TTableStruct::Clear() {
   NullIfs.Clear();
   NumberFields.clear();
   AllFieldNames.clear();
+  GeneratedFieldNames.clear();
   ColumnTypes.Clear();
   FieldTypes.clear();
   PositionFieldTypes.clear();
@@ -67,6 +68,13 @@ void TTableStruct::SetDBType(const std::string& Name) {
   if (Name == DBType) return;
   DBType = Name;
   DateFormatParser = NewDateFormatParser(Name);
+}
+
+std::string TTableStruct::FirstGeneratedField() const {
+  for (const auto& N : FieldNames)
+    for (const auto& G : GeneratedFieldNames)
+      if (platform::rtl::SameText(N, G)) return N;
+  return "";
 }
 
 platform::rtl::StringList TTableStruct::GetFieldTypeList() const {

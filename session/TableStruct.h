@@ -26,7 +26,10 @@ public:
   TNameValueList NullIfs;     // name=NULLIF value
   std::vector<std::string> NumberFields;
   std::vector<std::string> AllFieldNames; // kept for the database target
-  TNameValueList ColumnTypes;             // name=database column type, kept for the database target
+  // The table's generated columns, which the server computes: they are never written, take no
+  // place in AllFieldNames, and a mapping that names one is refused.
+  std::vector<std::string> GeneratedFieldNames;
+  TNameValueList ColumnTypes; // name=database column type, kept for the database target
   std::map<std::string, TFieldType> FieldTypes;
   // The field type of every field by its position, parallel to FieldNames after
   // ReadSourceSampleForFieldTypes: a header that repeats a name has one entry in FieldTypes but
@@ -55,6 +58,8 @@ public:
   // them when it fills more): the others take no part in the statements, so the server gives
   // them their defaults. Nothing changes without the table's columns.
   void UseFirstColumns(size_t Count);
+  // The first of FieldNames that is a generated column of the table (any letter case), or empty.
+  std::string FirstGeneratedField() const;
   // One "name=type name" line per field name ("name=" when the type is unknown).
   platform::rtl::StringList GetFieldTypeList() const;
   // Raises when Name has no field type.

@@ -14,31 +14,41 @@
 #include "spreadsheet/readers/OOXMLRowScan.h"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 namespace {
 
-// The date, time or duration a cell holds, told apart by the format that shows it: elapsed time
-// ([h]:mm), a time without a date, or a date (with or without its time).
-bool DateOfCell(const TsWorksheet& Sheet, const TCell* Cell, TCellDate& Out) {
-  if (!Cell || Cell->ContentType != cctDateTime || !Sheet.Workbook) return false;
-  // Text files (CSV, HTML, wiki tables) hold texts: a date recognised in one is still the text
-  // the file holds, which the column's own date format reads.
+// The number, or the date, time or duration a cell holds, the latter told apart by the format
+// that shows it: elapsed time ([h]:mm), a time without a date, or a date (with or without its
+// time).
+bool ValueOfCell(const TsWorksheet& Sheet, const TCell* Cell, TCellValue& Out) {
+  if (!Cell || (Cell->ContentType != cctDateTime && Cell->ContentType != cctNumber) || !Sheet.Workbook)
+    return false;
+  // Text files (CSV, HTML, wiki tables) hold texts: a number or date recognised in one is still
+  // the text the file holds, which the column's own notation or date format reads.
   const int32_t Source = Sheet.Workbook->ReadingFormatID;
   if (Source == sfCSV || Source == sfHTML || Source == sfWikiTable_Pipes || Source == sfWikiTable_WikiMedia)
     return false;
+  if (Cell->ContentType == cctNumber) {
+    // No format shows an infinite number: such a cell is the empty text it shows.
+    if (!std::isfinite(Cell->NumberValue)) return false;
+    Out.Kind = TCellValue::Number;
+    Out.Value = Cell->NumberValue;
+    return true;
+  }
   const TsCellFormat* Format = Sheet.Workbook->GetPointerToCellFormat(Cell->FormatIndex);
   const TsNumFormatParams* Params =
       Format ? Sheet.Workbook->GetNumberFormat(Format->NumberFormatIndex) : nullptr;
   const TsNumberFormat Kind = Format ? Format->NumberFormat : nfGeneral;
-  Out.Days = Cell->DateTimeValue;
+  Out.Value = Cell->DateTimeValue;
   if (Kind == nfTimeInterval || IsTimeIntervalParams(Params))
-    Out.Kind = TCellDate::Duration;
+    Out.Kind = TCellValue::Duration;
   else if ((Kind >= nfShortTime && Kind <= nfLongTimeAM) || IsTimeParams(Params) ||
-           (!Params && Kind == nfGeneral && Out.Days >= 0 && Out.Days < 1))
-    Out.Kind = TCellDate::TimeOfDay;
+           (!Params && Kind == nfGeneral && Out.Value >= 0 && Out.Value < 1))
+    Out.Kind = TCellValue::TimeOfDay;
   else
-    Out.Kind = TCellDate::Moment;
+    Out.Kind = TCellValue::Moment;
   return true;
 }
 
@@ -729,10 +739,10 @@ void TWorkbookExcelObject::CopyRowsLocked(TWorkbookReadThread::TSheetState& S, u
   // The texts of the previous run keep their buffers for this one: no allocation per cell.
   const size_t Count = static_cast<size_t>(End - First) * StreamWidth;
   if (StreamTexts.size() < Count) StreamTexts.resize(Count);
-  if (StreamDates.size() < Count) StreamDates.resize(Count);
+  if (StreamValues.size() < Count) StreamValues.resize(Count);
   for (size_t I = 0; I < Count; ++I) {
     StreamTexts[I].clear();
-    StreamDates[I].Holds = false;
+    StreamValues[I].Holds = false;
   }
   // Numbers and dates are shown once the model is let go (ShowCopiedNumbers), so that the reading
   // thread goes on meanwhile; what they need is taken now.
@@ -744,8 +754,8 @@ void TWorkbookExcelObject::CopyRowsLocked(TWorkbookReadThread::TSheetState& S, u
     for (TCell* Cell : TsCellEnumerator(&StreamTarget->Cells, First, 0, End - 1,
                                         static_cast<uint32_t>(StreamWidth - 1), false)) {
       const size_t At = static_cast<size_t>(Cell->Row - First) * StreamWidth + Cell->Col;
-      // Dates keep their value beside their text, for the columns that take dates.
-      StreamDates[At].Holds = DateOfCell(*StreamTarget, Cell, StreamDates[At].Date);
+      // Numbers and dates keep their value beside their text, for the columns that take them.
+      StreamValues[At].Holds = ValueOfCell(*StreamTarget, Cell, StreamValues[At].Value);
       TDeferredNumber Number;
       if (!StreamTarget->ReadAsTextOrDefer(Cell, StreamTexts[At], Number.Shown)) {
         Number.Index = At;
@@ -779,13 +789,18 @@ void TWorkbookExcelObject::DropTakenRows(uint32_t From, uint32_t End) {
   for (const TCell* Cell : TsCellEnumerator(&StreamTarget->Cells, From, 0, End - 1, 0xFFFFFFFFu, false)) {
     if (!HoldsValue(*Cell)) continue;
     Dropped.Rows = std::max(Dropped.Rows, static_cast<int>(std::min<uint32_t>(Cell->Row, 0x7FFFFFFE)) + 1);
-    // A faulty line's values do not widen the sheet (as in ExtentOfSheet).
-    if (!Faults.empty() && Faults.count(Cell->Row)) continue;
+    // A faulty line's values past the sheet's columns do not widen it (as in ExtentOfSheet).
+    if (StreamTarget->RowHasExtraValues(Cell->Row)) continue;
     Dropped.Columns =
         std::max(Dropped.Columns, static_cast<int>(std::min<uint32_t>(Cell->Col, 0x7FFFFFFE)) + 1);
   }
+  // A faulty row is a row even without a value (as in ExtentOfSheet).
+  const auto FirstFault = Faults.lower_bound(From), EndFault = Faults.lower_bound(End);
+  if (FirstFault != EndFault)
+    Dropped.Rows = std::max(Dropped.Rows,
+                            static_cast<int>(std::min<uint32_t>(std::prev(EndFault)->first, 0x7FFFFFFE)) + 1);
   StreamTarget->DropRows(From, End - 1);
-  Faults.erase(Faults.lower_bound(From), Faults.lower_bound(End));
+  Faults.erase(FirstFault, EndFault);
   if (!DroppedSheet) DroppedFrom = From;
   DroppedSheet = StreamTarget;
   DroppedEnd = End;
@@ -910,9 +925,11 @@ TWorkbookExcelObject::TExtent TWorkbookExcelObject::ExtentOfSheet(int WorkbookIn
       LastRow = std::max<long long>(LastRow, Cell->Row);
       // A row with more values than the source's lines (a faulty line of a text file) fails on
       // its own; it does not widen the rows around it.
-      if (!Sheet->RowFaults.empty() && Sheet->RowFaults.count(Cell->Row)) continue;
+      if (Sheet->RowHasExtraValues(Cell->Row)) continue;
       LastCol = std::max<long long>(LastCol, Cell->Col);
     }
+    // A faulty row fails as a row, also when it holds no value (a line of empty fields).
+    if (!Sheet->RowFaults.empty()) LastRow = std::max<long long>(LastRow, Sheet->RowFaults.rbegin()->first);
     Extent.Rows = static_cast<int>(std::min<long long>(LastRow + 1, 0x7FFFFFFF));
     Extent.Columns = static_cast<int>(std::min<long long>(LastCol + 1, 0x7FFFFFFF));
     if (Sheet == DroppedSheet) {
@@ -1002,7 +1019,7 @@ const TCell* TWorkbookExcelObject::CellOfSheet(TsWorksheet& Sheet, int Row, int 
              : Sheet.FindCell(static_cast<uint32_t>(Row - 1), static_cast<uint32_t>(Col - 1));
 }
 
-bool TWorkbookExcelObject::CellDate(int Row, int Col, TCellDate& Out) {
+bool TWorkbookExcelObject::CellValue(int Row, int Col, TCellValue& Out) {
   if (Row < 1 || Col < 1) return false;
   if (StreamTarget && CurrentSheet == static_cast<int>(SheetNames.size()) - 1) {
     // The same rows as the texts: copied under the model lock, read here without it.
@@ -1010,15 +1027,15 @@ bool TWorkbookExcelObject::CellDate(int Row, int Col, TCellDate& Out) {
     if (StreamTarget && (Row < StreamFirst || Row >= StreamFirst + StreamCount)) CopyStreamedRows(Row);
     if (StreamTarget) {
       if (static_cast<size_t>(Col - 1) >= StreamWidth) return false;
-      const TStreamDate& D =
-          StreamDates[static_cast<size_t>(Row - StreamFirst) * StreamWidth + static_cast<size_t>(Col - 1)];
-      if (D.Holds) Out = D.Date;
-      return D.Holds;
+      const TStreamValue& V =
+          StreamValues[static_cast<size_t>(Row - StreamFirst) * StreamWidth + static_cast<size_t>(Col - 1)];
+      if (V.Holds) Out = V.Value;
+      return V.Holds;
     }
   }
   TsWorksheet* Sheet = SheetAt(CurrentSheet);
   if (!Sheet) return false;
-  return DateOfCell(*Sheet, CellOfSheet(*Sheet, Row, Col), Out);
+  return ValueOfCell(*Sheet, CellOfSheet(*Sheet, Row, Col), Out);
 }
 
 int TWorkbookExcelObject::CellDecimals(int Row, int Col) {

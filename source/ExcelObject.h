@@ -7,7 +7,7 @@
 // cells) has no rows and is left out of SheetNames, and the row count and the row width end at
 // the last cell with a value, so the padding that writers add after the data reads as nothing.
 #include "platform/format/FormatSettings.h"
-#include "session/CellDate.h"
+#include "session/CellValue.h"
 #include "source/WorkbookReadThread.h"
 #include "spreadsheet/Worksheet.h"
 #include "spreadsheet/readers/ODSTableScan.h"
@@ -79,9 +79,9 @@ public:
     ReadCellInto(Row, Col, Buffer);
     return Buffer;
   }
-  // The date, time or duration the cell holds (Row and Col 1-based), read after its text; false
-  // for a cell that holds none.
-  virtual bool CellDate(int /*Row*/, int /*Col*/, TCellDate& /*Out*/) { return false; }
+  // The number, date, time or duration the cell holds (Row and Col 1-based), read after its
+  // text; false for a cell that holds none (a text, a Boolean, an error, a cell of a text file).
+  virtual bool CellValue(int /*Row*/, int /*Col*/, TCellValue& /*Out*/) { return false; }
   // The count of decimals of the number the cell shows when its format fixes it (a
   // percentage's value has two more than it shows), read after its text; -1 for any other
   // cell. For the sampled first rows only: it may look into the model under its lock.
@@ -168,7 +168,7 @@ public:
   std::string GetCellText(int Row, int Col) override;
   void ReadCellInto(int Row, int Col, std::string& Out) override;
   const std::string& CellTextRef(int Row, int Col, std::string& Buffer) override;
-  bool CellDate(int Row, int Col, TCellDate& Out) override;
+  bool CellValue(int Row, int Col, TCellValue& Out) override;
   int CellDecimals(int Row, int Col) override;
   bool RowFault(int Row, std::string& Reason, std::vector<std::string>& Extra) override;
 
@@ -249,12 +249,12 @@ private:
   int StreamKnownEnd = 0; // rows (0-based) below exist: the last value seen when rows were copied
   size_t StreamWidth = 0;
   std::vector<std::string> StreamTexts;
-  // Beside each copied text: the date value of its cell, when it holds one.
-  struct TStreamDate {
+  // Beside each copied text: the number or date value of its cell, when it holds one.
+  struct TStreamValue {
     bool Holds = false;
-    TCellDate Date;
+    TCellValue Value;
   };
-  std::vector<TStreamDate> StreamDates;
+  std::vector<TStreamValue> StreamValues;
   // The numbers and dates of the rows copied last, still to be shown into StreamTexts[Index].
   struct TDeferredNumber {
     size_t Index = 0;

@@ -302,10 +302,10 @@ const std::string& TExcelReader::FilteredValueRef(int I, std::string& Buffer) {
   return ExcelObject->CellTextRef(GetSheetRow(), Column + 1, Buffer);
 }
 
-bool TExcelReader::GetCellDate(int I, TCellDate& Out) {
+bool TExcelReader::GetCellValue(int I, TCellValue& Out) {
   if (EmptySheet || (FileNameAsColumn && I == static_cast<int>(FieldNames.size()))) return false;
   const int Column = SheetColumn(I);
-  return Column >= 0 && ExcelObject->CellDate(GetSheetRow(), Column + 1, Out);
+  return Column >= 0 && ExcelObject->CellValue(GetSheetRow(), Column + 1, Out);
 }
 
 int TExcelReader::GetCellDecimals(int I) {

@@ -56,7 +56,7 @@ public:
   std::string GetFileValue(int I) override;
   void ReadFilteredValue(int I, std::string& Out) override;
   const std::string& FilteredValueRef(int I, std::string& Buffer) override;
-  bool GetCellDate(int I, TCellDate& Out) override;
+  bool GetCellValue(int I, TCellValue& Out) override;
   int GetCellDecimals(int I) override;
   std::vector<std::string> TakeMessages() override;
   bool GetRowFault(std::string& Reason, std::vector<std::string>& Extra) override;

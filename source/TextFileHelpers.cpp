@@ -214,10 +214,10 @@ std::string BOMKindToEncoding(const std::string& Kind) {
 }
 
 std::string GuessEncodingWithoutBOM(const std::string& FileName) {
-  std::string Head = ReadHeadBytes(FileName, 4);
-  if (Head.size() < 4) return EncodingUtf8;
-  if (Head[0] == 0 && Head[2] == 0) return EncodingUtf16Be;
-  if (Head[1] == 0 && Head[3] == 0) return EncodingUtf16Le;
+  // The first bytes as the CSV reader looks at them, so that both read a file alike.
+  const std::string Utf16 = platform::encoding::Utf16ByZeroBytes(ReadHeadBytes(FileName, 1000));
+  if (Utf16 == "ucs2be") return EncodingUtf16Be;
+  if (Utf16 == "ucs2le") return EncodingUtf16Le;
   return EncodingUtf8;
 }
 

@@ -159,13 +159,15 @@ void TWorkbookReadThread::RowRead(TsWorksheet& Sheet, uint32_t First, uint32_t L
     // Cells that name rows other than their own: the watermark waits for the whole sheet.
     State->Frozen = true;
   } else {
-    // A faulty line of a text file fails as its own row: its values past the sheet's columns do
-    // not widen the sheet.
+    // A faulty line of a text file fails as its own row, also when it holds no value: its values
+    // past the sheet's columns do not widen the sheet.
     const bool Faulty = !Sheet.RowFaults.empty() && Sheet.RowFaults.count(First);
+    const bool Extra = Faulty && Sheet.RowHasExtraValues(First);
+    if (Faulty) State->LastValueRow = std::max<int64_t>(State->LastValueRow, First);
     for (const TCell* Cell : Sheet.Cells.GetRowEnumerator(First)) {
       if (Cell->ContentType == cctEmpty && (Cell->Flags & cfHyperlink) == 0) continue;
       State->LastValueRow = std::max<int64_t>(State->LastValueRow, First);
-      if (!Faulty) State->LastValueCol = std::max<int64_t>(State->LastValueCol, Cell->Col);
+      if (!Extra) State->LastValueCol = std::max<int64_t>(State->LastValueCol, Cell->Col);
     }
     if (State->Width > 0 && State->LastValueCol >= State->Width && Broken.empty()) {
       Broken = "Row " + std::to_string(First + 1) + " of sheet \"" + Sheet.Name +

@@ -80,7 +80,7 @@ bool TsNumFormatParams::SectionsEqual(const TsNumFormatSections& other) const {
       if (ComparesText(x.Token)) {
         if (x.TextValue != y.TextValue) return false;
       } else if (x.Token == ntkCondition) {
-        if (x.FloatValue != y.FloatValue) return false;
+        if (x.FloatValue != y.FloatValue || x.IntValue != y.IntValue) return false;
       } else if (x.Token != ntkGeneral && x.Token != ntkFracDenomFixed) {
         if (x.IntValue != y.IntValue) return false;
       }

@@ -8,6 +8,7 @@
 #include "platform/format/FloatText.h"
 #include "spreadsheet/Currency.h"
 #include "spreadsheet/NumFormatRender.h"
+#include "spreadsheet/SpreadUtils.h"
 
 namespace {
 
@@ -252,12 +253,20 @@ void TsNumFormatParser::ScanBracket() {
 }
 
 void TsNumFormatParser::ScanCondition() {
-  // [<100], [>=0], [<> 5]: the operator is not kept, only the number.
-  int ops = 0;
-  while (ops < 2 && (Cur() == '<' || Cur() == '=' || Cur() == '>')) {
+  // [<100], [>=0], [<> 5]: the operator (a TsCompareOperation) and the number it compares with.
+  std::string op;
+  while (op.size() < 2 && (Cur() == '<' || Cur() == '=' || Cur() == '>')) {
+    op += Cur();
     Next();
-    ++ops;
   }
+  // "=<" and "=>" are read as the operators they reverse.
+  const TsCompareOperation operation = op == "<"                  ? coLess
+                                       : op == "<=" || op == "=<" ? coLessEqual
+                                       : op == ">"                ? coGreater
+                                       : op == ">=" || op == "=>" ? coGreaterEqual
+                                       : op == "<>"               ? coNotEqual
+                                       : op == "="                ? coEqual
+                                                                  : coNotUsed;
   while (Cur() == ' ')
     Next();
   std::string num;
@@ -268,12 +277,12 @@ void TsNumFormatParser::ScanCondition() {
   while (Cur() == ' ')
     Next();
   double v = 0;
-  if (Cur() != ']' || !TryStrToFloat(num, v, DefaultFormatSettings())) {
+  if (Cur() != ']' || operation == coNotUsed || !TryStrToFloat(num, v, DefaultFormatSettings())) {
     status_ = nfpBadBracket;
     return;
   }
   Next();
-  AddElement(ntkCondition, 0, "", v);
+  AddElement(ntkCondition, operation, "", v);
 }
 
 void TsNumFormatParser::ScanAmPm() {
@@ -963,9 +972,16 @@ std::string TsNumFormatParser::SectionToFormatString(const TsNumFormatSection& s
     case ntkTextFormat:
       out += "@";
       break;
+    case ntkCondition: {
+      static const char* const ops[] = {"", "=", "<>", "<", ">", "<=", ">="};
+      out += '[';
+      out += e.IntValue > 0 && e.IntValue <= coGreaterEqual ? ops[e.IntValue] : "";
+      out += FloatToStr(e.FloatValue, DefaultFormatSettings());
+      out += ']';
+      break;
+    }
     case ntkMonthOrMinute:
     case ntkCountry:
-    case ntkCondition:
     case ntkEmptyCharWidth:
       break;
     }

@@ -10,6 +10,7 @@
 #include "platform/format/DateTime.h"
 #include "platform/format/FloatText.h"
 #include "spreadsheet/SpreadNumUtils.h"
+#include "spreadsheet/SpreadUtils.h"
 #include "spreadsheet/SpreadsheetError.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -196,11 +197,28 @@ bool MatchFraction(const TsNumFormatElements& els, int i, Step& st) {
   return true;
 }
 
+// Literal texts that stand between integer placeholders ("000-00-0000", "(###) ###-####") are
+// part of the integer: the number's digits fill the placeholders on both sides of them.
+const std::initializer_list<TsNumFormatTokenKind> kIntText = {ntkText, ntkSign, ntkSignBracket, ntkSpace,
+                                                              ntkEscaped};
+
+// The end of the integer run that starts at i, over the texts between its placeholders.
+int IntRunEnd(const TsNumFormatElements& els, int i) {
+  const int n = static_cast<int>(els.size());
+  int end = RunEnd(els, i, kInt);
+  if (els[i].Token == ntkIntThousands) return end; // grouped digits take no texts among them
+  for (;;) {
+    const int j = RunEnd(els, end, kIntText);
+    if (j == end || j >= n || !InGroup(els[j].Token, kIntNoTh)) return end;
+    end = RunEnd(els, j, kIntNoTh);
+  }
+}
+
 void MatchFixed(const TsNumFormatElements& els, int i, Step& st, int& next) {
   const int n = static_cast<int>(els.size());
   st.op = Op::Fixed;
   st.thousands = els[i].Token == ntkIntThousands;
-  st.intRun = {i, RunEnd(els, i, kInt)};
+  st.intRun = {i, IntRunEnd(els, i)};
   int sep = -1;
   for (int k = i; k < n && sep < 0; ++k)
     if (els[k].Token == ntkDecimalSep) sep = k;
@@ -351,10 +369,40 @@ bool HasNonZeroDigit(const std::string& s) {
   return false;
 }
 
+// Integer digits right to left over a run of placeholders with texts among them: each
+// placeholder takes its digits from the right, a "0" pads with zeros and a "?" with blanks where
+// the number has no more digits, each text stands where it is written ("-123" of 123 under
+// "###-####"), and the digits left over go before the first placeholder.
+void FormatIntRunWithTexts(std::string& digits, const TsNumFormatElements& els, Run run) {
+  bool showsZero = false;
+  for (int k = run.begin; k < run.end; ++k)
+    showsZero = showsZero || IsZeroPlaceholder(els[k].Token) || IsSpacePlaceholder(els[k].Token);
+  if (digits == "0" && !showsZero) digits.clear();
+  std::string out;
+  size_t left = digits.size();
+  for (int k = run.end - 1; k >= run.begin; --k) {
+    const TsNumFormatTokenKind tk = els[k].Token;
+    if (InGroup(tk, kIntText)) {
+      out.insert(0, els[k].TextValue);
+      continue;
+    }
+    const size_t want = static_cast<size_t>(std::clamp<int32_t>(els[k].IntValue, 0, 4096));
+    const size_t take = std::min(want, left);
+    out.insert(0, digits, left - take, take);
+    left -= take;
+    if (take < want && (IsZeroPlaceholder(tk) || IsSpacePlaceholder(tk)))
+      out.insert(0, want - take, IsZeroPlaceholder(tk) ? '0' : ' ');
+  }
+  out.insert(0, digits, 0, left);
+  digits = std::move(out);
+}
+
 // Integer digits right to left over a run of placeholders.
 void FormatIntRun(std::string& digits, const TsNumFormatElements& els, Run run, bool thousands,
                   const TFormatSettings& fs) {
   if (run.Empty()) return;
+  for (int k = run.begin; k < run.end; ++k)
+    if (InGroup(els[k].Token, kIntText)) return FormatIntRunWithTexts(digits, els, run);
   if (digits == "0" && run.end - run.begin == 1 && IsOptionalPlaceholder(els[run.begin].Token))
     digits.clear();
   int64_t t = 0;
@@ -582,8 +630,52 @@ double ShownSignificant(double v, int digits) {
   return v < 0 ? -out : out;
 }
 
+// Engineering notation: integer places that begin with "#" ("##0.0E+0") make the exponent a
+// multiple of their count, with one to that many digits before the point: 12345.678 is 12.3E+3.
+std::string RenderEngineering(double v, const Step& st, const TsNumFormatElements& els,
+                              const TFormatSettings& fs, int places) {
+  const int decimals = st.hasDecimalSep ? std::clamp(st.n, 0, 18) : 0;
+  int exp = 0;
+  std::string mant = ShownFixed(0, decimals, fs.DecimalSeparator);
+  if (v != 0) {
+    auto groupOf = [places](int e) { return (e >= 0 ? e / places : -((-e + places - 1) / places)) * places; };
+    exp = groupOf(static_cast<int>(std::floor(std::log10(v))));
+    for (int pass = 0; pass < 2; ++pass) {
+      mant = ShownFixed(v / std::pow(10.0, exp), decimals, fs.DecimalSeparator);
+      // Rounding may carry the mantissa to the next group ("999.96" under "##0.0E+0").
+      const size_t ints = mant.find(fs.DecimalSeparator);
+      if ((ints == std::string::npos ? mant.size() : ints) <= static_cast<size_t>(places)) break;
+      exp += places;
+    }
+  }
+  const size_t p = mant.find(fs.DecimalSeparator);
+  std::string ip = p == std::string::npos ? mant : mant.substr(0, p);
+  std::string dp = p == std::string::npos ? std::string() : mant.substr(p + 1);
+  FormatIntRun(ip, els, st.intRun, false, fs);
+  std::string out = ip;
+  if (st.hasDecimalSep) {
+    FormatDecRun(dp, els, st.decRun);
+    out += fs.DecimalSeparator;
+    out += dp;
+  }
+  std::string digits = std::to_string(exp < 0 ? -exp : exp);
+  if (digits.size() < static_cast<size_t>(st.expDigits))
+    digits.insert(0, static_cast<size_t>(st.expDigits) - digits.size(), '0');
+  out += st.expChar;
+  if (exp < 0)
+    out += '-';
+  else if (st.expPlus)
+    out += '+';
+  return out + digits;
+}
+
 std::string RenderExponent(double v, const Step& st, const TsNumFormatElements& els,
                            const TFormatSettings& fs) {
+  int places = 0;
+  for (int k = st.intRun.begin; k < st.intRun.end; ++k)
+    places += std::max(els[k].IntValue, 0);
+  if (places > 1 && places <= 15 && !st.intRun.Empty() && IsOptionalPlaceholder(els[st.intRun.begin].Token))
+    return RenderEngineering(v, st, els, fs, places);
   v = ShownSignificant(v, st.hasDecimalSep ? std::max(st.n, 0) + 1 : 1);
   if (!st.hasDecimalSep || st.n == 0) {
     std::string t = FormatFloatExponentPattern(v, st.expChar, st.expPlus, st.expDigits);
@@ -805,6 +897,79 @@ std::string ConvertFloatToStr(double value, const TsNumFormatParams* params, con
   return out;
 }
 
+namespace {
+
+// The condition of a section ("[<=9999999]"): a TsCompareOperation and the number.
+struct Condition {
+  int32_t op = coNotUsed;
+  double limit = 0;
+};
+
+Condition ConditionOf(const TsNumFormatSections& sections, size_t index) {
+  if (index < sections.size())
+    for (const auto& e : sections[index].Elements)
+      if (e.Token == ntkCondition) return {e.IntValue, e.FloatValue};
+  return {};
+}
+
+bool Meets(double v, const Condition& c) {
+  switch (c.op) {
+  case coEqual:
+    return v == c.limit;
+  case coNotEqual:
+    return v != c.limit;
+  case coLess:
+    return v < c.limit;
+  case coGreater:
+    return v > c.limit;
+  case coLessEqual:
+    return v <= c.limit;
+  case coGreaterEqual:
+    return v >= c.limit;
+  default:
+    return false;
+  }
+}
+
+// A condition that admits only numbers below zero ("[<0]"): its section is the negative one.
+bool BelowZero(const Condition& c) {
+  return c.limit == 0 && (c.op == coLess || c.op == coLessEqual);
+}
+
+// The section that shows the value, and whether the number shows its minus sign.
+int SectionOf(double value, const TsNumFormatSections& sections, bool& showSign) {
+  const int count = static_cast<int>(sections.size());
+  const Condition first = ConditionOf(sections, 0), second = ConditionOf(sections, 1);
+  int si = 0;
+  if (first.op == coNotUsed && second.op == coNotUsed) {
+    // By sign: positive, negative, zero. Only a lone section shows the sign itself.
+    if (value < 0 && count >= 2) si = 1;
+    if (value == 0 && count >= 3) si = 2;
+    showSign = si == 0 && value < 0;
+    return si;
+  }
+  // The first section whose condition the value meets, else the section after the conditions
+  // ("[<=9999999]###-####;(###) ###-####").
+  if (first.op != coNotUsed && Meets(value, first))
+    si = 0;
+  else if (count >= 2 && (second.op == coNotUsed || Meets(value, second)))
+    si = 1;
+  else if (count >= 3)
+    si = 2;
+  else
+    si = count >= 2 ? 1 : 0;
+  // A section meant for negatives shows the number without its sign, as a sign section does:
+  // "[<0]" itself, or the one after "[>=0]".
+  const bool negativeSection =
+      (si == 0 && BelowZero(first)) ||
+      (si == 1 && (BelowZero(second) || (second.op == coNotUsed && first.limit == 0 &&
+                                         (first.op == coGreaterEqual || first.op == coGreater))));
+  showSign = value < 0 && !negativeSection;
+  return si;
+}
+
+} // namespace
+
 void ConvertFloatToStrInto(double value, const TsNumFormatParams* params, const TFormatSettings& fs,
                            std::string& out) {
   out.clear();
@@ -814,15 +979,12 @@ void ConvertFloatToStrInto(double value, const TsNumFormatParams* params, const 
     return;
   }
   const TsCompiledNumFormat& plan = params->Compiled();
-  const int count = static_cast<int>(params->Sections.size());
-  int si = 0;
-  if (value < 0 && count >= 2) si = 1;
-  if (value == 0 && count >= 3) si = 2;
+  bool signed0 = false;
+  const int si = SectionOf(value, params->Sections, signed0);
   const TsNumFormatSection& sec = params->Sections[si];
   const auto& cs = plan.sections[si];
   const auto& els = sec.Elements;
   const bool negative = value < 0;
-  const bool signed0 = si == 0 && negative;
   value = std::fabs(value);
   if (HasKind(sec.Kind, nkPercent)) value *= 100;
   if (HasKind(sec.Kind, nkHasFactor)) value *= sec.Factor;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "platform/encoding/TextConverter.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/Stream.h"
@@ -283,8 +284,9 @@ bool StreamLooksLikeText(TStream& stream) {
   if (block.size() >= 2 &&
       ((block[0] == '\xFF' && block[1] == '\xFE') || (block[0] == '\xFE' && block[1] == '\xFF')))
     return true;
+  if (!platform::encoding::Utf16ByZeroBytes(block).empty()) return true;
   // A stray NUL byte in a text export (a field of a database dump) leaves it text; binary formats
-  // have runs of NUL bytes, control bytes, or a NUL in every other byte (UTF-16 without a mark).
+  // have runs of NUL bytes, control bytes, or many NUL bytes that do not make UTF-16.
   size_t nuls = 0;
   bool controls = false, adjacent = false;
   for (size_t i = 0; i < block.size(); ++i) {

@@ -76,13 +76,22 @@ public:
   void SetName(const std::string& name) override;
 
   // A row that cannot be imported as it is (a line of a text file with more fields than its
-  // first line): why, and the values past the sheet's columns, which are not cells.
+  // first line, a quote in it never closed, a line cut by a change of the file): why, and the
+  // values past the sheet's columns, which are not cells.
   struct TRowFault {
     std::string Reason;
     std::vector<std::string> Extra;
   };
-  // By 0-based row; only the faulty rows are here.
+  // By 0-based row; only the faulty rows are here. A faulty row is a row even when it holds no
+  // value (a line of empty fields).
   std::map<uint32_t, TRowFault> RowFaults;
+  // Whether the row is a faulty one with values past the sheet's columns, which do not widen the
+  // sheet.
+  bool RowHasExtraValues(uint32_t row) const {
+    if (RowFaults.empty()) return false;
+    auto it = RowFaults.find(row);
+    return it != RowFaults.end() && !it->second.Extra.empty();
+  }
   // The read listed this sheet without reading its cells (a read for another sheet, see
   // TsWorkbook::OnlySheet): whether it holds values is not known.
   bool CellsNotRead = false;

@@ -81,6 +81,22 @@ files.append(("pipe.csv", "|", "utf-8", ['delimiter of this file is "|"']))
 write_rows("one-column.csv", [["a"]] + [[f"Smith, John {i}"] if i % 5 == 0 else [f"name {i}"] for i in range(1, 21)], ";")
 files.append(("one-column.csv", ";", "utf-8", ["read as one column"]))
 
+# One column whose lines far from the first hold ";" and ",": still one column (no delimiter splits
+# most lines alike), to the last line. Python reads it with a delimiter that the file never holds.
+rows = [["a"]] + [[f"name {i}"] for i in range(1, 31)]
+rows[24] = ["Smith; John"]
+rows[28] = ["x;y;z"]
+rows[29] = ["p,q"]
+write_rows("one-column-semicolons.csv", rows, "\x1f")
+files.append(("one-column-semicolons.csv", "\x1f", "utf-8", ["read as one column"]))
+
+# UTF-16 without a byte-order mark (a program that writes "UTF-16LE" as Python's codec does), told
+# by its zero bytes: little-endian comma-separated, big-endian TAB-separated.
+write_rows("utf16le-no-bom.csv", uni, ",", "utf-16-le")
+files.append(("utf16le-no-bom.csv", ",", "utf-16-le", ['delimiter of this file is ","', "read as UTF-16LE"]))
+write_rows("utf16be-no-bom.txt", uni, "\t", "utf-16-be")
+files.append(("utf16be-no-bom.txt", "\t", "utf-16-be", ["delimiter of this file is TAB", "read as UTF-16BE"]))
+
 # A name with an unquoted comma on line 31: 4 fields under a header of 3; line 12 is short.
 rows = [HEADER] + [[str(i), f"name {i}", f"city {i}"] for i in range(1, 40)]
 rows[30] = ["30", "Smith", "John", "city 30"]

@@ -3,7 +3,8 @@
 #   mariadb-test-server.sh start <dir> [port]   prints the environment to export
 #   mariadb-test-server.sh stop <dir>
 # The server keeps everything (data, socket, pid, log) under <dir>; it listens on 127.0.0.1.
-# Test user: tabulon / tabulon_test, database: tabulon_test; root password: root_test.
+# Test user: tabulon / tabulon_test (every privilege, and the right to grant them to the accounts
+# that tests make), database: tabulon_test; root password: root_test.
 # The log is flushed once a second rather than at every commit: a throwaway server needs speed,
 # not durability.
 set -euo pipefail
@@ -12,6 +13,14 @@ dir=${2:?directory}
 # shellcheck source=tools/lib-test-server.sh
 . "$(dirname "${BASH_SOURCE[0]}")/lib-test-server.sh"
 dir=$(server_dir "$dir")
+
+# The test user's rights, given again at every start: a data folder made by an older version of
+# this script gets what the tests of this one need.
+grant_test_user() {
+  mariadb --no-defaults --socket="$dir/sock" -uroot -proot_test -e "
+    GRANT ALL PRIVILEGES ON *.* TO 'tabulon'@'localhost' WITH GRANT OPTION;
+    GRANT ALL PRIVILEGES ON *.* TO 'tabulon'@'127.0.0.1' WITH GRANT OPTION;" >/dev/null
+}
 
 print_env() {
   cat <<ENV
@@ -30,6 +39,7 @@ start)
   # files, and its port would be the wrong one.
   if [ -f "$dir/server.pid" ] && [ -f "$dir/port" ] && kill -0 "$(cat "$dir/server.pid")" 2>/dev/null &&
     mariadb-admin --no-defaults --socket="$dir/sock" -uroot -proot_test ping >/dev/null 2>&1; then
+    grant_test_user
     print_env "$(cat "$dir/port")"
     exit 0
   fi
@@ -43,8 +53,6 @@ ALTER USER 'root'@'localhost' IDENTIFIED BY 'root_test';
 CREATE DATABASE IF NOT EXISTS tabulon_test CHARACTER SET utf8mb4;
 CREATE USER IF NOT EXISTS 'tabulon'@'localhost' IDENTIFIED BY 'tabulon_test';
 CREATE USER IF NOT EXISTS 'tabulon'@'127.0.0.1' IDENTIFIED BY 'tabulon_test';
-GRANT ALL PRIVILEGES ON *.* TO 'tabulon'@'localhost';
-GRANT ALL PRIVILEGES ON *.* TO 'tabulon'@'127.0.0.1';
 SQL
     mariadb-install-db --no-defaults --user=root --datadir="$data" \
       --auth-root-authentication-method=normal --skip-test-db \
@@ -58,6 +66,7 @@ SQL
   for _ in $(seq 1 300); do
     if mariadb-admin --no-defaults --socket="$dir/sock" -uroot -proot_test ping >/dev/null 2>&1; then
       echo "$port" > "$dir/port"
+      grant_test_user
       print_env "$port"
       exit 0
     fi

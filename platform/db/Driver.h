@@ -60,6 +60,8 @@ protected:
 struct ArgColumns {
   std::vector<const std::vector<Value>*> Columns;
   size_t Rows = 1;
+  // Set for an array execution: the rows run one by one and this gets the rows each affected.
+  std::vector<int64_t>* Each = nullptr;
 };
 
 class Statement {
@@ -77,6 +79,9 @@ public:
   }
   // Runs for the first args.Rows elements; returns the rows affected.
   virtual int64_t ExecuteArray(const ArgColumns& args) = 0;
+  // Has the server check the statement without running it (its tables, columns and the account's
+  // right to run it), for a provider that otherwise prepares on the first execution.
+  virtual void PrepareOnServer() {}
   virtual int64_t RowsAffected() const = 0;
 };
 

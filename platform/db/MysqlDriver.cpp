@@ -464,22 +464,27 @@ public:
 
   int64_t ExecuteArray(const ArgColumns& args) override {
     NoCursor();
+    if (args.Each) args.Each->clear();
     if (args.Rows == 0) return FAffected = 0;
     if (FSql.Placeholders.empty()) {
       int64_t total = 0;
       for (size_t r = 0; r < args.Rows; ++r) {
         Execute(args, true);
         total += std::max<int64_t>(FAffected, 0);
+        if (args.Each) args.Each->push_back(std::max<int64_t>(FAffected, 0));
       }
       return FAffected = total;
     }
-    if (FDriver.BulkBinding()) return FAffected = ExecuteBulk(args);
-    if (!FTemplateChecked) {
-      FTemplate = FindInsertTemplate(FSql.Text, FDriver.Syntax());
-      FTemplateChecked = true;
-      if (FTemplate.Ok) SplitTuple();
+    // The bulk protocol and multi-row texts give one count for all the rows together.
+    if (!args.Each) {
+      if (FDriver.BulkBinding()) return FAffected = ExecuteBulk(args);
+      if (!FTemplateChecked) {
+        FTemplate = FindInsertTemplate(FSql.Text, FDriver.Syntax());
+        FTemplateChecked = true;
+        if (FTemplate.Ok) SplitTuple();
+      }
+      if (FTemplate.Ok) return FAffected = ExecuteMultiRow(args);
     }
-    if (FTemplate.Ok) return FAffected = ExecuteMultiRow(args);
     int64_t total = 0;
     EnsurePrepared();
     for (size_t r = 0; r < args.Rows; ++r) {
@@ -487,12 +492,16 @@ public:
       BindRows(args, r, 1, set, false);
       ++FDriver.RequestCount;
       if (mysql_stmt_execute(FStmt)) RaiseStmt(FStmt);
-      total += static_cast<int64_t>(mysql_stmt_affected_rows(FStmt));
+      const auto n = static_cast<int64_t>(mysql_stmt_affected_rows(FStmt));
+      total += n;
+      if (args.Each) args.Each->push_back(n);
     }
     return FAffected = total;
   }
 
   int64_t RowsAffected() const override { return FAffected; }
+
+  void PrepareOnServer() override { EnsurePrepared(); }
 
 private:
   void EnsurePrepared() {

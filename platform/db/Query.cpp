@@ -175,7 +175,7 @@ int64_t TUniQuery::RecordCount() const {
 
 void TUniQuery::Prepare() {
   auto hold = Held();
-  PreparedStatement();
+  PreparedStatement().PrepareOnServer();
 }
 
 void TUniQuery::ExecSQL() {
@@ -188,12 +188,14 @@ void TUniQuery::ExecSQL() {
   FRowsAffected = st.RowsAffected();
 }
 
-void TUniQuery::Execute(size_t iters) {
+void TUniQuery::Execute(size_t iters, std::vector<int64_t>* each) {
   auto hold = Held();
   Close();
   platform::db::Statement& st = PreparedStatement();
   if (iters > FParams.ValueCount() && FParams.Count() > 0)
     throw EDatabaseError("Execute: " + std::to_string(iters) + " elements asked, the parameters hold " +
                          std::to_string(FParams.ValueCount()));
-  FRowsAffected = st.ExecuteArray(Arguments(iters));
+  platform::db::ArgColumns args = Arguments(iters);
+  args.Each = each;
+  FRowsAffected = st.ExecuteArray(args);
 }

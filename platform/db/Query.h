@@ -56,9 +56,11 @@ public:
   bool AllRowsFetched() const { return FCursorDone; }
 
   void ExecSQL();
-  void Execute(size_t iters);
+  // Runs the statement for the first iters elements of the parameters. With each, the rows run one
+  // by one and each gets the number of rows it affected there.
+  void Execute(size_t iters, std::vector<int64_t>* each = nullptr);
   // Prepares the statement on the server without running it: a statement that cannot run (an
-  // unknown table or column) raises here.
+  // unknown table or column, a statement the account may not run) raises here.
   void Prepare();
   int64_t RowsAffected() const { return FRowsAffected; }
 

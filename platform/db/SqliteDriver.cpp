@@ -246,6 +246,7 @@ public:
       if (col->size() < args.Rows) throw EDatabaseError("Parameter array holds fewer elements than executed");
     FDriver.Exec("SAVEPOINT tabulon_array");
     int64_t total = 0;
+    if (args.Each) args.Each->clear();
     try {
       for (size_t r = 0; r < args.Rows; ++r) {
         Bind(args, r);
@@ -256,6 +257,7 @@ public:
           throw e;
         }
         total += sqlite3_changes64(db);
+        if (args.Each) args.Each->push_back(sqlite3_changes64(db));
         sqlite3_reset(FStmt);
       }
     } catch (...) {

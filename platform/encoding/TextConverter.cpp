@@ -284,6 +284,38 @@ std::string EncodingCanonicalName(std::string_view name) {
   return e ? e->name : std::string();
 }
 
+std::string Utf16ByZeroBytes(std::string_view sample) {
+  const std::size_t units = sample.size() / 2;
+  if (units < 2) return {};
+  // The zero bytes on each side of the pairs, and whether a character with a zero byte is a
+  // control character: the side whose zero bytes make the character's high byte decides.
+  std::size_t zeros[2] = {0, 0};
+  bool controls[2] = {false, false};
+  for (std::size_t i = 0; i < units; ++i) {
+    const auto a = static_cast<unsigned char>(sample[2 * i]),
+               b = static_cast<unsigned char>(sample[2 * i + 1]);
+    auto control = [](unsigned char c) {
+      return c < 0x20 && c != '\t' && c != '\r' && c != '\n' && c != '\f';
+    };
+    if (b == 0) {
+      ++zeros[1];
+      controls[1] = controls[1] || control(a); // little-endian: a is the character (NUL too)
+    }
+    if (a == 0) {
+      ++zeros[0];
+      controls[0] = controls[0] || control(b);
+    }
+  }
+  // At least a quarter of the characters (and two) are ASCII or Latin-1, and the other side holds
+  // at most one zero byte for every sixteen of them (a character such as U+0100 or U+4E00).
+  for (int side : {1, 0}) {
+    const std::size_t own = zeros[side], other = zeros[1 - side];
+    if (own >= 2 && own * 4 >= units && other * 16 <= own && !controls[side])
+      return side == 1 ? "ucs2le" : "ucs2be";
+  }
+  return {};
+}
+
 std::string GuessEncoding(std::string_view sample, std::string* reason) {
   auto because = [&](std::string why) {
     if (reason) *reason = std::move(why);
@@ -314,6 +346,11 @@ std::string GuessEncoding(std::string_view sample, std::string* reason) {
       ++i;
     because("named in the file's first line");
     return std::string(sample.substr(start, i - start));
+  }
+  if (std::string utf16 = Utf16ByZeroBytes(sample); !utf16.empty()) {
+    because(std::string("UTF-16 ") + (utf16 == "ucs2le" ? "little" : "big") +
+            "-endian without a byte-order mark (told by its zero bytes)");
+    return utf16;
   }
   std::size_t multiByte = 0, invalid = 0;
   WalkUtf8(

@@ -33,9 +33,18 @@ public:
 // when the name is not known.
 std::string EncodingCanonicalName(std::string_view name);
 
+// Whether the first bytes of a file are UTF-16 without a byte-order mark, told by its zero bytes:
+// "ucs2le" or "ucs2be", else empty. Text of any script holds ASCII (digits, delimiters, line
+// breaks), whose characters are a zero byte beside the ASCII byte in UTF-16: such text has many
+// zero bytes, (almost) all on one side of its byte pairs, and none of its characters is a NUL or
+// another control character than TAB, CR, LF and FF. Text in a byte encoding has no zero bytes,
+// or only a stray one; binary content has them on both sides, or control characters.
+std::string Utf16ByZeroBytes(std::string_view sample);
+
 // Guesses the encoding of the first bytes of a file: empty for an empty sample; "utf8bom",
 // "ucs2le", "ucs2be" from a byte-order mark; the name written after a leading
-// "{%encoding "; "utf8" for a sample that is valid UTF-8 throughout (plain ASCII included;
+// "{%encoding "; "ucs2le" or "ucs2be" for UTF-16 without a byte-order mark (Utf16ByZeroBytes);
+// "utf8" for a sample that is valid UTF-8 throughout (plain ASCII included;
 // a character cut off by the end of the sample does not count against it) or mostly valid
 // UTF-8 (more than twice as many multi-byte characters as invalid sequences: the bad bytes
 // then become U+FFFD); otherwise "cp1252", the code page of the Western Windows systems such

@@ -175,6 +175,32 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
   return static_cast<int64_t>(r);
 }
 
+namespace {
+
+TFileState StateFromStat(const struct stat& st) {
+  TFileState state;
+  state.Size = static_cast<int64_t>(st.st_size);
+  state.Modified = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  state.Device = static_cast<uint64_t>(st.st_dev);
+  state.Inode = static_cast<uint64_t>(st.st_ino);
+  return state;
+}
+
+} // namespace
+
+TFileState TFileStream::State() const {
+  struct stat st;
+  if (::fstat(Fd, &st) != 0) return {};
+  return StateFromStat(st);
+}
+
+bool TFileStream::StateOf(const std::string& path, TFileState& state) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  state = StateFromStat(st);
+  return true;
+}
+
 int64_t TFileStream::GetSize() {
   struct stat st;
   if (::fstat(Fd, &st) != 0) return 0;

@@ -83,6 +83,14 @@ private:
   int64_t Pos = 0;
 };
 
+// What tells a change of a file: its size, its modification time and which file it is.
+struct TFileState {
+  int64_t Size = -1;
+  int64_t Modified = 0; // nanoseconds since the epoch
+  uint64_t Device = 0, Inode = 0;
+  bool operator==(const TFileState&) const = default;
+};
+
 // A stream over an open file. The mode is one of the fm* values above (access or create, plus
 // sharing, which is ignored on this platform). A file that cannot be opened raises EFOpenError.
 class TFileStream : public TStream {
@@ -94,6 +102,10 @@ public:
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
   int64_t GetSize() override;
   const std::string& FileName() const { return Name; }
+  // The state of the open file (Size -1 when it cannot be had).
+  TFileState State() const;
+  // The state of the file the path names now; false when none can be had.
+  static bool StateOf(const std::string& path, TFileState& state);
 
 private:
   std::string Name;

@@ -73,7 +73,7 @@ void AddBuiltinBiffFormats(platform::rtl::StringList& list, const TFormatSetting
   add("nn:ss");
   add("[h]:nn:ss");
   add("nn:ss.z");
-  add("##0.0E+00");
+  add("##0.0E+0");
   add("@");
   while (list.Count() <= lastIndex)
     add("");

@@ -189,14 +189,15 @@ char* UndoubleQuotes(char* first, char* closing, char quote) {
 } // namespace
 
 TDelimiterChoice ChooseDelimiter(std::string_view sample, bool cut, char quote, int64_t maxLines) {
-  TDelimiterChoice best;
+  TDelimiterChoice best, ragged;
+  int64_t raggedSplit = 0;
   for (char d : {';', ',', '\t', '|'}) {
     // The field count of each whole line, as the parser splits it with d.
     std::vector<int64_t> counts, records;
     int64_t fields = 1, record = 0;
     size_t fieldStart = 0, lineStart = 0;
     bool quoted = false;
-    size_t i = 0;
+    size_t i = 0, openedAt = 0;
     const size_t n = sample.size();
     auto endLine = [&](size_t end) {
       if (end > lineStart) { // a blank line tells nothing
@@ -206,7 +207,14 @@ TDelimiterChoice ChooseDelimiter(std::string_view sample, bool cut, char quote, 
       ++record;
       fields = 1;
     };
-    while (i < n && static_cast<int64_t>(counts.size()) < maxLines) {
+    for (;;) {
+      if (i == n || static_cast<int64_t>(counts.size()) >= maxLines) {
+        // A quote that the whole text never closes ends with its line, as the parser ends it.
+        if (!quoted || cut || i != n) break;
+        quoted = false;
+        i = std::min(sample.find_first_of("\r\n", openedAt), n);
+        continue;
+      }
       const char c = sample[i];
       if (quoted) {
         if (c == quote) {
@@ -221,7 +229,7 @@ TDelimiterChoice ChooseDelimiter(std::string_view sample, bool cut, char quote, 
       }
       if (c == quote && i == fieldStart) {
         quoted = true;
-        ++i;
+        openedAt = i++;
         continue;
       }
       if (c == d) {
@@ -255,16 +263,28 @@ TDelimiterChoice ChooseDelimiter(std::string_view sample, bool cut, char quote, 
       a = b;
     }
     const int64_t total = static_cast<int64_t>(counts.size());
-    if (mode < 2 || modeLines * 2 < total) continue;
-    if (modeLines < best.Agreeing || (modeLines == best.Agreeing && mode <= best.Fields)) continue;
-    best = TDelimiterChoice{d, mode, total, modeLines, -1};
+    if (mode < 2) continue;
+    TDelimiterChoice choice{d, mode, total, modeLines, -1};
     for (size_t k = 0; k < counts.size(); ++k)
       if (counts[k] != mode) {
-        best.FirstOdd = records[k];
+        choice.FirstOdd = records[k];
         break;
       }
+    if (modeLines * 2 < total) {
+      // No field count holds for half of the lines: the candidate that splits the most of them
+      // at all is kept for a ragged text, if it splits half of them.
+      const int64_t ones = std::upper_bound(sorted.begin(), sorted.end(), int64_t{1}) - sorted.begin();
+      const int64_t split = total - ones;
+      if (split * 2 >= total && split > raggedSplit) {
+        ragged = choice;
+        raggedSplit = split;
+      }
+      continue;
+    }
+    if (modeLines < best.Agreeing || (modeLines == best.Agreeing && mode <= best.Fields)) continue;
+    best = choice;
   }
-  return best;
+  return best.Delimiter ? best : ragged;
 }
 
 // 64 bytes more than a chunk holds: a line's unescaping copies sixteen bytes at a time and may
@@ -280,14 +300,17 @@ void TCSVParser::SetSource(TStream* stream) {
   FCurrentCol = -1;
   FMaxCellsInLine = 0;
   FSeenNul = false;
+  FCellUnclosed = false;
+  FEndedInLine = false;
   FEOF = false;
+  FChunkOffset = 0;
   FPos = FEnd = FMark = FOut = FChunk.data();
   if (!FSource) {
     FEOF = true;
     return;
   }
   FSource->SetPosition(0);
-  FSourceLeft = FSource->GetSize();
+  FSourceLeft = FSourceSize = FSource->GetSize();
   Refill();
 }
 
@@ -362,6 +385,7 @@ void TCSVParser::TrimCellTo(size_t start) {
 void TCSVParser::Refill() {
   // A cell in progress is about to lose its bytes in the chunk: it moves to the buffer.
   if (!FSpilled && FOut != FMark) Spill();
+  FChunkOffset += FEnd - FChunk.data();
   int64_t got = FSource ? FSource->Read(FChunk.data(), static_cast<int64_t>(ChunkSize)) : 0;
   if (FSourceLeft >= 0) FSourceLeft = std::max<int64_t>(0, FSourceLeft - std::max<int64_t>(got, 0));
   FPos = FChunk.data();
@@ -382,12 +406,19 @@ void TCSVParser::SkipEndOfLine() {
 }
 
 bool TCSVParser::ParseNextCell() {
+  FCellUnclosed = false;
   bool eol = AtEOL();
   if (eol || FEOF) FMaxCellsInLine = std::max(FMaxCellsInLine, FCurrentCol + 1);
-  if (FEOF) return false;
+  if (FEOF) {
+    FEndedInLine = FCurrentCol >= 0;
+    return false;
+  }
   if (eol) {
     SkipEndOfLine();
-    if (FEOF) return false;
+    if (FEOF) {
+      FEndedInLine = false;
+      return false;
+    }
     FCurrentCol = 0;
     ++FCurrentRow;
   } else {
@@ -431,7 +462,9 @@ bool TCSVParser::TakeLine(std::vector<std::string_view>& fields) {
 }
 
 bool TCSVParser::TakeLine() {
-  if (FEOF || TrimOuterSpaces || !LineEnding.empty() || FCurrentCol < 0) return false;
+  // Without a delimiter a line is one field, which the cell-by-cell reading takes as it is.
+  if (FEOF || TrimOuterSpaces || !LineEnding.empty() || FCurrentCol < 0 || Delimiter == NoDelimiter)
+    return false;
   const char quote = QuoteChar, delimiter = Delimiter;
   char* q = FPos;
   // The line break that ended the last cell, as SkipEndOfLine steps over it.
@@ -554,6 +587,8 @@ void TCSVParser::ParseQuoted() {
   // Without a replacement, line breaks are ordinary bytes of the field.
   const bool replaceBreaks = !LineEnding.empty();
   const char cr = replaceBreaks ? '\r' : quote, lf = replaceBreaks ? '\n' : quote;
+  const int64_t openAt = FChunkOffset + (FPos - FChunk.data());
+  bool lookedAhead = false;
   NextChar(); // the opening quote
   FMark = FOut = FPos;
   for (;;) {
@@ -567,10 +602,21 @@ void TCSVParser::ParseQuoted() {
       char* p = FindAny(FPos, FEnd, quote, cr, lf);
       Keep(FPos, p);
       FPos = p;
-      if (p == FEnd) Refill();
+      if (p == FEnd) {
+        // A field this long may be the rest of the text after a quote that is never closed: it
+        // is gathered further only once its closing quote is known to come.
+        if (EndUnclosedQuoteAtLine && !lookedAhead && CellSize() > UnclosedLookAhead) {
+          lookedAhead = true;
+          if (!ClosesAhead()) return EndUnclosedQuote(openAt);
+        }
+        Refill();
+      }
     }
-    if (FEOF) return; // an unterminated field takes the rest of the file
-    NextChar();       // the closing quote
+    if (FEOF) {
+      if (EndUnclosedQuoteAtLine) return EndUnclosedQuote(openAt);
+      return; // an unterminated field takes the rest of the file
+    }
+    NextChar(); // the closing quote
     if (!FEOF && *FPos == quote) {
       PutQuote(); // a doubled quote stands for itself
       NextChar();
@@ -580,4 +626,74 @@ void TCSVParser::ParseQuoted() {
   }
   // Text after the closing quote, up to the delimiter, belongs to the same cell.
   ParseUnquoted();
+}
+
+bool TCSVParser::ClosesAhead() {
+  const int64_t resume = BytesRead();
+  std::vector<char> block(ChunkSize);
+  const char quote = QuoteChar;
+  // pending: the last block ended with a quote whose next byte tells whether it closes.
+  bool closes = false, pending = false;
+  for (;;) {
+    const int64_t got = FSource->Read(block.data(), static_cast<int64_t>(block.size()));
+    if (got < 1) {
+      closes = pending; // a quote at the very end closes its field
+      break;
+    }
+    char* p = block.data();
+    char* const end = p + got;
+    if (pending) {
+      pending = false;
+      if (*p != quote) {
+        closes = true;
+        break;
+      }
+      ++p;
+    }
+    for (;;) {
+      p = FindByte(p, end, quote);
+      if (p == end) break;
+      if (p + 1 == end) {
+        pending = true;
+        break;
+      }
+      if (p[1] != quote) {
+        closes = true;
+        break;
+      }
+      p += 2; // a doubled quote
+    }
+    if (closes) break;
+  }
+  FSource->SetPosition(resume);
+  return closes;
+}
+
+void TCSVParser::EndUnclosedQuote(int64_t openAt) {
+  // The field: the rest of the line, as the file holds it.
+  FCellBuffer.clear();
+  FSpilled = true;
+  FCellUnclosed = true;
+  int64_t at = openAt + 1, lineBreak = -1;
+  FSource->SetPosition(at);
+  for (;;) {
+    const int64_t got = FSource->Read(FChunk.data(), static_cast<int64_t>(ChunkSize));
+    if (got < 1) break;
+    char* const end = FChunk.data() + got;
+    char* const p = FindAny(FChunk.data(), end, '\r', '\n', '\n');
+    FCellBuffer.append(FChunk.data(), p);
+    if (p != end) {
+      lineBreak = at + (p - FChunk.data());
+      break;
+    }
+    at += got;
+  }
+  // The reading goes on at the line break, which ends the line as any other.
+  const int64_t from = lineBreak >= 0 ? lineBreak : at;
+  FSource->SetPosition(from);
+  if (FSourceSize >= 0) FSourceLeft = std::max<int64_t>(0, FSourceSize - from);
+  FChunkOffset = from;
+  FPos = FEnd = FChunk.data();
+  FEOF = false;
+  Refill();
 }

@@ -48,14 +48,18 @@ struct TDelimiterChoice {
 // Among ";" "," TAB "|", the delimiter that gives the same field count (more than one) on the
 // most lines of sample, the one with more fields on a tie, then the first of that order; quotes
 // are taken as the parser takes them (a quote opens a quoted field only at the field's start).
-// At least half of the lines must agree. cut: the sample ends inside the text, so its last line
-// may be incomplete and is left out. At most maxLines lines are looked at.
+// At least half of the lines must agree; where no candidate has that, a ragged text takes the
+// one that splits the most lines into more than one field (Fields: its most frequent count), if
+// it splits half of them. Else none: the text is one column. cut: the sample ends inside the text, so its
+// last line may be incomplete and is left out. At most maxLines lines are looked at.
 TDelimiterChoice ChooseDelimiter(std::string_view sample, bool cut, char quote, int64_t maxLines = 1000);
 
 // The tokenizer settings.
 class TCSVHandler {
 public:
   virtual ~TCSVHandler() = default;
+  // As the Delimiter: nothing splits a line, each line is one field (quotes still hold).
+  static constexpr char NoDelimiter = '\n';
   char Delimiter = ',';
   char QuoteChar = '"';
   // Put into a cell for each line break inside a quoted field; empty keeps the line breaks as
@@ -63,6 +67,14 @@ public:
   std::string LineEnding;
   // Skips spaces before a field and drops tabs and spaces at the end of an unquoted part.
   bool TrimOuterSpaces = false;
+  // A quote that the text never closes: false takes the rest of the text into its field (as
+  // Python's csv module does); true ends the field with the line the quote opened on, the field
+  // holding the rest of that line as written, and reads the lines after it as lines of their own
+  // (CellUnclosed tells). The rest of the text is not gathered into one field on the way: a
+  // quoted field that grows past UnclosedLookAhead bytes is first looked for its closing quote
+  // in the text ahead, which is then read again (the source must seek).
+  bool EndUnclosedQuoteAtLine = false;
+  static constexpr size_t UnclosedLookAhead = size_t(1) << 20;
 };
 
 class TCSVParser : public TCSVHandler {
@@ -103,6 +115,14 @@ public:
   int64_t MaxCellsInLine() const { return FMaxCellsInLine; }
   // Whether a NUL byte was among the bytes read so far (checked per chunk, not per cell).
   bool SeenNul() const { return FSeenNul; }
+  // With EndUnclosedQuoteAtLine: whether the cell ParseNextCell gave last opened with a quote
+  // that the text never closes.
+  bool CellUnclosed() const { return FCellUnclosed; }
+  // Once ParseNextCell returned false: whether the text ended inside a line (its last line has no
+  // line break), rather than after a line break or with no line at all.
+  bool EndedInLine() const { return FEndedInLine; }
+  // The bytes read from the source so far (once ParseNextCell returned false: all it held).
+  int64_t BytesRead() const { return FChunkOffset + (FEnd - FChunk.data()); }
 
 private:
   static constexpr size_t ChunkSize = 64 * 1024;
@@ -120,6 +140,12 @@ private:
   void ParseCell();
   void ParseUnquoted();
   void ParseQuoted();
+  // For a quoted field that opened at the byte at openAt of the source: whether a closing quote
+  // follows in the source after the chunk; the source's position is left as it was.
+  bool ClosesAhead();
+  // The field that opened with a quote at openAt never closes: it becomes the rest of its line,
+  // and the reading goes on from the line break after it.
+  void EndUnclosedQuote(int64_t openAt);
 
   // The cell under construction: the bytes [FMark, FOut) of the chunk, or FCellBuffer once
   // FSpilled. Keep adds the chunk bytes [from, to), which never lie before FOut.
@@ -137,6 +163,10 @@ private:
   char* FEnd = nullptr;
   bool FEOF = true;
   int64_t FSourceLeft = -1; // bytes of the source not yet read; -1 when its size is unknown
+  int64_t FSourceSize = -1; // -1 when unknown
+  int64_t FChunkOffset = 0; // the source's position of the chunk's first byte
+  bool FCellUnclosed = false;
+  bool FEndedInLine = false;
   int64_t FCurrentRow = 0;
   int64_t FCurrentCol = -1;
   int64_t FMaxCellsInLine = 0;

@@ -24,6 +24,7 @@
 #include "spreadsheet/ReadObserver.h"
 #include "spreadsheet/SpreadFormatRegistry.h"
 #include "spreadsheet/SpreadNumUtils.h"
+#include "spreadsheet/SpreadsheetError.h"
 #include "spreadsheet/StringPool.h"
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
@@ -179,8 +180,9 @@ uint64_t DigitsValue(uint64_t w, size_t run) {
 
 // Text of a stream in an encoding whose delimiter, quote and line-break characters are not
 // the ASCII bytes (UTF-16), or may hide in other characters (the second byte of a double-byte
-// code page), as UTF-8, decoded piece by piece as the parser asks for it. Only rewinding is
-// supported, which is all the parser does; a byte-order mark is skipped.
+// code page), as UTF-8, decoded piece by piece as the parser asks for it; a byte-order mark is
+// skipped. Seeking decodes the text from its start (or from where it is, forward) up to the
+// position: the parser seeks only to rewind and, rarely, to read a long quoted field again.
 class TDecodedStream : public TStream {
 public:
   // Appends the UTF-8 form of the longest start of the piece that ends with a whole character
@@ -207,7 +209,9 @@ public:
   }
   int64_t Write(const void*, int64_t) override { return 0; }
   int64_t Seek(int64_t offset, TSeekOrigin origin) override {
-    if (origin == TSeekOrigin::soBeginning && offset == 0) {
+    if (origin == TSeekOrigin::soEnd) return FPosition; // the size is not known
+    const int64_t target = origin == TSeekOrigin::soCurrent ? FPosition + offset : offset;
+    if (target < FPosition || (origin == TSeekOrigin::soBeginning && target == 0)) {
       FSource.SetPosition(0);
       FIn.clear();
       FOut.clear();
@@ -215,6 +219,12 @@ public:
       FPosition = 0;
       FAtStart = true;
       FSourceDone = false;
+    }
+    while (FPosition < target) {
+      if (FOutPos == FOut.size() && !Decode()) break;
+      const size_t n = std::min<size_t>(FOut.size() - FOutPos, static_cast<size_t>(target - FPosition));
+      FOutPos += n;
+      FPosition += static_cast<int64_t>(n);
     }
     return FPosition;
   }
@@ -267,12 +277,88 @@ std::string EncodingTitle(const std::string& name) {
   if (name == "cp936") return "cp936 (GBK)";
   if (name == "cp950") return "cp950 (Big5)";
   if (name == "cp949") return "cp949 (Unified Hangul)";
+  if (name == "ucs2le") return "UTF-16LE";
+  if (name == "ucs2be") return "UTF-16BE";
   return name;
 }
 
 std::string DelimiterTitle(char d) {
   return d == '\t' ? std::string("TAB") : std::string("\"") + d + "\"";
 }
+
+// The most fields a line may have: the columns of a spreadsheet. A first line with more is no
+// table; a later one fails as its own row, and its fields past the limit are neither stored nor
+// kept (a line of commas would otherwise cost memory for every empty field).
+constexpr int64_t MaxFieldsPerLine = 16384;
+
+// How the file read through the stream changed since its state was before, as the log says it;
+// empty when it did not.
+std::string FileChange(TFileStream& file, const TFileState& before) {
+  std::string what;
+  auto add = [&](const std::string& text) { what += (what.empty() ? "" : ", ") + text; };
+  const TFileState after = file.State();
+  const int64_t read = file.GetPosition();
+  if (after.Size != before.Size)
+    add("its size went from " + std::to_string(before.Size) + " to " + std::to_string(after.Size) + " bytes");
+  else if (read != before.Size)
+    add(std::to_string(read) + " of its " + std::to_string(before.Size) + " bytes were read");
+  if (after.Modified != before.Modified) add("it was written to");
+  TFileState now;
+  if (!TFileStream::StateOf(file.FileName(), now))
+    add("its name no longer names a file");
+  else if (now.Device != before.Device || now.Inode != before.Inode)
+    add("another file took its name");
+  return what;
+}
+
+// The lines of a read that fail as their own rows, by kind, for the log.
+class TLineFaults {
+public:
+  // Why the line (0-based row) fails, counted for the warnings: fields, the line's field count;
+  // width, the first line's; unclosedCol, the field whose quote is never closed (-1: none); cut,
+  // whether it is the last line, cut short by a change of the file.
+  std::string Reason(int64_t row, int64_t fields, int64_t width, int64_t unclosedCol, bool cut) {
+    const std::string line = "line " + std::to_string(row + 1) + ": ";
+    if (cut) return line + "the file ended inside this line while it changed, so the line may be cut short";
+    if (unclosedCol >= 0) {
+      if (Unclosed++ == 0) FirstUnclosed = row + 1;
+      return line + "the quote that opens its field " + std::to_string(unclosedCol + 1) + " is never closed";
+    }
+    if (fields > MaxFieldsPerLine) {
+      std::string reason = line + std::to_string(fields) + " fields, more than the " +
+                           std::to_string(MaxFieldsPerLine) + " a line may have";
+      if (TooWide++ == 0) FirstTooWide = reason;
+      return reason;
+    }
+    std::string reason = line + std::to_string(fields) + " fields, the header has " +
+                         std::to_string(std::max<int64_t>(width, 0));
+    if (Wider++ == 0) FirstWider = reason;
+    return reason;
+  }
+  void Tell(std::vector<std::string>& log) const {
+    if (Wider > 0)
+      log.push_back("Warning: " + std::to_string(Wider) +
+                    " lines of this CSV file have more fields than its first line; each fails as its own row "
+                    "(the first: " +
+                    FirstWider + ").");
+    if (TooWide > 0)
+      log.push_back(
+          "Warning: " + std::to_string(TooWide) + " lines of this CSV file have more than " +
+          std::to_string(MaxFieldsPerLine) +
+          " fields, the most a line may have; each fails as its own row, without its fields past the " +
+          std::to_string(MaxFieldsPerLine) + "th (the first: " + FirstTooWide + ").");
+    if (Unclosed > 0)
+      log.push_back("Warning: " + std::to_string(Unclosed) +
+                    " lines of this CSV file hold a quote that is never closed (the first: line " +
+                    std::to_string(FirstUnclosed) +
+                    "); each fails as its own row, the field that opens with the quote holding the rest of "
+                    "its line, and the lines after it are read as lines of their own.");
+  }
+
+private:
+  int64_t Wider = 0, TooWide = 0, Unclosed = 0, FirstUnclosed = 0;
+  std::string FirstWider, FirstTooWide;
+};
 
 } // namespace
 
@@ -303,6 +389,17 @@ void TsCSVReader::ReadFromFile(const std::string& fileName, const std::string& p
   // The parser reads in chunks of its own, so the file is not loaded whole: memory then grows
   // with the largest field, not with the file.
   TFileStream stream(fileName, fmOpenRead | fmShareDenyNone);
+  // A file still being written (or cut, or replaced) while it is read is told by its state.
+  FFileName = fileName;
+  FFile = &stream;
+  FFileBefore = stream.State();
+  struct TForget {
+    TsCSVReader* Reader;
+    ~TForget() {
+      Reader->FFile = nullptr;
+      Reader->FFileName.clear();
+    }
+  } forget{this};
   ReadFromStream(stream, password, params);
 }
 
@@ -353,7 +450,7 @@ void TsCSVReader::ReadFromStream(TStream& stream, const std::string&, TsStreamPa
   // Text that is not UTF-8 and reads as mojibake in the Western code page may be in one of the
   // double-byte code pages of East Asia (Japanese Excel's CSV is Shift-JIS).
   bool clean = reason == "plain ASCII" || reason == "valid UTF-8" || reason == "the file is empty" ||
-               reason.find("byte-order mark") != std::string::npos;
+               reason.ends_with(" byte-order mark");
   if (guessed && encoding == "cp1252") {
     std::string why;
     std::string page = platform::encoding::GuessDoubleByteCodePage(sample, &why);
@@ -412,9 +509,17 @@ void TsCSVReader::ReadFromStream(TStream& stream, const std::string&, TsStreamPa
   parser.Delimiter = settings.Delimiter;
   if (parser.Delimiter == ';') {
     // The delimiter comes from the lines: the one that splits the most of them alike.
-    const TDelimiterChoice choice = ChooseDelimiter(decodedSample, cut, settings.QuoteChar);
-    if (choice.Delimiter) parser.Delimiter = choice.Delimiter;
-    if (!choice.Delimiter)
+    TDelimiterChoice choice = ChooseDelimiter(decodedSample, cut, settings.QuoteChar);
+    // One column is one column to the end: no later line is split at a ";". A first line longer
+    // than the sample is judged by its start; where that splits at none, the usual delimiter holds.
+    const bool untold =
+        !choice.Delimiter && cut && decodedSample.find_first_of("\r\n") == std::string_view::npos;
+    if (untold) choice = ChooseDelimiter(decodedSample, false, settings.QuoteChar);
+    parser.Delimiter = choice.Delimiter ? choice.Delimiter : untold ? ';' : TCSVParser::NoDelimiter;
+    if (untold && !choice.Delimiter)
+      book->NoteLog.push_back("The first line of this CSV file is too long to choose its delimiter from: "
+                              "its fields are taken as separated by \";\".");
+    else if (!choice.Delimiter)
       book->NoteLog.push_back("The CSV file is read as one column: no delimiter (\";\" \",\" TAB \"|\") "
                               "splits its lines alike.");
     else if (choice.Delimiter != ';')
@@ -431,8 +536,10 @@ void TsCSVReader::ReadFromStream(TStream& stream, const std::string&, TsStreamPa
                               std::to_string(choice.FirstOdd + 1) + ").");
   }
   std::string().swap(sample);
-  // A line break inside a quoted field arrives as the file holds it (LineEnding stays empty).
+  // A line break inside a quoted field arrives as the file holds it (LineEnding stays empty); a
+  // quote that is never closed takes only the rest of its line (the line fails as its own row).
   parser.QuoteChar = settings.QuoteChar;
+  parser.EndUnclosedQuoteAtLine = true;
   parser.SetSource(decoded ? static_cast<TStream*>(decoded.get()) : &stream);
   // The byte-order mark is no part of the first field (a quoted field stays quoted).
   if (!decoded) parser.SkipLeading("\xEF\xBB\xBF");
@@ -461,14 +568,25 @@ void TsCSVReader::ReadFromStream(TStream& stream, const std::string&, TsStreamPa
     observer->SheetParts(*book, {TsTextRowsPart});
   }
   std::string line;              // the fields of the line being read
-  std::vector<size_t> fieldEnds; // where each of them ends in line
+  std::vector<size_t> fieldEnds; // where each of them ends in line (the first MaxFieldsPerLine)
   bool replacedInLine = false;
   // The first line's field count; a later line with more fields is a row with a fault of its
   // own, which keeps a copy of the fields past that count (the cells are stored as any other,
   // but no longer count for the sheet's columns).
   int64_t width = -1, row = 0;
-  int64_t faults = 0;
-  std::string firstFault;
+  // The fields of the line being read, also those past the most a line may have, which are
+  // counted but neither stored nor kept.
+  int64_t lineFields = 0;
+  // Rarer faults of the line being read: the field whose quote is never closed, and whether the
+  // line is the last one, cut by a change of the file while it was read.
+  int64_t unclosedCol = -1;
+  bool cutLine = false;
+  TLineFaults faults;
+  // The fault of the line being read, a row of the sheet: stored, and counted for the log.
+  auto noteFault = [&](TsWorksheet::TRowFault& fault) {
+    fault.Reason = faults.Reason(row, lineFields, width, unclosedCol, cutLine);
+    if (row <= MaxPosition) FWorksheet->RowFaults[static_cast<uint32_t>(row)] = std::move(fault);
+  };
   auto storeLine = [&] {
     TsModelHeld held(observer);
     if (replacedInLine) warn();
@@ -480,21 +598,16 @@ void TsCSVReader::ReadFromStream(TStream& stream, const std::string&, TsStreamPa
                             TsTextRowsPart);
     }
     TsWorksheet::TRowFault fault;
-    const bool faulty = row > 0 && fields > width;
+    const bool faulty = (row > 0 && lineFields > width) || unclosedCol >= 0 || cutLine;
     size_t from = 0;
     for (int64_t col = 0; col < fields; ++col) {
       const size_t to = fieldEnds[static_cast<size_t>(col)];
       const std::string_view text(line.data() + from, to - from);
       from = to;
-      if (faulty && col >= width) fault.Extra.emplace_back(text);
+      if (row > 0 && col >= width) fault.Extra.emplace_back(text);
       if (!text.empty()) ReadCellValue(row, col, text);
     }
-    if (faulty && row <= MaxPosition) {
-      fault.Reason = "line " + std::to_string(row + 1) + ": " + std::to_string(fields) +
-                     " fields, the header has " + std::to_string(width);
-      if (faults++ == 0) firstFault = fault.Reason;
-      FWorksheet->RowFaults[static_cast<uint32_t>(row)] = std::move(fault);
-    }
+    if (faulty) noteFault(fault);
     if (observer && row <= MaxPosition) {
       observer->RowRead(*FWorksheet, static_cast<uint32_t>(row), static_cast<uint32_t>(row));
       KeepTextsOfHeldRows();
@@ -502,26 +615,33 @@ void TsCSVReader::ReadFromStream(TStream& stream, const std::string&, TsStreamPa
     line.clear();
     fieldEnds.clear();
     replacedInLine = false;
+    lineFields = 0;
+    unclosedCol = -1;
     if (line.capacity() > 1 << 20) std::string().swap(line); // keep no huge buffer
   };
   // Without an import taking the rows, nothing waits for the model: each field is stored as soon
   // as it is read, straight from the parser's chunk, and a line's faulty extra fields are kept as
   // they pass.
   TsWorksheet::TRowFault lineFault;
-  int64_t lineFields = 0;
   auto endLine = [&] {
     if (row == 0) width = lineFields;
-    if (row > 0 && lineFields > width && row <= MaxPosition) {
-      lineFault.Reason = "line " + std::to_string(row + 1) + ": " + std::to_string(lineFields) +
-                         " fields, the header has " + std::to_string(width);
-      if (faults++ == 0) firstFault = lineFault.Reason;
-      FWorksheet->RowFaults[static_cast<uint32_t>(row)] = std::move(lineFault);
-    }
+    if ((row > 0 && lineFields > width) || unclosedCol >= 0 || cutLine) noteFault(lineFault);
     lineFault.Extra.clear();
     lineFields = 0;
+    unclosedCol = -1;
+  };
+  // A first line with more fields than a sheet has columns is no table: the file is refused
+  // before a field past the limit is read. A later one fails as its own row.
+  auto refuseWidth = [&] {
+    throw ESpreadsheetReader("Line 1 of " + (FFileName.empty() ? std::string("this CSV file") : FFileName) +
+                             " has more than " + std::to_string(MaxFieldsPerLine) +
+                             " fields, the most a line of a CSV file may have: it is not read.");
   };
   auto storeField = [&](int64_t col, std::string_view text) __attribute__((always_inline)) {
-    ++lineFields;
+    if (++lineFields > MaxFieldsPerLine) {
+      if (row == 0) refuseWidth();
+      return;
+    }
     if (row > 0 && col >= width) lineFault.Extra.emplace_back(text);
     if (!text.empty()) ReadCellValue(row, col, text);
   };
@@ -532,6 +652,10 @@ void TsCSVReader::ReadFromStream(TStream& stream, const std::string&, TsStreamPa
     bool any = false;
     // One field of the line being read, as the parser hands it out.
     auto takeField = [&](int64_t col, std::string_view raw) __attribute__((always_inline)) {
+      if (observer && ++lineFields > MaxFieldsPerLine) {
+        if (row == 0) refuseWidth();
+        return;
+      }
       if (raw.empty()) {
         if (observer)
           fieldEnds.push_back(line.size());
@@ -590,7 +714,7 @@ void TsCSVReader::ReadFromStream(TStream& stream, const std::string&, TsStreamPa
       // Most lines lie whole in the parser's chunk and are split in one go.
       if (parser.TakeLine()) {
         nextLine(parser.CurrentRow());
-        const std::span<const std::string_view> fields = parser.LineFields();
+        std::span<const std::string_view> fields = parser.LineFields();
         // A line without NULs that reads as it is (ASCII, or valid UTF-8 in a UTF-8 encoding):
         // each field goes to its cell as the parser hands it out, with the checks that hold for
         // the whole line made once.
@@ -598,9 +722,11 @@ void TsCSVReader::ReadFromStream(TStream& stream, const std::string&, TsStreamPa
             (parser.LineAscii() ? asciiUnchanged : lineUnchanged(parser.LineText()))) {
           const int64_t n = static_cast<int64_t>(fields.size());
           lineFields += n;
+          // Lines taken whole come after the first: one past the limit fails as its own row.
+          if (n > MaxFieldsPerLine) fields = fields.first(MaxFieldsPerLine);
           if (row > 0 && n > width)
-            for (int64_t k = std::max<int64_t>(width, 0); k < n; ++k)
-              lineFault.Extra.emplace_back(fields[static_cast<size_t>(k)]);
+            for (size_t k = static_cast<size_t>(std::max<int64_t>(width, 0)); k < fields.size(); ++k)
+              lineFault.Extra.emplace_back(fields[k]);
           // The fields are all looked at before the first is stored (see LookAtLine).
           if (FKnownTexts.empty()) {
             ReadLineValues(row, fields, nullptr);
@@ -617,7 +743,16 @@ void TsCSVReader::ReadFromStream(TStream& stream, const std::string&, TsStreamPa
       if (!parser.ParseNextCell()) break;
       if (parser.CurrentRow() != row) nextLine(parser.CurrentRow());
       any = true;
+      if (parser.CellUnclosed()) unclosedCol = parser.CurrentCol();
       takeField(parser.CurrentCol(), parser.CurrentCell());
+    }
+    // A file that changed while it was read: its last line may be cut short where the file ended.
+    const std::string change = FFile ? FileChange(*FFile, FFileBefore) : std::string();
+    if (!change.empty()) {
+      book->NoteLog.push_back("Warning: the file changed while it was read (" + change +
+                              "): its rows are those read, which may not be what it holds now. Import it "
+                              "again once nothing writes to it.");
+      cutLine = parser.EndedInLine();
     }
     if (any) {
       if (observer)
@@ -631,11 +766,7 @@ void TsCSVReader::ReadFromStream(TStream& stream, const std::string&, TsStreamPa
     book->AddErrorMsgFmt(
         "NUL bytes in %lld fields of this CSV file were replaced by U+FFFD (the first: line %lld).",
         static_cast<long long>(nulFields), static_cast<long long>(firstNulRow + 1));
-  if (faults > 0)
-    book->NoteLog.push_back("Warning: " + std::to_string(faults) +
-                            " lines of this CSV file have more fields than its first line; each fails as its "
-                            "own row (the first: " +
-                            firstFault + ").");
+  faults.Tell(book->NoteLog);
 }
 
 // While rows are handed to an import and let go as it takes them, the texts of the rows let go

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/format/FormatSettings.h"
+#include "platform/rtl/Stream.h"
 #include "spreadsheet/SpreadReader.h"
 #include "spreadsheet/SpreadTypes.h"
 #include "spreadsheet/Worksheet.h"
@@ -77,6 +78,11 @@ private:
   static constexpr size_t HugeField = size_t(1) << 16;
 
   std::string FWorksheetName = "Sheet1";
+  // While a file is read: its name, its stream and its state when the read began, to tell
+  // whether it changed while it was read.
+  std::string FFileName;
+  TFileStream* FFile = nullptr;
+  TFileState FFileBefore;
   TFormatSettings FFormatSettings;
   bool FSkippedCells = false;
 

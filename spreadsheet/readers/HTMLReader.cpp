@@ -25,6 +25,10 @@ namespace {
 constexpr int64_t MaxColSpan = 1000;
 constexpr int64_t MaxRowSpan = 65534;
 constexpr int64_t MaxPosition = 0xFFFFFFFEll;
+// Each table is a sheet: a page of tables nested without end would make a sheet for every level
+// (and an empty first one). As deep as the XML reading lets elements nest, far deeper than pages
+// nest their tables.
+constexpr int32_t MaxTableNesting = 256;
 
 TsHTMLParams MakeHTMLParams() {
   TsHTMLParams params;
@@ -189,6 +193,7 @@ void TsHTMLReader::PopAndRestore() {
 void TsHTMLReader::TagFound(const std::string& upper, const std::string& actual) {
   auto* book = static_cast<TsWorkbook*>(FWorkbook);
   if (upper.size() > 1 && upper[1] == '/') {
+    if (upper == "</TABLE>" && FTableDepth > 0) --FTableDepth;
     EndTagFound(upper);
     return;
   }
@@ -204,6 +209,9 @@ void TsHTMLReader::TagFound(const std::string& upper, const std::string& actual)
     return;
   }
   if (StartsWith(upper, "<TABLE")) {
+    if (++FTableDepth > MaxTableNesting)
+      throw EHTMLReader("The HTML page nests tables deeper than " + std::to_string(MaxTableNesting) +
+                        " levels, the most it may: it is not read.");
     ++FTableCounter;
     const TsHTMLParams& params = HTMLParams();
     if (params.TableIndex >= 0 && params.TableIndex != FTableCounter) return;

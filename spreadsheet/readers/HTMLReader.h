@@ -80,6 +80,7 @@ private:
   bool FReplacedChars = false;
   TFormatSettings FFormatSettings;
   int32_t FTableCounter = -1;
+  int32_t FTableDepth = 0; // the tables open around the current tag
   bool FInTable = false;
   bool FInCell = false;
   bool FInComment = false;  // inside a cell's comment element: its text is not the value

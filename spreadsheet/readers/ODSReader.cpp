@@ -670,7 +670,10 @@ void TsSpreadOpenDocReader::ReadDateTime(uint32_t row, uint32_t col, int styleIn
   int kind = 0;
   if (format.NumberFormat == nfGeneral)
     kind = std::trunc(value) == 0 ? 1 : value - std::trunc(value) == 0 ? 2 : 3;
-  const int64_t key = int64_t(from) * 4 + kind;
+  // A time of a day or more without a format is elapsed time (PT25H30M00S is 25:30:00), never a
+  // time of the day after the null date.
+  if (kind > 1 && node->FindAttribute("office:time-value")) kind = 4;
+  const int64_t key = int64_t(from) * 8 + kind;
   if (auto known = FDateFormatOf.find(key); known != FDateFormatOf.end()) {
     FWorksheet->DeleteFormula(cell);
     cell->ContentType = cctDateTime;
@@ -679,7 +682,10 @@ void TsSpreadOpenDocReader::ReadDateTime(uint32_t row, uint32_t col, int styleIn
     FWorksheet->ChangedCell(row, col);
     return;
   }
-  FWorksheet->WriteDateTimeWithFormat(cell, value, format.NumberFormat, format.NumberFormatStr);
+  if (kind == 4)
+    FWorksheet->WriteDateTimeWithFormat(cell, value, nfTimeInterval, "");
+  else
+    FWorksheet->WriteDateTimeWithFormat(cell, value, format.NumberFormat, format.NumberFormatStr);
   FDateFormatOf.emplace(key, cell->FormatIndex);
 }
 
@@ -839,7 +845,9 @@ double TsSpreadOpenDocReader::ExtractDateTimeFromNode(const Node* node, const Ts
   hours %= 24;
   double value = static_cast<double>(days) +
                  (static_cast<double>(hours) + (static_cast<double>(minutes) + seconds / 60) / 60) / 24;
-  if (format.NumberFormat != nfTimeInterval && days != 0) value += offset;
+  // Elapsed time (a duration format, or no format at all) counts from zero; under a time or date
+  // format a time past a day is a moment after the null date.
+  if (format.NumberFormat != nfTimeInterval && format.NumberFormat != nfGeneral && days != 0) value += offset;
   return value;
 }
 

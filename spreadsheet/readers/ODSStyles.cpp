@@ -35,6 +35,58 @@ bool IsElement(const Node* n, std::string_view name) {
   return n->IsElement() && n->Name() == name;
 }
 
+// The text of an element, its text nodes joined.
+std::string TextOf(const Node* node) {
+  std::string text;
+  for (const Node* t = node->FirstChild(); t; t = t->NextSibling())
+    text += t->Value();
+  return text;
+}
+
+// A style's literal text as the format string holds it: quoted, so that every character stands
+// for itself, also those that are codes of a format (the "h" of " h", the "y" and "s" of " yrs",
+// the "M" after a number shown in millions); a quote mark itself goes escaped. A text of Plain
+// characters only (which read as themselves, or as the separators they are) stays as it is.
+std::string Literal(std::string_view text, std::string_view plain = " -()") {
+  if (text.find_first_not_of(plain) == std::string_view::npos) return std::string(text);
+  std::string out = "\"";
+  for (char c : text)
+    if (c == '"')
+      out += "\"\\\"\"";
+    else
+      out += c;
+  return out + '"';
+}
+
+// The literal text of a percentage style: its "%" is the percent sign, which scales the number.
+std::string LiteralAroundPercent(std::string_view text) {
+  std::string out;
+  size_t from = 0;
+  for (size_t at = text.find('%'); at != std::string_view::npos; at = text.find('%', from)) {
+    out += Literal(text.substr(from, at - from)) + '%';
+    from = at + 1;
+  }
+  return out + Literal(text.substr(from));
+}
+
+// The integer places of a number with texts embedded among its digits (OpenDocument's
+// number:embedded-text, which LibreOffice writes for "000-00-0000" and "###-####"): one place
+// more than the leftmost text's position, so that digits stand on both of its sides; the
+// minimum count of digits as "0", the others as "#".
+std::string IntegerWithTexts(int minInt, const std::vector<std::pair<int, std::string>>& texts) {
+  int places = minInt;
+  for (const auto& [position, text] : texts)
+    places = std::max(places, position + 1);
+  places = std::min(places, MaxDigits);
+  std::string out;
+  for (int d = places; d >= 1; --d) {
+    out += d <= minInt ? '0' : '#';
+    for (const auto& [position, text] : texts)
+      if (position == d - 1 && position > 0) out += Literal(text);
+  }
+  return out;
+}
+
 } // namespace
 
 void TsSpreadOpenDocReader::AddNumFormatEntry(const std::string& styleName, const std::string& formatStr) {
@@ -115,12 +167,22 @@ void TsSpreadOpenDocReader::ReadNumberStyle(const Node* node, const std::string&
       double factor = 1;
       if (const auto* f = c->FindAttribute("number:display-factor"))
         factor = StrToFloat(f->value, FPointFormatSettings);
-      std::string number = BuildNumberFormatString(grouping ? nfFixedTh : nfFixed, fs, decimals, minInt);
+      std::vector<std::pair<int, std::string>> embedded;
+      for (const Node* e = c->FirstChild(); e; e = e->NextSibling())
+        if (IsElement(e, "number:embedded-text"))
+          embedded.emplace_back(Digits(IntAttr(e, "number:position", 0)), TextOf(e));
+      std::string number =
+          BuildNumberFormatString(grouping && embedded.empty() ? nfFixedTh : nfFixed, fs, decimals, minInt);
       // Decimals beyond the minimum show only where they are not zero ("0.0#").
       if (const auto* md = c->FindAttribute("number:min-decimal-places")) {
         const int minDecimals = Digits(platform::rtl::StrToInt(md->value));
         if (minDecimals < decimals && number.size() >= static_cast<size_t>(decimals))
           std::fill(number.end() - (decimals - minDecimals), number.end(), '#');
+      }
+      if (!embedded.empty()) {
+        const size_t point = number.find('.');
+        number =
+            IntegerWithTexts(minInt, embedded) + (point == std::string::npos ? "" : number.substr(point));
       }
       fmt += number;
       if (factor != 1)
@@ -141,6 +203,12 @@ void TsSpreadOpenDocReader::ReadNumberStyle(const Node* node, const std::string&
       int minInt = Digits(IntAttr(c, "number:min-integer-digits", 0));
       int decimals = Digits(IntAttr(c, "number:decimal-places", 0));
       int expDigits = Digits(IntAttr(c, "number:min-exponent-digits", 1));
+      // Engineering notation: the exponent a multiple of the interval, as many integer places
+      // ("##0.0E+0"). (Gnumeric's own flag for it, gnm:engineering, is no OpenDocument: LibreOffice
+      // shows such a number as plain scientific, and so does this reader.)
+      const int interval = Digits(IntAttr(c, "number:exponent-interval", 1));
+      if (interval > std::max(minInt, 1))
+        fmt.append(static_cast<size_t>(interval - std::max(minInt, 1)), '#');
       fmt += BuildNumberFormatString(nfFixed, fs, decimals, minInt);
       fmt += "E+";
       fmt.append(static_cast<size_t>(expDigits), '0');
@@ -151,8 +219,7 @@ void TsSpreadOpenDocReader::ReadNumberStyle(const Node* node, const std::string&
         fmt += '"';
       }
     } else if (n == "number:text") {
-      for (const Node* t = c->FirstChild(); t; t = t->NextSibling())
-        fmt += t->Value();
+      fmt += node->Name() == "number:percentage-style" ? LiteralAroundPercent(TextOf(c)) : Literal(TextOf(c));
     } else if (n == "style:text-properties") {
       const auto* color = c->FindAttribute("fo:color");
       if (!color) continue;
@@ -228,10 +295,8 @@ void TsSpreadOpenDocReader::ReadDateTimeStyle(const Node* node, const std::strin
     } else if (n == "number:am-pm") {
       fmt += "AM/PM";
     } else if (n == "number:text") {
-      if (const Node* t = c->FirstChild()) {
-        std::string v(t->Value());
-        fmt += v.find(';') != std::string::npos ? "\"" + v + "\"" : v;
-      }
+      // Separators stay separators.
+      fmt += Literal(TextOf(c), " /:.,-");
     }
   }
   if (const Node* map = node->FindChild("style:map")) ReadStyleMap(map, fmt);
@@ -245,7 +310,7 @@ void TsSpreadOpenDocReader::ReadTextStyle(const Node* node, const std::string& s
     if (c->Name() == "number:text-content")
       fmt += "@";
     else if (c->Name() == "number:text")
-      if (const Node* t = c->FirstChild()) fmt += t->Value();
+      fmt += Literal(TextOf(c));
   }
   if (const Node* map = node->FindChild("style:map")) ReadStyleMap(map, fmt);
   AddNumFormatEntry(styleName, fmt);
@@ -253,8 +318,14 @@ void TsSpreadOpenDocReader::ReadTextStyle(const Node* node, const std::string& s
 
 void TsSpreadOpenDocReader::ReadStyleMap(const Node* styleMap, std::string& formatStr) {
   const std::string own = formatStr;
-  std::string posSection, negSection, zeroSection;
-  int count = 0;
+  // Each map applies another style where its condition holds; the style's own format shows the
+  // rest.
+  struct Mapped {
+    TsCompareOperation op = coNotUsed;
+    double value = 0;
+    std::string valueText, format;
+  };
+  std::vector<Mapped> maps;
   for (const Node* m = styleMap; m; m = m->NextSibling()) {
     if (!m->IsElement() || m->Attributes().empty()) continue;
     std::string condition = GetAttrValue(m, "style:condition");
@@ -262,41 +333,59 @@ void TsSpreadOpenDocReader::ReadStyleMap(const Node* styleMap, std::string& form
     if (condition.empty() || applied.empty() || condition.size() <= 7) continue;
     int index = FindNumFormatByName(applied);
     if (index < 0) continue;
-    ++count;
-    std::string appliedFmt = NumFormatStrAt(index);
-    TsCompareOperation op = coNotUsed;
-    std::string valueText;
-    AnalyzeCompareStr(condition.substr(7), op, valueText);
-    double value = 0;
-    if (!TryStrToFloat(valueText, value, FPointFormatSettings) || value != 0) continue;
-    switch (op) {
+    Mapped map;
+    map.format = NumFormatStrAt(index);
+    const std::string compare = condition.substr(7);
+    if (compare.compare(0, 2, "!=") == 0) {
+      map.op = coNotEqual;
+      map.valueText = compare.substr(2);
+    } else {
+      AnalyzeCompareStr(compare, map.op, map.valueText);
+    }
+    if (!TryStrToFloat(map.valueText, map.value, FPointFormatSettings)) continue;
+    maps.push_back(std::move(map));
+  }
+  if (maps.empty()) return;
+  const bool byZero = std::all_of(maps.begin(), maps.end(),
+                                  [](const Mapped& m) { return m.value == 0 && m.op != coNotEqual; });
+  if (!byZero) {
+    // Conditions on other numbers ("value()<=9999999" of a telephone number) become the
+    // format's own conditions: "[<=9999999]###-####;(###) ###-####".
+    static const char* const ops[] = {"", "=", "<>", "<", ">", "<=", ">="};
+    std::string conditional;
+    for (size_t i = 0; i < maps.size() && i < 2; ++i)
+      conditional += std::string("[") + ops[maps[i].op] + maps[i].valueText + "]" + maps[i].format + ";";
+    formatStr = conditional + own;
+    return;
+  }
+  // Conditions on zero give the sections of positive numbers, negative numbers and zero.
+  std::string posSection, negSection, zeroSection;
+  for (const Mapped& map : maps) {
+    switch (map.op) {
     case coEqual:
-      zeroSection = appliedFmt;
+      zeroSection = map.format;
       break;
     case coLess:
     case coLessEqual:
-      negSection = appliedFmt;
+      negSection = map.format;
       break;
     case coGreater:
     case coGreaterEqual:
-      posSection = appliedFmt;
+      posSection = map.format;
       break;
     default:
       break;
     }
   }
-  switch (count) {
+  switch (maps.size()) {
   case 1:
     formatStr = posSection + ";" + (negSection.empty() ? own : negSection);
     break;
   case 2:
     formatStr = posSection + ";" + negSection + ";" + (zeroSection.empty() ? own : zeroSection);
     break;
-  case 3:
-    formatStr = posSection + ";" + negSection + ";" + zeroSection;
-    break;
   default:
-    formatStr.clear();
+    formatStr = posSection + ";" + negSection + ";" + zeroSection;
     break;
   }
 }

@@ -5,6 +5,7 @@
 #include "core/AppSettings.h"
 #include "core/DESCipher.h"
 #include "core/ProductInfo.h"
+#include "platform/db/DBError.h"
 #include "platform/rtl/FileUtils.h"
 #include "tests/app/support/ProgramRun.h"
 
@@ -779,6 +780,106 @@ TEST_F(LongRun, LostConnectionStopsTheRunAndCountsWhatWasCommitted) {
             Rows{"0"});
   EXPECT_TRUE(Has(L, "Total Convert Records: " + std::to_string(Stored) + "\n")) << L;
   EXPECT_LE(Occurrences(L, "[error]"), 3u) << L;
+}
+
+// Every connection of a load on several connections killed one after the other, while the run
+// goes on: no batch commits after one that the loss took, so the rows stored are exactly those
+// before the first row not stored, and a run resumed there completes the table. The log names
+// every range of rows not stored and the first row not read; the rows lost do not count as read,
+// so that read = stored + failed.
+TEST_F(LongRun, LostConnectionsOfASideBySideLoadLeaveNoRowUnnamed) {
+  // Without an error limit the batches run on several connections.
+  std::ofstream(Dir + "long.xlf", std::ios::app) << "ErrorsToAllow=0\n";
+  TBackgroundRun R(Dir, Command());
+  ASSERT_GT(R.Pid, 0);
+  for (int I = 0; I < 3000 && Count() < 20000; ++I)
+    ::usleep(10000);
+  std::vector<std::string> Ids = ConnectionsOf(*Conn, R.Pid);
+  EXPECT_GE(Ids.size(), 2u) << "the load runs on several connections";
+  for (const auto& Id : Ids) {
+    try {
+      Conn->ExecSQL("KILL CONNECTION " + Id);
+    } catch (const EDatabaseError&) {
+      // the run ended and closed it
+    }
+    ::usleep(30000);
+  }
+  EXPECT_EQ(R.Wait(), 1) << Log();
+  const std::string L = Log();
+  const int Stored = Count();
+  const std::vector<long> Counts = CountsOf(L);
+  EXPECT_EQ(Counts[1], Stored) << L;
+  EXPECT_EQ(Counts[0], Counts[1] + Counts[2]) << L;
+  EXPECT_LT(Stored, RowCount);
+  // The ranges named, as ids (the file's row N holds id N - 1).
+  const std::string Desc = "From File: " + Dir + "long\\.csv Sheet  Row ";
+  const std::regex Range("Not stored, lost with the connection: " + Desc +
+                         "(\\d+)(?: to Row (\\d+))? \\((\\d+) rows?\\)");
+  long Named = 0, FirstNamed = 0;
+  for (std::sregex_iterator I(L.begin(), L.end(), Range), E; I != E; ++I) {
+    const long From = std::stol((*I)[1]) - 1;
+    const long To = (*I)[2].matched ? std::stol((*I)[2]) - 1 : From;
+    EXPECT_EQ(To - From + 1, std::stol((*I)[3])) << L;
+    if (!FirstNamed) FirstNamed = From;
+    Named += To - From + 1;
+    EXPECT_EQ(Select(*Conn, "select count(*) from `" + Table + "` where id between " + std::to_string(From) +
+                                " and " + std::to_string(To)),
+              Rows{"0"})
+        << L;
+  }
+  ASSERT_GT(Named, 0) << L;
+  std::smatch Unread;
+  ASSERT_TRUE(std::regex_search(L, Unread, std::regex("The first row not read: " + Desc + "(\\d+)"))) << L;
+  const long FirstUnread = std::stol(Unread[1]) - 1;
+  // Every row before the first not read is stored or named; none after it is stored.
+  EXPECT_EQ(Stored + Named, FirstUnread - 1) << L;
+  EXPECT_EQ(Select(*Conn, "select count(*) from `" + Table + "` where id >= " + std::to_string(FirstUnread)),
+            Rows{"0"});
+  // The rows stored are those before the first row not stored, which the log names first.
+  std::smatch First;
+  ASSERT_TRUE(std::regex_search(L, First, std::regex("The first row not stored: " + Desc + "(\\d+)\\s")))
+      << L;
+  EXPECT_EQ(std::stol(First[1]) - 1, FirstNamed) << L;
+  EXPECT_EQ(Stored, FirstNamed - 1) << L;
+}
+
+// A Replace that is stopped, or loses its server, after it emptied the table says so in the log,
+// with the rows the table holds now.
+TEST_F(LongRun, AReplaceThatEndsEarlySaysItEmptiedTheTable) {
+  std::string S = platform::rtl::ReadFileText(Dir + "long.xlf");
+  S.replace(S.find("LoadType=0\n"), 11, "LoadType=1\n");
+  std::ofstream(Dir + "long.xlf") << S;
+  const std::string Emptied = "The Replace emptied the table `" + test_env::ReadMysqlServer().Database +
+                              "`.`" + Table + "` before the run stopped: it holds ";
+  for (const char* How : {"SIGTERM", "KILL CONNECTION"}) {
+    SCOPED_TRACE(How);
+    Conn->ExecSQL("DELETE FROM `" + Table + "`");
+    Conn->ExecSQL("INSERT INTO `" + Table + "` VALUES (900001, 'old one'), (900002, 'old two')");
+    fs::remove(LogFile);
+    TBackgroundRun R(Dir, Command());
+    ASSERT_GT(R.Pid, 0);
+    for (int I = 0;
+         I < 3000 && Select(*Conn, "select count(*) from `" + Table + "` where id < 900000") == Rows{"0"};
+         ++I)
+      ::usleep(10000);
+    ::kill(R.Pid, SIGSTOP);
+    if (std::string(How) == "SIGTERM") {
+      ::kill(R.Pid, SIGTERM);
+    } else {
+      for (const auto& Id : ConnectionsOf(*Conn, R.Pid))
+        Conn->ExecSQL("KILL CONNECTION " + Id);
+    }
+    ::kill(R.Pid, SIGCONT);
+    EXPECT_EQ(R.Wait(), std::string(How) == "SIGTERM" ? 143 : 1) << Log();
+    const int Held = Count();
+    EXPECT_GT(Held, 0);
+    EXPECT_LT(Held, RowCount);
+    EXPECT_EQ(Select(*Conn, "select count(*) from `" + Table + "` where id > 900000"), Rows{"0"});
+    EXPECT_TRUE(Has(Log(), Emptied + (std::string(How) == "SIGTERM"
+                                          ? std::to_string(Held) + " rows now"
+                                          : "the " + std::to_string(Held) + " rows that this run stored")))
+        << Log();
+  }
 }
 
 // A SQL file that cannot be written whole (the file size limit stands in for a full disk) fails

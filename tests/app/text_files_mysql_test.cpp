@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -91,12 +94,25 @@ protected:
     Conn->ExecSQL("CREATE TABLE `" + Table + "` (" + Sql + ") DEFAULT CHARSET=utf8mb4");
     return Fields;
   }
-  int Run(const std::string& File, const std::string& Fields) {
+  // The session text of an import of the file into the table.
+  std::string SessionText(const std::string& File, const std::string& Fields) const {
     std::ostringstream Text;
     Text << "[Load]\nConvertType=ExcelToTable\nSourceType=Excel\nDestType=Table\nSourceFile=" << File
          << "\nSheet=\nHeader=1\nDestTable=" << Table << "\nLoadType=1\nDestFields=" << Fields
          << "\nErrorsToAllow=0\n";
-    return RunSessionText(Text.str());
+    return Text.str();
+  }
+  // Prefix as for RunSession (MemoryLimit).
+  int Run(const std::string& File, const std::string& Fields, const std::string& Prefix = "") {
+    return RunSessionText(SessionText(File, Fields), "run", Prefix);
+  }
+  // The counts of the run's summary line, "R|S|F", '' when the log has none.
+  std::string Counts() const {
+    static const std::regex Line(R"(Rows read: (\d+), stored: (\d+), failed rows: (\d+))");
+    std::smatch M;
+    const std::string Text = Log();
+    if (!std::regex_search(Text, M, Line)) return "";
+    return M[1].str() + "|" + M[2].str() + "|" + M[3].str();
   }
   // The bad-row file the log names, '' when it names none.
   std::string BadFileText() const {
@@ -185,4 +201,178 @@ TEST_F(TextFiles, ALongFileIsStoredWhileItIsReadWithItsFaultyLinesFarDown) {
        {"\"25000\",\"name 0\",\"note 25000; box\",\"" + Padding + "\",\"extra\"\r\n",
         "\"29000\",\"name 0\",\"note 29000; box\",\"" + Padding + "\",\"x\",\"y\"\r\n"})
     EXPECT_NE(Bad.find(Row), std::string::npos) << Row << "\n" << Bad;
+}
+
+// The memory a run of the program may hold (resident) while it reads the hostile files below:
+// well above what a run of a small file holds, well below what those files took when they were
+// gathered whole (several hundred megabytes).
+constexpr int RunMemoryMb = 400;
+
+// A quote that is never closed ends its field with its line: that line fails as its own row
+// (the log names it and the quote's field, the bad-row file keeps the rest of the line), and the
+// lines after it are stored as any others, the run ending with failed rows (exit code 1). With
+// megabytes of lines after the quote, the rest of the file is never gathered into one field:
+// the run stays within the memory of a small one.
+TEST_F(TextFiles, AQuoteNeverClosedFailsItsLineAndTheLinesAfterItAreStored) {
+  const std::string Pad(2000, 'x');
+  const struct {
+    const char* Name;
+    int Lines; // after the quote's line
+  } Cases[] = {{"a few lines after it", 3}, {"40 MB of lines after it", 20000}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string File = Dir + "unclosed.csv";
+    {
+      std::ofstream Out(File, std::ios::binary);
+      Out << "a,b,c\r\n1,one,x\r\n2,\"two, y\r\n";
+      for (int I = 3; I < 3 + C.Lines; ++I)
+        Out << I << ",name " << I << "," << Pad << "\r\n";
+    }
+    TTableImportTest::Create("a INT, b VARCHAR(100), c TEXT");
+    EXPECT_EQ(Run(File, "a*int**|b*varchar(100)**|c*text**", MemoryLimit(RunMemoryMb)), 1) << Log();
+    const long long Last = 2 + C.Lines, Sum = Last * (Last + 1) / 2 - 3; // lines 3 to Last
+    EXPECT_EQ(Query("select count(*), sum(a), min(c = '" + Pad + "') from `" + Table + "` where a > 1"),
+              (Rows{std::to_string(C.Lines) + "|" + std::to_string(Sum) + "|1"}));
+    EXPECT_EQ(Query("select a, b, c from `" + Table + "` where a < 2"), (Rows{"1|one|x"}));
+    EXPECT_EQ(Counts(), std::to_string(C.Lines + 2) + "|" + std::to_string(C.Lines + 1) + "|1") << Log();
+    for (const char* Said :
+         {"line 3: the quote that opens its field 2 is never closed",
+          "1 lines of this CSV file hold a quote that is never closed (the first: line 3)"})
+      EXPECT_TRUE(Logged(Said)) << Said << "\n" << Log();
+    EXPECT_NE(BadFileText().find("\"2\",\"two, y\",\"\"\r\n"), std::string::npos) << BadFileText();
+  }
+}
+
+// A last line of empty fields, more of them than the header has, fails as its own row as it does
+// in the middle of the file: counted among the failed rows, exit code 1.
+TEST_F(TextFiles, ALineOfEmptyFieldsPastTheHeaderFailsAlsoAsTheLastLine) {
+  const struct {
+    const char* Name;
+    const char* Text;
+    const char* Line;
+  } Cases[] = {{"in the middle", "a,b\r\n1,x\r\n,,,\r\n2,y\r\n", "line 3: 4 fields, the header has 2"},
+               {"last", "a,b\r\n1,x\r\n2,y\r\n,,,\r\n", "line 4: 4 fields, the header has 2"},
+               {"last, no line break", "a,b\r\n1,x\r\n2,y\r\n,,,", "line 4: 4 fields, the header has 2"}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string File = Dir + "empty-fields.csv";
+    std::ofstream(File, std::ios::binary) << C.Text;
+    const std::string Fields = Create(2);
+    EXPECT_EQ(Run(File, Fields), 1) << Log();
+    EXPECT_EQ(Query("select a, b from `" + Table + "` order by a"), (Rows{"1|x", "2|y"}));
+    EXPECT_EQ(Counts(), "3|2|1") << Log();
+    EXPECT_TRUE(Logged(C.Line)) << Log();
+    EXPECT_NE(BadFileText().find("\"\",\"\",\"\",\"\"\r\n"), std::string::npos) << BadFileText();
+  }
+}
+
+// A file cut short while it is read (truncate, as a writer that starts the file again does): the
+// log says the file changed while it was read, the rows read before the cut are stored, and the
+// last line, which the cut ended in its middle, fails as its own row (exit code 1). The file is
+// large enough (20 MB) to be imported while it is read, its reading a bounded way ahead of the
+// rows stored: the run is held still once its first rows are stored, the file is cut far past
+// what it has read, and the run goes on.
+TEST_F(TextFiles, AFileCutWhileItIsReadSaysSoAndFailsItsCutLine) {
+  const std::string File = Dir + "cut.csv";
+  const int Lines = 200000, Kept = 150000;
+  const std::string Pad(80, 'x');
+  std::streamoff CutAt = 0;
+  {
+    std::ofstream Out(File, std::ios::binary);
+    Out << "a,b\r\n";
+    for (int I = 1; I <= Lines; ++I) {
+      if (I == Kept + 1) CutAt = Out.tellp() + std::streamoff(4); // inside the line after the last kept
+      Out << I << ",name " << I << Pad << "\r\n";
+    }
+  }
+  TTableImportTest::Create("a INT, b VARCHAR(100)");
+  const std::string Session = Dir + "cut.xlf";
+  std::ofstream(Session) << SessionText(File, "a*int**|b*varchar(100)**");
+  LogFile = Dir + "cut.log";
+  const std::string Cmd = "exec " + SessionCommand(Session, LogFile, Dir + "config") + " >/dev/null 2>&1";
+  const pid_t Pid = ::fork();
+  if (Pid == 0) {
+    ::execl("/bin/sh", "sh", "-c", Cmd.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(Pid, 0);
+  auto StoredRows = [&] { return std::stoll(Query("select count(*) from `" + Table + "`").front()); };
+  for (int I = 0; I < 6000 && StoredRows() == 0; ++I)
+    ::usleep(10000);
+  ::kill(Pid, SIGSTOP);
+  const long long Before = StoredRows();
+  EXPECT_GT(Before, 0);
+  EXPECT_LT(Before, Kept / 4) << "the run went too far to be cut where it has not read";
+  const int Cut = ::truncate(File.c_str(), static_cast<off_t>(CutAt));
+  ::kill(Pid, SIGCONT);
+  int Status = 0;
+  ASSERT_EQ(::waitpid(Pid, &Status, 0), Pid);
+  ASSERT_EQ(Cut, 0);
+  ASSERT_TRUE(WIFEXITED(Status));
+  EXPECT_EQ(WEXITSTATUS(Status), 1) << Log();
+  EXPECT_EQ(Query("select count(*), min(a), max(a), sum(b = concat('name ', a, '" + Pad + "')) from `" +
+                  Table + "`"),
+            (Rows{std::to_string(Kept) + "|1|" + std::to_string(Kept) + "|" + std::to_string(Kept)}))
+      << Log();
+  EXPECT_EQ(Counts(), std::to_string(Kept + 1) + "|" + std::to_string(Kept) + "|1") << Log();
+  for (const std::string& Said : std::vector<std::string>{
+           "the file changed while it was read (its size went from ",
+           " to " + std::to_string(CutAt) + " bytes",
+           "line " + std::to_string(Kept + 2) + ": the file ended inside this line while it changed"})
+    EXPECT_TRUE(Logged(Said)) << Said << "\n" << Log();
+}
+
+// A line with more fields than a sheet has columns (16,384): a first line is refused with the
+// limit named (nothing can run, exit code 2); a later one fails as its own row, named with its
+// field count, and the other lines are stored (exit code 1). A line of millions of commas is
+// read within the memory of a small file.
+TEST_F(TextFiles, ALineWithMoreFieldsThanASheetHasColumnsIsRefusedOrFails) {
+  const std::string Commas(4000000, ',');
+  const struct {
+    const char* Name;
+    std::string Text;
+    int Code;
+    Rows Stored;
+    const char* Counts;
+    const char* Said;
+  } Cases[] = {
+      {"first line",
+       "a,b" + Commas + "\r\n1,x\r\n",
+       2,
+       {},
+       "",
+       "has more than 16384 fields, the most a line of a CSV file may have"},
+      {"third line",
+       "a,b\r\n1,x\r\n2" + Commas + "\r\n3,z\r\n",
+       1,
+       {"1|x", "3|z"},
+       "3|2|1",
+       "line 3: 4000001 fields, more than the 16384 a line may have"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string File = Dir + "wide.csv";
+    std::ofstream(File, std::ios::binary) << C.Text;
+    const std::string Fields = Create(2);
+    EXPECT_EQ(Run(File, Fields, MemoryLimit(RunMemoryMb)), C.Code) << Log();
+    EXPECT_EQ(Query("select a, b from `" + Table + "` order by a"), C.Stored);
+    EXPECT_EQ(Counts(), C.Counts) << Log();
+    EXPECT_TRUE(Logged(C.Said)) << Log();
+  }
+}
+
+// A page of tables nested without end (each a sheet) is refused, the limit named, within the
+// memory of a small page (nothing can run, exit code 2).
+TEST_F(TextFiles, TablesNestedPastTheLimitAreRefused) {
+  const std::string File = Dir + "nested.html";
+  {
+    std::ofstream Out(File, std::ios::binary);
+    Out << "<html><body>";
+    for (int I = 0; I < 200000; ++I)
+      Out << "<table><tr><td>";
+    Out << "deep</body></html>";
+  }
+  const std::string Fields = Create(1);
+  EXPECT_EQ(Run(File, Fields, MemoryLimit(RunMemoryMb)), 2) << Log();
+  EXPECT_TRUE(Logged("nests tables deeper than 256 levels")) << Log();
 }

@@ -133,3 +133,50 @@ TEST(SqlCreator, ClassifiesColumnsWithoutFieldTypes) {
   EXPECT_TRUE(F.C.HasBlobColumn);
   EXPECT_TRUE(F.C.LobColumns.count("c"));
 }
+
+// A cell's number or date reaches a column that takes it as the value, whatever text the cell
+// shows; the NULLIF text is still read from that text. Whole-number columns get the nearest whole
+// number (a number cell's and a number text's alike), and each column's rounded fractions are
+// counted once, with where the first was.
+TEST(SqlCreator, HeldValuesAndWholeNumberColumns) {
+  Fixture F({"i", "u", "d", "s", "at"});
+  F.S.FieldTypes = {{"i", ftInteger}, {"u", ftLargeint}, {"d", ftBCD}, {"s", ftString}, {"at", ftDate}};
+  F.S.NullIfs.AddLine("d=n/a");
+  TSqlTemplate T = F.C.BuildSqlTemplate();
+  EXPECT_EQ(F.C.CellValueUseAt(0, true), TCellValueUse::Numbers);
+  EXPECT_EQ(F.C.CellValueUseAt(2, true), TCellValueUse::Numbers);
+  EXPECT_EQ(F.C.CellValueUseAt(3, true), TCellValueUse::None);
+  EXPECT_EQ(F.C.CellValueUseAt(4, true), TCellValueUse::Dates);
+  EXPECT_TRUE(F.C.TakesWholeNumbersAt(1));
+  EXPECT_FALSE(F.C.TakesWholeNumbersAt(2));
+  int Row = 2;
+  F.C.RowWhere = [&Row] { return "Sheet1 Row " + std::to_string(Row); };
+  const std::string Head = "insert into `db`.`t` (`i`,`u`,`d`,`s`,`at`) \r\n  values (";
+  auto Number = [](double V) { return TCellValue{TCellValue::Number, V}; };
+
+  T.Begin();
+  T.SetHeld(0, "1 1/2", Number(1.5));
+  T.Set(1, "-0.4");
+  T.SetHeld(2, "1,235", Number(1234567));
+  T.Set(3, "1,235");
+  T.SetHeld(4, "8-May-45", TCellValue{TCellValue::Moment, 16565});
+  EXPECT_EQ(T.Render(), Head + "2,0,1234567,'1,235','1945-05-08') ");
+  Row = 3;
+  T.Begin();
+  T.SetHeld(0, "3", Number(2.5));
+  T.SetHeld(1, "7", Number(7));
+  T.SetHeld(2, "n/a", Number(0.1));
+  T.SetHeld(4, "null", TCellValue{TCellValue::Moment, 16565});
+  EXPECT_EQ(T.Render(), Head + "3,7,null,:p_s_0,null) ");
+  T.Begin();
+  T.SetHeld(0, "0", Number(-0.4));
+  T.SetHeld(2, "2.68", Number(2.675));
+  T.SetHeld(1, "1E+20", Number(1e20));
+  EXPECT_EQ(T.Render(), Head + "0,100000000000000000000,2.675,:p_s_0,:p_at_0) ");
+  EXPECT_EQ(
+      F.C.TakeRoundingReport(),
+      (std::vector<std::string>{
+          "Warning: column i: 3 values rounded to whole numbers, first at Sheet1 Row 2: 1.5 stored as 2",
+          "Warning: column u: 1 value rounded to whole numbers, first at Sheet1 Row 2: -0.4 stored as 0"}));
+  EXPECT_TRUE(F.C.TakeRoundingReport().empty()) << "counted once";
+}

@@ -18,6 +18,7 @@ protected:
   void SetUp() override {
     MemoryTables().clear();
     FailingWriteRows() = {3, 7};
+    OutOfMemoryWriteRow() = 0;
     PreparedWriters().clear();
     AddTenRowTable();
     Dir = NewScratchDir();
@@ -105,6 +106,24 @@ TEST_F(CmdLineRunTest, SessionRunWritesTheLogSequenceAndTheBadRows) {
   EXPECT_NE(std::find(Lines.begin(), Lines.end(), "Maxinum error count (1) exceeded. "), Lines.end());
   EXPECT_EQ(Lines[Lines.size() - 2], "Total Convert Records: 5");
   EXPECT_EQ(ReadAll(GetAppDataDir() + "ten_bad.csv.bak").size(), 36u) << "the previous bad rows are kept";
+}
+
+// A run that runs out of memory ends (the program's exit code 3, "out of memory" on standard error)
+// with its reason in the log too: the log is all that an unattended run leaves.
+TEST_F(CmdLineRunTest, AnOutOfMemoryEndSaysWhyInTheLog) {
+  FailingWriteRows().clear();
+  OutOfMemoryWriteRow() = 4;
+  TDBConvertCmdLineProcessor P({"session=" + Session("oom.xlf"), "logfile=" + Log}, Factory.get(), nullptr,
+                               nullptr);
+  EXPECT_THROW(P.Run(), std::bad_alloc);
+  const auto Lines = LogLines();
+  ASSERT_FALSE(Lines.empty());
+  EXPECT_EQ(
+      Lines.back().rfind("[fatal]\tOut of memory: the run ends here, unfinished (exit code 3); the process "
+                         "held up to ",
+                         0),
+      0u)
+      << Lines.back();
 }
 
 TEST_F(CmdLineRunTest, CleanRunLeavesNoBadFileAndExitsWithZero) {

@@ -124,6 +124,50 @@ TEST(NumFormatRender, NumberFormats) {
   EXPECT_EQ(Render("0.00", -1234.5, Swapped()), "-1234,50");
 }
 
+// Texts among the digits, conditions and engineering exponents, as LibreOffice's export "as shown"
+// of openpyxl's cells shows them: the digits fill the places on both sides of a text and the
+// digits left over go first; a condition picks its section, a section meant for negatives shows
+// no sign; "#" places before the point make the exponent a multiple of their count.
+TEST(NumFormatRender, TextsAmongDigitsConditionsAndEngineering) {
+  const RenderCase cases[] = {
+      {"000-00-0000", 123456789, "123-45-6789"},
+      {"000-00-0000", 12345, "000-01-2345"},
+      {"000-00-0000", 1234567890, "1234-56-7890"},
+      {"###-####", 5551234, "555-1234"},
+      {"###-####", 123, "-123"},
+      {"###-####", 0, "-"},
+      {"###-####", -5551234, "-555-1234"},
+      {"###-####", 0.5, "-1"},
+      {"###-####", 5551234.6, "555-1235"},
+      {"(###) ###-####", 2125551234, "(212) 555-1234"},
+      {"[<=9999999]###-####;(###) ###-####", 5551234, "555-1234"},
+      {"[<=9999999]###-####;(###) ###-####", 2125551234, "(212) 555-1234"},
+      {"[<=9999999]###-####;(###) ###-####", -5, "--5"},
+      {"[>=100]\"big\";[>=10]\"mid\";\"small\"", 500, "big"},
+      {"[>=100]\"big\";[>=10]\"mid\";\"small\"", 50, "mid"},
+      {"[>=100]\"big\";[>=10]\"mid\";\"small\"", 5, "small"},
+      {"[=7]\"seven\";0", 7, "seven"},
+      {"[=7]\"seven\";0", 8, "8"},
+      {"[>0]0;[<0]0.0;\"zero\"", -3, "3.0"},
+      {"[>0]0;[<0]0.0;\"zero\"", 0, "zero"},
+      {"[>=0]0;0.0", -5, "5.0"},
+      {"[<0]\"neg\";\"pos\"", -5, "neg"},
+      {"[<0]\"neg\";\"pos\"", 5, "pos"},
+      {"[<0]0.0;0", -5, "5.0"},
+      {"0\" h\"", 12, "12 h"},
+      {"##0.0E+0", 12345.678, "12.3E+3"},
+      {"##0.0E+0", 0.000123, "123.0E-6"},
+      {"##0.0E+0", 999999, "1.0E+6"},
+      {"##0.0E+0", 0, "0.0E+0"},
+      {"##0.0E+0", -12345.678, "-12.3E+3"},
+      {"##0E+0", 1234567, "1E+6"},
+      {"##0.00E+00", 5, "5.00E+00"},
+      {"#0.0E+0", 123456, "12.3E+4"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Render(c.format, c.value), c.text) << c.format << " with " << c.value;
+}
+
 // The decimals of the number a format shows, where every value of that sign shows the same count.
 TEST(NumFormatRender, FixedDecimalsOfTheShownNumber) {
   const TFormatSettings fs;

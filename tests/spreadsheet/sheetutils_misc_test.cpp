@@ -148,9 +148,9 @@ TEST(SheetUtils, TextProbe) {
 
 namespace {
 
-// A text export with a stray NUL byte in a field is still text; binary content (runs of NUL
-// bytes, control bytes beside them) and UTF-16 without a byte-order mark (a NUL in every other
-// byte) are not.
+// A text export with a stray NUL byte in a field is still text, and so is UTF-16 without a
+// byte-order mark (a NUL in every other byte, beside text characters); binary content (runs of
+// NUL bytes, control bytes beside them) is not.
 TEST(SheetUtils, TextProbeTakesAStrayNulByte) {
   struct Case {
     std::string Bytes;
@@ -159,7 +159,7 @@ TEST(SheetUtils, TextProbeTakesAStrayNulByte) {
                {std::string("a,b\r\n1,x\0y\r\n2,z\r\n", 17), true},
                {std::string("a,b\r\n1,x\0\0y\r\n2,z\r\n", 18), false},
                {std::string("a,b\r\n1,x\0y\x01\r\n2,z\r\n", 18), false},
-               {std::string("a\0,\0b\0\r\0\n\0", 10), false}};
+               {std::string("a\0,\0b\0\r\0\n\0", 10), true}};
   for (const auto& c : cases) {
     TMemoryStream s(c.Bytes);
     EXPECT_EQ(StreamLooksLikeText(s), c.Text) << c.Bytes.size();

@@ -63,18 +63,42 @@ inline Rows ExpectedOrders() {
   return Out;
 }
 
-// Runs the program on a session file against the test MariaDB, with its own configuration
-// folder and log file; the exit code.
-inline int RunSession(const std::string& SessionFile, const std::string& LogFile,
-                      const std::string& ConfigDir) {
+// The shell command that runs the program on a session file against the test MariaDB, with its
+// own configuration folder and log file. Prefix goes before it (shell words, such as
+// MemoryLimit's).
+inline std::string SessionCommand(const std::string& SessionFile, const std::string& LogFile,
+                                  const std::string& ConfigDir, const std::string& Prefix = "") {
   const test_env::MysqlServer M = test_env::ReadMysqlServer();
-  std::string Cmd = "env XDG_CONFIG_HOME=" + Quote(ConfigDir) + " " + Quote(TABULON_EXE) +
-                    " session=" + Quote(SessionFile) + " logfile=" + Quote(LogFile) +
-                    " mysql_server=" + Quote(M.Host) + " mysql_port=" + std::to_string(M.Port) +
-                    " mysql_username=" + Quote(M.User) + " mysql_password=" + Quote(M.Password) +
-                    " mysql_database=" + Quote(M.Database) + " >/dev/null 2>&1";
+  return Prefix + "env XDG_CONFIG_HOME=" + Quote(ConfigDir) + " " + Quote(TABULON_EXE) +
+         " session=" + Quote(SessionFile) + " logfile=" + Quote(LogFile) + " mysql_server=" + Quote(M.Host) +
+         " mysql_port=" + std::to_string(M.Port) + " mysql_username=" + Quote(M.User) +
+         " mysql_password=" + Quote(M.Password) + " mysql_database=" + Quote(M.Database);
+}
+
+// Runs that command, its output dropped; the exit code.
+inline int RunSession(const std::string& SessionFile, const std::string& LogFile,
+                      const std::string& ConfigDir, const std::string& Prefix = "") {
+  const std::string Cmd = SessionCommand(SessionFile, LogFile, ConfigDir, Prefix) + " >/dev/null 2>&1";
   const int Status = std::system(Cmd.c_str());
   return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+}
+
+// Shell words before a command that bound the resident memory of the program it runs to Mb
+// megabytes: a sanitizer build reserves more address space than any "ulimit -v" allows, so there
+// AddressSanitizer's own limit ends the run (exit code 86) once it holds more; elsewhere the
+// shell's limit on its address space does.
+inline std::string MemoryLimit(int Mb) {
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr bool Sanitized = true;
+#elif defined(__has_feature)
+  constexpr bool Sanitized = __has_feature(address_sanitizer);
+#else
+  constexpr bool Sanitized = false;
+#endif
+  if (Sanitized)
+    return "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}hard_rss_limit_mb=" + std::to_string(Mb) +
+           ":exitcode=86\" ";
+  return "ulimit -v " + std::to_string(Mb * 1024) + " && ";
 }
 
 // The logon parameters of the test MariaDB, each shell-quoted, with a leading space.
@@ -153,13 +177,14 @@ protected:
   }
 
   // Runs the session text, saved as <Name>.xlf in the scratch folder, with a fresh log
-  // <Name>.log; the exit code.
-  int RunSessionText(const std::string& Text, const std::string& Name = "run") {
+  // <Name>.log; the exit code. Prefix as for RunSession.
+  int RunSessionText(const std::string& Text, const std::string& Name = "run",
+                     const std::string& Prefix = "") {
     const std::string Session = Dir + Name + ".xlf";
     std::ofstream(Session) << Text;
     LogFile = Dir + Name + ".log";
     platform::rtl::DeleteFile(LogFile); // the log of this run only
-    return RunSession(Session, LogFile, Dir + "config");
+    return RunSession(Session, LogFile, Dir + "config", Prefix);
   }
   std::string Log() const {
     return platform::rtl::FileExists(LogFile) ? platform::rtl::ReadFileText(LogFile) : "";

@@ -296,6 +296,40 @@ TEST(MysqlConnection, TransactionsFoundRowsAndDatabaseSwitch) {
   EXPECT_THROW(c->ExecSQL("select 1; select 2"), EDatabaseError);
 }
 
+// Prepare has the server check a statement without running it: an unknown column raises there.
+// An array execution can count the rows each element reached, with the bulk protocol or without:
+// an element that reached two rows and one that reached none do not hide in the total.
+TEST(MysqlConnection, PrepareAsksTheServerAndArraysCountEachRow) {
+  for (bool bulk : {true, false}) {
+    SCOPED_TRACE(bulk ? "bulk" : "no bulk");
+    TABULON_MYSQL_OR_SKIP(c, bulk);
+    const std::string t = UniqueName("each");
+    DropTable drop(*c, t);
+    c->ExecSQL("create table `" + t + "` (grp int, v int)");
+    c->ExecSQL("insert into `" + t + "` values (1, 0), (1, 0), (2, 0)");
+    TUniQuery bad(c.get());
+    bad.SetSQL("insert into `" + t + "` (nosuch) values (:x)");
+    EXPECT_THROW(bad.Prepare(), EDatabaseError);
+
+    TUniQuery q(c.get());
+    q.SetSQL("update `" + t + "` set v = :v where grp = :g");
+    q.Params().SetValueCount(3);
+    const int64_t groups[] = {1, 3, 2};
+    for (size_t i = 0; i < 3; ++i) {
+      q.ParamByName("v").SetValue(i, platform::db::Value::FromInt(static_cast<int64_t>(i) + 5));
+      q.ParamByName("g").SetValue(i, platform::db::Value::FromInt(groups[i]));
+    }
+    std::vector<int64_t> each;
+    q.Execute(3, &each);
+    EXPECT_EQ(each, (std::vector<int64_t>{2, 0, 1}));
+    EXPECT_EQ(q.RowsAffected(), 3);
+    q.Execute(3);
+    EXPECT_EQ(q.RowsAffected(), 3);
+    EXPECT_EQ(testdb::SelectRows(*c, "select grp, v from `" + t + "` order by grp, v"),
+              (std::vector<std::string>{"1|5", "1|5", "2|7"}));
+  }
+}
+
 TEST(MysqlConnection, MetadataListsTablesColumnsAndIndexesOfOddNames) {
   TABULON_MYSQL_OR_SKIP(c);
   const std::string t = UniqueName("o'dd`meta");

@@ -155,6 +155,53 @@ TEST(TextConverter, ReadsMostlyValidUTF8AsUTF8AndSaysWhy) {
   EXPECT_TRUE(replaced);
 }
 
+// UTF-16 without a byte-order mark is told by its zero bytes: many, on one side of the byte pairs,
+// and no character among them that text does not hold (NUL, control characters). Text of any
+// script qualifies by its ASCII delimiters and line breaks; text in a byte encoding with a stray
+// NUL, and binary content, do not.
+TEST(TextConverter, TellsUTF16WithoutAByteOrderMarkByItsZeroBytes) {
+  auto utf16 = [](const std::u16string& text, bool little) {
+    std::string bytes;
+    for (char16_t u : text) {
+      const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+      bytes += little ? lo : hi;
+      bytes += little ? hi : lo;
+    }
+    return bytes;
+  };
+  const struct {
+    const char* name;
+    std::string sample;
+    const char* guess;
+  } cases[] = {
+      {"ASCII, little-endian", utf16(u"a,b\r\n1,x\r\n", true), "ucs2le"},
+      {"ASCII, big-endian", utf16(u"a\tb\r\n1\tx\r\n", false), "ucs2be"},
+      {"Greek and CJK with ASCII delimiters",
+       utf16(u"\u0395\u03bb\u03bb\u03ac\u03b4\u03b1,\u65e5\u672c\r\n", true), "ucs2le"},
+      {"a character with a zero low byte", utf16(u"\u0100bcdefghij,klmnopqrst\r\n", true), "ucs2le"},
+      {"a cut last byte", utf16(u"a,b\r\n", true) + "x", "ucs2le"},
+      {"one character", utf16(u"a", true), ""},
+      {"a stray NUL in four bytes", std::string("a\nb\0", 4), ""},
+      {"NUL characters", utf16(std::u16string(u"a,\0\0b\r\n", 7), true), ""},
+      {"control characters", std::string("\x01\x00\x02\x00\x03\x00\x04\x00", 8), ""},
+      {"a stray NUL in ASCII", std::string("a,b\0c\r\n1,2\r\n", 12), ""},
+      {"ASCII", "a,b\r\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Utf16ByZeroBytes(c.sample), c.guess);
+    std::string reason;
+    const std::string guess = GuessEncoding(c.sample, &reason);
+    if (*c.guess) {
+      EXPECT_EQ(guess, c.guess);
+      EXPECT_EQ(reason, std::string("UTF-16 ") + (c.guess == std::string("ucs2le") ? "little" : "big") +
+                            "-endian without a byte-order mark (told by its zero bytes)");
+    } else {
+      EXPECT_NE(guess.substr(0, 4), "ucs2");
+    }
+  }
+}
+
 TEST(TextConverter, DecodesUTF16InPieces) {
   // U+0159, then U+1F600 as a surrogate pair, little-endian: each piece ends on a whole character.
   const std::string le("\x59\x01\x3D\xD8\x00\xDE", 6);

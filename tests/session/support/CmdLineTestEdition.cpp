@@ -9,6 +9,11 @@ std::set<int>& FailingWriteRows() {
   return Rows;
 }
 
+int& OutOfMemoryWriteRow() {
+  static int Row = 0;
+  return Row;
+}
+
 std::vector<TMemoryDataWriter*>& PreparedWriters() {
   static std::vector<TMemoryDataWriter*> Writers;
   return Writers;
@@ -17,6 +22,7 @@ std::vector<TMemoryDataWriter*>& PreparedWriters() {
 void TFailingDestOptions::PrepareDataWriter() {
   TMemoryDestOptions::PrepareDataWriter();
   MemoryWriter().FailWriteAtRows = FailingWriteRows();
+  MemoryWriter().OutOfMemoryAtRow = OutOfMemoryWriteRow();
   PreparedWriters().push_back(&MemoryWriter());
 }
 

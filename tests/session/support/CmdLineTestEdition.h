@@ -11,6 +11,9 @@
 
 // Rows (1-based, as given to Write) at which every destination made by the factory fails.
 std::set<int>& FailingWriteRows();
+// The row (1-based, as given to Write) at which every destination made by the factory runs out
+// of memory (0: none).
+int& OutOfMemoryWriteRow();
 // Every destination writer the factory prepared, in order (for checks after a run).
 std::vector<TMemoryDataWriter*>& PreparedWriters();
 

@@ -2,6 +2,8 @@
 
 #include "platform/rtl/Exception.h"
 
+#include <new>
+
 void TMemoryDataWriter::BeginRow() {
   Row.assign(FieldNames.size(), std::string());
 }
@@ -14,6 +16,7 @@ void TMemoryDataWriter::SetValue(int I, const std::string& Value) {
 
 void TMemoryDataWriter::Write() {
   ++RowNumber;
+  if (RowNumber == OutOfMemoryAtRow) throw std::bad_alloc();
   if (!BatchMode) {
     if (FailWriteAtRows.count(RowNumber))
       throw Exception("Injected write failure at row " + std::to_string(RowNumber));

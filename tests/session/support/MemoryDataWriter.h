@@ -12,6 +12,7 @@ public:
   std::vector<std::string> FieldNames;
   std::vector<std::vector<std::string>> Written;
   std::set<int> FailWriteAtRows; // 1-based numbers of the rows given to Write
+  int OutOfMemoryAtRow = 0;      // the row at which Write finds no memory (std::bad_alloc); 0: none
   bool BatchMode = false;
   int BatchSize = 0;            // rows per batch in batch mode (0: flush only at the end)
   bool WantSample = false;      // answer of NeedReadSourceSample

@@ -2,6 +2,7 @@
 // scanning at buffer boundaries, typed storing, sheet naming and encodings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -286,6 +287,96 @@ TEST(CSVParser, TakesNothingFromPastTheEndOfTheLastChunk) {
         const TakenRows taken = TakeRows(text);
         EXPECT_EQ(taken.rows, Tokenize(text)) << end << " " << pattern << " " << shift;
       }
+}
+
+// With EndUnclosedQuoteAtLine, a quote that the text never closes ends its field with its line,
+// the field holding the rest of that line as written, and the lines after it read as any others;
+// a quoted field that closes is read whole however far its closing quote lies. Far means past the
+// look-ahead (1 MiB): there the closing quote is looked for in the bytes ahead before the field
+// is gathered, also where a doubled quote or the closing quote lies on a 64 KiB block boundary.
+TEST(CSVParser, AQuoteNeverClosedEndsWithItsLine) {
+  const std::string far(3 << 20, 'x'); // past the look-ahead
+  // The first offset past the look-ahead where a doubled quote or a lone one ends a block of the
+  // look-ahead: blocks start at multiples of 64 KiB of the text.
+  const std::string head = "a;\"";
+  auto onBoundary = [&](const std::string& what) {
+    std::string text = head + far;
+    const size_t at = (((size_t(2) << 20) / 65536) + 1) * 65536 - 1; // the last byte of a block
+    text.replace(at, what.size(), what);
+    return text;
+  };
+  std::string lines; // lines after the quote's, which hold no quote
+  while (lines.size() < (size_t(3) << 20))
+    lines += "k;" + std::to_string(lines.size()) + "\r\n";
+  const struct {
+    const char* name;
+    std::string text;
+    Rows rows;
+    int64_t unclosedRow; // -1: none
+    bool endedInLine;
+  } cases[] = {
+      {"a few lines",
+       "h;i\r\na;\"b c\r\nd;e\r\nf\"\"g",
+       {{"h", "i"}, {"a", "b c"}, {"d", "e"}, {"f\"\"g"}},
+       1,
+       true},
+      {"at the end", "h\r\na;\"b", {{"h"}, {"a", "b"}}, 1, true},
+      {"an empty rest", "a;\"\r\nb\r\n", {{"a", ""}, {"b"}}, 0, false},
+      {"closed far away",
+       "a;\"" + far + "\r\n" + far + "\";z\r\n",
+       {{"a", far + "\r\n" + far, "z"}},
+       -1,
+       false},
+      {"closed at the very end", "a;\"" + far + "\"", {{"a", far}}, -1, true},
+      {"megabytes of lines after it", "a;\"b\r\n" + lines, {}, 0, false},
+      {"a doubled quote on a block boundary", onBoundary("\"\"") + "\r\nq;r", {}, 0, true},
+      {"a closing quote on a block boundary", onBoundary("\"y") + "\r\nq;r", {}, -1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMemoryStream stream(c.text);
+    TCSVParser parser;
+    parser.Delimiter = ';';
+    parser.EndUnclosedQuoteAtLine = true;
+    parser.SetSource(&stream);
+    Rows rows;
+    int64_t unclosed = -1;
+    while (parser.ParseNextCell()) {
+      if (rows.size() <= static_cast<size_t>(parser.CurrentRow())) rows.resize(parser.CurrentRow() + 1);
+      rows[parser.CurrentRow()].push_back(parser.CurrentCellText());
+      if (parser.CellUnclosed()) {
+        EXPECT_EQ(unclosed, -1) << "a second unclosed cell";
+        unclosed = parser.CurrentRow();
+      }
+    }
+    EXPECT_EQ(unclosed, c.unclosedRow);
+    EXPECT_EQ(parser.EndedInLine(), c.endedInLine);
+    EXPECT_EQ(parser.BytesRead(), static_cast<int64_t>(c.text.size()));
+    if (!c.rows.empty()) {
+      EXPECT_TRUE(rows == c.rows);
+      continue;
+    }
+    // The long texts: the rows the lines make, checked by their counts and ends.
+    if (c.unclosedRow == 0 && !c.endedInLine) {
+      ASSERT_GE(rows.size(), 2u);
+      EXPECT_EQ(rows[0], (std::vector<std::string>{"a", "b"}));
+      size_t fields = 0;
+      for (size_t r = 1; r < rows.size(); ++r)
+        fields += rows[r].size() == 2 && rows[r][0] == "k" ? 1 : 0;
+      EXPECT_EQ(fields, rows.size() - 1);
+    } else {
+      // The quote's line: as written where the quote is never closed, else without the quote
+      // that closes the field.
+      const size_t lineEnd = c.text.find('\r');
+      ASSERT_EQ(rows.size(), 2u);
+      ASSERT_EQ(rows[0].size(), 2u);
+      if (c.unclosedRow == 0)
+        EXPECT_TRUE(rows[0][1] == c.text.substr(head.size(), lineEnd - head.size()));
+      else
+        EXPECT_EQ(rows[0][1].size(), lineEnd - head.size() - 1);
+      EXPECT_EQ(rows[1], (std::vector<std::string>{"q", "r"}));
+    }
+  }
 }
 
 class CSVReaderTest : public ::testing::Test {
@@ -1326,6 +1417,11 @@ TEST(CSVParser, ChoosesTheDelimiterMostLinesAgreeOn) {
       {"a,b\n1,2\n3,4,5,6", true, ',', 2, 2, 2, -1},                         // the cut line left out
       {"x,y\n\n1,2\r\n3\n", false, ',', 2, 3, 2, 3},                         // a blank line tells nothing
       {"a,b,c\r\n\"multi\nline, text\",2,3\r\n4,5,6\r\n", false, ',', 3, 3, 3, -1},
+      // No count holds for half of the lines: the candidate that splits most of them, if half.
+      {"a;b;c\n1;2\n3;4;5;6\n7\n", false, ';', 4, 4, 1, 0},
+      {"name\nSmith; John\nDoe\nRoe\nx,y;z\n", false, 0, 0, 0, 0, -1},
+      // A quote never closed ends with its line, as the parser ends it.
+      {"a,\"b,c\r\n1,2,3\r\n4,5,6\r\n", false, ',', 3, 3, 2, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sample);
@@ -1336,6 +1432,26 @@ TEST(CSVParser, ChoosesTheDelimiterMostLinesAgreeOn) {
     EXPECT_EQ(choice.Agreeing, c.agreeing);
     EXPECT_EQ(choice.FirstOdd, c.firstOdd);
   }
+}
+
+// A file read as one column (no delimiter splits its lines alike) stays one column to its last
+// line: a ";" or "," far past the lines the delimiter was chosen from splits nothing.
+TEST_F(CSVReaderTest, AOneColumnFileStaysOneColumnToItsLastLine) {
+  std::string text = "name\r\n";
+  for (int i = 1; text.size() < 100000; ++i)
+    text += "name " + std::to_string(i) + "\r\n";
+  const uint32_t last = static_cast<uint32_t>(std::count(text.begin(), text.end(), '\n'));
+  text += "Smith; John\r\n\"a;b\"\r\nc,d\r\n";
+  TsWorkbook wb;
+  Read(wb, text);
+  TsWorksheet* ws = wb.GetWorksheetByIndex(0);
+  EXPECT_TRUE(ws->RowFaults.empty());
+  EXPECT_EQ(ws->ReadAsTextAt(last, 0), "Smith; John");
+  EXPECT_EQ(ws->ReadAsTextAt(last + 1, 0), "a;b");
+  EXPECT_EQ(ws->ReadAsTextAt(last + 2, 0), "c,d");
+  EXPECT_EQ(ws->FindCell(last, 1), nullptr);
+  ASSERT_FALSE(wb.NoteLog.empty());
+  EXPECT_NE(wb.NoteLog[0].find("read as one column"), std::string::npos) << wb.NoteLog[0];
 }
 
 // A line with more fields than the first line is a fault of its own row, which keeps the fields
@@ -1380,6 +1496,91 @@ namespace {
 class TTakeRows : public TsReadObserver {};
 
 } // namespace
+
+// A quote never closed fails its line as its own row, named with the quote's field, and the log
+// counts such lines; the lines after it are rows as any others. Two-byte text is decoded before it
+// is split, so the parser's reading again (past the look-ahead) happens in the decoded text: a
+// quote closed far away is read whole there too.
+TEST_F(CSVReaderTest, AQuoteNeverClosedIsAFaultOfItsRowAlsoInTwoByteText) {
+  auto utf16le = [](const std::string& ascii) {
+    std::string bytes = "\xFF\xFE";
+    for (char c : ascii) {
+      bytes += c;
+      bytes += '\0';
+    }
+    return bytes;
+  };
+  std::string lines;
+  for (int i = 3; lines.size() < (size_t(3) << 20); ++i)
+    lines += std::to_string(i) + ",x\r\n";
+  const std::string far(3 << 20, 'y');
+  for (bool twoByte : {false, true}) {
+    SCOPED_TRACE(twoByte ? "UTF-16" : "UTF-8");
+    auto bytes = [&](const std::string& text) { return twoByte ? utf16le(text) : text; };
+    {
+      TsWorkbook wb;
+      Read(wb, bytes("a,b\r\n1,\"open, rest\r\n" + lines));
+      TsWorksheet* ws = wb.GetWorksheetByIndex(0);
+      ASSERT_EQ(ws->RowFaults.size(), 1u);
+      EXPECT_EQ(ws->RowFaults.at(1).Reason, "line 2: the quote that opens its field 2 is never closed");
+      EXPECT_EQ(ws->ReadAsTextAt(1, 1), "open, rest");
+      EXPECT_EQ(ws->ReadAsTextAt(2, 0), "3");
+      EXPECT_EQ(ws->ReadAsTextAt(2, 1), "x");
+      EXPECT_EQ(ws->GetLastRowIndex(),
+                static_cast<uint32_t>(1 + std::count(lines.begin(), lines.end(), '\n')));
+      bool said = false;
+      for (const std::string& note : wb.NoteLog)
+        said = said || note.find("1 lines of this CSV file hold a quote that is never closed (the first: "
+                                 "line 2)") != std::string::npos;
+      EXPECT_TRUE(said);
+    }
+    {
+      TsWorkbook wb;
+      Read(wb, bytes("a,b\r\n1,\"" + far + "\r\n" + far + "\"\r\n2,z\r\n"));
+      TsWorksheet* ws = wb.GetWorksheetByIndex(0);
+      EXPECT_TRUE(ws->RowFaults.empty());
+      EXPECT_TRUE(ws->ReadAsTextAt(1, 1) == far + "\r\n" + far);
+      EXPECT_EQ(ws->ReadAsTextAt(2, 1), "z");
+    }
+  }
+}
+
+// A sheet has at most 16,384 columns, and so has a line: a first line with more is refused with
+// the limit named; a later one fails as its own row, named with its field count, its fields past
+// the limit neither stored nor kept, and the log counts such lines.
+TEST_F(CSVReaderTest, ALineWithMoreFieldsThanASheetHasColumnsIsRefusedOrFails) {
+  const std::string commas(20000, ',');
+  {
+    TsWorkbook wb;
+    try {
+      Read(wb, "a,b" + commas + "\r\n1,x\r\n");
+      ADD_FAILURE() << "read";
+    } catch (const ESpreadsheetReader& e) {
+      EXPECT_NE(
+          std::string(e.what()).find("has more than 16384 fields, the most a line of a CSV file may have"),
+          std::string::npos)
+          << e.what();
+    }
+  }
+  for (bool observed : {false, true}) {
+    SCOPED_TRACE(observed ? "read for an import" : "read whole");
+    TsWorkbook wb;
+    TTakeRows taker;
+    if (observed) wb.ReadObserver = &taker;
+    Read(wb, "a,b\r\n1,x\r\n2,y" + commas + "z\r\n3,w\r\n");
+    TsWorksheet* ws = wb.GetWorksheetByIndex(0);
+    ASSERT_EQ(ws->RowFaults.size(), 1u);
+    EXPECT_EQ(ws->RowFaults.at(2).Reason, "line 3: 20002 fields, more than the 16384 a line may have");
+    EXPECT_EQ(ws->RowFaults.at(2).Extra.size(), 16384u - 2);
+    EXPECT_EQ(ws->ReadAsTextAt(2, 1), "y");
+    EXPECT_EQ(ws->FindCell(2, 20001), nullptr);
+    EXPECT_EQ(ws->ReadAsTextAt(3, 1), "w");
+    bool said = false;
+    for (const std::string& note : wb.NoteLog)
+      said = said || note.find("1 lines of this CSV file have more than 16384 fields") != std::string::npos;
+    EXPECT_TRUE(said);
+  }
+}
 
 // A file read whole and the same file read for an import that takes its rows as they come store
 // the same cells, the same faulty rows and the same log lines; both hold each field as Python's

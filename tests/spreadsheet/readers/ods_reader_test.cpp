@@ -537,7 +537,46 @@ TEST(ODSStyles, DataStylesBecomeFormatStrings) {
        "<number:text>-</number:text><number:number number:decimal-places=\"0\" "
        "number:min-integer-digits=\"1\"/></number:number-style>",
        "[red]-0"},
-      {"<number:number-style style:name=\"S\"><number:text>a;b</number:text></number:number-style>", "a;b"},
+      {"<number:number-style style:name=\"S\"><number:text>a;b</number:text></number:number-style>",
+       "\"a;b\""},
+      // Literal texts are quoted: their letters are no codes ("h" no hour, "M" no month).
+      {"<number:number-style style:name=\"S\"><number:number number:decimal-places=\"0\" "
+       "number:min-integer-digits=\"1\"/><number:text> h</number:text></number:number-style>",
+       "0\" h\""},
+      {"<number:number-style style:name=\"S\"><number:number number:decimal-places=\"1\" "
+       "number:min-integer-digits=\"1\" number:display-factor=\"1000000\"/><number:text>M</number:text>"
+       "</number:number-style>",
+       "0.0,,\"M\""},
+      {"<number:number-style style:name=\"S\"><number:text>say \"</number:text><number:number "
+       "number:decimal-places=\"0\" number:min-integer-digits=\"1\"/></number:number-style>",
+       "\"say \"\\\"\"\"0"},
+      {"<number:percentage-style style:name=\"S\"><number:number number:decimal-places=\"0\" "
+       "number:min-integer-digits=\"1\"/><number:text> % p.a.</number:text></number:percentage-style>",
+       "0 %\" p.a.\""},
+      {"<number:text-style style:name=\"S\"><number:text>Name: </number:text><number:text-content/>"
+       "</number:text-style>",
+       "\"Name: \"@"},
+      // Texts among the digits (LibreOffice's "000-00-0000" and "###-####").
+      {"<number:number-style style:name=\"S\"><number:number number:decimal-places=\"0\" "
+       "number:min-integer-digits=\"9\"><number:embedded-text number:position=\"6\">-</number:embedded-text>"
+       "<number:embedded-text "
+       "number:position=\"4\">-</number:embedded-text></number:number></number:number-style>",
+       "000-00-0000"},
+      // A condition on another number than zero ("[<=9999999]###-####;(###) ###-####").
+      {"<number:number-style style:name=\"P0\"><number:number number:decimal-places=\"0\" "
+       "number:min-integer-digits=\"0\"><number:embedded-text number:position=\"4\">-</number:embedded-text>"
+       "</number:number></number:number-style><number:number-style "
+       "style:name=\"S\"><number:text>(</number:text>"
+       "<number:number number:decimal-places=\"0\" number:min-integer-digits=\"0\"><number:embedded-text "
+       "number:position=\"7\">) </number:embedded-text><number:embedded-text number:position=\"4\">-"
+       "</number:embedded-text></number:number><style:map style:condition=\"value()&lt;=9999999\" "
+       "style:apply-style-name=\"P0\"/></number:number-style>",
+       "[<=9999999]#-####;(#) ###-####"},
+      // Engineering notation, as LibreOffice writes it.
+      {"<number:number-style style:name=\"S\"><number:scientific-number number:decimal-places=\"1\" "
+       "number:min-integer-digits=\"1\" number:min-exponent-digits=\"1\" number:exponent-interval=\"3\"/>"
+       "</number:number-style>",
+       "##0.0E+0"},
       {"<number:number-style style:name=\"P0\"><number:number number:decimal-places=\"0\" "
        "number:min-integer-digits=\"1\"/></number:number-style><number:number-style style:name=\"S\">"
        "<number:text>(</number:text><number:number number:decimal-places=\"0\" "
@@ -548,10 +587,11 @@ TEST(ODSStyles, DataStylesBecomeFormatStrings) {
       {"<number:number-style style:name=\"P0\"><number:number/></number:number-style>"
        "<number:number-style style:name=\"S\"><number:text>x</number:text><style:map "
        "style:condition=\"value()&gt;5\" style:apply-style-name=\"P0\"/></number:number-style>",
-       ";x"},
+       "[>5]General;\"x\""},
+      // A map to a style that is not there leaves the style's own format.
       {"<number:number-style style:name=\"S\"><number:text>x</number:text><style:map "
        "style:condition=\"value()&gt;=0\" style:apply-style-name=\"Nowhere\"/></number:number-style>",
-       ""},
+       "\"x\""},
       {"<number:time-style style:name=\"S\" number:truncate-on-overflow=\"false\"><number:hours "
        "number:style=\"long\"/><number:text>:</number:text><number:minutes number:style=\"long\"/>"
        "<number:text>:</number:text><number:seconds number:style=\"long\"/></number:time-style>",

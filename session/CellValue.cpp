@@ -1,4 +1,4 @@
-#include "session/CellDate.h"
+#include "session/CellValue.h"
 
 #include "platform/format/DateTime.h"
 
@@ -16,13 +16,13 @@ char* Digits(char* P, long long V, int Width) {
 }
 } // namespace
 
-bool CellDateText(const TCellDate& Date, bool TimeColumn, std::string& Out) {
+bool CellDateText(const TCellValue& Date, bool TimeColumn, std::string& Out) {
   Out.clear();
-  const double V = Date.Days;
+  const double V = Date.Value;
   if (!std::isfinite(V)) return false;
   char Buf[48];
-  const bool Elapsed = TimeColumn && (Date.Kind == TCellDate::Duration ||
-                                      (Date.Kind == TCellDate::TimeOfDay && V >= 0 && V < 1));
+  const bool Elapsed = TimeColumn && (Date.Kind == TCellValue::Duration ||
+                                      (Date.Kind == TCellValue::TimeOfDay && V >= 0 && V < 1));
   if (Elapsed) {
     // To the millisecond, so that 30:15:00 is not 30:14:59.999999.
     if (std::fabs(V) > 1.0e6) return false;

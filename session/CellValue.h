@@ -1,0 +1,36 @@
+#pragma once
+// The value that a workbook cell holds, handed over beside the text the cell shows: a column of
+// the value's kind takes the value itself, whatever the display format made of it (a two-digit
+// year, a date without a year, a duration past 24 hours; a number shown in thousands, rounded,
+// as a fraction or with a unit).
+#include <cstdint>
+#include <string>
+
+struct TCellValue {
+  enum TKind : uint8_t {
+    Moment,    // a date, or a date and time
+    TimeOfDay, // shown as a time without a date
+    Duration,  // shown as elapsed time ([h]:mm:ss)
+    Number     // a number that is no date or time
+  };
+  TKind Kind = Moment;
+  // Number: the number; Moment and TimeOfDay: days since 30 December 1899, the fraction the time
+  // of day (the workbook's own date system already applied); Duration: days elapsed.
+  double Value = 0;
+  bool IsNumber() const { return Kind == Number; }
+};
+
+// The values a column takes from the cells that hold them, instead of the text they show: dates
+// (a date or time column takes dates, times and durations) or numbers (a number column).
+enum class TCellValueUse : uint8_t { None, Dates, Numbers };
+
+// Whether a column that takes Use takes the value.
+inline bool TakesCellValue(TCellValueUse Use, const TCellValue& Value) {
+  return Use == (Value.IsNumber() ? TCellValueUse::Numbers : TCellValueUse::Dates);
+}
+
+// The date value as a column of the kind takes it, into Out (its buffer reused): for a time
+// column, a duration or a time of day as "[-]HH:MM:SS[.fff]" (hours past 24 kept); otherwise
+// "YYYY-MM-DD", with " HH:MM:SS[.fff]" when there is a time. Times are kept to the millisecond,
+// as spreadsheets keep them. False when the value lies outside the years 1 to 9999.
+bool CellDateText(const TCellValue& Date, bool TimeColumn, std::string& Out);
