@@ -131,9 +131,19 @@ void TBatchOperateExecutor::SetUpLane(TLane& L, TUniConnection* C, TUniQuery* Q,
 void TBatchOperateExecutor::Prepare() {
   UseUnicode = ReadUseUnicode();
   const TLoadType Load = SqlCreator->TableStruct ? SqlCreator->TableStruct->Load() : TLoadType::Append;
-  Inserting = !UsesUpdateKey(Load);
-  Updating = Load == TLoadType::Update;
-  Upserting = Load == TLoadType::Upsert;
+  Inserting = Updating = Upserting = false;
+  switch (Load) {
+  case TLoadType::Append:
+  case TLoadType::Replace:
+    Inserting = true;
+    break;
+  case TLoadType::Update:
+    Updating = true;
+    break;
+  case TLoadType::Upsert:
+    Upserting = true;
+    break;
+  }
   // Update and upsert run the same statements as the row-by-row path, bound as arrays.
   const std::string Sql = Inserting ? SqlCreator->BuildParamInsertSql() : SqlCreator->BuildLoadSql();
   InsertSql = Upserting ? SqlCreator->BuildInsertSql() : std::string();
@@ -195,7 +205,7 @@ int TBatchOperateExecutor::SideBySideKey() {
   const TTableStruct& S = *SqlCreator->TableStruct;
   const TLoadType Load = S.Load();
   // A replace empties the table first: only a plain append inserts side by side.
-  if (Inserting && Load != TLoadType::Append) return -1;
+  if (Inserting && EmptiesTableFirst(Load)) return -1;
   const bool Upsert = Load == TLoadType::Upsert;
   // Rows that may be inserted are judged by every unique index and may draw numbers.
   const bool Inserts = Inserting || Upsert;

@@ -329,9 +329,15 @@ std::string TSqlCreator::UpsertText(const std::vector<std::string>& Exprs) {
 
 std::string TSqlCreator::BuildSql() {
   Prepare();
-  const TLoadType L = Struct().Load();
-  if (L == TLoadType::Update) return BuildUpdateSql();
-  if (L == TLoadType::Upsert) return BuildUpsertSql();
+  switch (Struct().Load()) {
+  case TLoadType::Append:
+  case TLoadType::Replace:
+    break;
+  case TLoadType::Update:
+    return BuildUpdateSql();
+  case TLoadType::Upsert:
+    return BuildUpsertSql();
+  }
   return BuildInsertSql();
 }
 
@@ -413,9 +419,15 @@ TSqlTemplate TSqlCreator::SplitTemplate(const std::string& Marked) {
 
 TSqlTemplate TSqlCreator::BuildSqlTemplate() {
   Prepare();
-  const TLoadType L = Struct().Load();
-  if (L == TLoadType::Update) return SplitTemplate(UpdateText(SlotMarks()));
-  if (L == TLoadType::Upsert) return SplitTemplate(UpsertText(SlotMarks()));
+  switch (Struct().Load()) {
+  case TLoadType::Append:
+  case TLoadType::Replace:
+    break;
+  case TLoadType::Update:
+    return SplitTemplate(UpdateText(SlotMarks()));
+  case TLoadType::Upsert:
+    return SplitTemplate(UpsertText(SlotMarks()));
+  }
   return SplitTemplate(InsertText(SlotMarks()));
 }
 

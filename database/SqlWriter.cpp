@@ -96,7 +96,7 @@ void TSqlWriter::BeforeWork() {
   // The rows are one transaction: a statement that fails stops the client (unless --force) and
   // the table is left as it was, so running the mended script again applies nothing twice.
   if (IsMysql()) WriteText("start transaction;\r\n");
-  if (Load == TLoadType::Replace) WriteText(SqlCreator->BuildDeleteSql() + ";\r\n");
+  if (EmptiesTableFirst(Load)) WriteText(SqlCreator->BuildDeleteSql() + ";\r\n");
 }
 
 void TSqlWriter::CheckReplace() {

@@ -81,10 +81,11 @@ void TUniDBWriter::BeforeWork() {
     // restored: the batches commit one by one (on several connections), and a whole-table
     // delete kept open under them would hold every lock and undo record of the table.
     CheckStatement();
-    if (GetLoadType() == TLoadType::Replace) CheckReplace();
+    const bool Empties = EmptiesTableFirst(GetLoadType());
+    if (Empties) CheckReplace();
     BeforeExecutorHook();
     CreateExecutor();
-    if (GetLoadType() == TLoadType::Replace) {
+    if (Empties) {
       EmptyPending = true;
       Executor->BeforeFirstRows = [this] { EmptyTable(); };
     }

@@ -2,19 +2,49 @@
 
 #include "platform/rtl/StrUtils.h"
 
-namespace {
-constexpr const char* Names[] = {"Append", "Replace", "Update", "Upsert"};
-constexpr int Count = static_cast<int>(sizeof(Names) / sizeof(Names[0]));
-} // namespace
-
 const char* LoadTypeName(TLoadType Type) {
-  return Names[static_cast<int>(Type)];
+  switch (Type) {
+  case TLoadType::Append:
+    return "Append";
+  case TLoadType::Replace:
+    return "Replace";
+  case TLoadType::Update:
+    return "Update";
+  case TLoadType::Upsert:
+    return "Upsert";
+  }
+  return "Append"; // not reached: every type is named above
+}
+
+bool UsesUpdateKey(TLoadType Type) {
+  switch (Type) {
+  case TLoadType::Append:
+  case TLoadType::Replace:
+    return false;
+  case TLoadType::Update:
+  case TLoadType::Upsert:
+    return true;
+  }
+  return false;
+}
+
+bool EmptiesTableFirst(TLoadType Type) {
+  switch (Type) {
+  case TLoadType::Replace:
+    return true;
+  case TLoadType::Append:
+  case TLoadType::Update:
+  case TLoadType::Upsert:
+    return false;
+  }
+  return false;
 }
 
 std::optional<TLoadType> ParseLoadType(std::string_view Text) {
   const std::string T = platform::rtl::Trim(Text);
-  for (int I = 0; I < Count; ++I)
-    if (T == std::to_string(I) || platform::rtl::SameText(T, Names[I])) return static_cast<TLoadType>(I);
+  for (const TLoadType Type : LoadTypes)
+    if (T == std::to_string(static_cast<int>(Type)) || platform::rtl::SameText(T, LoadTypeName(Type)))
+      return Type;
   return std::nullopt;
 }
 

@@ -53,15 +53,8 @@ TItemMapDlg::TItemMapDlg(QWidget* parent) : TWizardDlg(parent) {
 
 TItemMapDlg::~TItemMapDlg() = default;
 
-void TItemMapDlg::TakeSessionModels() {
-  SourceSetOptions = &dynamic_cast<TNItemSourceSetOptions&>(*Session->SourceSetOptions);
-  ItemMapOptions = &dynamic_cast<TNToNItemMapOptions&>(*Session->ItemMapOptions);
-  SourceSide = ItemMapOptions->SourceSide.get();
-  DestSide = ItemMapOptions->DestSide.get();
-}
-
 bool TItemMapDlg::IsFileSet() const {
-  return Session && IsFileSetType(Session->ConvertTypeOptions->DestType);
+  return DestIsFileSet;
 }
 
 std::string TItemMapDlg::SourceItem(int row) const {
@@ -81,7 +74,12 @@ QPushButton* TItemMapDlg::FieldsButton(int row) const {
 }
 
 void TItemMapDlg::InitPage(const TPageEntry& entry) {
-  TakeSessionModels();
+  if (!entry.SourceSet || !entry.ItemMap) throw Exception("TItemMapDlg: the session maps no set to a set");
+  SourceSetOptions = entry.SourceSet;
+  ItemMapOptions = entry.ItemMap;
+  SourceSide = ItemMapOptions->SourceSide.get();
+  DestSide = ItemMapOptions->DestSide.get();
+  DestIsFileSet = entry.DestIsFileSet;
   FillGrid();
   if (IsFileSet() || entry.FromSession) return;
   for (int r = 0; r < grdItems->rowCount(); ++r)
@@ -165,7 +163,6 @@ void TItemMapDlg::btnSelectNoneClick() {
 }
 
 void TItemMapDlg::SaveToSession() {
-  TakeSessionModels();
   ItemMapOptions->Items.clear();
   if (IsFileSet()) {
     std::vector<std::string> names;

@@ -35,7 +35,7 @@ public:
   std::unique_ptr<TMapFieldsDlg> MapFieldsDlg;
   std::unique_ptr<TFieldsMapper> FieldsMapper;
 
-  TNItemSourceSetOptions* SourceSetOptions = nullptr; // the session's models
+  TNItemSourceSetOptions* SourceSetOptions = nullptr; // the session's models, from the page's entry
   TNToNItemMapOptions* ItemMapOptions = nullptr;
   TSourceItemMapSide* SourceSide = nullptr;
   TDestItemMapSide* DestSide = nullptr;
@@ -62,7 +62,7 @@ protected:
   bool Check() override { return CheckItems(); }
 
 private:
-  void TakeSessionModels();
   bool Refuse(const std::string& message, int row);
   bool Filling = false;
+  bool DestIsFileSet = false;
 };

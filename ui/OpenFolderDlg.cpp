@@ -2,6 +2,7 @@
 
 #include "core/AppSettings.h"
 #include "core/Prompter.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/FileUtils.h"
 #include "session/ConvertSession.h"
 #include "source/FileSourceOptions.h"
@@ -135,14 +136,11 @@ std::string TOpenFolderDlg::Filter() const {
   return cbbFilter->currentText().toStdString();
 }
 
-void TOpenFolderDlg::TakeSessionModels() {
-  auto& set = dynamic_cast<TNItemSourceSetOptions&>(*Session->SourceSetOptions);
-  ChoiceOptions = &dynamic_cast<TFolderChoiceOptions&>(*set.ChoiceOptions);
-  SourceOptions = &dynamic_cast<TFileSourceOptions&>(*set.SourceOptions);
-}
-
 void TOpenFolderDlg::InitPage(const TPageEntry& entry) {
-  TakeSessionModels();
+  if (!entry.FolderChoice || !entry.FileSource)
+    throw Exception("TOpenFolderDlg: the session is no folder of files");
+  ChoiceOptions = entry.FolderChoice;
+  SourceOptions = entry.FileSource;
   edtDataFolder->Edit->setFocus(); // what a user fills first
   if (!entry.FromSession) return;
   edtDataFolder->SetFileName(ChoiceOptions->DataFolder);
@@ -156,7 +154,6 @@ void TOpenFolderDlg::InitPage(const TPageEntry& entry) {
 }
 
 void TOpenFolderDlg::SaveToSession() {
-  TakeSessionModels();
   ChoiceOptions->DataFolder = DataFolder();
   ChoiceOptions->Filter = Filter();
   ChoiceOptions->Recursive = chkRecursive->isChecked();

@@ -37,8 +37,8 @@ public:
 
   // The page's own scan for the preview; the session's options scan when Next saves them.
   TFolderScanner Scanner;
-  TFolderChoiceOptions* ChoiceOptions = nullptr; // the session's
-  TFileSourceOptions* SourceOptions = nullptr;   // the session's
+  TFolderChoiceOptions* ChoiceOptions = nullptr; // the session's, from the page's entry
+  TFileSourceOptions* SourceOptions = nullptr;   // the session's, from the page's entry
 
   void SetFilterList(const std::vector<std::string>& filters);
 
@@ -58,7 +58,6 @@ protected:
 private:
   std::string DataFolder() const;
   std::string Filter() const;
-  void TakeSessionModels();
   QTimer* RecountTimer;
   // The page's scan with the folder, filter and recursion that the controls show.
   void ScanAsShown();

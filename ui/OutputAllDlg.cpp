@@ -11,9 +11,8 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-TOutputAllDlg::TOutputAllDlg(QWidget* parent) : TOutputDlg(parent) {
+TOutputAllDlg::TOutputAllDlg(const std::string& sourceType, QWidget* parent) : TOutputDlg(parent) {
   setObjectName("OutputAllDlg");
-  const std::string sourceType = CurrentConvertTypeOptions ? CurrentConvertTypeOptions->SourceType : "";
   const std::string itemKind = GetSetItemKind(sourceType);
   auto* group = new QGroupBox(QString::fromStdString("All " + itemKind), pnlClient);
   group->setObjectName("grpBatch");

@@ -4,13 +4,15 @@
 #include "ui/OutputDlg.h"
 
 #include <memory>
+#include <string>
 
 class TProgressBatchOutputer;
 
 class TOutputAllDlg : public TOutputDlg {
   Q_OBJECT
 public:
-  explicit TOutputAllDlg(QWidget* parent = nullptr);
+  // SourceType: the set's source kind ("ExcelSet"), which names its items in the set's progress.
+  explicit TOutputAllDlg(const std::string& sourceType, QWidget* parent = nullptr);
   ~TOutputAllDlg() override;
 
   QProgressBar* pbBatch;

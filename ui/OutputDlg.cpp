@@ -2,12 +2,11 @@
 
 #include "core/Log.h"
 #include "core/Prompter.h"
-#include "database/DBObjectFactory.h"
 #include "database/StatementCanceller.h"
 #include "platform/db/Connection.h"
 #include "session/ConvertSession.h"
+#include "session/DestDataViewer.h"
 #include "session/ProgressOutputer.h"
-#include "session/RowvaneSessionObjectFactory.h"
 #include "session/SessionExecutor.h"
 #include "session/SessionManager.h"
 #include "ui/BackgroundTask.h"
@@ -96,7 +95,9 @@ TOutputDlg::~TOutputDlg() {
   Outputer.reset();
 }
 
-void TOutputDlg::InitPage(const TPageEntry&) {
+void TOutputDlg::InitPage(const TPageEntry& entry) {
+  DestConnection = entry.DestConnection;
+  NewDestDataViewer = entry.NewDestDataViewer;
   AskToStart = true;
   ClearDisplay();
 }
@@ -162,7 +163,7 @@ void TOutputDlg::RunConvert() {
     // The run's statements go through the target's connection: a stop ends the one that waits
     // (a table another session holds locked), from the session's loading to the load's end.
     RunEnds = {};
-    if (TUniConnection* c = DestDBObjectFactory ? DestDBObjectFactory->GetConnection() : nullptr)
+    if (TUniConnection* c = DestConnection)
       if (c->Connected()) RunEnds = TStatementCanceller::EndOnStop(Executor->StopRequest(), *c);
     // Questions of the run are asked on this thread while the rows go on the worker.
     RunPrompter = std::make_unique<TWindowThreadPrompterScope>();
@@ -200,9 +201,8 @@ void TOutputDlg::btnStopClick() {
 
 void TOutputDlg::btnViewClick() {
   if (!DestDataViewer) {
-    auto* factory = dynamic_cast<TRowvaneSessionObjectFactory*>(CurrentSessionObjectFactory);
-    if (!factory) return;
-    DestDataViewer = factory->NewDestDataViewer(Session->DestSetOptions->DestType);
+    if (!NewDestDataViewer) return;
+    DestDataViewer = NewDestDataViewer(Session->DestSetOptions->DestType);
   }
   DestDataViewer->ShowData(*Session->DestSetOptions->DestOptions);
 }

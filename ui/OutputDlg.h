@@ -9,8 +9,10 @@
 #include "ui/RunningWork.h"
 #include "ui/WizardDlg.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QLabel;
@@ -21,6 +23,7 @@ class TDestDataViewer;
 class TProgressConvertOutputer;
 class TBackgroundTask;
 class TWindowThreadPrompterScope;
+class TUniConnection;
 
 class TOutputDlg : public TWizardDlg {
   Q_OBJECT
@@ -59,7 +62,7 @@ public:
 
 protected:
   // Arriving forward: the page shows nothing of an earlier run behind "Start Converting?".
-  void InitPage(const TPageEntry&) override;
+  void InitPage(const TPageEntry& entry) override;
   // Escape: as Close, which asks about a changed session first.
   void reject() override;
   virtual void ClearDisplay();
@@ -75,6 +78,7 @@ protected:
   std::optional<TRunningWork::TScope> RunScope;
   std::unique_ptr<TWindowThreadPrompterScope> RunPrompter;
   TStopRequest::TRegistration RunEnds; // the stop ends a statement that waits on the target
+  class TUniConnection;
   // The buttons that the run page of several items adds go through these as well.
   std::vector<QPushButton*> IdleOnlyButtons() const;
 };

@@ -9,6 +9,7 @@
 #include "database/TableDestOptions.h"
 #include "platform/rtl/StrUtils.h"
 #include "session/ConvertSession.h"
+#include "session/LoadType.h"
 #include "session/SourceOptions.h"
 #include "source/DateFormatMatcher.h"
 #include "ui/FieldsMapper.h"
@@ -81,7 +82,8 @@ TSetTableDlg::TSetTableDlg(QWidget* parent) : TWizardDlg(parent) {
   btnRefreshTables->setToolTip(tr("Refresh Tables"));
   auto* lblLoadType = new QLabel(tr("Load Type"), pnlClient);
   cbbLoadType = PickOnly("cbbLoadType", pnlClient);
-  cbbLoadType->addItems({"Append", "Replace", "Update", "Upsert"});
+  for (const TLoadType type : LoadTypes)
+    cbbLoadType->addItem(LoadTypeName(type));
   lblLoadType->setBuddy(cbbLoadType);
   lblUpdateKey = new QLabel(tr("Update Key"), pnlClient);
   lblUpdateKey->setObjectName("lblUpdateKey");
@@ -228,7 +230,8 @@ void TSetTableDlg::InitPage(const TPageEntry& entry) {
       Filling = true;
     }
     SelectText(cbbDestTable, DestOptions->DestTable());
-    SelectText(cbbLoadType, DestOptions->LoadType());
+    const std::optional<TLoadType> loadType = ParseLoadType(DestOptions->LoadType());
+    SelectText(cbbLoadType, loadType ? LoadTypeName(*loadType) : "");
     Filling = false;
     cbbLoadTypeChange();
     rbSqlFile->setChecked(DestOptions->SaveTo() == "SQL File");
@@ -393,9 +396,13 @@ void TSetTableDlg::btnNewTableClick() {
   TableChanged();
 }
 
+std::optional<TLoadType> TSetTableDlg::ShownLoadType() const {
+  return ParseLoadType(cbbLoadType->currentText().toStdString());
+}
+
 void TSetTableDlg::cbbLoadTypeChange() {
-  const QString t = cbbLoadType->currentText();
-  const bool key = t == "Update" || t == "Upsert";
+  const std::optional<TLoadType> type = ShownLoadType();
+  const bool key = type && UsesUpdateKey(*type);
   lblUpdateKey->setVisible(key);
   cbbUpdateKey->setVisible(key);
 }
@@ -419,9 +426,9 @@ bool TSetTableDlg::CheckInputs() {
     return false;
   };
   if (Trim(cbbDestTable->currentText().toStdString()).empty()) return fail("select table name", cbbDestTable);
-  const QString loadType = cbbLoadType->currentText();
-  if (Trim(loadType.toStdString()).empty()) return fail("select load type", cbbLoadType);
-  if ((loadType == "Update" || loadType == "Upsert") && cbbUpdateKey->currentText().isEmpty())
+  const std::optional<TLoadType> loadType = ShownLoadType();
+  if (!loadType) return fail("select load type", cbbLoadType);
+  if (UsesUpdateKey(*loadType) && cbbUpdateKey->currentText().isEmpty())
     return fail("select update key", cbbUpdateKey);
   if (rbSqlFile->isChecked() && edtSqlFile->FileName().empty())
     return fail("enter SQL file name", edtSqlFile->Edit);

@@ -2,9 +2,11 @@
 // The wizard page "Set Target": the target table (or a new one, through the create-table hook),
 // how the rows are loaded (Append, Replace, Update, Upsert with an update key), whether they go
 // to the database or into an SQL script, and which source column fills which table field.
+#include "session/LoadType.h"
 #include "ui/WizardDlg.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,8 @@ public:
   void btnRefreshTablesClick();
   void btnNewTableClick();
   void cbbLoadTypeChange();
+  // The load type the list shows; none while nothing is chosen.
+  std::optional<TLoadType> ShownLoadType() const;
   void rgSaveToClick();
   // "Unit Price (USD)" -> "Unit Price USD": the characters . : \ / become "_", brackets go.
   static std::string CleanName(const std::string& name);

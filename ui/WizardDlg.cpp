@@ -4,7 +4,10 @@
 #include "database/DBObjectFactory.h"
 #include "database/TableDestOptions.h"
 #include "session/ConvertSession.h"
+#include "session/DestDataViewer.h"
+#include "session/RowvaneSessionObjectFactory.h"
 #include "source/ExcelSourceOptions.h"
+#include "source/FolderChoiceOptions.h"
 #include "ui/FormHelpers.h"
 #include "ui/WizardTree.h"
 
@@ -174,6 +177,18 @@ TPageEntry TPageEntry::For(TConvertSession& session, bool firstPage, bool fromSe
   entry.ExcelSource = dynamic_cast<TExcelSourceOptions*>(entry.Source);
   if (session.DestSetOptions) entry.Dest = session.DestSetOptions->DestOptions.get();
   entry.TableDest = dynamic_cast<TTableDestOptions*>(entry.Dest);
-  entry.Dictionary = DestDBObjectFactory ? DestDBObjectFactory->GetDictionary() : nullptr;
+  entry.SourceSet = dynamic_cast<TNItemSourceSetOptions*>(session.SourceSetOptions);
+  if (entry.SourceSet)
+    entry.FolderChoice = dynamic_cast<TFolderChoiceOptions*>(entry.SourceSet->ChoiceOptions.get());
+  entry.ItemMap = dynamic_cast<TNToNItemMapOptions*>(session.ItemMapOptions);
+  entry.DestIsFileSet = session.ConvertTypeOptions && IsFileSetType(session.ConvertTypeOptions->DestType);
+  if (DestDBObjectFactory) {
+    entry.Dictionary = DestDBObjectFactory->GetDictionary();
+    entry.DestConnection = DestDBObjectFactory->GetConnection();
+  }
+  if (auto* family = dynamic_cast<TRowvaneSessionObjectFactory*>(&session.GetFactory()))
+    entry.NewDestDataViewer = [family](const std::string& destType) {
+      return family->NewDestDataViewer(destType);
+    };
   return entry;
 }

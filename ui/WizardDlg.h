@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,25 +17,38 @@ class QPushButton;
 class QVBoxLayout;
 class TConvertSession;
 class TDBDictionary;
+class TDestDataViewer;
 class TDestOptions;
 class TExcelSourceOptions;
 class TFileSourceOptions;
+class TFolderChoiceOptions;
+class TNItemSourceSetOptions;
+class TNToNItemMapOptions;
 class TSourceOptions;
 class TTableDestOptions;
+class TUniConnection;
 class TWizardTree;
 
 // How the wizard enters a page moving forward, and what the page works on: the session's options
-// as their own kinds (taken from the session once, by the wizard) and the target's dictionary.
-// A kind the session does not have is null.
+// as their own kinds (taken from the session once, by the wizard), the target's dictionary and
+// connection, and how to show what a run wrote. A kind the session does not have is null.
 struct TPageEntry {
   bool FirstPage = false;           // the wizard's first page: the source is chosen here
   bool FromSession = false;         // the wizard was opened on a saved session: the page shows its values
-  TSourceOptions* Source = nullptr; // the source of a session of one item
+  TSourceOptions* Source = nullptr; // the source of one item (of the current one in a set)
   TFileSourceOptions* FileSource = nullptr;
   TExcelSourceOptions* ExcelSource = nullptr;
-  TDestOptions* Dest = nullptr; // the target of a session of one item
+  TDestOptions* Dest = nullptr; // the target of one item
   TTableDestOptions* TableDest = nullptr;
-  TDBDictionary* Dictionary = nullptr; // the target database's; null when not logged on
+  TNItemSourceSetOptions* SourceSet = nullptr;  // a set of sources (a folder's files)
+  TFolderChoiceOptions* FolderChoice = nullptr; // which files of a folder the set holds
+  TNToNItemMapOptions* ItemMap = nullptr;       // which source item goes to which target item
+  bool DestIsFileSet = false;                   // the targets of a set are files, not tables
+  TDBDictionary* Dictionary = nullptr;          // the target database's; null when not logged on
+  TUniConnection* DestConnection = nullptr;     // the target database's; null when not logged on
+  // The viewer of what a run wrote into a target of the given kind (the session's factory makes
+  // it); empty when the session's family has no viewers.
+  std::function<std::unique_ptr<TDestDataViewer>(const std::string& destType)> NewDestDataViewer;
 
   // The entry for Session: its options cast once, the dictionary of the logon's target.
   static TPageEntry For(TConvertSession& session, bool firstPage = false, bool fromSession = false);

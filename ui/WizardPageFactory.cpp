@@ -82,7 +82,10 @@ TWizardDlg* TWizardPageFactory::NewSummaryDlg(const TConvertTypeOptions& options
 
 TWizardDlg* TWizardPageFactory::NewOutputDlg(const TConvertTypeOptions& options) {
   if (options.IsOneToOne()) return Make(WizardPageMakers().OutputDlg, "NewOutputDlg", options);
-  return Make(WizardPageMakers().OutputAllDlg, "NewOutputDlg", options);
+  const auto& maker = WizardPageMakers().OutputAllDlg;
+  const std::string sourceType = options.SourceType;
+  return Make(maker ? std::function<TWizardDlg*()>([&] { return maker(sourceType); }) : nullptr,
+              "NewOutputDlg", options);
 }
 
 void RegisterWizardPages() {
@@ -95,7 +98,7 @@ void RegisterWizardPages() {
   m.SourceSetDlg = [](const std::vector<std::string>& filters) { return new TOpenFolderDlg(filters); };
   m.OpenUrlDlg = [](const std::string& sourceType) { return new TOpenUrlDlg(sourceType); };
   m.ItemMapDlg = [] { return new TItemMapDlg; };
-  m.OutputAllDlg = [] { return new TOutputAllDlg; };
+  m.OutputAllDlg = [](const std::string& sourceType) { return new TOutputAllDlg(sourceType); };
   // What the run page's View shows: the SQL script, or the table's rows.
   TTableDestDataViewer::SetViewers(ShowTextFileViewer, TViewDataForm::ShowTable);
 }

@@ -30,8 +30,8 @@ struct TWizardPageMakers {
   std::function<TWizardDlg*(const std::string& sourceType)> OpenUrlDlg;
   // The Map Items page of an N-to-N wizard.
   std::function<TWizardDlg*()> ItemMapDlg;
-  // The run page of a session of several items.
-  std::function<TWizardDlg*()> OutputAllDlg;
+  // The run page of a session of several items, for the set's source kind.
+  std::function<TWizardDlg*(const std::string& sourceType)> OutputAllDlg;
 };
 TWizardPageMakers& WizardPageMakers();
 // Installs the makers of every page of the build.

@@ -12,6 +12,6 @@
 //   void RegisterCSVFormat();  // calls RegisterSpreadFormat(sfCSV, SpreadReaderClass<TsCSVReader>(
 //                              //   "TsCSVReader"), ..., "CSV", "CSV", {".csv", ".txt"})
 // that stores the returned id where its unit keeps it, and call it from RegisterAllSpreadFormats
-// at its place in the order above. The BIFF readers live in spreadsheet/biff: add
-// tabulon_spreadsheet_biff to the DEPS of this folder's CMakeLists.txt when they arrive.
+// at its place in the order above (the BIFF readers live in spreadsheet/biff). The windows'
+// file filters follow the registered extensions (source/WorkbookFileKinds.h).
 void RegisterAllSpreadFormats();

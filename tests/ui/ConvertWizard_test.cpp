@@ -68,7 +68,7 @@ protected:
     m.PreviewSummaryDlg = probe("summary");
     m.SimpleSummaryDlg = probe("simple summary");
     m.OutputDlg = probe("output");
-    m.OutputAllDlg = probe("output all");
+    m.OutputAllDlg = [probe](const std::string&) { return probe("output all")(); };
     m.OpenUrlDlg = [this](const std::string&) -> TWizardDlg* {
       auto* p = new TProbePage("url");
       Made.push_back(p);

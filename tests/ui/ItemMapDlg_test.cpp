@@ -234,6 +234,19 @@ TEST_F(ItemMapPage, ItemsGoToTheirTablesOrToBeCreated) {
   EXPECT_EQ(Session->ItemMapOptions->GetItemCount(), 1);
 }
 
+// The wizard hands the page the session's map it edits; the page neither shows nor fills another
+// session than its entry's.
+TEST_F(ItemMapPage, ThePageShowsAndFillsTheSessionOfItsEntry) {
+  auto other = Factory->NewSessionByType(TConvertTypeOptions::CreateFromConvertType("ExcelSetToTableSet"));
+  Page->Session = other.get();
+  Page->Enter(TPageEntry::For(*Session));
+  ASSERT_EQ(Page->grdItems->rowCount(), 3);
+  Page->btnNext->click();
+  EXPECT_EQ(Nexts, 1);
+  EXPECT_EQ(dynamic_cast<TNToNItemMapOptions&>(*Session->ItemMapOptions).Items.size(), 3u);
+  EXPECT_TRUE(dynamic_cast<TNToNItemMapOptions&>(*other->ItemMapOptions).Items.empty());
+}
+
 TEST_F(ItemMapPage, NoItemIsRefused) {
   Page->Enter(TPageEntry::For(*Session));
   TScriptedPrompter prompter;

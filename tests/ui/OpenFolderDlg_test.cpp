@@ -213,4 +213,31 @@ TEST_F(OpenFolderPage, ASavedSessionShowsItsValues) {
   EXPECT_EQ(Page->lblFileCount->text(), "Files : 1");
 }
 
+// The wizard hands the page the session's options it edits; the page neither shows nor fills
+// another session than its entry's.
+TEST_F(OpenFolderPage, ThePageShowsAndFillsTheSessionOfItsEntry) {
+  const std::string file = (root_ / "saved.xln").string();
+  std::ofstream(file)
+      << "[Load]\nConvertType=ExcelSetToTable\nSourceType=ExcelSet\nDestType=Table\nDataFolder=" << Data
+      << "\nRecursive=1\nExt=xls\nSheet=Sales\nHeader=1\n";
+  auto handed = Family.NewSession("ExcelSetToTable");
+  handed->LoadFromFile(file);
+  TScriptedPrompter prompter;
+  TPrompterScope scope(prompter);
+  Page->Enter(TPageEntry::For(*handed, false, true));
+  EXPECT_EQ(Page->edtDataFolder->FileName(), Data);
+  EXPECT_TRUE(Page->chkRecursive->isChecked());
+  EXPECT_EQ(Page->lblFileCount->text(), "Files : 1");
+  ChooseFilter("*.xlsx");
+  Page->btnNext->click();
+  EXPECT_TRUE(prompter.Asked.empty()) << prompter.Asked.front().Text;
+  ASSERT_EQ(Nexts, 1);
+  auto& choice = dynamic_cast<TFolderChoiceOptions&>(
+      *dynamic_cast<TNItemSourceSetOptions&>(*handed->SourceSetOptions).ChoiceOptions);
+  EXPECT_EQ(choice.GetItemList(), (std::vector<std::string>{"2026-01.xlsx", "sub/2026-04.xlsx"}));
+  EXPECT_EQ(dynamic_cast<TExcelSourceOptions&>(*handed->SourceSetOptions->SourceOptions).SourceFile,
+            Data + "/2026-01.xlsx");
+  EXPECT_EQ(Choice().DataFolder, "") << "the fixture's own session is left alone";
+}
+
 } // namespace
