@@ -4,14 +4,6 @@
 #include "platform/rtl/StrUtils.h"
 #include "spreadsheet/SheetLookup.h"
 
-namespace {
-std::string AsciiUpper(std::string S) {
-  for (char& C : S)
-    if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 'a' + 'A');
-  return S;
-}
-} // namespace
-
 TExcelReader::TExcelReader() : ExcelObject(std::make_unique<TWorkbookExcelObject>()) {}
 
 TExcelReader::~TExcelReader() = default;
@@ -48,9 +40,9 @@ void TExcelReader::SelectFirstSheet() {
 
 void TExcelReader::SelectSheet(const std::string& Name) {
   EmptySheet = false;
-  const bool Named = !Name.empty() && AsciiUpper(Name) != "ALL";
+  const bool Named = !Name.empty() && !platform::rtl::SameText(Name, "ALL");
   if (ExcelObject->SheetNames.empty() && !Named) throw Exception("No sheet in " + FileName);
-  if (AsciiUpper(Name) == "ALL") {
+  if (platform::rtl::SameText(Name, "ALL")) {
     AllSheets = true;
     SetSheetIndex(0);
     MapSheetColumns();

@@ -6,14 +6,6 @@
 #include "session/RowvaneSessionObjectFactory.h"
 #include "session/SessionIni.h"
 
-namespace {
-std::string AsciiUpper(std::string S) {
-  for (char& C : S)
-    if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 'a' + 'A');
-  return S;
-}
-} // namespace
-
 void TExcelSourceOptions::SaveToFile(const std::string& FileName, const std::string& Section) {
   TFileSourceOptions::SaveToFile(FileName, Section);
   TSessionIni Ini(FileName);
@@ -38,7 +30,7 @@ void TExcelSourceOptions::LoadFromFile(const std::string& FileName, const std::s
   if (Value.size() >= 4 && Value.compare(0, 2, "''") == 0 && Value.compare(Value.size() - 2, 2, "''") == 0) {
     Sheet = Value.substr(1, Value.size() - 2);
   } else {
-    Sheet = DequoteStr(Value, '\'');
+    Sheet = platform::rtl::DequoteStr(Value, '\'');
     if (Sheet != Value) SheetAsWritten = Value;
   }
   Header = Ini.ReadBool(Section, "Header", false);
@@ -61,7 +53,7 @@ void TExcelSourceOptions::InitDataReader() {
   if (!ExcelReader) return;
   ExcelReader->SetFileName(GetSourceFile());
   if (SetType == "SetTypeNToN") {
-    bool Has = AsciiUpper(Sheet) == "ALL" || ExcelReader->HasSheet(SheetRequested());
+    bool Has = platform::rtl::SameText(Sheet, "ALL") || ExcelReader->HasSheet(SheetRequested());
     // A name written in apostrophes also takes the sheet named without them.
     if (!Has && !SheetAsWritten.empty())
       for (const std::string& Name : ExcelReader->GetSheetNames())
@@ -73,7 +65,7 @@ void TExcelSourceOptions::InitDataReader() {
   } else
     ExcelReader->SetSheetName(SheetRequested());
   ExcelReader->SetHasHeader(HasHeader());
-  if (AsciiUpper(ExcelReader->SheetName) != "ALL") ItemName = ExcelReader->SheetName;
+  if (!platform::rtl::SameText(ExcelReader->SheetName, "ALL")) ItemName = ExcelReader->SheetName;
 }
 
 std::string TExcelSourceOptions::GetSourceDesc() {
@@ -84,7 +76,7 @@ std::string TExcelSourceOptions::GetSourceDesc() {
 void TExcelSourceOptions::SetSheet(const std::string& Name) {
   Sheet = Name;
   SheetAsWritten.clear();
-  if (AsciiUpper(Name) != "ALL") {
+  if (!platform::rtl::SameText(Name, "ALL")) {
     std::string Item = Name;
     std::erase(Item, '$');
     ItemName = Item;
