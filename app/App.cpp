@@ -77,9 +77,8 @@ int TApp::Run() {
   if (HasCommandLineParams()) {
     try {
       return RunCommandLine();
-    } catch (const std::bad_alloc&) {
-      throw;
     } catch (const std::exception& e) {
+      RethrowIfOutOfMemory(e);
       TLog::GetGlobalLogger()->Debug(e.what());
       return 3;
     }

@@ -1,6 +1,7 @@
 #include "core/MRUListFileStore.h"
 
 #include "core/Log.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/FileUtils.h"
 
 #include <new>
@@ -26,9 +27,8 @@ void TMRUListFileStore::Delete(int index) {
 void TMRUListFileStore::Save() {
   try {
     Items.SaveToFile(FileName);
-  } catch (const std::bad_alloc&) {
-    throw;
   } catch (const std::exception& e) {
+    RethrowIfOutOfMemory(e);
     if (SaveFailed) return;
     SaveFailed = true;
     LogRunWarning("The recent list could not be saved, the run goes on without it: " + std::string(e.what()));

@@ -18,34 +18,6 @@ void SplitStr(std::string_view text, std::string_view separator, StringList& lis
   list.Add(rest);
 }
 
-std::string DequoteStr(std::string_view s, char q) {
-  std::string r;
-  if (!s.empty() && s[0] == q) {
-    // The runtime's quoted-string extraction: stops at the first single closing quote.
-    for (std::size_t i = 1; i < s.size(); ++i) {
-      if (s[i] == q) {
-        if (i + 1 < s.size() && s[i + 1] == q) {
-          r += q;
-          ++i;
-          continue;
-        }
-        break;
-      }
-      r += s[i];
-    }
-  }
-  if (r.empty()) r = std::string(s);
-  if (q != '"' && q != '\'') return r;
-  if (r.size() == 2 && r[0] == q && r[1] == q) return std::string();
-  bool starts = !r.empty() && r.front() == q;
-  bool ends = !r.empty() && r.back() == q;
-  if (starts && !ends)
-    r.erase(0, 1);
-  else if (ends && !starts)
-    r.pop_back();
-  return r;
-}
-
 int CountSubStr(std::string_view subStr, std::string_view s) {
   if (subStr.empty()) return 0;
   int n = 0;

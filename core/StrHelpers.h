@@ -15,10 +15,6 @@ void SplitStr(std::string_view text, std::string_view separator, platform::rtl::
 // SplitStr's pieces as a vector.
 std::vector<std::string> SplitText(std::string_view text, std::string_view separator);
 std::string JoinText(const std::vector<std::string>& list, std::string_view separator);
-// Dequotes S: a text that starts with QuoteChar loses the quotes and its doubled quotes become
-// single; for the double quote and the apostrophe a quote left only at the start or only at
-// the end is removed, and a text of exactly two quotes becomes empty.
-std::string DequoteStr(std::string_view s, char quoteChar);
 // Non-overlapping occurrences of SubStr in S; 0 for an empty SubStr.
 int CountSubStr(std::string_view subStr, std::string_view s);
 bool ContainsSubStr(std::string_view s, std::string_view subStr);

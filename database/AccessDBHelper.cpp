@@ -1,7 +1,8 @@
 #include "database/AccessDBHelper.h"
+#include "platform/rtl/StrUtils.h"
 
 std::string AddTopRowLimit(const std::string& query, int rowCount) {
-  const size_t at = LowerText(query).find("select");
+  const size_t at = platform::rtl::LowerCase(query).find("select");
   const std::string rest = at == std::string::npos ? std::string() : query.substr(at + 6);
   return "select top " + std::to_string(rowCount) + rest;
 }

@@ -58,9 +58,8 @@ bool TTableCreateExecution::ExecuteClick(const std::string& script) {
       return true;
     }
     ResultText = "failed";
-  } catch (const std::bad_alloc&) {
-    throw;
   } catch (const std::exception& e) {
+    RethrowIfOutOfMemory(e);
     ShowMessage(e.what(), TPromptKind::Error);
   }
   return false;

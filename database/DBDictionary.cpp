@@ -4,6 +4,7 @@
 #include "database/DBObjectFactory.h"
 #include "platform/db/DBError.h"
 #include "platform/db/MetaData.h"
+#include "platform/rtl/StrUtils.h"
 
 TDBDictionary::~TDBDictionary() = default;
 
@@ -20,7 +21,7 @@ std::string TDBDictionary::GetDatabaseName() const {
 }
 
 bool TDBDictionary::SupportsSchema() const {
-  const std::string p = LowerText(GetProviderName());
+  const std::string p = platform::rtl::LowerCase(GetProviderName());
   return p != "access" && p != "sqlite" && p != "dbf";
 }
 
@@ -56,7 +57,7 @@ void OpenMeta(TUniMetaData& md, const char* kind, const std::string& schema, con
 
 // DATA_TYPE in lower case with its size as the metadata gives it.
 std::string ColumnTypeText(TUniMetaData& md, bool forFieldTypes) {
-  const std::string t = LowerText(md.FieldByName("DATA_TYPE").AsString());
+  const std::string t = platform::rtl::LowerCase(md.FieldByName("DATA_TYPE").AsString());
   const std::string len = md.FieldByName("DATA_LENGTH").AsString();
   if (t == "decimal" || t == "numeric")
     return t + "(" + md.FieldByName("DATA_PRECISION").AsString() + "," +

@@ -2,6 +2,7 @@
 
 #include "database/DBObjectFactory.h"
 #include "platform/db/Connection.h"
+#include "platform/rtl/StrUtils.h"
 
 std::string TDBFDBHelper::TableFormat() {
   std::string format = "dfVisualFoxPro";
@@ -15,7 +16,7 @@ std::string TDBFDBHelper::TableFormat() {
 void TDBFDBHelper::AdjustNewColumnTypes(TNameValueList& columnTypes) const {
   if (TableFormat() == "dfVisualFoxPro") return;
   for (size_t i = 0; i < columnTypes.Count(); ++i) {
-    const std::string t = LowerText(columnTypes.ValueFromIndex(i));
+    const std::string t = platform::rtl::LowerCase(columnTypes.ValueFromIndex(i));
     if (t.find("varchar") != std::string::npos)
       columnTypes.SetValueFromIndex(i, t == "varchar(255)" ? "char(254)" : t.substr(t.find("var") + 3));
     else if (t.find("datetime") != std::string::npos)

@@ -3,17 +3,9 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
 
-std::string TrimText(const std::string& s) {
-  return platform::rtl::Trim(s);
-}
-
-std::string LowerText(std::string s) {
-  return platform::rtl::LowerCase(s);
-}
-
 std::string TDBHelper::GetQualifiedName(const std::string& schema, const std::string& name) const {
-  const std::string n = QuoteName(TrimText(name));
-  const std::string s = TrimText(schema);
+  const std::string n = QuoteName(platform::rtl::Trim(name));
+  const std::string s = platform::rtl::Trim(schema);
   return s.empty() ? n : QuoteName(s) + "." + n;
 }
 

@@ -5,6 +5,7 @@
 // the kind. Made by TDBObjectFactory::NewDBHelper and owned by the caller.
 #include "platform/db/FieldType.h"
 #include "platform/rtl/NameValueList.h"
+#include "platform/rtl/StrUtils.h"
 
 #include <string>
 #include <vector>
@@ -67,7 +68,3 @@ protected:
   std::string UpdateList(const std::string& key, const std::vector<std::string>& names,
                          const std::vector<std::string>& values, bool skipKey) const;
 };
-
-// Helpers shared by the dialects.
-std::string TrimText(const std::string& s);
-std::string LowerText(std::string s);

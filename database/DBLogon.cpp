@@ -8,13 +8,13 @@
 #include "database/SSHConnection.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DBError.h"
+#include "platform/rtl/Exception.h"
 
 void OpenConnectionThroughTunnel(TUniConnection& connection, TSSHConnection* tunnel) {
   try {
     connection.Open();
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception&) {
+  } catch (const std::exception& Caught) {
+    RethrowIfOutOfMemory(Caught);
     const std::string failure = tunnel && tunnel->IsActive() ? tunnel->ForwardFailure() : std::string();
     if (failure.empty()) throw;
     throw EDatabaseError("The SSH server " + tunnel->Host + ":" + std::to_string(tunnel->Port) +
@@ -76,18 +76,16 @@ bool TDBLogon::LogonViaIni(const std::string& fileName, const std::string& secti
   if (LogonOption->UseSSH) {
     try {
       OpenTunnelInFront(*Connection, *SSHConnection);
-    } catch (const std::bad_alloc&) {
-      throw;
     } catch (const std::exception& e) {
+      RethrowIfOutOfMemory(e);
       throw EDBLogonError("Can not via ini login database " + Connection->Database() +
                           ". At SSH connect: " + e.what());
     }
   }
   try {
     OpenConnectionThroughTunnel(*Connection, LogonOption->UseSSH ? SSHConnection.get() : nullptr);
-  } catch (const std::bad_alloc&) {
-    throw;
   } catch (const std::exception& e) {
+    RethrowIfOutOfMemory(e);
     // A tunnel without its connection serves nobody.
     SSHConnection->Close();
     throw EDBLogonError("Can not via ini login database " + Connection->Database() + ". " + e.what());
@@ -104,9 +102,8 @@ bool TDBLogon::LogonViaCmd(const TNameValueList& params) {
   LogonOption->AssignToLogon(*Connection, *SSHConnection);
   try {
     Connection->Open();
-  } catch (const std::bad_alloc&) {
-    throw;
   } catch (const std::exception& e) {
+    RethrowIfOutOfMemory(e);
     throw EDBLogonError("Can not via cmd login database " + Connection->Database() + ". " + e.what());
   }
   bool connected = Connection->Connected();

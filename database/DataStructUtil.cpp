@@ -34,7 +34,7 @@ std::string MakeUniqueName(const std::string& Text, int MaxLength, int Digits) {
 
 void DequoteStrings(platform::rtl::StringList& List, char QuoteChar) {
   for (int I = 0; I < List.Count(); ++I)
-    List.Put(I, DequoteStr(List[I], QuoteChar));
+    List.Put(I, platform::rtl::DequoteStr(List[I], QuoteChar));
 }
 
 std::string JoinQuoted(const std::vector<std::string>& List) {

@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/rtl/StrUtils.h"
 
 #include <cstdio>
 
@@ -92,7 +93,8 @@ TNameValueList TMysqlDBDictionary::GetDBFieldTypes(const std::string& schema, co
   q->Open();
   TNameValueList out;
   for (; !q->Eof(); q->Next())
-    out.Add(q->FieldByName("COLUMN_NAME").AsString(), LowerText(q->FieldByName("COLUMN_TYPE").AsString()));
+    out.Add(q->FieldByName("COLUMN_NAME").AsString(),
+            platform::rtl::LowerCase(q->FieldByName("COLUMN_TYPE").AsString()));
   return out;
 }
 
@@ -130,7 +132,7 @@ std::unique_ptr<TTableInfo> TMysqlDBDictionary::GetTableInfo(const std::string& 
   const bool quotedDefaults = Connection && ServerQuotesColumnDefaults(Connection->GetServerVersion());
   for (; !q->Eof(); q->Next()) {
     const std::string name = q->FieldByName("COLUMN_NAME").AsString();
-    const std::string t = LowerText(q->FieldByName("DATA_TYPE").AsString());
+    const std::string t = platform::rtl::LowerCase(q->FieldByName("DATA_TYPE").AsString());
     std::string type = t;
     if (t.find("decimal") != std::string::npos || t.find("numeric") != std::string::npos)
       type = t + "(" + q->FieldByName("NUMERIC_PRECISION").AsString() + "," +

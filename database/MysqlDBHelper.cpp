@@ -24,7 +24,7 @@ long long VarcharLength(const std::string& lowerType) {
   if (open != std::string::npos) {
     const size_t from = open + 8;
     const size_t close = lowerType.find(')', from);
-    if (close != std::string::npos) digits = TrimText(lowerType.substr(from, close - from));
+    if (close != std::string::npos) digits = platform::rtl::Trim(lowerType.substr(from, close - from));
   }
   long long v = 0;
   const char* b = digits.data();
@@ -152,14 +152,14 @@ std::string TMysqlDBHelper::GetUpsertSqlSetting(const std::string& schema, const
 }
 
 bool TMysqlDBHelper::CanGetRecordCount(TUniConnection*, const std::string& query) const {
-  return CountOccurrences(LowerText(query), "select") < 2;
+  return CountOccurrences(platform::rtl::LowerCase(query), "select") < 2;
 }
 
 void TMysqlDBHelper::AdjustNewColumnTypes(TNameValueList& columnTypes) const {
   long long total = 0;
   std::vector<long long> lengths(columnTypes.Count(), -1);
   for (size_t i = 0; i < columnTypes.Count(); ++i) {
-    const std::string t = LowerText(columnTypes.ValueFromIndex(i));
+    const std::string t = platform::rtl::LowerCase(columnTypes.ValueFromIndex(i));
     if (t.find("varchar") == std::string::npos) continue;
     lengths[i] = VarcharLength(t);
     total += lengths[i];

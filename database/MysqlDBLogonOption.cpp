@@ -163,9 +163,8 @@ void TMysqlDBLogonOption::AfterConnect(TUniConnection& connection) {
         LogRunWarning("The server's global max_allowed_packet was raised from " + std::to_string(before) +
                       " to " + std::to_string(after) +
                       " bytes: a setting of the whole server, for every connection that starts after it");
-    } catch (const std::bad_alloc&) {
-      throw;
     } catch (const std::exception& e) {
+      RethrowIfOutOfMemory(e);
       TLog::GetLogger("Global")->Debug("max_allowed_packet system value: " + std::to_string(value));
       TLog::GetLogger("Global")->Debug(std::string("max_allowed_packet set exception: ") + e.what());
     }

@@ -34,24 +34,6 @@ std::string RemoveChar(const std::string& S, char What) {
   return R;
 }
 
-// A text that starts with Quote: the text up to the closing quote, doubled quotes read as one.
-std::string Unquote(const std::string& S, char Quote) {
-  if (S.empty() || S[0] != Quote) return S;
-  std::string R;
-  for (size_t I = 1; I < S.size(); ++I) {
-    if (S[I] == Quote) {
-      if (I + 1 < S.size() && S[I + 1] == Quote) {
-        R += Quote;
-        ++I;
-        continue;
-      }
-      break;
-    }
-    R += S[I];
-  }
-  return R;
-}
-
 // In the Netherlands notation every "." must start a group of exactly three digits before the
 // next "." or ",", else the dot was meant as a decimal point and removing it would change the value.
 void CheckNetherlandsDots(const std::string& V) {
@@ -175,8 +157,8 @@ std::string TNumberFormatParser::FormatNumber(const std::string& Value, TNumberF
     R = NormalText(Value, DB);
     break;
   }
-  R = Unquote(R, '\'');
-  R = Unquote(R, '"');
+  R = platform::rtl::ExtractQuotedStr(R, '\'');
+  R = platform::rtl::ExtractQuotedStr(R, '"');
   return Trim(R);
 }
 

@@ -1,6 +1,7 @@
 #include "database/OracleDBHelper.h"
 
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/StrUtils.h"
 
 std::string TOracleDBHelper::GetUpsertSql(const std::string& schema, const std::string& table,
                                           const std::string& keyColumn, const std::vector<std::string>& names,
@@ -26,13 +27,13 @@ std::string TOracleDBHelper::GetStringToDateFunction(TFieldType fieldType) const
 }
 
 std::string TOracleDBHelper::AddRowLimit(const std::string& query, int rowCount) const {
-  const bool hasWhere = LowerText(query).find("where") != std::string::npos;
+  const bool hasWhere = platform::rtl::LowerCase(query).find("where") != std::string::npos;
   return query + (hasWhere ? " and" : " where") + " ROWNUM <= " + std::to_string(rowCount);
 }
 
 std::string TOracleDBHelper::GetFormattedColumn(const std::string& column, const std::string& format) const {
   const std::string q = QuoteName(column);
-  if (format.empty() || LowerText(format) == "default") return q;
+  if (format.empty() || platform::rtl::LowerCase(format) == "default") return q;
   return "to_char(" + q + ",'" + format + "') " + q;
 }
 
@@ -44,6 +45,6 @@ std::string TOracleDBHelper::GetFormattedNumberColumn(const std::string& column,
 }
 
 bool TOracleDBHelper::CanGetRecordCount(TUniConnection*, const std::string& query) const {
-  const std::string q = LowerText(query);
+  const std::string q = platform::rtl::LowerCase(query);
   return q.find(" pivot") == std::string::npos && q.find(" unpivot") == std::string::npos;
 }

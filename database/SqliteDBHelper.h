@@ -1,6 +1,7 @@
 #pragma once
 // The dialect of SQLite.
 #include "database/DBHelper.h"
+#include "platform/rtl/StrUtils.h"
 
 class TSqliteDBHelper : public TDBHelper {
 public:
@@ -8,7 +9,7 @@ public:
   std::string QuoteName(const std::string& name) const override { return QuoteWith(name, '[', ']'); }
   // SQLite has no schemas here: the quoted trimmed name only.
   std::string GetQualifiedName(const std::string& /*schema*/, const std::string& name) const override {
-    return QuoteName(TrimText(name));
+    return QuoteName(platform::rtl::Trim(name));
   }
   std::string GetUpsertSql(const std::string& schema, const std::string& table, const std::string& keyColumn,
                            const std::vector<std::string>& columnNames,

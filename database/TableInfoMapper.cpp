@@ -63,7 +63,7 @@ std::string TTableInfoMapper::SimplifyDefaultValue(const std::string& text) {
   if (Has(s, "(")) s = StrAfter(s, "(");
   if (Has(s, "::")) s = Has(s, "seq") ? std::string() : StrBefore(s, "::");
   if (Has(s, "N'")) s = StrAfter(s, "N");
-  s = DequoteStr(s, '\'');
+  s = platform::rtl::DequoteStr(s, '\'');
   Global()->Debug("TTableInfoMapper.SimplifyDefaultValue: " + text + " => " + s);
   return s;
 }
@@ -82,7 +82,7 @@ void TTableInfoMapper::ConvertDefaultValuesBySourceDBType(TTableInfo& info) {
       if (t == "bit")
         value = Has(value, "1") ? "1" : "0";
       else if (Has(t, "int"))
-        value = DequoteStr(value, '"');
+        value = platform::rtl::DequoteStr(value, '"');
     } else if (SourceDBType == "PostgreSQL") {
       remove = Has(t, "int") && Has(value, "seq");
     } else if (SourceDBType == "SQLite") {

@@ -4,6 +4,7 @@
 #include "core/StrHelpers.h"
 #include "database/DBObjectFactory.h"
 #include "platform/db/DBError.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
 
 using platform::rtl::LowerCase;
@@ -127,9 +128,8 @@ void TUniDBReader::CountRecords() {
     count.SetSQL(sql);
     count.Open();
     RowCount = static_cast<int>(count.Fields(0).AsInteger());
-  } catch (const std::bad_alloc&) {
-    throw;
   } catch (const std::exception& e) {
+    RethrowIfOutOfMemory(e);
     Global()->Debug("count query error: " + sql + "\r\n" + e.what());
     RowCount = -1;
   }

@@ -73,9 +73,8 @@ bool LogFileIsSessionData(const std::string& LogFile, const std::vector<std::str
     std::vector<TSessionDataFile> Files;
     try {
       Files = ReadSessionDataFiles(S);
-    } catch (const std::bad_alloc&) {
-      throw;
-    } catch (const std::exception&) {
+    } catch (const std::exception& Caught) {
+      RethrowIfOutOfMemory(Caught);
       continue;
     }
     for (const auto& F : Files)
@@ -421,9 +420,8 @@ bool TDBConvertCmdLineProcessor::Logon() {
     }
     if (!Ok) Logger->Error("Can not logon Target DB.");
     return Ok;
-  } catch (const std::bad_alloc&) {
-    throw;
   } catch (const std::exception& E) {
+    RethrowIfOutOfMemory(E);
     Logger->Error(E.what());
     return false;
   }
@@ -472,9 +470,8 @@ void TDBConvertCmdLineProcessor::RunSession() {
     TConvertSessionCmdHandler Handler(SessionObjectFactory);
     if (!Handler.Run(SessionFile, LogFile, &Stop)) Failed = true;
     if (!Handler.NothingRan) ++Ran;
-  } catch (const std::bad_alloc&) {
-    throw;
   } catch (const std::exception& E) {
+    RethrowIfOutOfMemory(E);
     if (const int Signal = PendingStopSignal()) {
       // The stop ended the loading (a statement that waited on a locked table): a stop, not a
       // failure of the session.
@@ -491,9 +488,8 @@ void TDBConvertCmdLineProcessor::RunSession() {
       for (const auto& F : ReadSessionDataFiles(SessionFile))
         if (F.Role == "source" && std::string(E.what()).find(F.Path) == std::string::npos)
           Logger->Error("Source file of the session: " + F.Path);
-    } catch (const std::bad_alloc&) {
-      throw;
-    } catch (const std::exception&) {
+    } catch (const std::exception& Caught) {
+      RethrowIfOutOfMemory(Caught);
       // Only a courtesy: the error itself is logged.
     }
     Failed = true;
@@ -532,9 +528,8 @@ void TDBConvertCmdLineProcessor::RunSqlScript() {
     if (Done < Statements.size())
       Logger->Info("Stopped before statement " + StatementAt(Statements, Done) + ": " +
                    NotRunText(Statements, Done));
-  } catch (const std::bad_alloc&) {
-    throw;
   } catch (const std::exception& E) {
+    RethrowIfOutOfMemory(E);
     Logger->Error(std::string("exception: ") + E.what());
     // Which statements changed the database and which did not, so that the rest can be run.
     if (Done < Statements.size())
@@ -590,9 +585,8 @@ bool TConvertSessionCmdHandler::Run(const std::string& SessionFileName, const st
     Session = SessionObjectFactory->NewSession(SessionFileName);
     try {
       Unknown = UnknownSessionKeys(SessionFileName, *Session, ReadKeys, *SessionObjectFactory);
-    } catch (const std::bad_alloc&) {
-      throw;
     } catch (const std::exception& E) {
+      RethrowIfOutOfMemory(E);
       TLog::GetGlobalLogger()->Debug(std::string("Session keys not checked: ") + E.what());
     }
   }

@@ -140,9 +140,8 @@ void TConvertSession::CheckLogFile() {
       std::string Bad = Source.DataReader->GetBadFileName();
       Taken.push_back(Bad);
       if (!Bad.empty()) Taken.push_back(GetAppDataDir() + platform::rtl::ExtractFileName(Bad));
-    } catch (const std::bad_alloc&) {
-      throw;
-    } catch (const std::exception&) {
+    } catch (const std::exception& Caught) {
+      RethrowIfOutOfMemory(Caught);
       // A reader that cannot name its bad-row file yet has none to protect.
     }
   }

@@ -6,6 +6,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/rtl/StrUtils.h"
 #include "session/ConvertItem.h"
 #include "session/DataWriter.h"
 #include "session/StopRequest.h"
@@ -26,16 +27,6 @@ std::optional<bool>& NotCreateEmpty() {
 
 TLogger* Global() {
   return TLog::GetGlobalLogger();
-}
-
-// Leading and trailing blanks and control characters removed.
-std::string TrimControl(const std::string& S) {
-  size_t B = 0, E = S.size();
-  while (B < E && static_cast<unsigned char>(S[B]) <= ' ')
-    ++B;
-  while (E > B && static_cast<unsigned char>(S[E - 1]) <= ' ')
-    --E;
-  return S.substr(B, E - B);
 }
 
 } // namespace
@@ -599,9 +590,8 @@ void TGridDataConverter::ConvertOneRecord() {
     const std::string* Text = nullptr;
     try {
       Text = &DataReader->FilteredValueRef(I, Values[static_cast<size_t>(I)]);
-    } catch (const std::bad_alloc&) {
-      throw;
     } catch (const std::exception& E) {
+      RethrowIfOutOfMemory(E);
       TLog::GetGlobalLogger()->Debug("TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(" +
                                      std::to_string(I) + ")");
       HandleReadError(E);
@@ -618,9 +608,8 @@ void TGridDataConverter::ConvertOneRecord() {
         DataWriter->SetCellValue(I, Value, Held);
       else
         DataWriter->SetValue(I, Value);
-    } catch (const std::bad_alloc&) {
-      throw;
     } catch (const std::exception& E) {
+      RethrowIfOutOfMemory(E);
       TLog::GetGlobalLogger()->Debug("TGridDataConverter.ConvertOneRecord DataWriter.SetValue(" +
                                      std::to_string(I) + ")");
       HandleSetValueError(E, I, Value);
@@ -704,7 +693,7 @@ void TGridDataConverter::HandleWriteError(const std::exception& E) {
     ++Status.ErrorCount;
     Text = "Write Data Error, at: " + DataReader->GetPositionText() + "\r\n";
     for (int I = 0; I < FieldCount; ++I) {
-      std::string V = TrimControl(DataReader->GetValue(I));
+      std::string V = platform::rtl::Trim(DataReader->GetValue(I));
       Text +=
           "Col: " + std::to_string(I) + "  Value: " + V + "  Length: " + std::to_string(V.size()) + "\r\n";
     }

@@ -57,12 +57,9 @@ bool IsInt64Text(std::string_view S) {
 
 // Text-to-float with the process's number settings ("." decimal, "," thousands): blanks and
 // control characters at both ends are trimmed; a thousands separator fails the conversion.
-bool IsFloatText(std::string_view S) {
-  while (!S.empty() && static_cast<unsigned char>(S.front()) < 33)
-    S.remove_prefix(1);
-  while (!S.empty() && static_cast<unsigned char>(S.back()) < 33)
-    S.remove_suffix(1);
-  if (S.find(',') != std::string_view::npos) return false;
+bool IsFloatText(std::string_view Text) {
+  const std::string S = platform::rtl::Trim(Text);
+  if (S.find(',') != std::string::npos) return false;
   return IsDecimalNumber(S);
 }
 

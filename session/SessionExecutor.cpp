@@ -86,9 +86,8 @@ bool TConvertSessionExecutor::Execute() {
     ConvertOutputer->AttachStatus();
     Convert();
     Result = true;
-  } catch (const std::bad_alloc&) {
-    throw;
   } catch (const std::exception& E) {
+    RethrowIfOutOfMemory(E);
     Result = false;
     if (Outputer) Outputer->WriteMessage(E.what());
     TLog::GetGlobalLogger()->Error(std::string("In TConvertSessionExecutor.Execute, ") + E.what());
@@ -127,9 +126,8 @@ void TConvertSessionExecutor::Convert() {
     try {
       ConvertSession->ConfigOne(Index);
       ItemName = ConvertSession->SourceSetOptions->SourceOptions->GetSourceDesc();
-    } catch (const std::bad_alloc&) {
-      throw;
     } catch (const std::exception& E) {
+      RethrowIfOutOfMemory(E);
       if (Converter.EndedByStop(E)) {
         // The stop ended a statement that configuring the item waited on: a stop, not a
         // failure.
@@ -141,9 +139,8 @@ void TConvertSessionExecutor::Convert() {
       // the item that could not be opened is named rather than numbered.
       try {
         ItemName = ConvertSession->SourceSetOptions->SourceOptions->GetSourceDesc();
-      } catch (const std::bad_alloc&) {
-        throw;
-      } catch (const std::exception&) {
+      } catch (const std::exception& Caught) {
+        RethrowIfOutOfMemory(Caught);
         ItemName.clear();
       }
       HandleConvertException(E, "ConvertSession.ConfigOne(" + std::to_string(Index) + ")");
@@ -156,9 +153,8 @@ void TConvertSessionExecutor::Convert() {
     if (ConvertSession->NeedConvertData()) {
       try {
         Converter.Execute();
-      } catch (const std::bad_alloc&) {
-        throw;
       } catch (const std::exception& E) {
+        RethrowIfOutOfMemory(E);
         if (Converter.EndedByStop(E)) {
           // The converter takes the stop's end of a statement itself; should one come through,
           // it is still the user's stop, not a failure of the item.
@@ -184,9 +180,8 @@ void TConvertSessionExecutor::Convert() {
         if (Converter.RowsBegan) {
           try {
             Converter.EndConvertFailed();
-          } catch (const std::bad_alloc&) {
-            throw;
           } catch (const std::exception& F) {
+            RethrowIfOutOfMemory(F);
             HandleConvertException(F, "GridDataConverter.FinishOpenLoad");
             ErrorRows += 1;
           }
@@ -201,9 +196,8 @@ void TConvertSessionExecutor::Convert() {
     ++ItemsRan;
     try {
       ConvertSession->AfterConvertOne(Index);
-    } catch (const std::bad_alloc&) {
-      throw;
     } catch (const std::exception& E) {
+      RethrowIfOutOfMemory(E);
       TLog::GetGlobalLogger()->Debug("ConvertSession.AfterConvertOne(" + std::to_string(Index) +
                                      "): " + E.what());
     }
@@ -223,9 +217,8 @@ void TConvertSessionExecutor::Convert() {
   // run may have stopped before it, so the load is finished here, once.
   try {
     Converter.FinishOpenLoad();
-  } catch (const std::bad_alloc&) {
-    throw;
   } catch (const std::exception& E) {
+    RethrowIfOutOfMemory(E);
     if (Converter.EndedByStop(E)) {
       // The stop ended a statement still out: it stored nothing, as the stop asked.
       TLog::GetGlobalLogger()->Debug(std::string("GridDataConverter.FinishOpenLoad: ") + E.what());

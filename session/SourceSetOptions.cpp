@@ -44,9 +44,8 @@ void TNItemSourceSetOptions::LoadFromFile(const std::string& FileName, const std
   SourceOptions->SetSourceName(ChoiceOptions->GetCurrentItem());
   try {
     SourceOptions->AfterLoad();
-  } catch (const std::bad_alloc&) {
-    throw;
   } catch (const std::exception& E) {
+    RethrowIfOutOfMemory(E);
     // The first item of a set is opened while the session loads, before any item is named in
     // the log: a reader's error ("Corrupt zip archive") must say which file it is about.
     const std::string Item = SourceOptions->GetSourceDesc();
@@ -71,9 +70,8 @@ bool TNItemSourceSetOptions::OpenFirstReadableItem() {
       ChoiceOptions->SelectItem(*SourceOptions, I);
       SourceOptions->AfterLoad();
       return true;
-    } catch (const std::bad_alloc&) {
-      throw;
     } catch (const std::exception& E) {
+      RethrowIfOutOfMemory(E);
       TLog::GetGlobalLogger()->Debug("TNItemSourceSetOptions.OpenFirstReadableItem " +
                                      SourceOptions->GetSourceDesc() + ": " + E.what());
     }

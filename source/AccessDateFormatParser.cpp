@@ -69,12 +69,11 @@ std::string TAccessDateFormatParser::RewriteValue(const std::string& v, const st
   if (g == "dd mon yy") {
     if (n <= 8) return v;
     TSplit3 s = Split3(v, ' ');
-    return Right(v, 2) + " " + TrimText(s.Second) + " " + TrimText(Before(v, " "));
+    return Right(v, 2) + " " + Trim(s.Second) + " " + Trim(Before(v, " "));
   }
   if (g == "mon dd, yy") {
     if (n <= 8) return v;
-    return TrimText(After(v, ",")) + " " + TrimText(Before(v, " ")) + " " +
-           TrimText(Before(After(v, " "), ","));
+    return Trim(After(v, ",")) + " " + Trim(Before(v, " ")) + " " + Trim(Before(After(v, " "), ","));
   }
   if (g == "yyyy-mm-ddThh24:mi:ss.fff") return ReplaceAllOf(v, "T", " ");
   if (g == "mm.dd.yyyy hh24.mi.ss")

@@ -4,28 +4,7 @@
 
 using platform::rtl::RegEx;
 
-namespace {
-
-// One level of quoting: the text up to the next lone quote, a doubled quote standing for one;
-// with no closing quote the rest is taken. A text that does not begin with the quote stays.
-std::string Unquote(const std::string& s, char q) {
-  if (s.empty() || s[0] != q) return s;
-  std::string r;
-  for (std::size_t i = 1; i < s.size(); ++i) {
-    if (s[i] == q) {
-      if (i + 1 < s.size() && s[i + 1] == q) {
-        r += q;
-        ++i;
-        continue;
-      }
-      return r;
-    }
-    r += s[i];
-  }
-  return r;
-}
-
-} // namespace
+namespace {} // namespace
 
 TDateFormatDetector::TDateFormatDetector() {
   InitPatterns();
@@ -36,14 +15,9 @@ void TDateFormatDetector::Add(const char* format, const char* pattern) {
 }
 
 std::string TDateFormatDetector::PrepareText(std::string_view text) {
-  std::size_t b = 0, e = text.size();
-  while (b < e && static_cast<unsigned char>(text[b]) <= 32)
-    ++b;
-  while (e > b && static_cast<unsigned char>(text[e - 1]) <= 32)
-    --e;
-  std::string s = platform::rtl::UpperCase(text.substr(b, e - b));
-  s = Unquote(s, '"');
-  return Unquote(s, '\'');
+  std::string s = platform::rtl::UpperCase(platform::rtl::Trim(text));
+  s = platform::rtl::ExtractQuotedStr(s, '"');
+  return platform::rtl::ExtractQuotedStr(s, '\'');
 }
 
 std::string TDateFormatDetector::Detect(std::string_view text) const {

@@ -20,15 +20,6 @@ using platform::rtl::UpperCase;
 
 namespace {
 
-std::string TrimCtl(std::string_view s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= 32)
-    ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32)
-    --e;
-  return std::string(s.substr(b, e - b));
-}
-
 bool Contains(std::string_view s, std::string_view sub) {
   return s.find(sub) != std::string_view::npos;
 }
@@ -118,7 +109,7 @@ void TDateFormatParser::Build() {
   for (int i = 0; i < FDetector.Count(); ++i) {
     const std::string& f = FDetector.Format(i);
     if (f.size() < 3 || f.compare(f.size() - 3, 3, "TZR") != 0) continue;
-    const std::string base = TrimCtl(f.substr(0, f.size() - 3));
+    const std::string base = platform::rtl::Trim(f.substr(0, f.size() - 3));
     FZuluVariant[i] = FDetector.IndexOfFormat(base + "Z");
     FZoneFree[i] = FDetector.IndexOfFormat(base);
   }
@@ -441,7 +432,7 @@ bool TDateFormatParser::ReadDateParts(const std::string& value, const std::strin
   for (std::size_t k = 0; k < groups.size() && k + 1 < m.groups.size(); ++k) {
     auto kit = FGroupKinds.find(groups[k]);
     const std::string kind = kit == FGroupKinds.end() ? std::string() : kit->second;
-    const std::string part = TrimCtl(m.groups[k + 1].text);
+    const std::string part = platform::rtl::Trim(m.groups[k + 1].text);
     if (groups[k] == "(19|20)") {
       century = part;
     } else if (kind == "YEAR_4_REG") {
@@ -596,7 +587,7 @@ void TDateFormatParser::ConvertZoneToUtc() {
 }
 
 void TDateFormatParser::ExcelSerialToText() {
-  const std::string t = TrimCtl(CurrentValue);
+  const std::string t = platform::rtl::Trim(CurrentValue);
   double s = 0;
   // Serial numbers are written with "." whatever the process's locale.
   auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), s);
@@ -692,7 +683,7 @@ void TDateFormatParser::StripDayName() {
   // A value whose comma was already taken away by the kind's rewriting is cut at its blank, not
   // emptied.
   const std::string sep = Contains(GenericFormat, "dy,") && Contains(CurrentValue, ",") ? "," : " ";
-  CurrentValue = TrimCtl(StrAfter(CurrentValue, sep));
+  CurrentValue = platform::rtl::Trim(StrAfter(CurrentValue, sep));
 }
 void TDateFormatParser::CutFraction() {
   if (!HasFraction()) return;

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/rtl/StrUtils.h"
+
 namespace datetext {
 
 // Characters I to J (1-based, inclusive).
@@ -35,14 +37,7 @@ inline std::string ReplaceFirstOf(std::string s, std::string_view from, std::str
   if (p != std::string::npos) s.replace(p, from.size(), to);
   return s;
 }
-inline std::string TrimText(std::string_view s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= 32)
-    ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32)
-    --e;
-  return std::string(s.substr(b, e - b));
-}
+using platform::rtl::Trim;
 inline std::string Right(std::string_view s, std::size_t n) {
   return std::string(n >= s.size() ? s : s.substr(s.size() - n));
 }

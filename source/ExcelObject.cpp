@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/StrUtils.h"
 #include "source/WorkbookReadThread.h"
 #include "spreadsheet/NumFormatParams.h"
 #include "spreadsheet/NumFormatRender.h"
@@ -62,17 +63,6 @@ int DecimalsOfCell(const TsWorksheet& Sheet, const TCell* Cell) {
   const TsCellFormat* Format = Sheet.Workbook->GetPointerToCellFormat(Cell->FormatIndex);
   if (!Format) return -1;
   return ShownFixedDecimals(Cell->NumberValue, Sheet.Workbook->GetNumberFormat(Format->NumberFormatIndex));
-}
-
-char AsciiUpper(char C) {
-  return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C;
-}
-
-bool SameIgnoringAsciiCase(const std::string& A, const std::string& B) {
-  if (A.size() != B.size()) return false;
-  for (size_t I = 0; I < A.size(); ++I)
-    if (AsciiUpper(A[I]) != AsciiUpper(B[I])) return false;
-  return true;
 }
 
 bool EndsWithUpper(const std::string& Upper, const char* Tail) {
@@ -168,9 +158,7 @@ int TExcelObject::GetCurrentRowCount() const {
 
 bool TExcelObject::HasHeaderRow() const {
   for (const auto& Text : GetCurrentFirstRow()) {
-    std::string Upper = Text;
-    for (char& C : Upper)
-      C = AsciiUpper(C);
+    const std::string Upper = platform::rtl::UpperCase(Text);
     if (EndsWithUpper(Upper, "ID") || EndsWithUpper(Upper, "NAME") || EndsWithUpper(Upper, "DATE"))
       return true;
   }
@@ -179,13 +167,13 @@ bool TExcelObject::HasHeaderRow() const {
 
 int TExcelObject::IndexOfSheet(const std::string& Name) const {
   for (size_t I = 0; I < SheetNames.size(); ++I)
-    if (SameIgnoringAsciiCase(SheetNames[I], Name)) return static_cast<int>(I);
+    if (platform::rtl::SameText(SheetNames[I], Name)) return static_cast<int>(I);
   return -1;
 }
 
 int TExcelObject::IndexOfAnySheet(const std::string& Name) const {
   for (size_t I = 0; I < AllSheetNames.size(); ++I)
-    if (SameIgnoringAsciiCase(AllSheetNames[I], Name)) return static_cast<int>(I);
+    if (platform::rtl::SameText(AllSheetNames[I], Name)) return static_cast<int>(I);
   return -1;
 }
 
@@ -207,8 +195,8 @@ void TWorkbookExcelObject::OpenFile() {
   // An unchanged file is read once: a read still in progress is taken up where it is.
   std::optional<TFileStamp> Stamp = StampOf(FileName);
   const std::string For =
-      OnlyStreamSheet && !SameIgnoringAsciiCase(StreamSheet, "ALL") ? StreamSheet : std::string();
-  if (Stamp && LoadedFrom == Stamp && (LoadedFor.empty() || SameIgnoringAsciiCase(LoadedFor, For))) return;
+      OnlyStreamSheet && !platform::rtl::SameText(StreamSheet, "ALL") ? StreamSheet : std::string();
+  if (Stamp && LoadedFrom == Stamp && (LoadedFor.empty() || platform::rtl::SameText(LoadedFor, For))) return;
   StopReading();
   LoadedFrom.reset();
   Extents.clear();
@@ -279,7 +267,7 @@ void TWorkbookExcelObject::LoadSheetInfo() {
   ResetStream();
   // No sheet named: a text file's one sheet streams (a workbook's first sheet with data is known
   // only once it has been read).
-  if (Reading && !SameIgnoringAsciiCase(StreamSheet, "ALL") && LoadStreamingInfo()) return;
+  if (Reading && !platform::rtl::SameText(StreamSheet, "ALL") && LoadStreamingInfo()) return;
   FinishReading();
   TExcelObject::LoadSheetInfo();
 }
@@ -296,7 +284,7 @@ int TWorkbookExcelObject::ChooseStreamSheet(const std::vector<std::string>& Name
   if (StreamSheet.empty() || StreamsTextFile) return Names.size() == 1 ? 0 : -1;
   for (const std::string& Name : SheetNameCandidates(StreamSheet))
     for (size_t I = 0; I < Names.size(); ++I)
-      if (SameIgnoringAsciiCase(Names[I], Name)) return static_cast<int>(I);
+      if (platform::rtl::SameText(Names[I], Name)) return static_cast<int>(I);
   return -1;
 }
 
@@ -323,9 +311,8 @@ const TsOOXMLRowScan& TWorkbookExcelObject::AwaitScan() {
     TsOOXMLRowScan Scan;
     try {
       Scan = ScanTask.get();
-    } catch (const std::bad_alloc&) {
-      throw;
     } catch (const std::exception& E) {
+      RethrowIfOutOfMemory(E);
       // The read itself reports what is wrong with the file.
       Scan.Why = E.what();
     }
@@ -441,7 +428,7 @@ bool TWorkbookExcelObject::LoadStreamingInfo() {
     int Looked = 0, Named = -1;
     auto Begun = [&] {
       for (; Named < 0 && Looked < Workbook->GetWorksheetCount(); ++Looked)
-        if (SameIgnoringAsciiCase(Workbook->GetWorksheetByIndex(Looked)->Name, StreamSheet)) Named = Looked;
+        if (platform::rtl::SameText(Workbook->GetWorksheetByIndex(Looked)->Name, StreamSheet)) Named = Looked;
       return Named >= 0 && R.StateOf(Workbook->GetWorksheetByIndex(Named)) ? Named : -1;
     };
     R.WaitUntil(Lock, [&] { return Begun() >= 0; });

@@ -4,14 +4,6 @@
 #include "platform/rtl/StrUtils.h"
 #include "spreadsheet/SheetLookup.h"
 
-namespace {
-std::string AsciiUpper(std::string S) {
-  for (char& C : S)
-    if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 'a' + 'A');
-  return S;
-}
-} // namespace
-
 TExcelReader::TExcelReader() : ExcelObject(std::make_unique<TWorkbookExcelObject>()) {}
 
 TExcelReader::~TExcelReader() = default;
@@ -48,7 +40,7 @@ void TExcelReader::SelectFirstSheet() {
 
 void TExcelReader::SelectSheet(const std::string& Name) {
   EmptySheet = false;
-  const bool Named = !Name.empty() && AsciiUpper(Name) != "ALL";
+  const bool Named = !Name.empty() && !platform::rtl::SameText(Name, "ALL");
   if (ExcelObject->SheetNames.empty() && !Named) {
     // Sheets without a value (an empty text file, a workbook of empty sheets) are read as they
     // are: no rows. A file without any sheet cannot be read at all.
@@ -59,7 +51,7 @@ void TExcelReader::SelectSheet(const std::string& Name) {
     SelectEmptySheet(ExcelObject->AllSheetNames.front());
     return;
   }
-  if (AsciiUpper(Name) == "ALL") {
+  if (platform::rtl::SameText(Name, "ALL")) {
     AllSheets = true;
     SetSheetIndex(0);
     MapSheetColumns();

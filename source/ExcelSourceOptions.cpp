@@ -3,17 +3,10 @@
 #include "core/Log.h"
 #include "core/StrHelpers.h"
 #include "platform/http/HttpClient.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
 #include "session/RowvaneSessionObjectFactory.h"
 #include "session/SessionIni.h"
-
-namespace {
-std::string AsciiUpper(std::string S) {
-  for (char& C : S)
-    if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 'a' + 'A');
-  return S;
-}
-} // namespace
 
 void TExcelSourceOptions::SaveToFile(const std::string& FileName, const std::string& Section) {
   TFileSourceOptions::SaveToFile(FileName, Section);
@@ -39,7 +32,7 @@ void TExcelSourceOptions::LoadFromFile(const std::string& FileName, const std::s
   if (Value.size() >= 4 && Value.compare(0, 2, "''") == 0 && Value.compare(Value.size() - 2, 2, "''") == 0) {
     Sheet = Value.substr(1, Value.size() - 2);
   } else {
-    Sheet = DequoteStr(Value, '\'');
+    Sheet = platform::rtl::DequoteStr(Value, '\'');
     if (Sheet != Value) SheetAsWritten = Value;
   }
   Header = Ini.ReadBool(Section, "Header", false);
@@ -62,7 +55,7 @@ void TExcelSourceOptions::InitDataReader() {
   if (!ExcelReader) return;
   ExcelReader->SetFileName(GetSourceFile());
   if (SetType == "SetTypeNToN") {
-    bool Has = AsciiUpper(Sheet) == "ALL" || ExcelReader->HasSheet(SheetRequested());
+    bool Has = platform::rtl::SameText(Sheet, "ALL") || ExcelReader->HasSheet(SheetRequested());
     // A name written in apostrophes also takes the sheet named without them.
     if (!Has && !SheetAsWritten.empty())
       for (const std::string& Name : ExcelReader->GetSheetNames())
@@ -74,7 +67,7 @@ void TExcelSourceOptions::InitDataReader() {
   } else
     ExcelReader->SetSheetName(SheetRequested());
   ExcelReader->SetHasHeader(HasHeader());
-  if (AsciiUpper(ExcelReader->SheetName) != "ALL") ItemName = ExcelReader->SheetName;
+  if (!platform::rtl::SameText(ExcelReader->SheetName, "ALL")) ItemName = ExcelReader->SheetName;
 }
 
 std::string TExcelSourceOptions::GetSourceDesc() {
@@ -84,14 +77,14 @@ std::string TExcelSourceOptions::GetSourceDesc() {
 
 std::string TExcelSourceOptions::GetItemPartDesc() {
   if (Sheet.empty()) return "the first sheet of each file";
-  if (AsciiUpper(Sheet) == "ALL") return "every sheet of each file";
+  if (platform::rtl::SameText(Sheet, "ALL")) return "every sheet of each file";
   return "the sheet " + Sheet + " of each workbook";
 }
 
 void TExcelSourceOptions::SetSheet(const std::string& Name) {
   Sheet = Name;
   SheetAsWritten.clear();
-  if (AsciiUpper(Name) != "ALL") {
+  if (!platform::rtl::SameText(Name, "ALL")) {
     std::string Item = Name;
     std::erase(Item, '$');
     ItemName = Item;
@@ -107,9 +100,8 @@ bool ListSheets(const std::string& File, const std::string& Sheet, TExcelReader&
     Reader.SetFileName(File);
     Reader.HasSheet(Sheet);
     return true;
-  } catch (const std::bad_alloc&) {
-    throw;
   } catch (const std::exception& E) {
+    RethrowIfOutOfMemory(E);
     TLog::GetGlobalLogger()->Debug("SheetForEveryFile " + File + ": " + E.what());
     return false;
   }
@@ -118,7 +110,7 @@ bool ListSheets(const std::string& File, const std::string& Sheet, TExcelReader&
 } // namespace
 
 std::string SheetForEveryFile(const std::string& Sheet, const std::vector<std::string>& Files) {
-  if (Sheet.empty() || AsciiUpper(Sheet) == "ALL" || Files.empty()) return Sheet;
+  if (Sheet.empty() || platform::rtl::SameText(Sheet, "ALL") || Files.empty()) return Sheet;
   {
     TExcelReader First;
     if (!ListSheets(Files.front(), Sheet, First)) return Sheet;

@@ -104,9 +104,9 @@ std::string TMsSqlDateFormatParser::RewriteValue(const std::string& v, const std
     const std::string rest = After(After(After(v, " "), " "), " ");
     return s.Third + "-" + s.Second + "-" + s.First + " " + rest;
   }
-  if (g == "dy, dd mon yyyy") return Before(v, ",") + " " + Reverse3(TrimText(After(v, ",")), ' ');
+  if (g == "dy, dd mon yyyy") return Before(v, ",") + " " + Reverse3(Trim(After(v, ",")), ' ');
   if (g == "dy, dd mon yyyy hh24:mi:ss TZR") {
-    const std::string rest = TrimText(After(v, ","));
+    const std::string rest = Trim(After(v, ","));
     TSplit3 s = Split3(rest, ' ');
     const std::string afterDate = After(After(After(rest, " "), " "), " ");
     return Before(v, ",") + " " + s.Third + "-" + s.Second + "-" + s.First + " " + Before(afterDate, " ") +

@@ -48,5 +48,5 @@ void TSqliteDateFormatParser::NormalizeValue() {
 }
 
 void TSqliteDateFormatParser::CleanValue() {
-  CurrentValue = datetext::TrimText(CurrentValue);
+  CurrentValue = datetext::Trim(CurrentValue);
 }

@@ -1,6 +1,7 @@
 #include "spreadsheet/CellReference.h"
 
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/StrUtils.h"
 
 namespace {
 
@@ -257,10 +258,10 @@ bool ParseSheetCellRangeString_R1C1(const std::string& text, uint32_t baseRow, u
     cells = text.substr(p + 1);
     size_t q = sheets.find(':');
     if (q != std::string::npos) {
-      sheet1 = UnquoteStr(sheets.substr(0, q));
-      sheet2 = UnquoteStr(sheets.substr(q + 1));
+      sheet1 = SheetNameOfReference(sheets.substr(0, q));
+      sheet2 = SheetNameOfReference(sheets.substr(q + 1));
     } else {
-      sheet1 = UnquoteStr(sheets);
+      sheet1 = SheetNameOfReference(sheets);
     }
   }
   if (cells.find(':') != std::string::npos)
@@ -270,9 +271,9 @@ bool ParseSheetCellRangeString_R1C1(const std::string& text, uint32_t baseRow, u
   return ParseCellString_R1C1(cells, baseRow, baseCol, row1, col1, flags);
 }
 
-std::string UnquoteStr(const std::string& text) {
-  if (text.size() >= 2 &&
-      ((text.front() == '\'' && text.back() == '\'') || (text.front() == '"' && text.back() == '"')))
-    return text.substr(1, text.size() - 2);
+std::string SheetNameOfReference(const std::string& text) {
+  // A quoted sheet name doubles the quotes inside it ('It''s'!A1).
+  if (text.size() >= 2 && (text.front() == '\'' || text.front() == '"') && text.back() == text.front())
+    return platform::rtl::DequoteStr(text, text.front());
   return text;
 }

@@ -39,5 +39,6 @@ bool ParseSheetCellRangeString_R1C1(const std::string& text, uint32_t baseRow, u
                                     std::string& sheet1, std::string& sheet2, uint32_t& row1, uint32_t& col1,
                                     uint32_t& row2, uint32_t& col2, TsRelFlags& flags);
 
-// Removes one pair of enclosing single or double quotes.
-std::string UnquoteStr(const std::string& text);
+// The sheet name a reference's sheet part stands for: one pair of enclosing single or double
+// quotes removed, doubled quotes inside read as one.
+std::string SheetNameOfReference(const std::string& text);

@@ -10,6 +10,7 @@
 #endif
 
 #include "platform/format/FloatText.h"
+#include "platform/rtl/StrUtils.h"
 
 namespace {
 
@@ -70,23 +71,6 @@ std::vector<std::string>& List() {
   return list;
 }
 
-bool SameNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
-void Trim(std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) < 33)
-    ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) < 33)
-    --e;
-  s = s.substr(b, e - b);
-}
-
 } // namespace
 
 void AddCurrencySymbol(const std::string& symbol) {
@@ -98,7 +82,7 @@ void AddCurrencySymbol(const std::string& symbol) {
 bool CurrencySymbolExists(const std::string& symbol) {
   if (symbol.empty()) return false;
   for (const auto& s : List())
-    if (SameNoCase(s, symbol)) return true;
+    if (platform::rtl::SameText(s, symbol)) return true;
   return false;
 }
 
@@ -187,7 +171,7 @@ bool RemoveCurrencySymbol(const std::string& symbol, std::string& text) {
   size_t p = text.find(symbol);
   if (p == std::string::npos) return false;
   text.erase(p, symbol.size());
-  Trim(text);
+  text = platform::rtl::Trim(text);
   return true;
 }
 
@@ -202,7 +186,7 @@ bool IsNegativeCurrencyText(std::string& text) {
   } else {
     return false;
   }
-  Trim(text);
+  text = platform::rtl::Trim(text);
   return true;
 }
 

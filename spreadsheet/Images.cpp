@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/Stream.h"
 #include "spreadsheet/SpreadUtils.h"
 
@@ -333,9 +334,8 @@ int GetImageSize(TStream& stream, uint32_t& width, uint32_t& height, double& dpi
     double x = 0, y = 0;
     try {
       if (!t[i].SizeReader(stream, w, h, x, y)) return false;
-    } catch (const std::bad_alloc&) {
-      throw;
-    } catch (const std::exception&) {
+    } catch (const std::exception& Caught) {
+      RethrowIfOutOfMemory(Caught);
       return false; // a malformed length text in an SVG is not this reader's format
     }
     width = w;

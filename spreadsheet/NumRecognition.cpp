@@ -5,6 +5,7 @@
 
 #include "platform/format/DateTime.h"
 #include "platform/format/FloatText.h"
+#include "platform/rtl/StrUtils.h"
 #include "spreadsheet/Currency.h"
 #include "spreadsheet/NumFormatRender.h"
 #include "spreadsheet/SpreadNumUtils.h"
@@ -92,18 +93,11 @@ bool IsDateTimeValue(const std::string& text, const TFormatSettings& fs, double&
 
 bool IsBoolValue(const std::string& text, const std::string& trueText, const std::string& falseText,
                  bool& value) {
-  auto same = [](const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-        return false;
-    return true;
-  };
-  if (same(text, trueText)) {
+  if (platform::rtl::SameText(text, trueText)) {
     value = true;
     return true;
   }
-  if (same(text, falseText)) {
+  if (platform::rtl::SameText(text, falseText)) {
     value = false;
     return true;
   }

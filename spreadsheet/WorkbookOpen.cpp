@@ -6,7 +6,9 @@
 
 #include "core/Log.h"
 #include "core/Logger.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/rtl/Stream.h"
 #include "spreadsheet/CellValueError.h"
 #include "spreadsheet/ReadObserver.h"
@@ -23,10 +25,7 @@ std::string LowerExtension(const std::string& fileName) {
   size_t start = slash == std::string::npos ? 0 : slash + 1;
   size_t dot = fileName.find_last_of('.');
   if (dot == std::string::npos || dot < start) return "";
-  std::string ext = fileName.substr(dot);
-  for (auto& c : ext)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return ext;
+  return platform::rtl::LowerCase(fileName.substr(dot));
 }
 
 std::string FormatName(TsSpreadFormatID id) {
@@ -66,9 +65,8 @@ TsSpreadFormatIDArray GetFormatFromFileHeader(TStream* stream) {
     bool accepted = false;
     try {
       accepted = c->CheckFileFormat(*stream);
-    } catch (const std::bad_alloc&) {
-      throw;
     } catch (const std::exception& e) {
+      RethrowIfOutOfMemory(e);
       TLog::GetGlobalLogger()->Info("Content check of " + FormatName(id) + " failed: " + e.what());
     }
     if (accepted) result.push_back(id);

@@ -6,6 +6,7 @@
 
 #include "platform/format/DateTime.h"
 #include "platform/format/FloatText.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
 #include "spreadsheet/Currency.h"
 #include "spreadsheet/HTMLAnalyzer.h"
@@ -37,9 +38,8 @@ std::string TsWorksheet::ReadAsTextWithSettings(const TCell* cell, const TFormat
 void TsWorksheet::ReadAsTextChecked(const TCell* cell, const TFormatSettings& fs, std::string& result) const {
   try {
     ReadAsTextUnchecked(cell, fs, result);
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception&) {
+  } catch (const std::exception& Caught) {
+    RethrowIfOutOfMemory(Caught);
     // A value that its format cannot show (a fraction beyond range) reads as its general text.
     double v = cell->ContentType == cctDateTime ? cell->DateTimeValue : cell->NumberValue;
     result = std::isnan(v) ? std::string() : FormatGeneral(v, fs);
@@ -86,9 +86,8 @@ void TsWorksheet::ShowDeferred(const TDeferredText& deferred, const TFormatSetti
   out.clear();
   try {
     ShowNumber(deferred.Value, deferred.Params, deferred.DateTime, fs, out);
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception&) {
+  } catch (const std::exception& Caught) {
+    RethrowIfOutOfMemory(Caught);
     // As ReadAsTextChecked: a value that its format cannot show reads as its general text.
     out = std::isnan(deferred.Value) ? std::string() : FormatGeneral(deferred.Value, fs);
   }

@@ -2,6 +2,7 @@
 
 #include "database/DBObjectFactory.h"
 #include "platform/db/Connection.h"
+#include "platform/rtl/Exception.h"
 
 #include <exception>
 #include <new>
@@ -17,9 +18,8 @@ std::string TDBGlobalStore::GetDBInfo(TDBObjectFactory* factory) {
   std::string version;
   try {
     version = c->GetServerVersion();
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception&) {
+  } catch (const std::exception& Caught) {
+    RethrowIfOutOfMemory(Caught);
     return std::string();
   }
   if (version.empty()) return std::string();

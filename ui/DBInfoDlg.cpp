@@ -3,6 +3,7 @@
 #include "database/DBObjectFactory.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/rtl/Exception.h"
 #include "ui/DBGlobalStore.h"
 
 #include <QAction>
@@ -91,9 +92,8 @@ void TDBInfoDlg::LoadVariables() {
       grdVariables->setItem(row, 1, new QTableWidgetItem(QString::fromStdString(q.Fields(1).AsString())));
       q.Next();
     }
-  } catch (const std::bad_alloc&) {
-    throw;
   } catch (const std::exception& e) {
+    RethrowIfOutOfMemory(e);
     // The dialog still shows what it knows; the reason goes where the variables would be.
     grdVariables->setRowCount(1);
     grdVariables->setItem(0, 0, new QTableWidgetItem(tr("Error")));

@@ -8,6 +8,7 @@
 #include "database/TableInfo.h"
 #include "database/UniSqlExecutor.h"
 #include "platform/db/Connection.h"
+#include "platform/rtl/Exception.h"
 #include "ui/CreateTableDlg.h"
 #include "ui/FormHelpers.h"
 
@@ -205,9 +206,8 @@ void TDBObjectView::ReloadSchemas() {
     std::vector<std::string> schemas;
     try {
       schemas = Dictionary->GetSchemas();
-    } catch (const std::bad_alloc&) {
-      throw;
     } catch (const std::exception& e) {
+      RethrowIfOutOfMemory(e);
       ShowMessage(e.what(), TPromptKind::Error);
       return;
     }
@@ -221,9 +221,8 @@ void TDBObjectView::ReloadSchemas() {
   }
   try {
     RefreshTree();
-  } catch (const std::bad_alloc&) {
-    throw;
   } catch (const std::exception& e) {
+    RethrowIfOutOfMemory(e);
     ShowMessage(e.what(), TPromptKind::Error);
   }
 }
@@ -249,9 +248,8 @@ void TDBObjectView::CreateTableItemClick() {
     TNewTableCreator creator;
     creator.Factory = Factory;
     creator.Execute();
-  } catch (const std::bad_alloc&) {
-    throw;
   } catch (const std::exception& e) {
+    RethrowIfOutOfMemory(e);
     ShowMessage(e.what(), TPromptKind::Error);
   }
   RefreshTree();
@@ -272,9 +270,8 @@ void TDBObjectView::DropTableItemClick() {
   try {
     TBusyCursor busy;
     SqlExecutor->ExecuteScript(Dictionary->GetDropTableSql(SelectedSchema(), name));
-  } catch (const std::bad_alloc&) {
-    throw;
   } catch (const std::exception& e) {
+    RethrowIfOutOfMemory(e);
     ShowMessage(e.what(), TPromptKind::Error);
     return;
   }
@@ -298,9 +295,8 @@ void TDBObjectView::ViewStructItemClick() {
     StructDialog->SetTableCreator(creator.get());
     StructDialog->LoadSchemas(*Dictionary);
     StructDialog->LoadTableInfo(*info);
-  } catch (const std::bad_alloc&) {
-    throw;
   } catch (const std::exception& e) {
+    RethrowIfOutOfMemory(e);
     ShowMessage(e.what(), TPromptKind::Error);
     return;
   }

@@ -6,6 +6,7 @@
 #include "core/Prompter.h"
 #include "core/WebService.h"
 #include "platform/http/HttpClient.h"
+#include "platform/rtl/Exception.h"
 #include "ui/BackgroundWork.h"
 #include "ui/LinkLabel.h"
 
@@ -183,9 +184,8 @@ void TExceptionReportDlg::SendReport() {
     Sent = true;
     // What was sent is not sent again with the next report.
     if (Report.IncludeLog) TDebugHelper::Clear();
-  } catch (const std::bad_alloc&) {
-    throw;
   } catch (const std::exception& e) {
+    RethrowIfOutOfMemory(e);
     failure = e.what();
   }
   QApplication::restoreOverrideCursor();

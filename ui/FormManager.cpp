@@ -3,6 +3,7 @@
 #include "core/AppSettings.h"
 #include "core/DebugHelper.h"
 #include "core/Prompter.h"
+#include "platform/rtl/Exception.h"
 #include "ui/LogViewerForm.h"
 #include "ui/SqlFormBase.h"
 #include "ui/TabRenameDlg.h"
@@ -45,9 +46,8 @@ QWidget* TMDIPager::AddForm(const std::function<QWidget*(QWidget* parent)>& make
     PageControl->setCurrentIndex(index);
     form->show();
     return form;
-  } catch (const std::bad_alloc&) {
-    throw;
   } catch (const std::exception& e) {
+    RethrowIfOutOfMemory(e);
     const std::string support = ReadAppSetting("SupportEmail");
     TPromptRequest request;
     request.Kind = TPromptKind::Error;

@@ -1,5 +1,6 @@
 #include "ui/GuiRun.h"
 
+#include "platform/rtl/Exception.h"
 #include "ui/CreateTableDlg.h"
 #include "ui/DBConvertFormManager.h"
 #include "ui/DialogFactory.h"
@@ -31,9 +32,8 @@ public:
   bool notify(QObject* receiver, QEvent* event) override {
     try {
       return QApplication::notify(receiver, event);
-    } catch (const std::bad_alloc&) {
-      throw;
     } catch (const std::exception& e) {
+      RethrowIfOutOfMemory(e);
       Report(e.what());
     } catch (...) {
       Report("Unknown exception");

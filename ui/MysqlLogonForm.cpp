@@ -7,6 +7,7 @@
 #include "database/MysqlDBLogonOption.h"
 #include "database/SSHConnection.h"
 #include "platform/db/Connection.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/StringList.h"
 #include "ui/BackgroundWork.h"
@@ -338,9 +339,8 @@ bool TMysqlLogonForm::ConnectAttempt() {
     RunConnecting([this] { DoConnect(); });
     cbbDatabase->setCurrentText(QString::fromStdString(Connection->Database()));
     RememberLogon();
-  } catch (const std::bad_alloc&) {
-    throw;
   } catch (const std::exception& e) {
+    RethrowIfOutOfMemory(e);
     failure = e.what();
   }
   if (!failure.empty() || !Connection->Connected()) {
@@ -370,9 +370,8 @@ void TMysqlLogonForm::ReadDatabaseList() {
       names = ReadSchemaNames();
       Connection->Close(); // the tunnel stays open for the logon that follows
     });
-  } catch (const std::bad_alloc&) {
-    throw;
   } catch (const std::exception& e) {
+    RethrowIfOutOfMemory(e);
     ShowMessage(e.what(), TPromptKind::Error, "Logon");
     return;
   }

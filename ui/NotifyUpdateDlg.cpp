@@ -91,6 +91,15 @@ void TNotifyUpdateDlg::ShowUpdate(const TUpdateChecker& checker) {
   FitHeader(lblHeader);
 }
 
+void TNotifyUpdateDlg::ShowResult(const TUpdateChecker& checker) {
+  if (checker.UpdateAvailable)
+    ShowUpdate(checker);
+  else if (checker.CheckFailed)
+    ShowCouldNotCheck(checker);
+  else
+    ShowUpToDate(checker);
+}
+
 void TNotifyUpdateDlg::ShowUpToDate(const TUpdateChecker& checker) {
   lblHeader->setText(QString("This is the latest version (%1) of %2")
                          .arg(QString::fromStdString(checker.CurrentVersion), ProductName));
@@ -193,12 +202,7 @@ void TNotifyUpdateDlg::CheckNow(QWidget* parent) {
     TUpdateChecker& checker = TUpdateChecker::GetInstance();
     TNotifyUpdateDlg dlg(owner);
     dlg.setWindowTitle("Check Update");
-    if (checker.UpdateAvailable)
-      dlg.ShowUpdate(checker);
-    else if (checker.CheckFailed)
-      dlg.ShowCouldNotCheck(checker);
-    else
-      dlg.ShowUpToDate(checker);
+    dlg.ShowResult(checker);
     ShowModal(dlg);
   });
 }

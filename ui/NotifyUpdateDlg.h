@@ -26,6 +26,8 @@ public:
   void ShowUpdate(const TUpdateChecker& checker);
   void ShowUpToDate(const TUpdateChecker& checker);
   void ShowCouldNotCheck(const TUpdateChecker& checker);
+  // The one of the three that the checker's answer calls for.
+  void ShowResult(const TUpdateChecker& checker);
 
   // Whether the windows offer "Check Update" at all: only with a configured service.
   static bool CheckAvailable();

@@ -78,7 +78,10 @@ protected:
   std::optional<TRunningWork::TScope> RunScope;
   std::unique_ptr<TWindowThreadPrompterScope> RunPrompter;
   TStopRequest::TRegistration RunEnds; // the stop ends a statement that waits on the target
-  class TUniConnection;
+  // From the page's entry: the target's connection, whose waiting statement a stop ends, and the
+  // maker of the viewer that View shows.
+  TUniConnection* DestConnection = nullptr;
+  std::function<std::unique_ptr<TDestDataViewer>(const std::string& destType)> NewDestDataViewer;
   // The buttons that the run page of several items adds go through these as well.
   std::vector<QPushButton*> IdleOnlyButtons() const;
 };

@@ -3,6 +3,7 @@
 #include "core/Prompter.h"
 #include "database/DBObjectFactory.h"
 #include "database/TableDestOptions.h"
+#include "platform/rtl/Exception.h"
 #include "session/ConvertSession.h"
 #include "session/DestDataViewer.h"
 #include "session/RowvaneSessionObjectFactory.h"
@@ -62,9 +63,8 @@ bool TWizardDlg::Guard(const std::function<void()>& work) {
   try {
     work();
     return true;
-  } catch (const std::bad_alloc&) {
-    throw;
   } catch (const std::exception& e) {
+    RethrowIfOutOfMemory(e);
     // A busy cursor left by the work must not stay over the message.
     while (QApplication::overrideCursor())
       QApplication::restoreOverrideCursor();

@@ -1,8 +1,15 @@
 #pragma once
 // The error types of the runtime that every layer raises. The message is the text that users
 // and logs see, so callers build it with care.
+#include <new>
 #include <stdexcept>
 #include <string>
+
+// Called first in a handler that turns an exception into an item's failure: want of memory is
+// not the item's fault, so it passes on and ends the run with its own exit code.
+inline void RethrowIfOutOfMemory(const std::exception& caught) {
+  if (dynamic_cast<const std::bad_alloc*>(&caught)) throw;
+}
 
 class Exception : public std::runtime_error {
 public:

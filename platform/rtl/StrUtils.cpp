@@ -95,6 +95,37 @@ std::string Trim(std::string_view s) {
   return std::string(s.substr(b, e - b));
 }
 
+std::string ExtractQuotedStr(std::string_view s, char quote) {
+  if (s.empty() || s[0] != quote) return std::string(s);
+  std::string r;
+  for (std::size_t i = 1; i < s.size(); ++i) {
+    if (s[i] == quote) {
+      if (i + 1 < s.size() && s[i + 1] == quote) {
+        r += quote;
+        ++i;
+        continue;
+      }
+      break;
+    }
+    r += s[i];
+  }
+  return r;
+}
+
+std::string DequoteStr(std::string_view s, char quote) {
+  std::string r = !s.empty() && s[0] == quote ? ExtractQuotedStr(s, quote) : std::string();
+  if (r.empty()) r = std::string(s);
+  if (quote != '"' && quote != '\'') return r;
+  if (r.size() == 2 && r[0] == quote && r[1] == quote) return std::string();
+  const bool starts = !r.empty() && r.front() == quote;
+  const bool ends = !r.empty() && r.back() == quote;
+  if (starts && !ends)
+    r.erase(0, 1);
+  else if (ends && !starts)
+    r.pop_back();
+  return r;
+}
+
 std::string Format1(std::string_view pattern, std::string_view arg) {
   return ReplaceAll(pattern, "%s", arg);
 }

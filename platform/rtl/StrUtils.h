@@ -28,6 +28,14 @@ std::string Trim(std::string_view s);
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
 
+// The runtime's quoted-text extraction: when S starts with Quote, the text up to the next lone
+// quote, each doubled quote read as one (the rest of S when no quote closes it); otherwise S.
+std::string ExtractQuotedStr(std::string_view s, char quote);
+// Dequotes S: a text that starts with Quote loses the quotes and its doubled quotes become
+// single; for the double quote and the apostrophe a quote left only at the start or only at
+// the end is removed, and a text of exactly two quotes becomes empty.
+std::string DequoteStr(std::string_view s, char quote);
+
 // Pattern with every "%s" replaced by Arg: a message with one inserted text.
 std::string Format1(std::string_view pattern, std::string_view arg);
 

@@ -587,6 +587,9 @@ void TsCSVReader::ReadFromStream(TStream& stream, const std::string&, TsStreamPa
     fault.Reason = faults.Reason(row, lineFields, width, unclosedCol, cutLine);
     if (row <= MaxPosition) FWorksheet->RowFaults[static_cast<uint32_t>(row)] = std::move(fault);
   };
+  // A later line with more fields than the first. A blank line is one empty field, and a blank
+  // first line none: blank lines hold no values, so none of them is wider than another.
+  auto wider = [&] { return row > 0 && lineFields > std::max<int64_t>(width, 1); };
   auto storeLine = [&] {
     TsModelHeld held(observer);
     if (replacedInLine) warn();
@@ -598,7 +601,7 @@ void TsCSVReader::ReadFromStream(TStream& stream, const std::string&, TsStreamPa
                             TsTextRowsPart);
     }
     TsWorksheet::TRowFault fault;
-    const bool faulty = (row > 0 && lineFields > width) || unclosedCol >= 0 || cutLine;
+    const bool faulty = wider() || unclosedCol >= 0 || cutLine;
     size_t from = 0;
     for (int64_t col = 0; col < fields; ++col) {
       const size_t to = fieldEnds[static_cast<size_t>(col)];
@@ -625,7 +628,7 @@ void TsCSVReader::ReadFromStream(TStream& stream, const std::string&, TsStreamPa
   TsWorksheet::TRowFault lineFault;
   auto endLine = [&] {
     if (row == 0) width = lineFields;
-    if ((row > 0 && lineFields > width) || unclosedCol >= 0 || cutLine) noteFault(lineFault);
+    if (wider() || unclosedCol >= 0 || cutLine) noteFault(lineFault);
     lineFault.Extra.clear();
     lineFields = 0;
     unclosedCol = -1;

@@ -1,5 +1,6 @@
 #include "spreadsheet/readers/WikiTableReader.h"
 
+#include "platform/rtl/StrUtils.h"
 #include "platform/rtl/StringList.h"
 #include "spreadsheet/SpreadFormatRegistry.h"
 #include "spreadsheet/SpreadUtils.h"
@@ -8,22 +9,6 @@
 
 int32_t sfidWikiTable_Pipes = sfidUnknown;
 int32_t sfidWikiTable_WikiMedia = sfidUnknown;
-
-namespace {
-
-std::string TrimLower(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-    ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-    --e;
-  std::string out = s.substr(b, e - b);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-} // namespace
 
 void TWikiTableTokenizer::TokenizeString(const std::string& line) {
   enum State { Between, InCell, InLink, AfterLinkPipe, InStyle };
@@ -80,7 +65,7 @@ void TWikiTableTokenizer::TokenizeString(const std::string& line) {
     case InStyle:
       if (c == '}') {
         state = InCell;
-        brace = TrimLower(brace);
+        brace = platform::rtl::LowerCase(platform::rtl::Trim(brace));
         if (brace.compare(0, 6, "color:") == 0) {
           color = HTMLColorStrToColor(brace.substr(6));
           hasColor = true;

@@ -876,7 +876,7 @@ TEST_F(LongRun, LostConnectionsOfASideBySideLoadLeaveNoRowUnnamed) {
   EXPECT_EQ(Counts[0], Counts[1] + Counts[2]) << L;
   EXPECT_LT(Stored, RowCount);
   // The ranges named, as ids (the file's row N holds id N - 1).
-  const std::string Desc = "From File: " + Dir + "long\\.csv Sheet  Row ";
+  const std::string Desc = "From File: " + Dir + "long\\.csv Sheet long Row ";
   const std::regex Range("Not stored, lost with the connection: " + Desc +
                          "(\\d+)(?: to Row (\\d+))? \\((\\d+) rows?\\)");
   long Named = 0, FirstNamed = 0;

@@ -31,11 +31,7 @@ protected:
   }
   // A semicolon-separated file with a header line.
   std::string Csv(const std::string& Name, const std::vector<std::string>& Lines) {
-    const std::string File = Dir + Name;
-    std::ofstream Out(File, std::ios::binary);
-    for (const auto& L : Lines)
-      Out << L << "\r\n";
-    return File;
+    return WriteLines(Dir + Name, Lines);
   }
   // A session of the file into the table; Script set: into that SQL file instead.
   std::string Session(const std::string& File, const std::string& Load, const std::string& Key,
@@ -107,7 +103,7 @@ TEST_F(LoadKeys, UpdateByAKeyThatIsNotUniqueCountsEachFileRow) {
                        "` is the update key grp alone: a file row changes every table row of its key"))
         << Log();
     EXPECT_TRUE(Logged("2 file rows changed more than one table row (4 table rows), first at From File: " +
-                       File + " Sheet  Row 2"))
+                       File + " Sheet groups Row 2"))
         << Log();
   }
   // A unique key: nothing to warn of.
@@ -133,7 +129,7 @@ TEST_F(LoadKeys, UpsertRowsWithoutAKeyAreSaid) {
     EXPECT_EQ(
         Occurrences(
             "Warning: 2 rows of the Upsert have no update key (NULL in id), first at From File: " + File +
-            " Sheet  Row 3: a row without a key matches no row of the table and is "
+            " Sheet nokey Row 3: a row without a key matches no row of the table and is "
             "inserted as a new row by every run"),
         1u)
         << Log();
@@ -214,7 +210,7 @@ TEST_F(LoadKeys, TheErrorLimitsEndNamesTheFirstRowNotStored) {
     Lines.push_back(std::to_string(I) + ";" + (I == 500 || I == 1200 ? "toolong" : "new"));
   const std::string File = Csv("six.csv", Lines);
   static const std::regex First(
-      R"(The first row not stored: From File: .*six\.csv Sheet  Row (\d+)\. The error )"
+      R"(The first row not stored: From File: .*six\.csv Sheet six Row (\d+)\. The error )"
       R"(limit stopped the run there: (\d+) rows from it on were not read)");
   for (const char* Load : {"0", "2"}) {
     SCOPED_TRACE(std::string("LoadType ") + Load);

@@ -79,11 +79,7 @@ protected:
 
   // A semicolon-separated file with a header line.
   std::string Csv(const std::string& Name, const std::vector<std::string>& Lines) {
-    const std::string File = Dir + Name;
-    std::ofstream Out(File, std::ios::binary);
-    for (const auto& L : Lines)
-      Out << L << "\r\n";
-    return File;
+    return WriteLines(Dir + Name, Lines);
   }
 
   int Run(const TSession& Session, const std::string& Name = "run") {

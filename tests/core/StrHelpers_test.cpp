@@ -26,19 +26,6 @@ TEST(StrHelpers, SplitStr) {
   EXPECT_EQ(l.Count(), 1) << "the rest is added even when empty";
 }
 
-TEST(StrHelpers, DequoteStr) {
-  struct Case {
-    const char* s;
-    char q;
-    const char* expected;
-  } cases[] = {{"\"abc\"", '"', "abc"},   {"\"a\"\"b\"", '"', "a\"b"}, {"\"\"", '"', ""},
-               {"\"abc", '"', "abc"},     {"abc\"", '"', "abc"},       {"abc", '"', "abc"},
-               {"'it''s'", '\'', "it's"}, {"'x", '\'', "x"},           {"\"a\" tail", '"', "a"},
-               {"|a|", '|', "a"},         {"a|", '|', "a|"},           {"\"", '"', "\""}};
-  for (const auto& c : cases)
-    EXPECT_EQ(DequoteStr(c.s, c.q), c.expected) << c.s;
-}
-
 TEST(StrHelpers, SubstringHelpers) {
   EXPECT_EQ(StrBefore("MyToMy", "To"), "My");
   EXPECT_EQ(StrAfter("ExcelToTableToX", "To"), "TableToX");

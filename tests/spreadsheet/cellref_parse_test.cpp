@@ -187,9 +187,10 @@ TEST(CellRefR1C1, SheetRanges) {
   EXPECT_EQ(r2, 6u);
   EXPECT_EQ(c2, 6u);
   EXPECT_EQ(f, rfRelRow2 | rfRelCol2);
-  EXPECT_EQ(UnquoteStr("'x'"), "x");
-  EXPECT_EQ(UnquoteStr("\"x'"), "\"x'");
-  EXPECT_EQ(UnquoteStr("x"), "x");
+  EXPECT_EQ(SheetNameOfReference("'x'"), "x");
+  EXPECT_EQ(SheetNameOfReference("\"x'"), "\"x'");
+  EXPECT_EQ(SheetNameOfReference("x"), "x");
+  EXPECT_EQ(SheetNameOfReference("'It''s'"), "It's");
 }
 
 } // namespace

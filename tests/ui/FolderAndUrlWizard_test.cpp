@@ -206,15 +206,8 @@ TEST_F(FolderAndUrlWizard, EveryFileOfAFolderArrivesWhateverItsFirstSheetIsNamed
        {{"book.xlsx", "a.xlsx"}, {"first-sheet-sales.ods", "b.ods"}, {"orders.csv", "c.csv"}},
        "*.*"},
   };
-  std::vector<std::string> reports;
-  TExceptionStat::Initialize(); // as the window run does
-  TExceptionStat::SetReportHandler([&](const std::string& m) { reports.push_back(m); });
-  struct TNoHandler {
-    ~TNoHandler() {
-      TExceptionStat::SetReportHandler(nullptr);
-      TExceptionStat::Finalize();
-    }
-  } noHandler;
+  TReportCatcher catcher; // as the window run sets it up
+  const std::vector<std::string>& reports = catcher.Reports;
   int round = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);

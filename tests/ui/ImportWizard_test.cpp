@@ -495,15 +495,8 @@ TEST_F(ImportWizard, ARunOfFailingRowsOpensNoReportAndItsProgressEndsAtTheEnd) {
   ASSERT_EQ(ClientRows("select count(*) from orders"), "20\n");
   ASSERT_EQ(Output()->lblPercent->text(), "100 %");
 
-  std::vector<std::string> reports;
-  TExceptionStat::Initialize(); // as the window run does
-  TExceptionStat::SetReportHandler([&](const std::string& m) { reports.push_back(m); });
-  struct TNoHandler {
-    ~TNoHandler() {
-      TExceptionStat::SetReportHandler(nullptr);
-      TExceptionStat::Finalize();
-    }
-  } noHandler;
+  TReportCatcher catcher; // as the window run sets it up
+  const std::vector<std::string>& reports = catcher.Reports;
   // Back and Next: the page asks again with nothing of the last run on it.
   QTest::mouseClick(Output()->btnBack, Qt::LeftButton);
   ASSERT_EQ(VisiblePage(), Summary());
@@ -577,15 +570,8 @@ TEST_F(ImportWizard, StopEndsARunWhoseStatementWaitsOnALockedTable) {
   locker.ExecSQL("lock tables `" + Schema + "`.orders write");
   // The statement the Stop ends is the user's doing, not a fault of the program: no exception
   // report opens for it.
-  std::vector<std::string> reports;
-  TExceptionStat::Initialize(); // as the window run does
-  TExceptionStat::SetReportHandler([&](const std::string& m) { reports.push_back(m); });
-  struct TNoHandler {
-    ~TNoHandler() {
-      TExceptionStat::SetReportHandler(nullptr);
-      TExceptionStat::Finalize();
-    }
-  } noHandler;
+  TReportCatcher catcher; // as the window run sets it up
+  const std::vector<std::string>& reports = catcher.Reports;
   // The run's statement waits on the lock while this thread goes on handling events: a timer
   // of this thread finds it waiting, tries to leave the page, and presses Stop. Should the run
   // never wait, the lock goes after 20 s so that nothing hangs.
@@ -652,16 +638,11 @@ TEST_F(ImportWizard, AStopWhileTheTableIsLockedSaysStoppedWithTheCountsAndNothin
   TFileLogAppender errors(exceptionLog);
   errors.SetErrorLevel();
   TLog::GetGlobalLogger()->AddAppender(&errors);
-  std::vector<std::string> reports;
-  TExceptionStat::Initialize();
-  TExceptionStat::SetReportHandler([&](const std::string& m) { reports.push_back(m); });
+  TReportCatcher catcher;
+  const std::vector<std::string>& reports = catcher.Reports;
   struct TUndo {
     TFileLogAppender& Errors;
-    ~TUndo() {
-      TLog::GetGlobalLogger()->RemoveAppender(&Errors);
-      TExceptionStat::SetReportHandler(nullptr);
-      TExceptionStat::Finalize();
-    }
+    ~TUndo() { TLog::GetGlobalLogger()->RemoveAppender(&Errors); }
   } undo{errors};
 
   TUniConnection locker;

@@ -147,12 +147,7 @@ TEST_F(UpdateCheckTest, OnlyAHigherVersionIsOfferedAndFailuresSayCouldNotCheck) 
     EXPECT_EQ(checker.UpdateAvailable, c.Update);
     EXPECT_EQ(checker.CheckFailed, c.Failed) << checker.FailureText;
     TNotifyUpdateDlg dlg;
-    if (checker.UpdateAvailable)
-      dlg.ShowUpdate(checker);
-    else if (checker.CheckFailed)
-      dlg.ShowCouldNotCheck(checker);
-    else
-      dlg.ShowUpToDate(checker);
+    dlg.ShowResult(checker);
     EXPECT_EQ(dlg.lblHeader->text().left(static_cast<int>(std::string(c.Header).size())).toStdString(),
               c.Header);
     EXPECT_EQ(dlg.lblHeader->textFormat(), Qt::PlainText);

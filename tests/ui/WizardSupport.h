@@ -4,6 +4,7 @@
 // (the tests run side by side), the `mariadb` client to read tables and run scripts, and a
 // prompter that answers plain messages itself and takes the answers to questions and file
 // dialogs from the test.
+#include "core/ExceptionStat.h"
 #include "core/Prompter.h"
 #include "database/DBLogon.h"
 #include "database/StructDateFormatParser.h"
@@ -212,3 +213,20 @@ protected:
 };
 
 } // namespace ui_test
+
+// While it lives, the exception reports that a window run would show are caught here instead, as
+// the window run sets them up: a test checks that none is raised for what is no fault of the
+// program.
+struct TReportCatcher {
+  std::vector<std::string> Reports;
+  TReportCatcher() {
+    TExceptionStat::Initialize();
+    TExceptionStat::SetReportHandler([this](const std::string& m) { Reports.push_back(m); });
+  }
+  ~TReportCatcher() {
+    TExceptionStat::SetReportHandler(nullptr);
+    TExceptionStat::Finalize();
+  }
+  TReportCatcher(const TReportCatcher&) = delete;
+  TReportCatcher& operator=(const TReportCatcher&) = delete;
+};

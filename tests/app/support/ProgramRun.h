@@ -70,6 +70,14 @@ inline Rows ExpectedOrders() {
   return Out;
 }
 
+// A file of the lines, each ended with CR LF as spreadsheet programs write text files; its path.
+inline std::string WriteLines(const std::string& File, const std::vector<std::string>& Lines) {
+  std::ofstream Out(File, std::ios::binary);
+  for (const auto& L : Lines)
+    Out << L << "\r\n";
+  return File;
+}
+
 // The shell command that runs the program on a session file against the test MariaDB, with its
 // own configuration folder and log file. Prefix goes before it (shell words, such as
 // MemoryLimit's).

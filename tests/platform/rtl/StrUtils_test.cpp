@@ -58,6 +58,31 @@ TEST(StrUtils, CaseFoldingIsAsciiOnly) {
   EXPECT_EQ(Trim("\t a b \r\n"), "a b");
 }
 
+TEST(StrUtils, DequoteStr) {
+  struct Case {
+    const char* s;
+    char q;
+    const char* expected;
+  } cases[] = {{"\"abc\"", '"', "abc"},   {"\"a\"\"b\"", '"', "a\"b"}, {"\"\"", '"', ""},
+               {"\"abc", '"', "abc"},     {"abc\"", '"', "abc"},       {"abc", '"', "abc"},
+               {"'it''s'", '\'', "it's"}, {"'x", '\'', "x"},           {"\"a\" tail", '"', "a"},
+               {"|a|", '|', "a"},         {"a|", '|', "a|"},           {"\"", '"', "\""}};
+  for (const auto& c : cases)
+    EXPECT_EQ(DequoteStr(c.s, c.q), c.expected) << c.s;
+}
+
+TEST(StrUtils, ExtractQuotedStrTakesOneLevelOfQuoting) {
+  struct Case {
+    const char* s;
+    char q;
+    const char* expected;
+  } cases[] = {{"'a''b' tail", '\'', "a'b"}, {"'open", '\'', "open"},
+               {"plain", '\'', "plain"},     {"''", '\'', ""},
+               {"\"x\"", '\'', "\"x\""},     {"", '"', ""}};
+  for (const auto& c : cases)
+    EXPECT_EQ(ExtractQuotedStr(c.s, c.q), c.expected) << c.s;
+}
+
 TEST(StrUtils, EncloseTextDoublesTheClosingCharacter) {
   EXPECT_EQ(EncloseText("a`b", '`', '`'), "`a``b`");
   EXPECT_EQ(EncloseText("x]y[z", '[', ']'), "[x]]y[z]");
