@@ -192,15 +192,17 @@ std::vector<ScriptStatement> SplitScriptStatements(const std::string& text, cons
   size_t countedTo = 0; // line counting runs forward only
   int line = 1;
   auto emit = [&](size_t end) {
-    const std::string piece = text.substr(start, end - start);
-    if (IsBlankSql(piece, syntax)) return;
+    // Control characters around a statement go with its blanks: a piece of nothing else (NUL
+    // bytes between two delimiters) is no statement.
+    std::string piece = platform::rtl::Trim(std::string_view(text).substr(start, end - start));
+    if (piece.empty() || IsBlankSql(piece, syntax)) return;
     size_t first = start;
     while (first < end && static_cast<unsigned char>(text[first]) <= 32)
       ++first;
     line += static_cast<int>(std::count(text.begin() + static_cast<std::ptrdiff_t>(countedTo),
                                         text.begin() + static_cast<std::ptrdiff_t>(first), '\n'));
     countedTo = first;
-    out.push_back({platform::rtl::Trim(piece), line});
+    out.push_back({std::move(piece), line});
   };
   bool lineStart = true;
   size_t i = 0;

@@ -53,6 +53,9 @@ TEST(SqlScanner, SplitsScriptsOutsideQuotesAndDropsEmptyPieces) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(SplitScript(c.script, MysqlSyntax()), c.statements) << c.script;
+  // Control characters alone between delimiters (a fuzzer's find) are no statement either.
+  const std::string controls("select 1;\0\x1a\0;\x01 select 2 \x02", 25);
+  EXPECT_EQ(SplitScript(controls, MysqlSyntax()), (std::vector<std::string>{"select 1", "select 2"}));
 }
 
 namespace {
