@@ -301,13 +301,23 @@ void TCreateTableForm::ChangeView(bool sql) {
   ShowContents();
 }
 
+namespace {
+
+// Where the first problem of the form is and what it is; false, for the check's answer.
+bool Refuse(TCreateTableProblem& problem, TCreateTableProblem::TPlace place, int row, int column,
+            const std::string& message) {
+  problem.Place = place;
+  problem.Row = row;
+  problem.Column = column;
+  problem.Message = message;
+  return false;
+}
+
+} // namespace
+
 bool TCreateTableForm::CheckNames(TCreateTableProblem& problem) const {
   auto fail = [&](TCreateTableProblem::TPlace place, int row, int column, const std::string& message) {
-    problem.Place = place;
-    problem.Row = row;
-    problem.Column = column;
-    problem.Message = message;
-    return false;
+    return Refuse(problem, place, row, column, message);
   };
   std::string message;
   const std::string table = Trim(TableName);
@@ -332,11 +342,7 @@ bool TCreateTableForm::CheckNames(TCreateTableProblem& problem) const {
 
 bool TCreateTableForm::CheckInputs(TCreateTableProblem& problem) const {
   auto fail = [&](TCreateTableProblem::TPlace place, int row, int column, const std::string& message) {
-    problem.Place = place;
-    problem.Row = row;
-    problem.Column = column;
-    problem.Message = message;
-    return false;
+    return Refuse(problem, place, row, column, message);
   };
   std::string message;
   const std::string table = Trim(TableName);
