@@ -176,6 +176,8 @@ void TBatchOperateExecutor::Prepare() {
   Order.FirstLost = INT64_MAX;
   SentCount = 0;
   LostSeen = false;
+  TargetGone = false;
+  StopSeen = false;
   CountSql = "select count(*) from " + SqlCreator->GetQualifiedTableName();
   DetectTransactional();
   AddLanes(Sql);
@@ -419,8 +421,9 @@ void TBatchOperateExecutor::Flush() {
 void TBatchOperateExecutor::Finish() {
   TReport R;
   SettleAll(R);
-  // The rows taken after the connection was lost were never sent.
-  if (LostSeen && Pending > 0) {
+  // The rows taken after the connection was lost (or the target became unusable, or the stop
+  // ended a batch) were never sent.
+  if ((LostSeen || StopSeen) && Pending > 0) {
     NoteNotStored(RowIndex + 1 - Pending, RowIndex + 1);
     Pending = 0;
   }
@@ -482,6 +485,7 @@ void TBatchOperateExecutor::Send(int Count, bool Wait) {
     L.Sent.Count = Count;
     L.Sent.FirstRow = RowIndex + 1 - Count;
     L.Sent.Seq = SentCount++;
+    L.Sent.CommitSent = false;
     Pending = 0;
     L.InFlight = true;
     if (!Wait) try {
@@ -504,6 +508,8 @@ void TBatchOperateExecutor::Send(int Count, bool Wait) {
   if (Count > 0 && LostSeen) {
     std::string Where = RowPosition ? RowPosition(RowIndex + 1 - Count) : std::string();
     if (Where.empty()) Where = "row index " + std::to_string(RowIndex + 1 - Count);
+    if (TargetGone)
+      throw ETargetUnusable("The target takes no more rows: the rows from " + Where + " on were not sent");
     throw EConnectionLost("The connection to the server was lost: the rows from " + Where +
                           " on were not sent");
   }
@@ -517,13 +523,15 @@ void TBatchOperateExecutor::RunSent(TLane& L) {
   try {
     if (!Transactional && Inserting) L.Sent.Before = TableRowCount(C);
     if (Transactional) C->StartTransaction();
+    L.Sent.CommitSent = !Transactional; // without transactions the statement stores the rows
     L.Query->Execute(static_cast<size_t>(L.Sent.Count), CountsEachRow ? &L.Sent.Each : nullptr);
     L.Sent.Matched = L.Query->RowsAffected();
     L.Sent.Notes = ReadServerNotes(*C); // before the commit, which is a statement of its own
   } catch (const std::exception& E) {
-    // A failed batch is rolled back (and replayed) when it is settled; the next may commit.
+    // A failed batch is rolled back (and replayed) when it is settled; the next may commit,
+    // unless the connection went or the target can take no row (that ends the load).
     WaitTurn(Seq);
-    EndTurn(Seq, IsConnectionLost(E));
+    EndTurn(Seq, IsConnectionLost(E) || IsWholeTargetError(E));
     throw;
   }
   // The batches run side by side, yet commit one after the other in the order they were sent,
@@ -539,9 +547,10 @@ void TBatchOperateExecutor::RunSent(TLane& L) {
     throw ENotCommitted{};
   }
   try {
+    L.Sent.CommitSent = true;
     if (Transactional) C->Commit();
   } catch (const std::exception& E) {
-    EndTurn(Seq, IsConnectionLost(E));
+    EndTurn(Seq, IsConnectionLost(E) || IsWholeTargetError(E));
     throw;
   }
   EndTurn(Seq, false);
@@ -616,16 +625,29 @@ void TBatchOperateExecutor::Settle(TLane& L, TReport& R) {
     TLog::GetGlobalLogger()->Debug(std::string("TBatchOperateExecutor.ExecureBatch \r\n") + X.what() +
                                    L.Query->SQL());
     if (IsConnectionLost(X)) {
-      // Nothing more reaches the server: no replay, no rollback; the batch is not stored.
-      NoteNotStored(L.Sent.FirstRow, L.Sent.FirstRow + L.Sent.Count);
+      // Nothing more reaches the server: no replay, no rollback; the batch is not stored, or,
+      // when its commit went unanswered, the server may have stored it.
+      if (L.Sent.CommitSent)
+        NoteInDoubt(L.Sent.FirstRow, L.Sent.FirstRow + L.Sent.Count);
+      else
+        NoteNotStored(L.Sent.FirstRow, L.Sent.FirstRow + L.Sent.Count);
       MarkLost(L.Sent.Seq);
       L.Sent.Records.Clear();
-      if (!R.Other) R.Other = std::make_exception_ptr(LostAt(L.Sent.FirstRow, X));
+      if (!R.Other) R.Other = std::make_exception_ptr(LostAt(L.Sent.FirstRow, X, L.Sent.CommitSent));
+      return;
+    }
+    if (IsWholeTargetError(X)) {
+      // Every row would fail alike: no replay, which would fail them one by one.
+      L.Sent.Records.Clear();
+      ETargetUnusable Gone = TargetGoneAt(L, 0, X);
+      if (!R.Other) R.Other = std::make_exception_ptr(std::move(Gone));
       return;
     }
     if (StopEnded(X)) {
       // The user's stop ended it (it waited on a lock): no replay, which would only wait
-      // again; the batch is not stored.
+      // again; the batch is not stored, nor are the rows not sent yet.
+      NoteNotStored(L.Sent.FirstRow, L.Sent.FirstRow + L.Sent.Count);
+      StopSeen = true;
       L.Sent.Records.Clear();
       try {
         if (Transactional && L.Connection->InTransaction()) L.Connection->Rollback();
@@ -679,8 +701,9 @@ void TBatchOperateExecutor::Settle(TLane& L, TReport& R) {
       BatchErrorRows.clear();
       R.Reset = true;
     }
-    ReplayRange(L, Stored, L.Sent.Count - Stored, R.Positions);
+    ReplayRange(L, Stored, L.Sent.Count - Stored, R);
   } catch (const ELoadStopped&) {
+    StopSeen = true;
     if (!R.Other) R.Other = std::current_exception();
     R.Stopped = true;
   } catch (...) {
@@ -690,7 +713,13 @@ void TBatchOperateExecutor::Settle(TLane& L, TReport& R) {
 }
 
 void TBatchOperateExecutor::Raise(TReport& R) {
-  if (R.Other) std::rethrow_exception(R.Other);
+  if (R.Other) {
+    // The rows that failed in this call's replays are not reported as failed rows then: they
+    // are in no bad-row file, so they are named among the rows not stored.
+    for (int P : R.FailedRows)
+      NoteNotStored(P, P + 1);
+    std::rethrow_exception(R.Other);
+  }
   if (!R.Positions.empty()) throw EBatchRowsFailed("Write error at index: " + R.Positions);
 }
 
@@ -703,8 +732,7 @@ int64_t TBatchOperateExecutor::TableRowCount(TUniConnection* C) {
   return N;
 }
 
-void TBatchOperateExecutor::RecordFailure(TSentBatch& B, int Place, const std::string& Message,
-                                          std::string& Positions) {
+void TBatchOperateExecutor::RecordFailure(TSentBatch& B, int Place, const std::string& Message, TReport& R) {
   ++BatchErrorCount;
   const int P = B.FirstRow + Place;
   std::string Line;
@@ -716,10 +744,24 @@ void TBatchOperateExecutor::RecordFailure(TSentBatch& B, int Place, const std::s
   }
   BatchErrorRows += Line + "\r\n";
   LogWriteError(P, Message, "");
-  Positions += " " + std::to_string(P);
+  R.Positions += " " + std::to_string(P);
+  R.FailedRows.push_back(P);
 }
 
-bool TBatchOperateExecutor::InsertAlone(TLane& L, int Place, std::string& Message) {
+ETargetUnusable TBatchOperateExecutor::TargetGoneAt(TLane& L, int First, const std::exception& E) {
+  try {
+    if (Transactional && L.Connection->InTransaction()) L.Connection->Rollback();
+  } catch (const std::exception& X) {
+    TLog::GetGlobalLogger()->Debug(
+        std::string("TBatchOperateExecutor: rollback after an error of the target: ") + X.what());
+  }
+  NoteNotStored(L.Sent.FirstRow + First, L.Sent.FirstRow + L.Sent.Count);
+  MarkLost(L.Sent.Seq);
+  TargetGone = true;
+  return UnusableAt(L.Sent.FirstRow + First, E);
+}
+
+bool TBatchOperateExecutor::InsertAlone(TLane& L, int Place, std::string& Message, bool& CommitSent) {
   TUniConnection* C = L.Connection;
   if (!L.Insert) {
     L.Insert = std::make_unique<TUniQuery>(C);
@@ -734,20 +776,25 @@ bool TBatchOperateExecutor::InsertAlone(TLane& L, int Place, std::string& Messag
   }
   try {
     if (Transactional) C->StartTransaction();
+    CommitSent = !Transactional;
     L.Insert->Execute(1);
     const std::vector<TServerNote> Notes = ReadServerNotes(*C);
+    CommitSent = true;
     if (Transactional) C->Commit();
+    CommitSent = false;
     TallyServerNotes(Notes, L.Sent.FirstRow + Place);
+    ++CommittedRows;
     return true;
   } catch (const std::exception& E) {
-    if (IsConnectionLost(E)) throw;
+    if (IsConnectionLost(E) || IsWholeTargetError(E)) throw;
+    CommitSent = false;
     if (Transactional && C->InTransaction()) C->Rollback();
     Message = L.Insert->SQL() + "\r\n" + E.what();
     return false;
   }
 }
 
-void TBatchOperateExecutor::ReplayRange(TLane& L, int First, int Count, std::string& Positions) {
+void TBatchOperateExecutor::ReplayRange(TLane& L, int First, int Count, TReport& R) {
   if (Count <= 0) return;
   TUniConnection* C = L.Connection;
   for (size_t I = 0; I < L.Params.size(); ++I) {
@@ -758,25 +805,32 @@ void TBatchOperateExecutor::ReplayRange(TLane& L, int First, int Count, std::str
   }
   const bool Tx = Transactional;
   // The rows before this range are settled: when the connection goes, this one is the first that
-  // did not arrive, and none after it in the batch did.
-  auto Lost = [&](const std::exception& E) {
-    NoteNotStored(L.Sent.FirstRow + First, L.Sent.FirstRow + L.Sent.Count);
+  // did not arrive, and none after it in the batch did; when it went with the answer to the
+  // request that stores this range (CommitSent), the range is in doubt and the rest not stored.
+  bool CommitSent = false;
+  auto Lost = [&](const std::exception& E, int Rows) {
+    const int From = L.Sent.FirstRow + First, Sent = CommitSent ? Rows : 0;
+    NoteInDoubt(From, From + Sent);
+    NoteNotStored(From + Sent, L.Sent.FirstRow + L.Sent.Count);
     MarkLost(L.Sent.Seq);
-    return LostAt(L.Sent.FirstRow + First, E);
+    return LostAt(From, E, CommitSent);
   };
   int64_t Before = 0;
   try {
     if (!Tx && Inserting) Before = TableRowCount(C);
   } catch (const std::exception& E) {
-    if (IsConnectionLost(E)) throw Lost(E);
+    if (IsConnectionLost(E)) throw Lost(E, Count);
+    if (IsWholeTargetError(E)) throw TargetGoneAt(L, First, E);
     throw;
   }
   ++ReplayExecutions;
   std::vector<int64_t> Each;
   try {
     if (Tx) C->StartTransaction();
+    CommitSent = !Tx;
     L.Replay->Execute(static_cast<size_t>(Count), CountsEachRow ? &Each : nullptr);
     const std::vector<TServerNote> Notes = ReadServerNotes(*C);
+    CommitSent = true;
     if (Tx) C->Commit();
     CommittedRows += Count;
     TallyServerNotes(Notes, L.Sent.FirstRow + First);
@@ -786,9 +840,13 @@ void TBatchOperateExecutor::ReplayRange(TLane& L, int First, int Count, std::str
       UnmatchedRows += std::max<int64_t>(0, Count - L.Replay->RowsAffected());
     return;
   } catch (const std::exception& E) {
-    if (IsConnectionLost(E)) throw Lost(E);
+    if (IsConnectionLost(E)) throw Lost(E, Count);
+    CommitSent = false;
+    if (IsWholeTargetError(E)) throw TargetGoneAt(L, First, E);
     if (StopEnded(E)) {
       if (Tx && C->InTransaction()) C->Rollback();
+      // The rest of the batch is not replayed: none of it is stored.
+      NoteNotStored(L.Sent.FirstRow + First, L.Sent.FirstRow + L.Sent.Count);
       throw StoppedAt(L.Sent.FirstRow + First);
     }
     if (Tx && C->InTransaction()) C->Rollback();
@@ -797,12 +855,15 @@ void TBatchOperateExecutor::ReplayRange(TLane& L, int First, int Count, std::str
       const auto* D = dynamic_cast<const EDatabaseError*>(&E);
       bool Alone = false;
       if (Upserting && D && D->ErrorCode == TMysqlDBHelper::KeyGuardError) try {
-          Alone = InsertAlone(L, First, Message);
+          Alone = InsertAlone(L, First, Message, CommitSent);
         } catch (const std::exception& X) {
-          throw Lost(X);
+          if (IsConnectionLost(X)) throw Lost(X, 1);
+          CommitSent = false;
+          if (IsWholeTargetError(X)) throw TargetGoneAt(L, First, X);
+          throw;
         }
       if (Alone) return;
-      RecordFailure(L.Sent, First, Message, Positions);
+      RecordFailure(L.Sent, First, Message, R);
       return;
     }
     if (!Tx && Inserting) {
@@ -810,13 +871,13 @@ void TBatchOperateExecutor::ReplayRange(TLane& L, int First, int Count, std::str
       const int Stored = static_cast<int>(std::max<int64_t>(0, TableRowCount(C) - Before));
       CommittedRows += std::min(Stored, Count);
       if (Stored < Count) {
-        RecordFailure(L.Sent, First + Stored, L.Replay->SQL() + "\r\n" + E.what(), Positions);
-        ReplayRange(L, First + Stored + 1, Count - Stored - 1, Positions);
+        RecordFailure(L.Sent, First + Stored, L.Replay->SQL() + "\r\n" + E.what(), R);
+        ReplayRange(L, First + Stored + 1, Count - Stored - 1, R);
         return;
       }
     }
   }
   const int Half = Count / 2;
-  ReplayRange(L, First, Half, Positions);
-  ReplayRange(L, First + Half, Count - Half, Positions);
+  ReplayRange(L, First, Half, R);
+  ReplayRange(L, First + Half, Count - Half, R);
 }

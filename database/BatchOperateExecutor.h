@@ -30,7 +30,13 @@
 // the commit (or the failure) of the batch before it. When a connection is lost, no later batch
 // commits, so the rows stored are those before the first row not stored (but for the rows of a
 // failed batch whose replay the loss cut short); every range of rows that is not stored is kept
-// in NotStored for the report, the rows of the batch being filled among them.
+// in NotStored for the report, the rows of the batch being filled among them. A batch whose
+// COMMIT was sent when the connection went may be stored or not: its rows are kept in InDoubt.
+// An error that no row can escape (the table dropped, a column gone, the right to insert taken
+// away, a read-only server) ends the load as a lost connection does: the batch is not replayed,
+// and no later batch is sent or commits. So does a stop that ended a batch's statement, but for
+// the order of commits (a later batch may still commit): its rows and those not yet sent are kept
+// in NotStored too.
 //
 // An Update by a key that is not unique (CountsEachRow) runs the rows of a batch one by one, so
 // that each row's count of changed table rows is known.
@@ -87,6 +93,9 @@ private:
     std::vector<int64_t> Each;      // the same per row (CountsEachRow)
     std::vector<TServerNote> Notes; // of the statement that stored it
     int64_t Seq = 0;                // its place in the order of commits
+    // The request that stores it went to the server (its COMMIT, or, without transactions, the
+    // statement itself): from then on a lost answer leaves its rows in doubt.
+    bool CommitSent = false;
   };
   // Raised by a batch that did not commit because a batch before it lost its connection.
   struct ENotCommitted {};
@@ -123,8 +132,9 @@ private:
   struct TReport {
     bool Reset = false;
     std::string Positions;
-    std::exception_ptr Other; // anything but failed rows, raised unchanged
-    bool Stopped = false;     // a batch that the stop ended: nothing more is sent
+    std::vector<int> FailedRows; // the writer rows behind Positions
+    std::exception_ptr Other;    // anything but failed rows, raised unchanged
+    bool Stopped = false;        // a batch that the stop ended: nothing more is sent
   };
 
   // Sends the filled batch (Count rows); with Wait, waits for it before returning.
@@ -147,12 +157,15 @@ private:
   bool Apart(const TLane& L) const;
   void Raise(TReport& Report);
   // Replays rows [First, First + Count) of the lane's batch; failed rows go to the error lists.
-  void ReplayRange(TLane& L, int First, int Count, std::string& Positions);
-  void RecordFailure(TSentBatch& B, int Place, const std::string& Message, std::string& Positions);
+  void ReplayRange(TLane& L, int First, int Count, TReport& Report);
+  void RecordFailure(TSentBatch& B, int Place, const std::string& Message, TReport& Report);
+  // The whole target cannot take rows: the lane's batch from its place First on is not stored, and
+  // nothing more is sent or committed. The error to raise.
+  ETargetUnusable TargetGoneAt(TLane& L, int First, const std::exception& E);
   // An upsert row that met another row through a unique index other than its key, run alone as a
   // plain insert: it arrives (true) or fails with the server's duplicate message, which names the
   // index and the value as in Append (Message).
-  bool InsertAlone(TLane& L, int Place, std::string& Message);
+  bool InsertAlone(TLane& L, int Place, std::string& Message, bool& CommitSent);
   int64_t TableRowCount(TUniConnection* C);
   void DetectTransactional();
   // Adds lanes when the load allows batches side by side and a second connection can be had.
@@ -170,11 +183,13 @@ private:
   bool FillKeysKnown = true;
   int64_t FillKeyMin = INT64_MAX, FillKeyMax = INT64_MIN;
   TCommitOrder Order;
-  int64_t SentCount = 0; // batches sent, the sequence of the next
-  bool LostSeen = false; // a connection was lost: nothing more is sent
-  int KeyColumn = -1;    // the key, tracked when there are several lanes
-  int Pending = 0;       // rows executed since the last batch
-  std::string CountSql;  // counts the table's rows; built once, also used on the worker
+  int64_t SentCount = 0;   // batches sent, the sequence of the next
+  bool LostSeen = false;   // a connection was lost (or the target is unusable): nothing more is sent
+  bool TargetGone = false; // the target cannot take rows (IsWholeTargetError)
+  bool StopSeen = false;   // the stop ended a batch: the rows not sent are not stored
+  int KeyColumn = -1;      // the key, tracked when there are several lanes
+  int Pending = 0;         // rows executed since the last batch
+  std::string CountSql;    // counts the table's rows; built once, also used on the worker
   bool Inserting = true;
   bool Updating = false;
   bool Upserting = false;

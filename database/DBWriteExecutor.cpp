@@ -180,11 +180,21 @@ void TDBWriteExecutor::TallyRowMatches(const std::vector<int64_t>& Each, int Fir
   }
 }
 
-EConnectionLost TDBWriteExecutor::LostAt(int Row, const std::exception& E) const {
+EConnectionLost TDBWriteExecutor::LostAt(int Row, const std::exception& E, bool CommitUnanswered) const {
   std::string Where = RowPosition ? RowPosition(Row) : std::string();
   if (Where.empty()) Where = "row index " + std::to_string(Row);
   const auto* D = dynamic_cast<const EDatabaseError*>(&E);
-  return EConnectionLost("Lost the connection to the server: " + std::string(E.what()) +
+  return EConnectionLost(
+      "Lost the connection to the server: " + std::string(E.what()) +
+          (CommitUnanswered ? "\r\nThe first row in doubt: " : "\r\nThe first row not stored: ") + Where,
+      D ? D->ErrorCode : 0);
+}
+
+ETargetUnusable TDBWriteExecutor::UnusableAt(int Row, const std::exception& E) const {
+  std::string Where = RowPosition ? RowPosition(Row) : std::string();
+  if (Where.empty()) Where = "row index " + std::to_string(Row);
+  const auto* D = dynamic_cast<const EDatabaseError*>(&E);
+  return ETargetUnusable("The target takes no more rows: " + std::string(E.what()) +
                              "\r\nThe first row not stored: " + Where,
                          D ? D->ErrorCode : 0);
 }

@@ -43,8 +43,12 @@ public:
   int64_t MultiMatchTableRows = 0; // the table rows those changed
   std::string MultiMatchFirst;     // where the first of them was
   // The writer rows (from, to: one past the last) that were sent or taken but are not stored
-  // because the connection was lost; in the order they were found.
+  // because the load ended early (the connection was lost, the target took no more rows, the
+  // stop ended their statement or came before they were sent); in the order they were found.
   std::vector<std::pair<int, int>> NotStored;
+  // The writer rows whose commit reached the server but whose answer was lost with the
+  // connection: the server may have stored them or not.
+  std::vector<std::pair<int, int>> InDoubt;
   // The source position of a writer row (may be empty).
   std::function<std::string(int Row)> RowPosition;
   // Rows this executor's statements have stored for good (committed, or sent to a table without
@@ -113,10 +117,16 @@ protected:
   static bool IsNullValue(const platform::db::Value& V) {
     return V.IsNull() || (V.Kind == platform::db::ValueKind::Text && V.Text == TSqlCreator::NullDateMark);
   }
-  // The loss of the connection, naming the first row of the load that was not stored.
-  EConnectionLost LostAt(int Row, const std::exception& E) const;
+  // The loss of the connection, naming the first row of the load that was not stored, or, when
+  // the commit of the rows from Row on went unanswered, the first row in doubt.
+  EConnectionLost LostAt(int Row, const std::exception& E, bool CommitUnanswered = false) const;
+  // An error of the whole target (IsWholeTargetError), naming the first row not stored.
+  ETargetUnusable UnusableAt(int Row, const std::exception& E) const;
   void NoteNotStored(int From, int To) {
     if (To > From) NotStored.emplace_back(From, To);
+  }
+  void NoteInDoubt(int From, int To) {
+    if (To > From) InDoubt.emplace_back(From, To);
   }
   void FirstRowsGo() {
     if (!BeforeFirstRows) return;

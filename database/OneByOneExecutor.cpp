@@ -57,6 +57,41 @@ bool TOneByOneExecutor::RowValueIsNull(int Column) const {
 
 void TOneByOneExecutor::Lost(const std::exception& E, int Row) {
   int First = Row;
+  // The transaction's COMMIT went out, or a row that is stored by its own statement: the server
+  // may have stored them.
+  const bool Doubt = Committing || (Row >= 0 && !UsesTransaction());
+  Committing = false;
+  for (const auto& S : Uncommitted) {
+    if (Doubt)
+      NoteInDoubt(S.Row, S.Row + 1);
+    else
+      NoteNotStored(S.Row, S.Row + 1);
+    if (First < 0 || S.Row < First) First = S.Row;
+  }
+  Uncommitted.clear();
+  if (Row >= 0) {
+    if (Doubt)
+      NoteInDoubt(Row, Row + 1);
+    else
+      NoteNotStored(Row, Row + 1);
+  }
+  if (First < 0) {
+    const auto* D = dynamic_cast<const EDatabaseError*>(&E);
+    throw EConnectionLost("Lost the connection to the server: " + std::string(E.what()),
+                          D ? D->ErrorCode : 0);
+  }
+  throw LostAt(First, E, Doubt);
+}
+
+void TOneByOneExecutor::TargetGone(const std::exception& E, int Row) {
+  TUniConnection* C = Query->Connection();
+  try {
+    if (UsesTransaction() && C->InTransaction()) C->Rollback();
+  } catch (const std::exception& X) {
+    TLog::GetGlobalLogger()->Debug(std::string("TOneByOneExecutor: rollback after an error of the target: ") +
+                                   X.what());
+  }
+  int First = Row;
   for (const auto& S : Uncommitted) {
     NoteNotStored(S.Row, S.Row + 1);
     if (First < 0 || S.Row < First) First = S.Row;
@@ -65,10 +100,9 @@ void TOneByOneExecutor::Lost(const std::exception& E, int Row) {
   if (Row >= 0) NoteNotStored(Row, Row + 1);
   if (First < 0) {
     const auto* D = dynamic_cast<const EDatabaseError*>(&E);
-    throw EConnectionLost("Lost the connection to the server: " + std::string(E.what()),
-                          D ? D->ErrorCode : 0);
+    throw ETargetUnusable("The target takes no more rows: " + std::string(E.what()), D ? D->ErrorCode : 0);
   }
-  throw LostAt(First, E);
+  throw UnusableAt(First, E);
 }
 
 void TOneByOneExecutor::SetValue(int, int Column, const std::string& Value) {
@@ -86,7 +120,9 @@ void TOneByOneExecutor::SetValue(int, int Column, const std::string& Value) {
 }
 
 void TOneByOneExecutor::Commit() {
+  Committing = true;
   Query->Connection()->Commit();
+  Committing = false;
   CommittedRows += static_cast<int64_t>(Uncommitted.size());
   // Each row is its own statement: its count says whether it matched table rows, and how many.
   if (Updating)
@@ -132,7 +168,11 @@ void TOneByOneExecutor::ExecuteRow(int Row) {
       Query->ExecSQL();
     } catch (const std::exception& E) {
       RaiseIfConnectionLost(E);
-      if (StopEnded(E)) throw StoppedAt(Row);
+      if (IsWholeTargetError(E)) TargetGone(E, Row);
+      if (StopEnded(E)) {
+        NoteNotStored(Row, Row + 1);
+        throw StoppedAt(Row);
+      }
       const auto* D = dynamic_cast<const EDatabaseError*>(&E);
       if (D && D->ErrorCode == TMysqlDBHelper::KeyGuardError && !InsertSql.empty()) {
         InsertAlone(); // raises when the row cannot be inserted either
@@ -168,14 +208,22 @@ void TOneByOneExecutor::ExecuteRow(int Row) {
   } catch (const ELoadStopped&) {
     AllDateText.clear();
     throw;
+  } catch (const ETargetUnusable&) {
+    AllDateText.clear();
+    throw;
   } catch (const std::exception& E) {
     if (IsConnectionLost(E)) {
       AllDateText.clear();
       // A row whose own statement went through is stored or kept for the commit, counted there.
       Lost(E, Done ? -1 : Row);
     }
+    if (IsWholeTargetError(E)) {
+      AllDateText.clear();
+      TargetGone(E, Done ? -1 : Row);
+    }
     if (StopEnded(E)) {
       AllDateText.clear();
+      if (!Done) NoteNotStored(Row, Row + 1);
       throw StoppedAt(Row);
     }
     if (Row <= 20 && !AllDateText.empty())
@@ -209,6 +257,8 @@ void TOneByOneExecutor::Finish() {
       Commit();
     } catch (const std::exception& E) {
       if (IsConnectionLost(E)) Lost(E, -1);
+      Committing = false;
+      if (IsWholeTargetError(E)) TargetGone(E, -1);
       throw;
     }
 }

@@ -6,6 +6,11 @@
 // When a failing row ended the server's transaction by itself (a deadlock), the rows already
 // sent in that transaction are gone on the server: they are sent again, and any that fails then
 // is reported, so no row is lost without a word.
+//
+// An error that no row can escape (the table dropped, a column gone, the right to write taken
+// away, a read-only server) ends the load at once: the open transaction is rolled back, and its
+// rows and the failing one are not stored. A COMMIT whose answer is lost with the connection
+// leaves the rows of its transaction in doubt.
 #include "database/DBWriteExecutor.h"
 
 #include <memory>
@@ -34,8 +39,13 @@ public:
 private:
   bool UsesTransaction() const;
   // The connection is gone at the writer's row Row (-1: at a commit): the rows of the open
-  // transaction and that row are not stored.
+  // transaction and that row are not stored; those of a transaction whose COMMIT was sent, or a
+  // row sent without a transaction, are in doubt.
   [[noreturn]] void Lost(const std::exception& E, int Row);
+  // The target can take no row (IsWholeTargetError) at the writer's row Row: the open transaction
+  // is rolled back, and its rows and that row are not stored.
+  [[noreturn]] void TargetGone(const std::exception& E, int Row);
+  bool Committing = false; // a COMMIT is on its way
   bool Updating = false;
   void Commit();
   // Sends the rows of the lost transaction again in a new one.

@@ -67,6 +67,7 @@ void TUniDBWriter::BeforeWork() {
   Unmatched = 0;
   Committed = 0;
   NotStored.clear();
+  InDoubt.clear();
   EmptyPending = false;
   Emptied = false;
   UpdateKeyNotUnique = false;
@@ -206,6 +207,7 @@ void TUniDBWriter::KeepCounts(TDBWriteExecutor& E) {
   Unmatched += E.UnmatchedRows;
   Committed += E.CommittedRows;
   NotStored.insert(NotStored.end(), E.NotStored.begin(), E.NotStored.end());
+  InDoubt.insert(InDoubt.end(), E.InDoubt.begin(), E.InDoubt.end());
 }
 
 void TUniDBWriter::ReportNotes(TDBWriteExecutor& E) {
@@ -318,9 +320,10 @@ int64_t TUniDBWriter::GetCommittedCount() {
   return Committed + (Executor ? Executor->CommittedRows : 0);
 }
 
-std::vector<std::pair<int, int>> TUniDBWriter::GetNotStoredRows() {
-  std::vector<std::pair<int, int>> All = NotStored;
-  if (Executor) All.insert(All.end(), Executor->NotStored.begin(), Executor->NotStored.end());
+namespace {
+
+// The ranges sorted, those that touch or overlap joined.
+std::vector<std::pair<int, int>> JoinedRanges(std::vector<std::pair<int, int>> All) {
   std::sort(All.begin(), All.end());
   std::vector<std::pair<int, int>> Out;
   for (const auto& R : All)
@@ -331,23 +334,41 @@ std::vector<std::pair<int, int>> TUniDBWriter::GetNotStoredRows() {
   return Out;
 }
 
-std::string TUniDBWriter::StoppedTargetNote(bool ConnectionLost) {
+} // namespace
+
+std::vector<std::pair<int, int>> TUniDBWriter::GetNotStoredRows() {
+  std::vector<std::pair<int, int>> All = NotStored;
+  if (Executor) All.insert(All.end(), Executor->NotStored.begin(), Executor->NotStored.end());
+  return JoinedRanges(std::move(All));
+}
+
+std::vector<std::pair<int, int>> TUniDBWriter::GetInDoubtRows() {
+  std::vector<std::pair<int, int>> All = InDoubt;
+  if (Executor) All.insert(All.end(), Executor->InDoubt.begin(), Executor->InDoubt.end());
+  return JoinedRanges(std::move(All));
+}
+
+std::string TUniDBWriter::EmptiedTableNote(bool RunStopped, bool ConnectionLost) {
   if (!Emptied) return "";
   const std::string Table = SqlCreator->GetQualifiedTableName();
+  const std::string Said =
+      "The Replace emptied the table " + Table + (RunStopped ? " before the run stopped" : "");
   if (!ConnectionLost && Query->Connection()) try {
       TUniQuery Q(Query->Connection());
       Q.SetSQL("select count(*) from " + Table);
       Q.Open();
       const std::string N = Q.Eof() ? std::string() : Q.Fields(0).AsString();
       Q.Close();
-      if (!N.empty())
-        return "The Replace emptied the table " + Table + " before the run stopped: it holds " + N +
-               " rows now";
+      if (!N.empty()) return Said + ": it holds " + N + " rows now";
     } catch (const std::exception& E) {
-      TLog::GetGlobalLogger()->Debug(std::string("TUniDBWriter.StoppedTargetNote: ") + E.what());
+      TLog::GetGlobalLogger()->Debug(std::string("TUniDBWriter.EmptiedTableNote: ") + E.what());
     }
-  return "The Replace emptied the table " + Table + " before the run stopped: it holds the " +
-         std::to_string(GetCommittedCount()) + " rows that this run stored, unless others wrote to it since";
+  int64_t Doubt = 0;
+  for (const auto& [From, To] : GetInDoubtRows())
+    Doubt += To - From;
+  return Said + ": it holds the " + std::to_string(GetCommittedCount()) + " rows that this run stored" +
+         (Doubt > 0 ? " and perhaps the " + std::to_string(Doubt) + " rows in doubt" : std::string()) +
+         ", unless others wrote to it since";
 }
 
 int TUniDBWriter::GetBatchErrorCount() {

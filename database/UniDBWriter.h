@@ -21,6 +21,7 @@ public:
   int64_t Unmatched = 0;                      // of the executors already finished in this load
   int64_t Committed = 0;                      // of the executors already finished in this load
   std::vector<std::pair<int, int>> NotStored; // of the executors already finished in this load
+  std::vector<std::pair<int, int>> InDoubt;   // of the executors already finished in this load
   // Whether no unique index of the table is the update key alone (known for MySQL tables): an
   // Update then counts each row's matches on its own.
   bool UpdateKeyNotUnique = false;
@@ -46,7 +47,8 @@ public:
   int64_t GetUnmatchedCount() override;
   int64_t GetCommittedCount() override;
   std::vector<std::pair<int, int>> GetNotStoredRows() override;
-  std::string StoppedTargetNote(bool ConnectionLost) override;
+  std::vector<std::pair<int, int>> GetInDoubtRows() override;
+  std::string EmptiedTableNote(bool RunStopped, bool ConnectionLost) override;
   bool TargetUntouched() override { return EmptyPending; }
   void DiscardUnsent() override;
   void AllRowsTaken() override;

@@ -9,6 +9,7 @@ void TConvertStatus::Start() {
   Stopped = false;
   Message.clear();
   ErrorMessage.clear();
+  TargetNote.clear();
   StartTick = TickMs();
   Fire(OnStart);
 }

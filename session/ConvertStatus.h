@@ -20,6 +20,9 @@ public:
   double EndTick = 0;
   std::string Message;      // the last run message
   std::string ErrorMessage; // the text of the last error
+  // What the run did to its target that the counts do not tell (a Replace that emptied its
+  // table, and the rows it holds now), set at the item's end; also among the messages.
+  std::string TargetNote;
   std::string SourceDesc;
   std::string DestDesc;
   // Set before Finish: the item ended because the run was stopped.

@@ -89,12 +89,17 @@ public:
   // Rows of the load stored for good so far (committed), -1 when the writer cannot tell.
   virtual int64_t GetCommittedCount() { return -1; }
   // The rows (from, to: one past the last, in the writer's numbering of RowPosition) that were
-  // written but are not stored because the connection to the target was lost; sorted, apart.
+  // written but are not stored because the load ended early (the connection to the target was
+  // lost, the target took no more rows, the stop ended their statement or came before they were
+  // sent); sorted, apart.
   virtual std::vector<std::pair<int, int>> GetNotStoredRows() { return {}; }
-  // After a run that stopped before its end: what the load had already done to its target that
-  // the user must know (a Replace that emptied its table, and how many rows the table holds),
-  // for the run's log; empty when nothing. ConnectionLost: the target cannot be asked.
-  virtual std::string StoppedTargetNote(bool /*ConnectionLost*/) { return ""; }
+  // The rows, numbered so, whose commit reached the target but whose answer was lost with the
+  // connection: the target may hold them or not; sorted, apart.
+  virtual std::vector<std::pair<int, int>> GetInDoubtRows() { return {}; }
+  // After a load that emptied its table (a Replace): that it did, and how many rows the table
+  // holds, for the run's log; empty when it did not. RunStopped: the run stopped before its end.
+  // ConnectionLost: the target cannot be asked.
+  virtual std::string EmptiedTableNote(bool /*RunStopped*/, bool /*ConnectionLost*/) { return ""; }
 
   // A load that changes its target only once the first rows go (a Replace empties its table
   // then) can still leave it as it was: whether nothing has reached the target yet.

@@ -31,10 +31,10 @@ TLogger* Global() {
 
 } // namespace
 
-std::string RowCountsText(int64_t Read, int64_t Stored, int64_t Failed, int64_t Unmatched,
-                          const std::string& TakenWord) {
-  return "Rows read: " + std::to_string(Read) + ", " + TakenWord + ": " + std::to_string(Stored) +
-         ", failed rows: " + std::to_string(Failed) + ", matched no key: " + std::to_string(Unmatched);
+std::string RowCountsText(const TRowAccount& A, const std::string& TakenWord) {
+  return "Rows read: " + std::to_string(A.Read()) + ", " + TakenWord + ": " + std::to_string(A.Stored) +
+         ", failed rows: " + std::to_string(A.Failed) + ", matched no key: " + std::to_string(A.Unmatched) +
+         (A.InDoubt > 0 ? ", in doubt: " + std::to_string(A.InDoubt) : std::string());
 }
 
 bool NotCreateEmptyExportFile() {
@@ -109,7 +109,7 @@ bool TIterativeConverter::Execute() {
     Count = 0;
     Status.Start();
     Status.StartTick = Began; // the wait counts
-    Status.Message = RowCountsText(0, 0, 0, 0);
+    Status.Message = RowCountsText(TRowAccount());
     Status.Fire(Status.OnMessage);
     Status.Stopped = true;
     Status.Finish();
@@ -265,6 +265,7 @@ void TGridDataConverter::StartConvert() {
   CommittedBefore = DataWriter->GetCommittedCount();
   EmptyRows = 0;
   ConnectionLost = false;
+  TargetGone = false;
   Discarded = false;
   TLog::GetGlobalLogger()->Debug("TGridDataConverter.StartConvert DataReader.GotoIndex");
   if (DataReader->GetRowCount() > 0) DataReader->GotoIndex(0);
@@ -272,7 +273,7 @@ void TGridDataConverter::StartConvert() {
 }
 
 void TGridDataConverter::FinishConvertLoop() {
-  if (ConnectionLost) return; // nothing more reaches the server
+  if (ConnectionLost || TargetGone) return; // nothing more reaches the server
   if (GetStopped() && DataWriter->TargetUntouched()) {
     // Stopped before any row reached the target: the rows taken so far are not sent, and the
     // target stays as it was.
@@ -300,7 +301,7 @@ void TGridDataConverter::FinishConvertLoop() {
       Status.ConvertedCount = 0; // the first rows went nowhere
       throw;
     } catch (const std::exception& E) {
-      if (!IsConnectionLost(E)) throw;
+      if (!EndsTheLoad(E)) throw;
       HandleConnectionLost(E);
       return;
     }
@@ -324,12 +325,18 @@ void TGridDataConverter::HandleLoadStopped(const ELoadStopped& E) {
   Global()->Debug(std::string("TGridDataConverter: ") + E.what());
 }
 
+bool TGridDataConverter::EndsTheLoad(const std::exception& E) {
+  return IsConnectionLost(E) || IsWholeTargetError(E);
+}
+
 void TGridDataConverter::HandleConnectionLost(const std::exception& E) {
-  ConnectionLost = true;
+  const bool Lost = IsConnectionLost(E);
+  (Lost ? ConnectionLost : TargetGone) = true;
   Stopped = true;
   Status.ErrorMessage = std::string(E.what()) +
-                        "\r\nThe run stops: nothing more can reach the server. The rows counted as "
-                        "stored below are those the server committed.";
+                        (Lost ? "\r\nThe run stops: nothing more can reach the server."
+                              : "\r\nThe run stops: no row can be stored in the target.") +
+                        " The rows counted as stored below are those the server committed.";
   Status.Fire(Status.OnError);
   Global()->Error(E.what());
 }
@@ -353,18 +360,37 @@ void TGridDataConverter::Say(const std::string& Text) {
   Status.Fire(Status.OnMessage);
 }
 
-int64_t TGridDataConverter::ReportNotStoredRows() {
-  int64_t Lost = 0;
-  for (const auto& [From, To] : DataWriter->GetNotStoredRows()) {
-    Lost += To - From;
-    std::string Where = WriterRowPosition(From);
-    if (Where.empty()) Where = "row index " + std::to_string(From);
-    const int Last = WriterSourceRow(To - 1);
-    if (To - From > 1 && Last >= 0) Where += " to Row " + std::to_string(Last);
-    Say("Not stored, lost with the connection: " + Where + " (" + std::to_string(To - From) +
-        (To - From == 1 ? " row)" : " rows)"));
+std::string TGridDataConverter::RangeText(int From, int To) const {
+  std::string Where = WriterRowPosition(From);
+  if (Where.empty()) Where = "row index " + std::to_string(From);
+  const int Last = WriterSourceRow(To - 1);
+  if (To - From > 1 && Last >= 0) Where += " to Row " + std::to_string(Last);
+  return Where + " (" + std::to_string(To - From) + (To - From == 1 ? " row)" : " rows)");
+}
+
+void TGridDataConverter::ReportUnstoredRows(int64_t& NotStored, int64_t& InDoubt) {
+  const char* Why = ConnectionLost ? "lost with the connection"
+                    : TargetGone   ? "the target took no more rows"
+                    : LoadStopped  ? "the run stopped before the server stored them"
+                                   : "the load ended before the server stored them";
+  // In the order of the rows, whichever kind each range is.
+  struct TRange {
+    int From, To;
+    bool Doubt;
+  };
+  std::vector<TRange> All;
+  for (const auto& [From, To] : DataWriter->GetNotStoredRows())
+    All.push_back({From, To, false});
+  for (const auto& [From, To] : DataWriter->GetInDoubtRows())
+    All.push_back({From, To, true});
+  std::sort(All.begin(), All.end(), [](const TRange& A, const TRange& B) { return A.From < B.From; });
+  NotStored = InDoubt = 0;
+  for (const TRange& R : All) {
+    (R.Doubt ? InDoubt : NotStored) += R.To - R.From;
+    Say((R.Doubt ? std::string("In doubt (the server may have stored them; look before loading them again): ")
+                 : std::string("Not stored, ") + Why + ": ") +
+        RangeText(R.From, R.To));
   }
-  return Lost;
 }
 
 bool TGridDataConverter::ReportUnreadRows(bool CountThem) {
@@ -393,18 +419,23 @@ bool TGridDataConverter::ReportUnreadRows(bool CountThem) {
 }
 
 void TGridDataConverter::ReportRowCounts() {
-  // Every row read is accounted for: stored, failed (into the bad-row file), or matched nothing.
-  const int64_t Unmatched = DataWriter->GetUnmatchedCount() - UnmatchedBefore;
-  int64_t Read = Count;
+  // Every row read is accounted for: stored, failed (into the bad-row file), matched nothing, or
+  // in doubt. The rows that reached neither the target nor the bad-row file are named and do not
+  // count as read.
+  TRowAccount A;
+  A.Unmatched = DataWriter->GetUnmatchedCount() - UnmatchedBefore;
   bool EndedEarly = GetStopped();
-  if (ConnectionLost || LoadStopped) {
-    // Only what the server committed is stored; the rows of the batches lost with the
-    // connection are not, and they are named so that they can be loaded again: the run ends at
-    // them, they do not count as read. Rows whose statement the stop ended are not stored either.
+  const bool LoadEnded = ConnectionLost || TargetGone || LoadStopped;
+  if (LoadEnded) {
+    // Only what the server committed is stored; rows whose statement the stop ended are not.
     const int64_t Committed = DataWriter->GetCommittedCount();
     if (Committed >= 0 && CommittedBefore >= 0)
       Status.ConvertedCount = static_cast<int>(Committed - CommittedBefore);
-    Read -= ReportNotStoredRows();
+  }
+  int64_t NotStored = 0;
+  ReportUnstoredRows(NotStored, A.InDoubt);
+  if (LoadEnded) {
+    // The run ends at them: the user goes on from the first row not read.
     try {
       ReportUnreadRows(false);
     } catch (const std::exception& E) {
@@ -419,24 +450,36 @@ void TGridDataConverter::ReportRowCounts() {
       Global()->Debug(std::string("TGridDataConverter.ReportRowCounts: ") + E.what());
     }
   }
-  if (EndedEarly) {
-    const std::string Note = DataWriter->StoppedTargetNote(ConnectionLost);
-    if (!Note.empty()) Say(Note);
+  // A Replace that emptied its table says so when the table does not simply hold the rows read
+  // now: the run ended early, rows failed, or none was stored.
+  Status.TargetNote.clear();
+  if (EndedEarly || ((!IsNTo1() || ConvertItem->DestOptions->IsLastItem) &&
+                     (Status.ErrorCount > 0 || Status.ConvertedCount - A.Unmatched <= 0))) {
+    Status.TargetNote = DataWriter->EmptiedTableNote(EndedEarly, ConnectionLost);
+    if (!Status.TargetNote.empty()) Say(Status.TargetNote);
   }
-  if (Unmatched > 0) {
-    Status.ConvertedCount = static_cast<int>(std::max<int64_t>(0, Status.ConvertedCount - Unmatched));
-    Status.Message = std::to_string(Unmatched) + " rows matched no key";
-    Status.Fire(Status.OnMessage);
+  if (A.Unmatched > 0) {
+    Status.ConvertedCount = static_cast<int>(std::max<int64_t>(0, Status.ConvertedCount - A.Unmatched));
+    Say(std::to_string(A.Unmatched) + " rows matched no key");
   }
-  if (LoadStopped) {
-    const int64_t NotStored = Read - Status.ConvertedCount - Status.ErrorCount - Unmatched;
-    if (NotStored > 0) {
-      Status.Message = std::to_string(NotStored) + " rows read were not stored: " + LoadStoppedNote;
-      Status.Fire(Status.OnMessage);
-    }
+  A.Stored = Status.ConvertedCount;
+  A.Failed = Status.ErrorCount;
+  // Rows taken from the source that no writer range names and that are in neither the target nor
+  // the bad-row file (a script that was not written, rows dropped unsent): said, and not read.
+  const int64_t Unplaced = Count - NotStored - A.Read();
+  if (Unplaced > 0) {
+    const std::string Word = DataWriter->TakenRowsWord();
+    std::string Why = LoadStopped ? LoadStoppedNote : std::string();
+    if (Why.empty() && (Discarded || DataWriter->TargetUntouched())) Why = "nothing reached the target";
+    Say("Not " + Word + ": " + std::to_string(Unplaced) + (Unplaced == 1 ? " row" : " rows") +
+        " taken from the source reached neither the target nor the bad-row file" +
+        (Why.empty() ? std::string() : " (" + Why + ")") +
+        (Unplaced == 1 ? ", and does not count as read" : ", and do not count as read"));
+  } else if (Unplaced < 0) {
+    Global()->Debug("TGridDataConverter.ReportRowCounts: " + std::to_string(-Unplaced) +
+                    " rows counted more than were taken");
   }
-  Status.Message =
-      RowCountsText(Read, Status.ConvertedCount, Status.ErrorCount, Unmatched, DataWriter->TakenRowsWord());
+  Status.Message = RowCountsText(A, DataWriter->TakenRowsWord());
   Status.Fire(Status.OnMessage);
   CountsReported = true;
 }
@@ -504,7 +547,7 @@ void TGridDataConverter::EndConvert() {
   if (!IsNTo1() || ConvertItem->DestOptions->IsLastItem) {
     TLog::GetGlobalLogger()->Debug("TGridDataConverter.EndConvert DataWriter.AfterWork");
     OpenWriter = nullptr;
-    if (!ConnectionLost) {
+    if (!ConnectionLost && !TargetGone) {
       // A stop may end the last statements of the load as well. Batches still out on other
       // connections after a stop are settled here: one whose rows failed is reported as any
       // failed batch.
@@ -515,13 +558,17 @@ void TGridDataConverter::EndConvert() {
       } catch (const EBatchRowsFailed& E) {
         if (!LoadStopped) throw;
         HandleWriteError(E);
+      } catch (const std::exception& E) {
+        // The last commit may meet the lost connection or an error of the whole target.
+        if (!EndsTheLoad(E)) throw;
+        HandleConnectionLost(E);
       }
     } else {
       try {
         DataWriter->AfterWork();
       } catch (const std::exception& E) {
-        // The connection is gone: what is left of the load goes with it.
-        Global()->Debug(std::string("TGridDataConverter.EndConvert after the lost connection: ") + E.what());
+        // The connection or the target is gone: what is left of the load goes with it.
+        Global()->Debug(std::string("TGridDataConverter.EndConvert after the load ended: ") + E.what());
       }
     }
   }
@@ -635,7 +682,7 @@ void TGridDataConverter::ConvertOneRecord() {
   } catch (const ELoadStopped& E) {
     HandleLoadStopped(E);
   } catch (const std::exception& E) {
-    if (IsConnectionLost(E)) {
+    if (EndsTheLoad(E)) {
       HandleConnectionLost(E);
       return;
     }

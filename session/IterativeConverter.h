@@ -102,9 +102,14 @@ public:
   bool IsTotalRowsUnknown() override;
   void CalcTotalRows() override;
 
-  // The connection of the load is gone: the run stops there, counting what was committed.
+  // The connection of the load is gone, or its target can take no row (the table dropped, a
+  // column gone, the right to write taken away, a read-only server): the run stops there,
+  // counting what was committed.
   void HandleConnectionLost(const std::exception& E);
   bool ConnectionLost = false;
+  bool TargetGone = false;
+  // Whether E ends the load as a lost connection does (HandleConnectionLost takes it).
+  static bool EndsTheLoad(const std::exception& E);
   // The rows taken were dropped unsent: the run stopped before any reached the target.
   bool Discarded = false;
   // The stop ended a statement of the load that waited on the server: nothing more is sent.
@@ -121,9 +126,11 @@ public:
   // so that a run whose last item failed or was stopped still finishes its load exactly once.
   TDataWriter* OpenWriter = nullptr;
   void FinishOpenLoad();
-  // The run's log gets the item's row accounting: read = stored + failed + matched no key. A run
-  // that ended early says first where it ended: the rows a lost connection took (which do not
-  // count as read), the first row not read, and what a Replace had done to its table.
+  // The run's log gets the item's row accounting: read = stored + failed + matched no key + in
+  // doubt, at every end. A run that ended early says first where it ended: the rows that reached
+  // neither the target nor the bad-row file (lost with the connection, kept back by the stop or
+  // by an error of the whole target, in a script that was not written), which do not count as
+  // read, the rows in doubt, the first row not read; and what a Replace did to its table.
   void ReportRowCounts();
   void EndConvertFailed() override;
   // The item's accounting went to the log (its counts are the item's own, not an earlier one's).
@@ -152,8 +159,12 @@ private:
   // The source position of a row that the writer numbered Row, and its source row (-1: unknown).
   std::string WriterRowPosition(int Row) const;
   int WriterSourceRow(int Row) const;
-  // Names the rows that the lost connection took, range by range; their number.
-  int64_t ReportNotStoredRows();
+  // Names, range by range in the order of the rows, the rows that the early end of the load kept
+  // from the target and those whose commit went unanswered; the number of each.
+  void ReportUnstoredRows(int64_t& NotStored, int64_t& InDoubt);
+  // Writer rows From to To (one past the last) as the log names them: where the first is, and
+  // the last when there are several.
+  std::string RangeText(int From, int To) const;
   // After a run that ended before the source's end: names the first row not read and, when
   // CountThem is set, says how many rows were not read (the source is read to its end for it).
   // False when every row was read.
@@ -161,10 +172,23 @@ private:
   void Say(const std::string& Text);
 };
 
-// The accounting line of an item in the run's log: read = stored + failed + matched no key
+// What became of the rows an item read: stored in the target (or written to a script), failed
+// (into the bad-row file), matched no key, or in doubt (their commit went unanswered). The rows
+// read are these together: rows that reached neither the target nor the bad-row file are named
+// in the log apart and do not count as read, so that a run resumed from the first of them
+// completes the table.
+struct TRowAccount {
+  int64_t Stored = 0;
+  int64_t Failed = 0;
+  int64_t Unmatched = 0;
+  int64_t InDoubt = 0;
+  int64_t Read() const { return Stored + Failed + Unmatched + InDoubt; }
+};
+
+// The accounting line of an item in the run's log, the one text for every end of a run:
+// "Rows read: R, stored: S, failed rows: F, matched no key: U", with ", in doubt: D" when D > 0
 // ("written" instead of "stored" for a script, whose rows the server may still refuse).
-std::string RowCountsText(int64_t Read, int64_t Stored, int64_t Failed, int64_t Unmatched,
-                          const std::string& TakenWord = "stored");
+std::string RowCountsText(const TRowAccount& A, const std::string& TakenWord = "stored");
 
 // From "config.ini", section "DBExport", key NotCreateEmptyExportFile; read on first use.
 bool NotCreateEmptyExportFile();

@@ -49,6 +49,8 @@ void TProgressConvertOutputer::OnStatusFinish() {
   std::string Notice = Status->Stopped ? "Stopped.    " : "";
   if (!Status->ErrorMessage.empty()) Notice += "Error, please see log.    ";
   Notice += Status->Message;
+  // The counts alone would hide that a Replace emptied the table.
+  if (!Status->TargetNote.empty()) Notice += "    " + Status->TargetNote;
   if (!Notice.empty()) Monitor->SetStatusText(Notice);
 }
 

@@ -20,6 +20,47 @@ public:
   using EDatabaseError::EDatabaseError;
 };
 
+// An error that no row can escape: the target table or its database is gone, a column of the load
+// is gone, the right to write the table was taken away, the server or the table is read-only.
+// Every later row would fail alike, so a load stops at once, as at a lost connection, instead
+// of failing the rows one by one.
+class ETargetUnusable : public EDatabaseError {
+public:
+  using EDatabaseError::EDatabaseError;
+};
+
+// Whether a provider error number says that the load's target cannot take any row, whatever the
+// row holds (MySQL and MariaDB numbers). A value a column refuses, a duplicate key, a lock that
+// timed out are errors of single rows and are not among them.
+inline bool IsWholeTargetErrorCode(int Code) {
+  switch (Code) {
+  case 1036: // the table is read only
+  case 1044: // access denied to the database
+  case 1049: // unknown database
+  case 1054: // unknown column
+  case 1099: // the table is locked with a READ lock
+  case 1114: // the table is full
+  case 1142: // command denied for the table
+  case 1143: // command denied for a column
+  case 1146: // the table does not exist
+  case 1290: // the server runs with --read-only (or another option that forbids the statement)
+  case 1356: // a view that names tables or columns that are gone
+  case 1471: // the target is not insertable (a view)
+  case 1792: // a read-only transaction
+  case 1836: // the server is in read-only mode
+    return true;
+  default:
+    return false;
+  }
+}
+
+// Whether an error raised by a statement means that the target cannot take any row.
+inline bool IsWholeTargetError(const std::exception& E) {
+  if (dynamic_cast<const ETargetUnusable*>(&E)) return true;
+  const auto* D = dynamic_cast<const EDatabaseError*>(&E);
+  return D && IsWholeTargetErrorCode(D->ErrorCode);
+}
+
 // Whether a provider error number says the connection is gone (MySQL and MariaDB numbers).
 inline bool IsConnectionLostCode(int Code) {
   switch (Code) {

@@ -403,7 +403,7 @@ protected:
                                     << "long.csv\nHeader=1\nDestTable=" << Table << "\nLoadType=0\n";
   }
   std::string Command() const {
-    return "env XDG_CONFIG_HOME=" + Quote(Dir + "config") + " " + Quote(TABULON_EXE) +
+    return "env XDG_CONFIG_HOME=" + Quote(Dir + "config") + " " + Quote(ProgramUnderTest()) +
            " session=" + Quote(Dir + "long.xlf") + " logfile=" + Quote(LogFile) + LogonArgs();
   }
   int Count() { return std::stoi(Select(*Conn, "select count(*) from `" + Table + "`").front()); }
@@ -620,6 +620,17 @@ std::vector<long> CountsOf(const std::string& Log) {
   return {std::stol(M[1]), std::stol(M[2]), std::stol(M[3])};
 }
 
+// The whole accounting line of a run's log: read, stored, failed, matched no key and in doubt (0
+// when the line does not name it); all -1 when there is none.
+std::vector<long> AccountOf(const std::string& Log) {
+  static const std::regex Line(
+      R"(Rows read: (\d+), (?:stored|written): (\d+), failed rows: (\d+), matched no key: (\d+)(?:, in doubt: (\d+))?)");
+  std::smatch M;
+  if (!std::regex_search(Log, M, Line)) return {-1, -1, -1, -1, -1};
+  return {std::stol(M[1]), std::stol(M[2]), std::stol(M[3]), std::stol(M[4]),
+          M[5].matched ? std::stol(M[5]) : 0};
+}
+
 // The server's ids of the connections that process Pid holds to the test MariaDB: its sockets'
 // local ports, as the server lists them in the host column.
 std::vector<std::string> ConnectionsOf(TUniConnection& Conn, int Pid) {
@@ -705,6 +716,36 @@ TEST_F(LongRun, ReplaceOfNoRowsEmptiesTheTable) {
   TProgramResult R = Run(Dir + "empty.xlf");
   EXPECT_EQ(R.Code, 0) << Log();
   EXPECT_EQ(Count(), 0) << Log();
+}
+
+// A Replace whose rows fail says at its end that it emptied the table and how many rows the table
+// holds now: rows that fail before they reach the server (text for an integer column), rows the
+// server refuses (a value too long), or some of each.
+TEST_F(CmdLineRun, AReplaceThatStoresNothingSaysItEmptiedTheTable) {
+  const std::string Emptied = "The Replace emptied the table `" + test_env::ReadMysqlServer().Database +
+                              "`.`" + Table + "`: it holds ";
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Lines;
+    int Holds;
+  } Cases[] = {
+      {"text for an integer column", {"id;name", "one;a", "two;b", "three;c"}, 0},
+      {"values too long", {"id;name", "1;far too long", "2;far too long"}, 0},
+      {"some of each", {"id;name", "1;a", "two;b", "3;far too long", "4;d"}, 2},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Create("id INT PRIMARY KEY, name VARCHAR(5)");
+    Conn->ExecSQL("INSERT INTO `" + Table + "` VALUES (900001, 'old'), (900002, 'old')");
+    WriteLines(Dir + "replace.csv", C.Lines);
+    std::ofstream(Dir + "replace.xlf")
+        << "[Load]\nConvertType=ExcelToTable\nSourceFile=" << Dir
+        << "replace.csv\nHeader=1\nDestTable=" << Table << "\nLoadType=1\nErrorsToAllow=0\n";
+    fs::remove(LogFile);
+    EXPECT_EQ(Run(Dir + "replace.xlf").Code, 1) << Log();
+    EXPECT_EQ(Select(*Conn, "select count(*) from `" + Table + "`"), Rows{std::to_string(C.Holds)});
+    EXPECT_EQ(Occurrences(Log(), Emptied + std::to_string(C.Holds) + " rows now\n"), 1u) << Log();
+  }
 }
 
 // Replace on a table that another table references: a foreign key that would delete or change
@@ -829,6 +870,8 @@ TEST_F(LongRun, LostConnectionStopsTheRunAndCountsWhatWasCommitted) {
   EXPECT_GE(Counts[0], Stored) << L;
   EXPECT_LT(Counts[0], RowCount) << L;
   EXPECT_EQ(Counts[2], 0) << L;
+  const std::vector<long> A = AccountOf(L);
+  EXPECT_EQ(A[0], A[1] + A[2] + A[3] + A[4]) << L;
   EXPECT_TRUE(Has(L, "Lost the connection to the server")) << L;
   // The file's rows are its header and one row per id: the rows before the first not stored are
   // all stored (batches on other connections may have stored some after it as well).
@@ -965,9 +1008,14 @@ TEST_F(LongRun, SqlFileThatCannotBeWrittenLeavesThePreviousOne) {
   for (const auto& F : fs::directory_iterator(Dir))
     EXPECT_EQ(F.path().filename().string().find(".tabulon-"), std::string::npos) << F.path();
   EXPECT_EQ(Count(), 0);
-  // The run still gives its accounting: the rows read, and none in a script.
-  static const std::regex Counts(R"(Rows read: [1-9]\d*, written: 0, failed rows: 0)");
-  EXPECT_TRUE(std::regex_search(L, Counts)) << L;
+  // The run still gives its accounting, which adds up: no row is in a script, and the rows taken
+  // from the source are said to be in none.
+  EXPECT_EQ(AccountOf(L), (std::vector<long>{0, 0, 0, 0, 0})) << L;
+  static const std::regex NotWritten(
+      R"(Not written: [1-9]\d* rows taken from the source reached neither the )"
+      R"(target nor the bad-row file \(nothing reached the target\), and do not )"
+      R"(count as read)");
+  EXPECT_TRUE(std::regex_search(L, NotWritten)) << L;
   EXPECT_TRUE(Has(L, "Total Convert Records: 0\n")) << L;
 }
 
@@ -1057,8 +1105,12 @@ TEST_F(LongRun, SqlFileStoppedOrKilledNeverTakesTheTargetsName) {
     EXPECT_TRUE(Has(L, "] Stopped\n")) << L;
     EXPECT_TRUE(Has(L, "The SQL file \"" + Script + "\" is not written")) << L;
     EXPECT_TRUE(Has(L, std::string("Stopped by ") + C.Name + " after 0 records")) << L;
-    static const std::regex Counts(R"(Rows read: [1-9]\d*, written: 0, failed rows: 0)");
-    EXPECT_TRUE(std::regex_search(L, Counts)) << L;
+    EXPECT_EQ(AccountOf(L), (std::vector<long>{0, 0, 0, 0, 0})) << L;
+    static const std::regex NotWritten(
+        R"(Not written: [1-9]\d* rows taken from the source reached neither the )"
+        R"(target nor the bad-row file \(nothing reached the target\), and do not )"
+        R"(count as read)");
+    EXPECT_TRUE(std::regex_search(L, NotWritten)) << L;
   }
   // The killed run's file is removed by the next run, which says so; a file of a process that
   // lives is not.
@@ -1220,7 +1272,8 @@ TEST_F(LongRun, StopSignalsEndAStatementThatWaitsOnALockedTable) {
 
 // The table is locked while the run is under way: its batches wait, on every connection of the
 // load. SIGTERM ends them at once; the rows stored before stay, the rows of the batches it ended
-// are named as not stored, and the counts add up to the rows read.
+// (and those not sent yet) are named as not stored, range by range, and do not count as read:
+// the accounting line adds up, and every row before the first not read is stored or named.
 TEST_F(LongRun, SigtermEndsBatchesWaitingOnATableLockedMidRun) {
   TBackgroundRun R(Dir, Command());
   ASSERT_GT(R.Pid, 0);
@@ -1241,14 +1294,29 @@ TEST_F(LongRun, SigtermEndsBatchesWaitingOnATableLockedMidRun) {
   EXPECT_LT(Took, std::chrono::seconds(10)) << L;
   const int Stored = Count();
   EXPECT_EQ(Stored, Before) << "nothing arrived after the stop";
-  const std::vector<long> Counts = CountsOf(L);
-  EXPECT_EQ(Counts[1], Stored) << L;
-  EXPECT_EQ(Counts[2], 0) << L;
-  EXPECT_GT(Counts[0], Stored) << "the rows of the batches that waited were read" << L;
-  EXPECT_TRUE(
-      Has(L, std::to_string(Counts[0] - Stored) +
-                 " rows read were not stored: the stop ended the statement that sent them (the first: "))
-      << L;
+  const std::vector<long> A = AccountOf(L);
+  EXPECT_EQ(A[1], Stored) << L;
+  EXPECT_EQ(A[2], 0) << L;
+  EXPECT_EQ(A[0], A[1] + A[2] + A[3] + A[4]) << L;
+  EXPECT_FALSE(Has(L, "rows read were not stored")) << L;
+  const std::string Desc = "From File: " + Dir + "long\\.csv Sheet long Row ";
+  const std::regex Range("Not stored, the run stopped before the server stored them: " + Desc +
+                         "(\\d+)(?: to Row (\\d+))? \\((\\d+) rows?\\)");
+  long Named = 0;
+  for (std::sregex_iterator I(L.begin(), L.end(), Range), E; I != E; ++I) {
+    const long From = std::stol((*I)[1]) - 1;
+    const long To = (*I)[2].matched ? std::stol((*I)[2]) - 1 : From;
+    EXPECT_EQ(To - From + 1, std::stol((*I)[3])) << L;
+    Named += To - From + 1;
+    EXPECT_EQ(Select(*Conn, "select count(*) from `" + Table + "` where id between " + std::to_string(From) +
+                                " and " + std::to_string(To)),
+              Rows{"0"})
+        << L;
+  }
+  EXPECT_GT(Named, 0) << "the rows of the batches that waited were named" << L;
+  std::smatch Unread;
+  ASSERT_TRUE(std::regex_search(L, Unread, std::regex("The first row not read: " + Desc + "(\\d+)"))) << L;
+  EXPECT_EQ(Stored + Named, std::stol(Unread[1]) - 2) << L;
   EXPECT_TRUE(
       Has(L, "Stopped by SIGTERM after " + std::to_string(Stored) + " records, 0 rows can not convert."))
       << L;
@@ -1306,15 +1374,220 @@ TEST_F(LongRun, AServerThatStopsAnsweringEndsTheRunAtItsTimeoutOrAtSigterm) {
                          "conf.ini [App]"))
           << L;
     // The rows counted as stored are those whose commit the server answered. A commit that was
-    // on its way when the network fell silent may have reached the server unanswered: the
-    // program cannot ask, counts that batch among the rows not stored, and the table holds it
-    // (a known gap: the log should say that those rows may be stored).
-    const long Counted = CountsOf(L)[1];
-    EXPECT_TRUE(Counted == Stored || (Counted < Stored && Has(L, "Not stored, lost with the connection")))
-        << Counted << " counted, " << Stored << " in the table\n"
+    // on its way when the network fell silent may have reached the server unanswered: its rows
+    // are counted in doubt, and the table holds them or not, all of them or none.
+    const std::vector<long> A = AccountOf(L);
+    const long Counted = A[1];
+    EXPECT_EQ(A[0], A[1] + A[2] + A[3] + A[4]) << L;
+    EXPECT_TRUE(Counted == Stored || (A[4] > 0 && Counted + A[4] == Stored))
+        << Counted << " counted, " << A[4] << " in doubt, " << Stored << " in the table\n"
         << L;
     if (C.Signal)
       EXPECT_TRUE(Has(L, "Stopped by SIGTERM after " + std::to_string(Counted) + " records")) << L;
+  }
+}
+
+// The network falls silent right after a batch's COMMIT reached the server: the server stores the
+// batch, and its answer never arrives. The run ends at its timeout naming those rows as in doubt,
+// apart from the rows not stored, and counts them apart in its accounting line, which adds up;
+// the table holds the rows counted as stored and, all of them, the rows in doubt: a user who
+// resumed from the first row in doubt without looking would load them twice.
+TEST_F(LongRun, ABatchWhoseCommitAnswerIsLostIsNamedInDoubt) {
+  const test_env::MysqlServer M = test_env::ReadMysqlServer();
+  if (M.Host.empty()) GTEST_SKIP() << "the test MariaDB is reached through a socket, not TCP";
+  fs::create_directories(Dir + "config/tabulon");
+  std::ofstream(Dir + "config/tabulon/conf.ini") << "[App]\nServerTimeout=2\n";
+  const std::string Desc = "From File: " + Dir + "long\\.csv Sheet long Row ";
+  struct TCase {
+    const char* Name;
+    const char* Columns;
+    int ErrorsToAllow;
+  } Cases[] = {
+      // Under an error limit the batches go one after the other on one connection; without one,
+      // side by side on several.
+      {"batches on one connection", "id INT PRIMARY KEY, name VARCHAR(30)", 50},
+      {"batches side by side", "id INT PRIMARY KEY, name VARCHAR(30)", 0},
+      // A large object goes one row at a time, committed every so many rows.
+      {"one row at a time", "id INT PRIMARY KEY, name BLOB", 0},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Create(C.Columns);
+    fs::remove(LogFile);
+    std::ofstream(Dir + "long.xlf") << "[Load]\nConvertType=ExcelToTable\nSourceFile=" << Dir
+                                    << "long.csv\nHeader=1\nDestTable=" << Table
+                                    << "\nLoadType=0\nErrorsToAllow=" << C.ErrorsToAllow << "\n";
+    program_run::TStallingProxy Proxy(M.Host, M.Port);
+    std::string Cmd = Command();
+    const std::string Port = " mysql_port=" + std::to_string(M.Port);
+    Cmd.replace(Cmd.find(Port), Port.size(), " mysql_port=" + std::to_string(Proxy.Port()));
+    TBackgroundRun R(Dir, Cmd);
+    ASSERT_GT(R.Pid, 0);
+    for (int I = 0; I < 3000 && Count() == 0; ++I)
+      ::usleep(10000);
+    Proxy.StallAfterCommit();
+    const int Code = R.Wait();
+    const std::string L = Log();
+    ASSERT_TRUE(Proxy.CommitSwallowed()) << L;
+    EXPECT_EQ(Code, 1) << L;
+    EXPECT_TRUE(Has(L, "Lost the connection to the server")) << L;
+    const std::regex Doubt(
+        "In doubt \\(the server may have stored them; look before loading them again\\): " + Desc +
+        "(\\d+)(?: to Row (\\d+))? \\((\\d+) rows?\\)");
+    std::smatch D;
+    ASSERT_TRUE(std::regex_search(L, D, Doubt)) << L;
+    // As ids: the file's row N holds id N - 1.
+    const long From = std::stol(D[1]) - 1, To = D[2].matched ? std::stol(D[2]) - 1 : From,
+               InDoubt = std::stol(D[3]);
+    EXPECT_EQ(To - From + 1, InDoubt) << L;
+    EXPECT_EQ(Select(*Conn, "select count(*) from `" + Table + "` where id between " + std::to_string(From) +
+                                " and " + std::to_string(To)),
+              Rows{std::to_string(InDoubt)})
+        << "the server stored the batch whose answer was lost\n"
+        << L;
+    const std::vector<long> A = AccountOf(L);
+    EXPECT_EQ(A[4], InDoubt) << L;
+    EXPECT_EQ(A[0], A[1] + A[2] + A[3] + A[4]) << L;
+    EXPECT_EQ(A[1] + InDoubt, Count()) << "the table holds the rows counted as stored and those in doubt\n"
+                                       << L;
+    // Every row before the range is stored, and none after it: the rows counted as stored are
+    // those before it.
+    EXPECT_EQ(Select(*Conn, "select count(*) from `" + Table + "` where id < " + std::to_string(From)),
+              Rows{std::to_string(From - 1)});
+    EXPECT_EQ(A[1], From - 1) << L;
+    EXPECT_EQ(Select(*Conn, "select count(*) from `" + Table + "` where id > " + std::to_string(To)),
+              Rows{"0"});
+    EXPECT_TRUE(Has(L, "Total Convert Records: " + std::to_string(A[1]) + "\n")) << L;
+    // The rows after the range are named as not stored, up to the first row not read.
+    const std::regex NotStored("Not stored, lost with the connection: " + Desc +
+                               "(\\d+)(?: to Row (\\d+))? \\((\\d+) rows?\\)");
+    long Named = 0;
+    for (std::sregex_iterator I(L.begin(), L.end(), NotStored), E; I != E; ++I) {
+      EXPECT_GT(std::stol((*I)[1]) - 1, To) << L;
+      Named += std::stol((*I)[3]);
+    }
+    std::smatch Unread;
+    ASSERT_TRUE(std::regex_search(L, Unread, std::regex("The first row not read: " + Desc + "(\\d+)"))) << L;
+    EXPECT_EQ(A[1] + InDoubt + Named, std::stol(Unread[1]) - 2) << L;
+  }
+}
+
+// An error that no row can escape, from a second connection while the run is under way (the table
+// dropped, a column of the load dropped, the right to insert taken away), ends the run at once as
+// a lost connection does: one message names the cause, nothing goes to the bad-row file, the rows
+// not stored are named range by range and do not count as read, the rows stored are those before
+// the first row not stored, and the exit code is 1. Each later row failing on its own would take
+// minutes and fill the bad-row file with the rest of the source.
+TEST_F(LongRun, AnErrorOfTheWholeTableEndsTheRunAtOnce) {
+  const test_env::MysqlServer M = test_env::ReadMysqlServer();
+  const std::string User = "loader_" + std::to_string(::getpid());
+  struct TDropUser {
+    TUniConnection& C;
+    std::string User;
+    ~TDropUser() {
+      for (const char* Host : {"localhost", "127.0.0.1"})
+        try {
+          C.ExecSQL("DROP USER IF EXISTS '" + User + "'@'" + Host + "'");
+        } catch (...) {
+        }
+    }
+  } DropUser{*Conn, User};
+  const std::string Qualified = "`" + M.Database + "`.`" + Table + "`";
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Sql; // from the second connection, mid-run
+    const char* Says;             // the server's message
+    bool TableStays;
+    bool OwnAccount;   // the run logs on as an account with rights on the table alone
+    int ErrorsToAllow; // 0: no limit, the batches run side by side; else on one connection
+    const char* Columns = "id INT PRIMARY KEY, name VARCHAR(30)";
+  } Cases[] = {
+      {"DROP TABLE", {"DROP TABLE " + Qualified}, "doesn't exist", false, false, 0},
+      {"DROP COLUMN",
+       {"ALTER TABLE " + Qualified + " DROP COLUMN name"},
+       "Unknown column 'name'",
+       true,
+       false,
+       0},
+      {"REVOKE INSERT",
+       {"REVOKE INSERT ON " + Qualified + " FROM '" + User + "'@'localhost'",
+        "REVOKE INSERT ON " + Qualified + " FROM '" + User + "'@'127.0.0.1'"},
+       "INSERT command denied",
+       true,
+       true,
+       50},
+      // A large object goes one row at a time.
+      {"DROP COLUMN, one row at a time",
+       {"ALTER TABLE " + Qualified + " DROP COLUMN name"},
+       "Unknown column 'name'",
+       true,
+       false,
+       0,
+       "id INT PRIMARY KEY, name BLOB"},
+  };
+  const std::string Desc = "From File: " + Dir + "long\\.csv Sheet long Row ";
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Create(C.Columns);
+    fs::remove(LogFile);
+    std::ofstream(Dir + "long.xlf") << "[Load]\nConvertType=ExcelToTable\nSourceFile=" << Dir
+                                    << "long.csv\nHeader=1\nDestTable=" << Table
+                                    << "\nLoadType=0\nErrorsToAllow=" << C.ErrorsToAllow << "\n";
+    std::string Cmd = Command();
+    if (C.OwnAccount) {
+      for (const char* Host : {"localhost", "127.0.0.1"}) {
+        Conn->ExecSQL("DROP USER IF EXISTS '" + User + "'@'" + Host + "'");
+        Conn->ExecSQL("CREATE USER '" + User + "'@'" + Host + "' IDENTIFIED BY 'loads'");
+        Conn->ExecSQL("GRANT SELECT, INSERT ON " + Qualified + " TO '" + User + "'@'" + Host + "'");
+      }
+      Cmd = Cmd.substr(0, Cmd.find(LogonArgs())) + " mysql_server=" + Quote(M.Host) +
+            " mysql_port=" + std::to_string(M.Port) + " mysql_username=" + Quote(User) +
+            " mysql_password=loads mysql_database=" + Quote(M.Database);
+    }
+    TBackgroundRun R(Dir, Cmd);
+    ASSERT_GT(R.Pid, 0);
+    for (int I = 0; I < 3000 && Count() < 5000; ++I)
+      ::usleep(10000);
+    for (const auto& Sql : C.Sql)
+      Conn->ExecSQL(Sql);
+    EXPECT_EQ(R.Wait(), 1) << Log();
+    const std::string L = Log();
+    EXPECT_EQ(Occurrences(L, C.Says), 1u) << L;
+    EXPECT_TRUE(Has(L, "The target takes no more rows: ")) << L;
+    EXPECT_TRUE(Has(L, "The run stops: no row can be stored in the target.")) << L;
+    for (const char* Never : {"Bad File", "Write error", "Write Data Error"})
+      EXPECT_FALSE(Has(L, Never)) << Never << "\n" << L;
+    const std::vector<long> A = AccountOf(L);
+    EXPECT_EQ(A[0], A[1] + A[2] + A[3] + A[4]) << L;
+    EXPECT_EQ(A[2], 0) << L;
+    EXPECT_GE(A[1], 5000) << L;
+    EXPECT_LT(A[0], RowCount) << L;
+    if (C.TableStays) EXPECT_EQ(A[1], Count()) << L;
+    const std::regex Range("Not stored, the target took no more rows: " + Desc +
+                           "(\\d+)(?: to Row (\\d+))? \\((\\d+) rows?\\)");
+    long Named = 0, FirstNamed = 0;
+    for (std::sregex_iterator I(L.begin(), L.end(), Range), E; I != E; ++I) {
+      const long From = std::stol((*I)[1]) - 1;
+      const long To = (*I)[2].matched ? std::stol((*I)[2]) - 1 : From;
+      EXPECT_EQ(To - From + 1, std::stol((*I)[3])) << L;
+      if (!FirstNamed) FirstNamed = From;
+      Named += To - From + 1;
+      if (C.TableStays)
+        EXPECT_EQ(Select(*Conn, "select count(*) from `" + Table + "` where id between " +
+                                    std::to_string(From) + " and " + std::to_string(To)),
+                  Rows{"0"})
+            << L;
+    }
+    ASSERT_GT(Named, 0) << L;
+    // The rows stored are those before the first row not stored, which the message names.
+    std::smatch First;
+    ASSERT_TRUE(std::regex_search(L, First, std::regex("The first row not stored: " + Desc + "(\\d+)\\s")))
+        << L;
+    EXPECT_EQ(std::stol(First[1]) - 1, FirstNamed) << L;
+    EXPECT_EQ(A[1], FirstNamed - 1) << L;
+    std::smatch Unread;
+    ASSERT_TRUE(std::regex_search(L, Unread, std::regex("The first row not read: " + Desc + "(\\d+)"))) << L;
+    EXPECT_EQ(A[1] + Named, std::stol(Unread[1]) - 2) << L;
   }
 }
 

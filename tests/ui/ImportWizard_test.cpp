@@ -531,6 +531,30 @@ TEST_F(ImportWizard, ARunOfFailingRowsOpensNoReportAndItsProgressEndsAtTheEnd) {
   EXPECT_NE(Memo().find("Convert Failed"), std::string::npos) << Memo();
 }
 
+// A Replace whose every row fails (each customer too long for its column) has still emptied the
+// table: the page's last line says so beside the counts, as the log does.
+TEST_F(ImportWizard, AReplaceWhoseRowsAllFailSaysOnThePageThatItEmptiedTheTable) {
+  NEED_MYSQL_UI();
+  Exec("create table orders (OrderId INT PRIMARY KEY, Customer VARCHAR(2), OrderDate DATE, Quantity INT, "
+       "UnitPrice DECIMAL(10,2), Paid BOOLEAN) DEFAULT CHARSET=utf8mb4");
+  Exec("insert into orders values (9001, 'ab', '2020-01-01', 1, 1.00, 0), (9002, 'cd', '2020-01-02', 2, "
+       "2.00, 1)");
+  StartWizard();
+  PickSample();
+  QTest::mouseClick(Source()->btnNext, Qt::LeftButton);
+  ASSERT_EQ(VisiblePage(), Target());
+  Choose(Target()->cbbLoadType, "Replace");
+  QTest::mouseClick(Target()->btnNext, Qt::LeftButton);
+  ASSERT_EQ(VisiblePage(), Summary());
+  RunToTheEnd();
+  EXPECT_EQ(ClientRows("select count(*) from orders"), "0\n");
+  const std::string emptied = "The Replace emptied the table `" + Schema + "`.`orders`: it holds 0 rows now";
+  const std::string notice = Output()->lblNotify->text().toStdString();
+  EXPECT_NE(notice.find("Rows read: 20, stored: 0, failed rows: 20, matched no key: 0"), std::string::npos)
+      << notice;
+  EXPECT_NE(notice.find(emptied), std::string::npos) << notice;
+}
+
 // The keyboard alone: the wizard opens on the file's name, which can be typed; Return goes on.
 TEST_F(ImportWizard, TheWizardOpensOnTheFileNameAndTheKeyboardGoesOn) {
   NEED_MYSQL_UI();

@@ -3,8 +3,13 @@
 // forwards both ways until Stall, and from then on forwards nothing and reads nothing (new
 // connections are left unanswered too), as a network that drops every packet. The program on the
 // other side sees a server that neither takes its requests nor answers them.
+//
+// StallAfterCommit goes silent at a chosen moment of the MySQL protocol instead: the next COMMIT
+// that a client sends (a COM_QUERY packet of that text) still reaches the server, and then the
+// proxy falls silent, so that the server commits and its answer never arrives.
 #include <arpa/inet.h>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
@@ -56,6 +61,14 @@ public:
     Stalled = true;
     Poke();
   }
+  // The next COMMIT a client sends reaches the server, and from then on nothing is forwarded or
+  // read: the server's answer to it is lost.
+  void StallAfterCommit() {
+    CommitArmed = true;
+    Poke();
+  }
+  // Whether a COMMIT went through before the proxy fell silent.
+  bool CommitSwallowed() const { return Swallowed; }
   // Connections taken so far.
   int Connections() const { return Taken; }
 
@@ -78,8 +91,52 @@ private:
     const int B = Peer[A];
     Peer.erase(A);
     Peer.erase(B);
+    FromClient.erase(A);
+    FromClient.erase(B);
     ::close(A);
     ::close(B);
+  }
+  static bool SendAll(int To, const char* Data, size_t Size) {
+    // Blocking writes: the other side reads as fast as it can.
+    for (size_t Done = 0; Done < Size;) {
+      const ssize_t W = ::write(To, Data + Done, Size - Done);
+      if (W <= 0) return false;
+      Done += static_cast<size_t>(W);
+    }
+    return true;
+  }
+  // Whether a client packet's payload is the query COMMIT (COM_QUERY is 3).
+  static bool IsCommit(const std::string& Payload) {
+    if (Payload.size() < 7 || Payload[0] != 3) return false;
+    std::string Text = Payload.substr(1);
+    while (!Text.empty() && (Text.back() == ' ' || Text.back() == ';'))
+      Text.pop_back();
+    for (auto& C : Text)
+      C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+    return Text == "COMMIT";
+  }
+  // What a client sent, forwarded packet by packet (3 bytes of length, 1 of sequence, the
+  // payload), so that the proxy can fall silent right after a COMMIT. A packet still incomplete
+  // waits for the rest of it.
+  void ForwardFromClient(int A, const char* Data, size_t Size) {
+    std::string& Buf = FromClient[A];
+    Buf.append(Data, Size);
+    size_t At = 0;
+    while (Buf.size() - At >= 4) {
+      const size_t Len = static_cast<unsigned char>(Buf[At]) | static_cast<unsigned char>(Buf[At + 1]) << 8 |
+                         static_cast<unsigned char>(Buf[At + 2]) << 16;
+      if (Buf.size() - At < 4 + Len) break;
+      const bool Commit = CommitArmed && IsCommit(Buf.substr(At + 4, Len));
+      if (!SendAll(Peer[A], Buf.data() + At, 4 + Len)) break;
+      At += 4 + Len;
+      if (Commit) {
+        Swallowed = true;
+        Stalled = true;
+        Buf.clear();
+        return;
+      }
+    }
+    Buf.erase(0, At);
   }
   void Loop() {
     while (!Quit) {
@@ -107,6 +164,7 @@ private:
           }
           Peer[C] = S;
           Peer[S] = C;
+          FromClient[C];
           ++Taken;
           continue;
         }
@@ -118,12 +176,10 @@ private:
           Drop(A);
           continue;
         }
-        // Blocking writes: the other side reads as fast as it can.
-        for (ssize_t Done = 0; Done < N;) {
-          const ssize_t W = ::write(Peer[A], Buf + Done, static_cast<size_t>(N - Done));
-          if (W <= 0) break;
-          Done += W;
-        }
+        if (FromClient.count(A))
+          ForwardFromClient(A, Buf, static_cast<size_t>(N));
+        else
+          SendAll(Peer[A], Buf, static_cast<size_t>(N));
       }
     }
   }
@@ -133,9 +189,11 @@ private:
   int Listener = -1;
   int ListenPort = 0;
   int Wake[2] = {-1, -1};
-  std::atomic<bool> Stalled{false}, Quit{false};
+  std::atomic<bool> Stalled{false}, Quit{false}, CommitArmed{false}, Swallowed{false};
   std::atomic<int> Taken{0};
   std::map<int, int> Peer; // both directions; only the proxy's thread touches it
+  // The bytes of an incomplete packet, per client socket; only the proxy's thread touches it.
+  std::map<int, std::string> FromClient;
   std::thread Thread;
 };
 
