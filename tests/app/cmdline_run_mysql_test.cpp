@@ -849,8 +849,8 @@ TEST_F(CmdLineRun, SqlFileReplaceRefusesToEmptyATableOthersFollow) {
 }
 
 // A connection killed mid-Append stops the run at once: the log says the connection was lost and
-// which row was the first not stored, counts as stored exactly the rows the table holds, and the
-// run ends with exit code 1.
+// which row was the first not stored, counts as stored exactly the rows the table holds (but for a
+// batch whose COMMIT the kill met, which is counted in doubt), and the run ends with exit code 1.
 TEST_F(LongRun, LostConnectionStopsTheRunAndCountsWhatWasCommitted) {
   TBackgroundRun R(Dir, Command());
   ASSERT_GT(R.Pid, 0);
@@ -865,35 +865,39 @@ TEST_F(LongRun, LostConnectionStopsTheRunAndCountsWhatWasCommitted) {
   const int Stored = Count();
   EXPECT_GT(Stored, 0);
   EXPECT_LT(Stored, RowCount);
-  const std::vector<long> Counts = CountsOf(L);
-  EXPECT_EQ(Counts[1], Stored) << L;
-  EXPECT_GE(Counts[0], Stored) << L;
-  EXPECT_LT(Counts[0], RowCount) << L;
-  EXPECT_EQ(Counts[2], 0) << L;
+  // A connection killed while its COMMIT was out leaves that batch in doubt: the table holds it
+  // or not, all of it or nothing.
   const std::vector<long> A = AccountOf(L);
+  EXPECT_TRUE(A[1] == Stored || (A[4] > 0 && A[1] + A[4] == Stored))
+      << A[1] << " counted, " << A[4] << " in doubt, " << Stored << " in the table\n"
+      << L;
+  EXPECT_GE(A[0], A[1]) << L;
+  EXPECT_LT(A[0], RowCount) << L;
+  EXPECT_EQ(A[2], 0) << L;
   EXPECT_EQ(A[0], A[1] + A[2] + A[3] + A[4]) << L;
   EXPECT_TRUE(Has(L, "Lost the connection to the server")) << L;
-  // The file's rows are its header and one row per id: the rows before the first not stored are
-  // all stored (batches on other connections may have stored some after it as well).
+  // The file's rows are its header and one row per id: the rows before the first not stored (or
+  // in doubt) are all stored; that row is not (or the server may have it).
   std::smatch First;
-  const std::regex FirstRow("The first row not stored: From File: " + Dir +
+  const std::regex FirstRow("The first row (not stored|in doubt): From File: " + Dir +
                             "long\\.csv Sheet long Row (\\d+)");
   ASSERT_TRUE(std::regex_search(L, First, FirstRow)) << L;
-  const int FirstId = std::stoi(First[1]) - 1;
-  EXPECT_LE(FirstId - 1, Stored) << L;
+  const int FirstId = std::stoi(First[2]) - 1;
+  EXPECT_EQ(FirstId - 1, A[1]) << L;
   EXPECT_EQ(Select(*Conn, "select count(*) from `" + Table + "` where id < " + std::to_string(FirstId)),
             Rows{std::to_string(FirstId - 1)});
-  EXPECT_EQ(Select(*Conn, "select count(*) from `" + Table + "` where id = " + std::to_string(FirstId)),
-            Rows{"0"});
-  EXPECT_TRUE(Has(L, "Total Convert Records: " + std::to_string(Stored) + "\n")) << L;
+  if (First[1] == "not stored")
+    EXPECT_EQ(Select(*Conn, "select count(*) from `" + Table + "` where id = " + std::to_string(FirstId)),
+              Rows{"0"});
+  EXPECT_TRUE(Has(L, "Total Convert Records: " + std::to_string(A[1]) + "\n")) << L;
   EXPECT_LE(Occurrences(L, "[error]"), 3u) << L;
 }
 
 // Every connection of a load on several connections killed one after the other, while the run
 // goes on: no batch commits after one that the loss took, so the rows stored are exactly those
 // before the first row not stored, and a run resumed there completes the table. The log names
-// every range of rows not stored and the first row not read; the rows lost do not count as read,
-// so that read = stored + failed.
+// every range of rows not stored (or in doubt, for a batch whose COMMIT a kill met) and the first
+// row not read; the rows lost do not count as read, so that read = stored + failed + in doubt.
 TEST_F(LongRun, LostConnectionsOfASideBySideLoadLeaveNoRowUnnamed) {
   // Without an error limit the batches run on several connections.
   std::ofstream(Dir + "long.xlf", std::ios::app) << "ErrorsToAllow=0\n";
@@ -914,40 +918,54 @@ TEST_F(LongRun, LostConnectionsOfASideBySideLoadLeaveNoRowUnnamed) {
   EXPECT_EQ(R.Wait(), 1) << Log();
   const std::string L = Log();
   const int Stored = Count();
-  const std::vector<long> Counts = CountsOf(L);
-  EXPECT_EQ(Counts[1], Stored) << L;
-  EXPECT_EQ(Counts[0], Counts[1] + Counts[2]) << L;
+  const std::vector<long> A = AccountOf(L);
+  EXPECT_EQ(A[0], A[1] + A[2] + A[3] + A[4]) << L;
   EXPECT_LT(Stored, RowCount);
-  // The ranges named, as ids (the file's row N holds id N - 1).
+  // The ranges named, as ids (the file's row N holds id N - 1): not stored, or, for a batch whose
+  // COMMIT a kill met, in doubt (the table holds all of it or none).
   const std::string Desc = "From File: " + Dir + "long\\.csv Sheet long Row ";
-  const std::regex Range("Not stored, lost with the connection: " + Desc +
-                         "(\\d+)(?: to Row (\\d+))? \\((\\d+) rows?\\)");
-  long Named = 0, FirstNamed = 0;
+  const std::regex Range(
+      "(Not stored, lost with the connection|In doubt \\(the server may have stored them; look "
+      "before loading them again\\)): " +
+      Desc + "(\\d+)(?: to Row (\\d+))? \\((\\d+) rows?\\)");
+  long Named = 0, Doubt = 0, DoubtHeld = 0, FirstNamed = 0;
   for (std::sregex_iterator I(L.begin(), L.end(), Range), E; I != E; ++I) {
-    const long From = std::stol((*I)[1]) - 1;
-    const long To = (*I)[2].matched ? std::stol((*I)[2]) - 1 : From;
-    EXPECT_EQ(To - From + 1, std::stol((*I)[3])) << L;
+    const bool InDoubt = (*I)[1].str().rfind("In doubt", 0) == 0;
+    const long From = std::stol((*I)[2]) - 1;
+    const long To = (*I)[3].matched ? std::stol((*I)[3]) - 1 : From;
+    const long N = std::stol((*I)[4]);
+    EXPECT_EQ(To - From + 1, N) << L;
     if (!FirstNamed) FirstNamed = From;
-    Named += To - From + 1;
-    EXPECT_EQ(Select(*Conn, "select count(*) from `" + Table + "` where id between " + std::to_string(From) +
-                                " and " + std::to_string(To)),
-              Rows{"0"})
-        << L;
+    const long Held = std::stol(Select(*Conn, "select count(*) from `" + Table + "` where id between " +
+                                                  std::to_string(From) + " and " + std::to_string(To))
+                                    .front());
+    if (InDoubt) {
+      Doubt += N;
+      DoubtHeld += Held;
+      EXPECT_TRUE(Held == 0 || Held == N) << L;
+    } else {
+      Named += N;
+      EXPECT_EQ(Held, 0) << L;
+    }
   }
-  ASSERT_GT(Named, 0) << L;
+  EXPECT_EQ(Doubt, A[4]) << L;
+  EXPECT_EQ(A[1] + DoubtHeld, Stored) << L;
+  ASSERT_GT(Named + Doubt, 0) << L;
   std::smatch Unread;
   ASSERT_TRUE(std::regex_search(L, Unread, std::regex("The first row not read: " + Desc + "(\\d+)"))) << L;
   const long FirstUnread = std::stol(Unread[1]) - 1;
   // Every row before the first not read is stored or named; none after it is stored.
-  EXPECT_EQ(Stored + Named, FirstUnread - 1) << L;
+  EXPECT_EQ(A[1] + Named + Doubt, FirstUnread - 1) << L;
   EXPECT_EQ(Select(*Conn, "select count(*) from `" + Table + "` where id >= " + std::to_string(FirstUnread)),
             Rows{"0"});
-  // The rows stored are those before the first row not stored, which the log names first.
+  // The rows counted as stored are those before the first row not stored (or in doubt), which the
+  // log names first.
   std::smatch First;
-  ASSERT_TRUE(std::regex_search(L, First, std::regex("The first row not stored: " + Desc + "(\\d+)\\s")))
+  ASSERT_TRUE(
+      std::regex_search(L, First, std::regex("The first row (?:not stored|in doubt): " + Desc + "(\\d+)\\s")))
       << L;
   EXPECT_EQ(std::stol(First[1]) - 1, FirstNamed) << L;
-  EXPECT_EQ(Stored, FirstNamed - 1) << L;
+  EXPECT_EQ(A[1], FirstNamed - 1) << L;
 }
 
 // A Replace that is stopped, or loses its server, after it emptied the table says so in the log,
@@ -982,10 +1000,20 @@ TEST_F(LongRun, AReplaceThatEndsEarlySaysItEmptiedTheTable) {
     EXPECT_GT(Held, 0);
     EXPECT_LT(Held, RowCount);
     EXPECT_EQ(Select(*Conn, "select count(*) from `" + Table + "` where id > 900000"), Rows{"0"});
-    EXPECT_TRUE(Has(Log(), Emptied + (std::string(How) == "SIGTERM"
-                                          ? std::to_string(Held) + " rows now"
-                                          : "the " + std::to_string(Held) + " rows that this run stored")))
-        << Log();
+    // A connection killed while its COMMIT was out leaves that batch in doubt: the table may hold
+    // it or not, and the log says so.
+    const std::vector<long> A = AccountOf(Log());
+    if (std::string(How) == "SIGTERM")
+      EXPECT_TRUE(Has(Log(), Emptied + std::to_string(Held) + " rows now")) << Log();
+    else if (A[4] == 0)
+      EXPECT_TRUE(Has(Log(), Emptied + "the " + std::to_string(Held) + " rows that this run stored,"))
+          << Log();
+    else
+      EXPECT_TRUE((Held == A[1] || Held == A[1] + A[4]) &&
+                  Has(Log(), Emptied + "the " + std::to_string(A[1]) +
+                                 " rows that this run stored and perhaps the " + std::to_string(A[4]) +
+                                 " rows in doubt,"))
+          << Log();
   }
 }
 
