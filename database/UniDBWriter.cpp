@@ -181,7 +181,14 @@ void TUniDBWriter::DiscardUnsent() {
   Executor.reset();
 }
 
-void TUniDBWriter::AllRowsTaken() {
+void TUniDBWriter::AllRowsTaken(bool RowsRead) {
+  if (!EmptyPending) return;
+  if (RowsRead) {
+    // Every row failed before it could go: emptying the table would only lose its rows.
+    Warn("The Replace did not empty the table " + SqlCreator->GetQualifiedTableName() +
+         ": none of the rows read could be stored, and the table is left as it was");
+    return;
+  }
   EmptyTable();
 }
 

@@ -51,7 +51,7 @@ public:
   std::string EmptiedTableNote(bool RunStopped, bool ConnectionLost) override;
   bool TargetUntouched() override { return EmptyPending; }
   void DiscardUnsent() override;
-  void AllRowsTaken() override;
+  void AllRowsTaken(bool RowsRead) override;
   void FlushBatch() override;
   std::string GetDestDesc() override;
   bool IsOpen() const override { return Executor != nullptr; }

@@ -107,8 +107,10 @@ public:
   // Drops the rows taken but not sent: the run stopped before anything reached the target.
   virtual void DiscardUnsent() {}
   // The source was read to its end: what the load does to its target even without a row (a
-  // Replace of no rows empties its table) happens now.
-  virtual void AllRowsTaken() {}
+  // Replace of no rows empties its table) happens now. RowsRead: the source had rows, and none
+  // of them was ready to go (each failed before it reached the writer's statement): a Replace
+  // then leaves its table as it was, and says so.
+  virtual void AllRowsTaken(bool /*RowsRead*/) {}
 
   // Set by the converter before BeforeWork. The run's error limit (0: none): under a limit a
   // writer sends its batches one after the other, so the run stops within one batch of it.

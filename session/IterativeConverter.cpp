@@ -308,9 +308,10 @@ void TGridDataConverter::FinishConvertLoop() {
     Written = 0; // the writer numbers its rows from 0 again
     DoAfterConvertSome(true);
   }
-  // Read to the end, not stopped: a Replace that had no row to send empties its table now.
+  // Read to the end, not stopped: a Replace that had no row to send empties its table now, when
+  // the source had no rows.
   if (!GetStopped() && !LimitLogged) try {
-      DataWriter->AllRowsTaken();
+      DataWriter->AllRowsTaken(Count > 0);
     } catch (const ELoadStopped& E) {
       HandleLoadStopped(E);
     }

@@ -718,20 +718,30 @@ TEST_F(LongRun, ReplaceOfNoRowsEmptiesTheTable) {
   EXPECT_EQ(Count(), 0) << Log();
 }
 
-// A Replace whose rows fail says at its end that it emptied the table and how many rows the table
-// holds now: rows that fail before they reach the server (text for an integer column), rows the
-// server refuses (a value too long), or some of each.
-TEST_F(CmdLineRun, AReplaceThatStoresNothingSaysItEmptiedTheTable) {
-  const std::string Emptied = "The Replace emptied the table `" + test_env::ReadMysqlServer().Database +
-                              "`.`" + Table + "`: it holds ";
+// A Replace whose rows fail says at its end what became of the table. Rows the server refuses (a
+// value too long) went to it after the table was emptied: the log says that the Replace emptied
+// the table and how many rows it holds now. Rows that all fail before any is ready to go (text for
+// an integer column) leave the table as it was, and the log says that instead.
+TEST_F(CmdLineRun, AReplaceWhoseRowsFailSaysWhatBecameOfTheTable) {
+  const std::string Qualified = "`" + test_env::ReadMysqlServer().Database + "`.`" + Table + "`";
+  const std::string Emptied = "The Replace emptied the table " + Qualified + ": it holds ";
+  const std::string Kept = "The Replace did not empty the table " + Qualified +
+                           ": none of the rows read could be stored, and the table is left as it was";
   struct TCase {
     const char* Name;
     std::vector<std::string> Lines;
-    int Holds;
+    Rows Holds;
+    std::string Says;
   } Cases[] = {
-      {"text for an integer column", {"id;name", "one;a", "two;b", "three;c"}, 0},
-      {"values too long", {"id;name", "1;far too long", "2;far too long"}, 0},
-      {"some of each", {"id;name", "1;a", "two;b", "3;far too long", "4;d"}, 2},
+      {"values too long", {"id;name", "1;far too long", "2;far too long"}, {}, Emptied + "0 rows now\n"},
+      {"some of each",
+       {"id;name", "1;a", "two;b", "3;far too long", "4;d"},
+       {"1|a", "4|d"},
+       Emptied + "2 rows now\n"},
+      {"text for an integer column",
+       {"id;name", "one;a", "two;b", "three;c"},
+       {"900001|old", "900002|old"},
+       Kept + "\n"},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -743,8 +753,8 @@ TEST_F(CmdLineRun, AReplaceThatStoresNothingSaysItEmptiedTheTable) {
         << "replace.csv\nHeader=1\nDestTable=" << Table << "\nLoadType=1\nErrorsToAllow=0\n";
     fs::remove(LogFile);
     EXPECT_EQ(Run(Dir + "replace.xlf").Code, 1) << Log();
-    EXPECT_EQ(Select(*Conn, "select count(*) from `" + Table + "`"), Rows{std::to_string(C.Holds)});
-    EXPECT_EQ(Occurrences(Log(), Emptied + std::to_string(C.Holds) + " rows now\n"), 1u) << Log();
+    EXPECT_EQ(Select(*Conn, "select id, name from `" + Table + "` order by id"), C.Holds);
+    EXPECT_EQ(Occurrences(Log(), C.Says), 1u) << Log();
   }
 }
 
