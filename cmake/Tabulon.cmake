@@ -5,6 +5,10 @@ add_library(tabulon_options INTERFACE)
 target_include_directories(tabulon_options INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_options(tabulon_options INTERFACE -Wall -Wextra)
 target_compile_definitions(tabulon_options INTERFACE _FILE_OFFSET_BITS=64)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # The locking rules written down with platform/rtl/ThreadAnnotations.h are checked.
+  target_compile_options(tabulon_options INTERFACE -Wthread-safety)
+endif()
 
 option(TABULON_WERROR "Make every compiler warning an error (the test build sets it)" OFF)
 if(TABULON_WERROR)
