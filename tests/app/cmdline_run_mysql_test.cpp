@@ -1402,15 +1402,18 @@ TEST_F(LongRun, AServerThatStopsAnsweringEndsTheRunAtItsTimeoutOrAtSigterm) {
     const std::string L = Log();
     EXPECT_EQ(Code, C.Code) << L;
     EXPECT_LT(Took, std::chrono::seconds(C.Signal ? 15 : 30)) << L;
-    if (!C.Signal) EXPECT_GE(Took, std::chrono::seconds(C.Timeout)) << L;
+    if (!C.Signal) {
+      EXPECT_GE(Took, std::chrono::seconds(C.Timeout)) << L;
+    }
     const int Stored = Count();
     EXPECT_GT(Stored, 0);
     EXPECT_LT(Stored, RowCount);
     EXPECT_TRUE(Has(L, "Lost the connection to the server")) << L;
-    if (!C.Signal)
+    if (!C.Signal) {
       EXPECT_TRUE(Has(L, "the server did not answer within 3 seconds, the limit set by ServerTimeout in "
                          "conf.ini [App]"))
           << L;
+    }
     // The rows counted as stored are those whose commit the server answered. A commit that was
     // on its way when the network fell silent may have reached the server unanswered: its rows
     // are counted in doubt, and the table holds them or not, all of them or none.
@@ -1420,8 +1423,9 @@ TEST_F(LongRun, AServerThatStopsAnsweringEndsTheRunAtItsTimeoutOrAtSigterm) {
     EXPECT_TRUE(Counted == Stored || (A[4] > 0 && Counted + A[4] == Stored))
         << Counted << " counted, " << A[4] << " in doubt, " << Stored << " in the table\n"
         << L;
-    if (C.Signal)
+    if (C.Signal) {
       EXPECT_TRUE(Has(L, "Stopped by SIGTERM after " + std::to_string(Counted) + " records")) << L;
+    }
   }
 }
 
