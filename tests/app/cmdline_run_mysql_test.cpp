@@ -896,9 +896,10 @@ TEST_F(LongRun, LostConnectionStopsTheRunAndCountsWhatWasCommitted) {
   EXPECT_EQ(FirstId - 1, A[1]) << L;
   EXPECT_EQ(Select(*Conn, "select count(*) from `" + Table + "` where id < " + std::to_string(FirstId)),
             Rows{std::to_string(FirstId - 1)});
-  if (First[1] == "not stored")
+  if (First[1] == "not stored") {
     EXPECT_EQ(Select(*Conn, "select count(*) from `" + Table + "` where id = " + std::to_string(FirstId)),
               Rows{"0"});
+  }
   EXPECT_TRUE(Has(L, "Total Convert Records: " + std::to_string(A[1]) + "\n")) << L;
   EXPECT_LE(Occurrences(L, "[error]"), 3u) << L;
 }
@@ -1013,17 +1014,18 @@ TEST_F(LongRun, AReplaceThatEndsEarlySaysItEmptiedTheTable) {
     // A connection killed while its COMMIT was out leaves that batch in doubt: the table may hold
     // it or not, and the log says so.
     const std::vector<long> A = AccountOf(Log());
-    if (std::string(How) == "SIGTERM")
+    if (std::string(How) == "SIGTERM") {
       EXPECT_TRUE(Has(Log(), Emptied + std::to_string(Held) + " rows now")) << Log();
-    else if (A[4] == 0)
+    } else if (A[4] == 0) {
       EXPECT_TRUE(Has(Log(), Emptied + "the " + std::to_string(Held) + " rows that this run stored,"))
           << Log();
-    else
+    } else {
       EXPECT_TRUE((Held == A[1] || Held == A[1] + A[4]) &&
                   Has(Log(), Emptied + "the " + std::to_string(A[1]) +
                                  " rows that this run stored and perhaps the " + std::to_string(A[4]) +
                                  " rows in doubt,"))
           << Log();
+    }
   }
 }
 
@@ -1604,7 +1606,9 @@ TEST_F(LongRun, AnErrorOfTheWholeTableEndsTheRunAtOnce) {
     EXPECT_EQ(A[2], 0) << L;
     EXPECT_GE(A[1], 5000) << L;
     EXPECT_LT(A[0], RowCount) << L;
-    if (C.TableStays) EXPECT_EQ(A[1], Count()) << L;
+    if (C.TableStays) {
+      EXPECT_EQ(A[1], Count()) << L;
+    }
     const std::regex Range("Not stored, the target took no more rows: " + Desc +
                            "(\\d+)(?: to Row (\\d+))? \\((\\d+) rows?\\)");
     long Named = 0, FirstNamed = 0;
@@ -1614,11 +1618,12 @@ TEST_F(LongRun, AnErrorOfTheWholeTableEndsTheRunAtOnce) {
       EXPECT_EQ(To - From + 1, std::stol((*I)[3])) << L;
       if (!FirstNamed) FirstNamed = From;
       Named += To - From + 1;
-      if (C.TableStays)
+      if (C.TableStays) {
         EXPECT_EQ(Select(*Conn, "select count(*) from `" + Table + "` where id between " +
                                     std::to_string(From) + " and " + std::to_string(To)),
                   Rows{"0"})
             << L;
+      }
     }
     ASSERT_GT(Named, 0) << L;
     // The rows stored are those before the first row not stored, which the message names.
