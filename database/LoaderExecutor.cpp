@@ -47,7 +47,11 @@ void TLoaderExecutor::SetValue(int, int Column, const std::string& V) {
       SqlCreator->CellDateInto(Column, *CellValue, true, Text);
       Cell = std::move(Text);
     } else if (IsDateTimeFieldType(T)) {
-      Cell = platform::db::DateTimeToSqlText(SqlCreator->ParseDateValue(Column, V));
+      std::string Zoned;
+      if (SqlCreator->ZonedDateInto(Column, V, true, Zoned))
+        Cell = std::move(Zoned);
+      else
+        Cell = platform::db::DateTimeToSqlText(SqlCreator->ParseDateValue(Column, V));
     } else {
       Cell = V;
     }

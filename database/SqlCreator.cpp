@@ -562,6 +562,18 @@ void TSqlCreator::CellDateInto(int Column, const TCellValue& Date, bool Literal,
   if (!Literal && C.DateTake == TColumn::DateMarked) Out.insert(Out.begin(), '\x01');
 }
 
+bool TSqlCreator::ZonedDateInto(int Column, const std::string& Value, bool Literal, std::string& Out) {
+  const TColumn& C = Columns.at(static_cast<size_t>(Column));
+  if (!Literal && C.DateTake == TColumn::NoDate) return false;
+  try {
+    if (!DateParser().ZonedToTarget(Value, Out)) return false;
+  } catch (const EConvertError& E) {
+    throw EConvertError(std::string(E.what()) + " (column " + C.Name + ")");
+  }
+  if (!Literal && C.DateTake == TColumn::DateMarked) Out.insert(Out.begin(), '\x01');
+  return true;
+}
+
 std::string TSqlCreator::ConvertDateValue(const std::string& Name, const std::string& Value) {
   return DateParser().PrepareValue(Value, Struct().DateFormats.Values(Name));
 }
@@ -783,6 +795,11 @@ std::string TSqlCreator::ValueLiteral(int Column, const std::string& Value, bool
     if (!Now.empty() && S == Now) {
       WholeExpr = true;
       return S;
+    }
+    std::string Zoned;
+    if (ZonedDateInto(Column, Clean, true, Zoned)) {
+      WholeExpr = true;
+      return "'" + DBHelper->EscapeString(Zoned) + "'";
     }
     return "'" + DBHelper->EscapeString(ConvertDateValueAt(Column, Clean)) + "'";
   }
