@@ -97,6 +97,7 @@ Value TDBWriteExecutor::ConvertValue(int Column, TFieldType Type, const std::str
 
 void TDBWriteExecutor::ConvertValue(int Column, TFieldType Type, const std::string& V, Value& Out) {
   if (IsNullText(V) || SqlCreator->IsNullIfValueAt(Column, V)) return SetNullOf(Column, Out);
+  if (CellValue && !CellValue->Refusal.empty()) throw EConvertError(CellValue->Refusal);
   if (IsLobFieldType(Type))
     return SetText(Out, V,
                    IsBlobFieldType(Type) ? platform::db::ValueKind::Blob : platform::db::ValueKind::Text);

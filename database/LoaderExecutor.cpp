@@ -31,6 +31,7 @@ void TLoaderExecutor::SetValue(int, int Column, const std::string& V) {
   Cell.reset();
   try {
     if (IsNullText(V) || SqlCreator->IsNullIfValueAt(Column, V)) return;
+    if (CellValue && !CellValue->Refusal.empty()) throw EConvertError(CellValue->Refusal);
     if (IsLobFieldType(T)) {
       Cell = V;
     } else if (T == ftBoolean) {

@@ -499,6 +499,7 @@ std::string TSqlCreator::HeldLiteral(int Column, const std::string& Shown, const
   const TColumn& C = Columns.at(static_cast<size_t>(Column));
   WholeExpr = C.IsDate;
   if (IsNullText(Shown) || IsNullIfValueAt(Column, Shown)) return "null";
+  if (!Held.Refusal.empty()) throw EConvertError(Held.Refusal);
   std::string L;
   if (Held.IsNumber()) {
     // Written unquoted, as a number text of the column is.

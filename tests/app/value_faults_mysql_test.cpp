@@ -1,5 +1,6 @@
 // Values that a table must never get changed without a word, through the program itself: date-
-// times that name their own zone. The files come from Python's csv module and openpyxl
+// times that name their own zone, numbers that are not finite and Excel's 29 February 1900.
+// The files come from Python's csv module, openpyxl, xlwt and LibreOffice
 // (tools/make-value-fault-fixtures.sh); the built tabulon runs them on the command line into the
 // test MariaDB, directly and through a SQL script that the mariadb client runs, checked by the
 // rows of the table, the run's log and the exit code.
@@ -140,4 +141,82 @@ TEST_F(ValueFaults, AZonedValueThatCannotBeReadFailsItsRowWithAWord) {
     EXPECT_TRUE(Logged("'2023-02-30T10:20:30+02:00' is not a valid date and time (column ts)")) << Log();
     EXPECT_TRUE(Logged("failed rows: 2")) << Log();
   }
+}
+
+// A number that is not finite (+INF, -INF, NaN in LibreOffice's .xls, .xlsx and .ods) fails its
+// own row when a number or a date column would take it, and the log names its sheet and cell;
+// the other rows are stored, and a text column gets the text the cell shows (INF, as LibreOffice
+// shows it). A column whose NULLIF text is INF stores such a cell as NULL. The same texts in
+// LibreOffice's CSV and HTML exports stay texts: a number or date column refuses INF with a word
+// (NaN there is the number columns' NULL marker). The SQL script gives the same table.
+TEST_F(ValueFaults, NumbersThatAreNotFiniteFailTheirRowNamingTheCell) {
+  auto Cell = [](const char* Value, const char* Place) {
+    return std::string(Value) +
+           " is not a finite number, which no number or date column can store: sheet \"S\", cell " + Place;
+  };
+  const std::vector<std::string> Cells = {Cell("INF", "B2"), Cell("-INF", "B3"), Cell("NaN", "B4"),
+                                          Cell("INF", "D5")};
+  const std::vector<std::string> Texts = {"'INF' is not a number (column v)",
+                                          "'-INF' is not a number (column v)"};
+  const std::string Fields = "id*int(11)**|v*double**|t*varchar(20)**|d*date**";
+  struct TCase {
+    const char* File;
+    std::string Fields;
+    Rows Want;
+    std::vector<std::string> Said;
+  } Cases[] = {
+      {"nonfinite.xls", Fields, {"5|2.5|2.5|NULL", "6|1|INF|NULL"}, Cells},
+      {"nonfinite.xlsx", Fields, {"5|2.5|2.5|NULL", "6|1|INF|NULL"}, Cells},
+      {"nonfinite.ods", Fields, {"5|2.5|2.5|NULL", "6|1|INF|NULL"}, Cells},
+      {"nonfinite.xlsx",
+       "id*int(11)**|v*double**INF|t*varchar(20)**|d*date**",
+       {"1|NULL|INF|NULL", "5|2.5|2.5|NULL", "6|1|INF|NULL"},
+       {Cell("-INF", "B3"), Cell("NaN", "B4"), Cell("INF", "D5")}},
+      {"nonfinite.csv", Fields, {"3|NULL|NaN|NULL", "5|2.5|2.5|NULL", "6|1|INF|NULL"}, Texts},
+      {"nonfinite.html", Fields, {"3|NULL|NaN|NULL", "5|2.5|2.5|NULL", "6|1|INF|NULL"}, Texts},
+  };
+  for (const auto& C : Cases)
+    for (bool Script : {false, true}) {
+      SCOPED_TRACE(std::string(C.File) + " [" + C.Fields + "]" + (Script ? " SQL script" : " direct load"));
+      Create("id INT, v DOUBLE NULL, t VARCHAR(20), d DATE NULL");
+      int Client = 0;
+      const int Code = Script ? ScriptRun(C.File, "", C.Fields, Client) : Run(C.File, "", C.Fields);
+      EXPECT_EQ(Code, 1) << Log();
+      EXPECT_EQ(Query("select id, v, t, d from `" + Table + "` order by id"), C.Want)
+          << Log() << ClientErrors();
+      for (const auto& S : C.Said)
+        EXPECT_TRUE(Logged(S)) << S << "\n" << Log();
+    }
+}
+
+// Excel's serial 60 is 29 February 1900, a day that Excel counts and the calendar never had
+// (xlwt's .xls and openpyxl's .xlsx, formatted yyyy-mm-dd). A DATE or DATETIME column refuses it:
+// its row fails and the log names the cell; the serials 59 and 61 beside it arrive as openpyxl
+// reads them (28 February and 1 March). A text column gets the day as Excel shows it,
+// 1900-02-29, and 28 February stays 28 February. The SQL script gives the same table.
+TEST_F(ValueFaults, ExcelsTwentyNinthOfFebruary1900FailsADateColumnAndKeepsItsText) {
+  const std::string Said = "29 February 1900 (Excel's serial 60) is a day the calendar never had, which no "
+                           "date column can store: sheet \"S\", cell B3";
+  struct TCase {
+    const char* Type;
+    Rows Want;
+  } Cases[] = {
+      {"date", {"1|1900-02-28|1900-02-28", "3|1900-03-01|1900-03-01"}},
+      {"datetime", {"1|1900-02-28 00:00:00|1900-02-28", "3|1900-03-01 00:00:00|1900-03-01"}},
+      {"varchar(20)", {"1|1900-02-28|1900-02-28", "2|1900-02-29|1900-02-29", "3|1900-03-01|1900-03-01"}},
+  };
+  for (const char* File : {"leapday.xls", "leapday.xlsx"})
+    for (const auto& C : Cases)
+      for (bool Script : {false, true}) {
+        SCOPED_TRACE(std::string(File) + " " + C.Type + (Script ? " SQL script" : " direct load"));
+        Create(std::string("id INT, d ") + C.Type + " NULL, t VARCHAR(20)");
+        const std::string Fields = std::string("id*int(11)**|d*") + C.Type + "**|t*varchar(20)**";
+        const bool Refused = C.Want.size() == 2;
+        int Client = 0;
+        const int Code = Script ? ScriptRun(File, "S", Fields, Client) : Run(File, "S", Fields);
+        EXPECT_EQ(Code, Refused ? 1 : 0) << Log();
+        EXPECT_EQ(Client, 0) << ClientErrors();
+        EXPECT_EQ(Query("select id, d, t from `" + Table + "` order by id"), C.Want) << Log();
+        EXPECT_EQ(Logged(Said), Refused) << Log();
+      }
 }
