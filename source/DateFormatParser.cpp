@@ -624,21 +624,20 @@ bool TDateFormatParser::ReadZoned(std::string_view value, TZonedParts& parts) {
     v.remove_prefix(1);
   while (!v.empty() && static_cast<unsigned char>(v.back()) < 33)
     v.remove_suffix(1);
-  if (v.size() < 16) return false; // 2023-06-15T10:20Z is the shortest
-  // A zone comes with a letter (Z, UTC, GMT, or a layout of names), a "+", or a "-" after the
-  // time's first ":": a value without any of them (nearly every date value) is no zoned one.
-  const std::size_t colon = v.find(':');
-  bool candidate = false;
-  for (std::size_t i = 0; i < v.size() && !candidate; ++i) {
-    const char c = v[i];
-    candidate = std::isalpha(static_cast<unsigned char>(c)) || c == '+' ||
-                (c == '-' && colon != std::string_view::npos && i > colon);
-  }
-  if (!candidate) return false;
+  if (v.size() < 14) return false; // 2023-6-5T1:20Z is the shortest
   std::string_view inner = v;
   const bool wrapped = v.size() > 11 && platform::rtl::SameText(v.substr(0, 9), "ISODate(\"") &&
                        v.substr(v.size() - 2) == "\")";
   if (wrapped) inner = v.substr(9, v.size() - 11);
+  if (inner.empty()) return false;
+  // A zone ends the text ("Z", "UTC", "GMT") or comes with a sign: a "+", or a "-" after the
+  // time's first ":". A value with neither (nearly every date value, "2023-06-15T10:20:30" too)
+  // names no zone, and no pattern is tried.
+  const std::size_t colon = inner.find(':');
+  bool sign = false;
+  for (std::size_t i = 0; i < inner.size() && !sign; ++i)
+    sign = inner[i] == '+' || (inner[i] == '-' && colon != std::string_view::npos && i > colon);
+  if (!sign && !std::isalpha(static_cast<unsigned char>(inner.back()))) return false;
   {
     const RegExMatch m = RegEx::Cached(IsoZonedPattern).Match(inner);
     if (m.matched) {
@@ -660,8 +659,9 @@ bool TDateFormatParser::ReadZoned(std::string_view value, TZonedParts& parts) {
       return true;
     }
   }
-  if (wrapped) return false;
-  // The zoned layouts of the table that are no ISO spelling (mail and log headers).
+  // The zoned layouts of the table that are no ISO spelling (mail and log headers) carry a signed
+  // offset.
+  if (wrapped || !sign) return false;
   const std::string format = FDetector.Detect(v);
   if (!Contains(format, "TZR")) return false;
   TDateParts p;
