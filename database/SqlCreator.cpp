@@ -499,6 +499,7 @@ std::string TSqlCreator::HeldLiteral(int Column, const std::string& Shown, const
   const TColumn& C = Columns.at(static_cast<size_t>(Column));
   WholeExpr = C.IsDate;
   if (IsNullText(Shown) || IsNullIfValueAt(Column, Shown)) return "null";
+  if (!Held.Refusal.empty()) throw EConvertError(Held.Refusal);
   std::string L;
   if (Held.IsNumber()) {
     // Written unquoted, as a number text of the column is.
@@ -560,6 +561,18 @@ void TSqlCreator::CellDateInto(int Column, const TCellValue& Date, bool Literal,
   if (!CellDateText(Date, C.Type == ftTime, Out))
     throw EConvertError("The date of the cell lies outside the years 1 to 9999 (column " + C.Name + ")");
   if (!Literal && C.DateTake == TColumn::DateMarked) Out.insert(Out.begin(), '\x01');
+}
+
+bool TSqlCreator::ZonedDateInto(int Column, const std::string& Value, bool Literal, std::string& Out) {
+  const TColumn& C = Columns.at(static_cast<size_t>(Column));
+  if (!Literal && C.DateTake == TColumn::NoDate) return false;
+  try {
+    if (!DateParser().ZonedToTarget(Value, Out)) return false;
+  } catch (const EConvertError& E) {
+    throw EConvertError(std::string(E.what()) + " (column " + C.Name + ")");
+  }
+  if (!Literal && C.DateTake == TColumn::DateMarked) Out.insert(Out.begin(), '\x01');
+  return true;
 }
 
 std::string TSqlCreator::ConvertDateValue(const std::string& Name, const std::string& Value) {
@@ -783,6 +796,11 @@ std::string TSqlCreator::ValueLiteral(int Column, const std::string& Value, bool
     if (!Now.empty() && S == Now) {
       WholeExpr = true;
       return S;
+    }
+    std::string Zoned;
+    if (ZonedDateInto(Column, Clean, true, Zoned)) {
+      WholeExpr = true;
+      return "'" + DBHelper->EscapeString(Zoned) + "'";
     }
     return "'" + DBHelper->EscapeString(ConvertDateValueAt(Column, Clean)) + "'";
   }

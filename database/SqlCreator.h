@@ -155,6 +155,13 @@ public:
   // literal (or a loader's field), else the bound value. Raises EConvertError for a date outside
   // the years 1 to 9999.
   void CellDateInto(int Column, const TCellValue& Date, bool Literal, std::string& Out) const;
+  // A text of a date column that names its own time zone ("...Z", "...+02:00"), read by its own
+  // layout whatever the column's format and moved to the session's zone, into Out as the column
+  // takes it: Literal for the text of a literal (which replaces the whole value expression), else
+  // the bound value, as a cell's date is bound. False for any other text, and for a column whose
+  // expression converts every bound text. Raises EConvertError, naming the column, for a zoned
+  // text that names no real date and time.
+  bool ZonedDateInto(int Column, const std::string& Value, bool Literal, std::string& Out);
   // The literal of a cell's number or date for a column that takes it, as ValueLiteral gives the
   // literal of a text: Shown, the text the cell shows, still decides the null markers and the
   // NULLIF text.

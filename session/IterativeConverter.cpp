@@ -601,10 +601,11 @@ void TGridDataConverter::ConvertOneRecord() {
     EmptyValues += Value.empty();
     try {
       // A cell that holds a date goes to a date column as that date, one that holds a number to
-      // a number column as that number; a text goes as its text.
+      // a number column as that number; a text goes as its text. A value that no such column can
+      // store goes as well, for the column to refuse it (unless its text is a null marker).
       if (static_cast<size_t>(I) < ValueUses.size() &&
           ValueUses[static_cast<size_t>(I)] != TCellValueUse::None && DataReader->GetCellValue(I, Held) &&
-          TakesCellValue(ValueUses[static_cast<size_t>(I)], Held))
+          (TakesCellValue(ValueUses[static_cast<size_t>(I)], Held) || !Held.Refusal.empty()))
         DataWriter->SetCellValue(I, Value, Held);
       else
         DataWriter->SetValue(I, Value);

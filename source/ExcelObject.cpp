@@ -28,9 +28,9 @@ bool ValueOfCell(const TsWorksheet& Sheet, const TCell* Cell, TCellValue& Out) {
   // Text files (CSV, HTML, wiki tables) hold texts: a number or date recognised in one is still
   // the text the file holds, which the column's own notation or date format reads.
   if (Sheet.Workbook->ReadingText) return false;
+  Out.ExcelLeapDay = false;
   if (Cell->ContentType == cctNumber) {
-    // No format shows an infinite number: such a cell is the empty text it shows.
-    if (!std::isfinite(Cell->NumberValue)) return false;
+    // Also a number that is not finite: the column that would take it fails its row.
     Out.Kind = TCellValue::Number;
     Out.Value = Cell->NumberValue;
     return true;
@@ -40,6 +40,7 @@ bool ValueOfCell(const TsWorksheet& Sheet, const TCell* Cell, TCellValue& Out) {
       Format ? Sheet.Workbook->GetNumberFormat(Format->NumberFormatIndex) : nullptr;
   const TsNumberFormat Kind = Format ? Format->NumberFormat : nfGeneral;
   Out.Value = Cell->DateTimeValue;
+  Out.ExcelLeapDay = (Cell->Flags & cfExcelLeapDay) != 0;
   if (Kind == nfTimeInterval || IsTimeIntervalParams(Params))
     Out.Kind = TCellValue::Duration;
   else if ((Kind >= nfShortTime && Kind <= nfLongTimeAM) || IsTimeParams(Params) ||

@@ -2,7 +2,10 @@
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
+#include "spreadsheet/CellReference.h"
 #include "spreadsheet/SheetLookup.h"
+
+#include <cmath>
 
 TExcelReader::TExcelReader() : ExcelObject(std::make_unique<TWorkbookExcelObject>()) {}
 
@@ -320,7 +323,25 @@ const std::string& TExcelReader::FilteredValueRef(int I, std::string& Buffer) {
 bool TExcelReader::GetCellValue(int I, TCellValue& Out) {
   if (EmptySheet || (FileNameAsColumn && I == static_cast<int>(FieldNames.size()))) return false;
   const int Column = SheetColumn(I);
-  return Column >= 0 && ExcelObject->CellValue(GetSheetRow(), Column + 1, Out);
+  if (Column < 0 || !ExcelObject->CellValue(GetSheetRow(), Column + 1, Out)) return false;
+  Out.Refusal.clear();
+  if (Out.Unstorable()) {
+    // Stored as anything else (NULL, 0, another day) it would be a changed value: the column that
+    // would store it fails its row, and the user learns which cell to mend.
+    const std::string Where =
+        ": sheet \"" + GetSheetName() + "\", cell " +
+        GetCellString(static_cast<uint32_t>(GetSheetRow() - 1), static_cast<uint32_t>(Column));
+    if (Out.IsNumber())
+      Out.Refusal = (std::isnan(Out.Value) ? std::string("NaN")
+                     : Out.Value < 0       ? "-INF"
+                                           : "INF") +
+                    " is not a finite number, which no number or date column can store" + Where;
+    else
+      Out.Refusal = "29 February 1900 (Excel's serial 60) is a day the calendar never had, which no date "
+                    "column can store" +
+                    Where;
+  }
+  return true;
 }
 
 int TExcelReader::GetCellDecimals(int I) {

@@ -19,6 +19,7 @@
 #include "spreadsheet/PageLayout.h"
 #include "spreadsheet/PaperSize.h"
 #include "spreadsheet/SpreadFormatRegistry.h"
+#include "spreadsheet/SpreadNumUtils.h"
 #include "spreadsheet/SpreadRecords.h"
 #include "spreadsheet/SpreadUtils.h"
 #include "spreadsheet/Workbook.h"
@@ -652,7 +653,9 @@ void TsSpreadExcelXMLReader::ReadCell(const Node* node, TsWorksheet* sheet, uint
           if (type == "String") {
             sheet->WriteText(cell, value);
           } else if (type == "Number") {
-            sheet->WriteNumber(cell, StrToFloat(value, FPointSettings));
+            double number = 0;
+            if (!TryNonFiniteNumber(value, number)) number = StrToFloat(value, FPointSettings);
+            sheet->WriteNumber(cell, number);
           } else if (type == "DateTime") {
             sheet->WriteDateTime(cell, ConvertDateTime(value));
           } else if (type == "Boolean") {

@@ -19,6 +19,7 @@
 #include "spreadsheet/CellValueError.h"
 #include "spreadsheet/ReadObserver.h"
 #include "spreadsheet/SpreadFormatRegistry.h"
+#include "spreadsheet/SpreadNumUtils.h"
 #include "spreadsheet/SpreadRecords.h"
 #include "spreadsheet/SpreadUtils.h"
 #include "spreadsheet/Workbook.h"
@@ -548,7 +549,8 @@ uint64_t TsSpreadOpenDocReader::ReadCell(const Node* node, uint64_t r, uint64_t 
 namespace {
 
 double ParseValue(std::string_view text, const TFormatSettings& fs) {
-  if (platform::rtl::SameText(text, "1.#inf")) return std::numeric_limits<double>::infinity();
+  double value = 0;
+  if (TryNonFiniteNumber(text, value)) return value;
   return StrToFloat(text, fs);
 }
 
