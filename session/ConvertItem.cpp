@@ -44,7 +44,9 @@ void TConvertItem::ConfigDataReaderWithConvertRowsSelectOptions() {
   if (platform::rtl::LowerCase(RowsSelectOptions->LoadRowsType) != "part") return;
   int R = DataReader->GetRowCount();
   int Skip = RowsSelectOptions->SkipRows;
-  if (R > 0 && Skip >= R)
+  // An estimated count is no reason to refuse: the window raises the same error once the source
+  // shows that it ends before the skip.
+  if (R > 0 && Skip >= R && !DataReader->IsRowCountUnknown())
     throw Exception("Error: Skip rows (" + std::to_string(Skip) + ") >= Total rows (" + std::to_string(R) +
                     ")");
   RowWindow = std::make_unique<TPartRowDataReader>(*DataReader, Skip + 1, RowsSelectOptions->LoadRows);

@@ -51,9 +51,10 @@ TEST(DataReaderTest, RowWindow) {
   for (int I = 1; I <= 10; ++I)
     Rows.push_back({std::to_string(I)});
   AddMemoryTable("w", {"N"}, Rows);
+  // A count of 0 takes every row to the end.
   struct Case {
     int First, Count, RowCount;
-  } Cases[] = {{1, 5, 5}, {8, 5, 3}, {11, 5, 0}, {20, 5, 0}, {3, 0, 0}};
+  } Cases[] = {{1, 5, 5}, {8, 5, 3}, {11, 5, 0}, {20, 5, 0}, {3, 0, 8}};
   for (const auto& C : Cases) {
     TMemoryDataReader Inner;
     Inner.TableName = "w";
@@ -67,6 +68,33 @@ TEST(DataReaderTest, RowWindow) {
       EXPECT_EQ(R.GetValue(0), std::to_string(C.First));
       EXPECT_EQ(R.GetRowIndex(), 1);
     }
+    R.Close();
+  }
+}
+
+// Over a source that does not know its rows yet (it counts none), nobody moves the window to its
+// first row: the window does, and delivers exactly its rows, to the end or as many as it takes.
+TEST(DataReaderTest, RowWindowOverAnUnknownCountStartsAfterTheSkip) {
+  std::vector<std::vector<std::string>> Rows;
+  for (int I = 1; I <= 10; ++I)
+    Rows.push_back({std::to_string(I)});
+  AddMemoryTable("u", {"N"}, Rows);
+  MemoryTables()["u"].RowCountUnknown = true;
+  struct Case {
+    int First, Count;
+    std::vector<std::string> Want;
+  } Cases[] = {{4, 0, {"4", "5", "6", "7", "8", "9", "10"}}, {4, 2, {"4", "5"}}, {10, 0, {"10"}}};
+  for (const auto& C : Cases) {
+    TMemoryDataReader Inner;
+    Inner.TableName = "u";
+    TPartRowDataReader R(Inner, C.First, C.Count);
+    R.Open();
+    std::vector<std::string> Got;
+    while (R.HasNext()) {
+      R.Next();
+      Got.push_back(R.GetValue(0));
+    }
+    EXPECT_EQ(Got, C.Want) << C.First << " " << C.Count;
     R.Close();
   }
 }
