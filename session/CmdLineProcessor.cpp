@@ -7,6 +7,7 @@
 #include "core/ProductInfo.h"
 #include "core/StdErrLines.h"
 #include "core/StdErrLogAppender.h"
+#include "platform/db/DBError.h"
 #include "platform/db/SqlScanner.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FileUtils.h"
@@ -559,7 +560,7 @@ void TDBConvertCmdLineProcessor::RunSqlScript() {
                    NotRunText(Statements, Done));
   } catch (const std::exception& E) {
     RethrowIfOutOfMemory(E);
-    Logger->Error(std::string("exception: ") + E.what());
+    Logger->Error("exception: " + WithoutQuotedStatement(E.what()));
     // Which statements changed the database and which did not, so that the rest can be run.
     if (Done < Statements.size())
       Logger->Error("Statement " + StatementAt(Statements, Done) + " failed" +

@@ -1,6 +1,7 @@
 // What the run's log says is what happened, in words a user reads, through the program itself
-// against the test MariaDB: a table filled by column order said, and a sheet wider than its table
-// said as the sheet is.
+// against the test MariaDB: rounded values named only in rows that were stored, an upsert into a
+// view judged by nothing the program cannot see, a script's failing statement without its text,
+// a table filled by column order said, and a sheet wider than its table said as the sheet is.
 // The workbooks come from tools/make-column-fixtures.py (openpyxl writes them and reads them back);
 // the text files are written here.
 #include "platform/rtl/FileUtils.h"
@@ -36,6 +37,77 @@ protected:
 };
 
 } // namespace
+
+// A fraction rounded for a whole-number column is counted and named only in rows the server
+// stored: 127.5 (sheet row 3) does not fit a TINYINT and fails its row, so the first value named
+// is 1.5 of row 4, and three values are counted (1.5, 2.5, -0.4), in batches and row by row (a
+// BLOB column sends every row on its own).
+TEST_F(RunMessages, RoundedValuesAreNamedOnlyInRowsThatWereStored) {
+  const std::string Book = DataFile("columns-rounded.xlsx");
+  struct TCase {
+    const char* Name;
+    const char* Columns;
+    const char* Fields;
+  } Cases[] = {
+      {"in batches", "id INT, n TINYINT", "id*int(11)**|n*tinyint(4)**"},
+      {"row by row", "id BLOB, n TINYINT", "id*blob**|n*tinyint(4)**"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Create(C.Columns);
+    EXPECT_EQ(RunSessionText(Session(Book, "Data", C.Fields)), 1) << Log();
+    EXPECT_EQ(Query("select cast(id as char), n from `" + Table + "` order by 1"),
+              (Rows{"1|3", "3|2", "4|3", "5|0"}))
+        << Log();
+    EXPECT_TRUE(Logged("Warning: column n: 3 values rounded to whole numbers, first at ")) << Log();
+    EXPECT_TRUE(Logged(" Row 4: 1.5 stored as 2")) << Log();
+    EXPECT_FALSE(Logged("127.5 stored as")) << Log();
+    EXPECT_TRUE(Logged("Out of range value for column 'n'")) << Log();
+  }
+}
+
+// The rows of a view meet the keys of the table under it, which the server does not tell: an
+// Upsert or an Update through a view does what it does (the row of key 1 is updated, the new key
+// inserted; an Update changes the row of its key) and the log says nothing of what the view's
+// keys would do.
+TEST_F(RunMessages, AnUpsertIntoAViewSaysNothingOfKeysItCannotSee) {
+  const std::string View = Table + "_v";
+  const std::string Csv = WriteLines(Dir + "keys.csv", {"id;v", "1;new", "2;two"});
+  struct TCase {
+    const char* Load;
+    Rows Want;
+  } Cases[] = {{"3", {"1|new", "2|two"}}, {"2", {"1|new"}}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(std::string("LoadType=") + C.Load);
+    Create("id INT PRIMARY KEY, v VARCHAR(10)");
+    Conn->ExecSQL("INSERT INTO `" + Table + "` VALUES (1, 'old')");
+    Conn->ExecSQL("CREATE OR REPLACE VIEW `" + View + "` AS SELECT id, v FROM `" + Table + "`");
+    const std::string Text = "[Load]\nConvertType=ExcelToTable\nSourceFile=" + Csv +
+                             "\nHeader=1\nDestTable=" + View + "\nLoadType=" + C.Load +
+                             "\nUpdateKey=id\nDestFields=id*int(11)**|v*varchar(10)**\nErrorsToAllow=0\n";
+    const int Code = RunSessionText(Text);
+    Conn->ExecSQL("DROP VIEW IF EXISTS `" + View + "`");
+    EXPECT_EQ(Code, 0) << Log();
+    EXPECT_EQ(Query("select id, v from `" + Table + "` order by id"), C.Want) << Log();
+    EXPECT_FALSE(Logged("will be inserted")) << Log();
+    EXPECT_FALSE(Logged("no primary or unique index")) << Log();
+  }
+}
+
+// sql= with a statement the server cannot parse: the log names the statement, its line and the
+// server's message, never the piece of the script the server quotes (it holds the password).
+TEST_F(RunMessages, AScriptsSyntaxErrorIsLoggedWithoutTheScriptsText) {
+  const std::string Script = Dir + "user.sql";
+  std::ofstream(Script) << "select 1;\ncreate user 'nobody_x'@'localhost' identifid by 'Secret123';\n";
+  TProgramResult R = RunArgs("sql=" + Quote(Script));
+  EXPECT_EQ(R.Code, 1) << Log();
+  EXPECT_TRUE(Logged("You have an error in your SQL syntax")) << Log();
+  EXPECT_TRUE(Logged(" at line 1")) << Log();
+  EXPECT_TRUE(Logged("Statement 2 of 2 (line 2) failed, the last one; statement 1 ran")) << Log();
+  EXPECT_FALSE(Logged("Secret123")) << Log();
+  EXPECT_FALSE(Logged("identifid")) << Log();
+  EXPECT_EQ(R.Err.find("Secret123"), std::string::npos) << R.Err;
+}
 
 // Without DestFields the sheet's columns fill the table's in table order, as before, and the log
 // says so where that is unlikely to be meant: a column that goes into an AUTO_INCREMENT column
