@@ -7,17 +7,20 @@
 void TPartRowDataReader::Open() {
   Reader->Open();
   Positioned = false;
+  Exhausted = false;
   RangeTold = false;
 }
 
 void TPartRowDataReader::OpenForPreview() {
   Reader->OpenForPreview();
   Positioned = false;
+  Exhausted = false;
 }
 
 void TPartRowDataReader::OpenFirst(int N) {
   Reader->OpenFirst(N);
   Positioned = false;
+  Exhausted = false;
 }
 
 int TPartRowDataReader::GetRowCount() {
@@ -33,6 +36,7 @@ void TPartRowDataReader::RaiseSkipPastEnd(int Total) const {
 
 void TPartRowDataReader::GotoIndex(int I) {
   Positioned = true;
+  Exhausted = false;
   try {
     Reader->GotoIndex(FirstRow - 1 + I);
   } catch (const std::exception& E) {
@@ -50,11 +54,15 @@ bool TPartRowDataReader::HasNext() {
     // only estimates its rows may count none yet, and must still start after the skip.
     Positioned = true;
     if (FirstRow > 1) {
-      if (!Reader->IsRowCountUnknown() && Reader->GetRowCount() < FirstRow) return false;
-      GotoIndex(0);
+      const int Total = Reader->IsRowCountUnknown() ? -1 : Reader->GetRowCount();
+      // A source of no rows has none to skip either; one that shows only now that it ends
+      // before the skip fails as a counted one does at once.
+      Exhausted = Total == 0;
+      if (Total > 0 && Total < FirstRow) RaiseSkipPastEnd(Total);
+      if (!Exhausted) GotoIndex(0);
     }
   }
-  if (RowCount > 0 && GetRowIndex() >= RowCount) return false;
+  if (Exhausted || (RowCount > 0 && GetRowIndex() >= RowCount)) return false;
   return Reader->HasNext();
 }
 

@@ -29,6 +29,7 @@ private:
   int FirstRow;
   int RowCount; // 0: to the end
   bool Positioned = false;
+  bool Exhausted = false; // the source has no rows at all
   bool RangeTold = false;
   // The skip passes the end of a source whose count shows only now: the error a known count
   // gives at once.

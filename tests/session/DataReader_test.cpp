@@ -1,5 +1,6 @@
 // The reader bases: default operations, the database reader's texts, and the row window.
 #include "core/AppSettings.h"
+#include "platform/rtl/Exception.h"
 #include "session/DBReader.h"
 #include "session/PartRowDataReader.h"
 #include "tests/session/support/MemoryDataReader.h"
@@ -97,6 +98,19 @@ TEST(DataReaderTest, RowWindowOverAnUnknownCountStartsAfterTheSkip) {
     EXPECT_EQ(Got, C.Want) << C.First << " " << C.Count;
     R.Close();
   }
+  // Once the source knows it ends before the skip, the window fails as a known count does.
+  MemoryTables()["u"].RowCountUnknown = false;
+  TMemoryDataReader Inner;
+  Inner.TableName = "u";
+  TPartRowDataReader R(Inner, 12, 0);
+  R.Open();
+  try {
+    R.HasNext();
+    FAIL() << "expected the skip-rows error";
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.Message(), "Error: Skip rows (11) >= Total rows (10)");
+  }
+  R.Close();
 }
 
 } // namespace
