@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "app/DBConvertApp.h"
 #include "database/DBLogon.h"
+#include "database/DBLogonOption.h"
 #include "database/DBObjectFactory.h"
 #include "database/StatementCanceller.h"
 #include "platform/db/Script.h"
@@ -19,11 +20,18 @@ bool TCmdLineDBSide::LogonViaCmd(const TNameValueList& Params) {
   return Logon->LogonViaCmd(Params);
 }
 
-bool TCmdLineDBSide::LogonViaIni(const std::string& FileName, const std::string& Section) {
+bool TCmdLineDBSide::LogonViaIni(const std::string& FileName, const std::string& Section,
+                                 const TNameValueList& Params) {
   TDBLogon* Logon = Factory->GetLogon();
   if (!Logon)
     throw Exception("Can not via ini login database " + Factory->GetDBType() + ": no logon in this build");
-  return Logon->LogonViaIni(FileName, Section);
+  return Logon->LogonViaIni(FileName, Section, &Params);
+}
+
+std::vector<std::pair<std::string, bool>> TCmdLineDBSide::LogonSettings(const TNameValueList& Params) {
+  TDBLogon* Logon = Factory->GetLogon();
+  TDBLogonOption* Option = Logon ? Logon->GetLogonOption() : nullptr;
+  return Option ? Option->CmdLineSettings(Params) : std::vector<std::pair<std::string, bool>>{};
 }
 
 void TCmdLineDBSide::ExecuteScript(const std::vector<std::string>& Statements, size_t& Done,

@@ -14,7 +14,9 @@ public:
   TDBObjectFactory* Factory; // not owned
 
   bool LogonViaCmd(const TNameValueList& Params) override;
-  bool LogonViaIni(const std::string& FileName, const std::string& Section) override;
+  bool LogonViaIni(const std::string& FileName, const std::string& Section,
+                   const TNameValueList& Params) override;
+  std::vector<std::pair<std::string, bool>> LogonSettings(const TNameValueList& Params) override;
   void ExecuteScript(const std::vector<std::string>& Statements, size_t& Done, TStopRequest& Stop) override;
   TStopRequest::TRegistration EndOnStop(TStopRequest& Stop) override;
 };

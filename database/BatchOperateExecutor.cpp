@@ -598,6 +598,7 @@ void TBatchOperateExecutor::Settle(TLane& L, TReport& R) {
     else if (Updating)
       UnmatchedRows += std::max<int64_t>(0, L.Sent.Count - L.Sent.Matched);
     CommittedRows += L.Sent.Count;
+    RowsStored(L.Sent.FirstRow, L.Sent.FirstRow + L.Sent.Count);
     TallyServerNotes(L.Sent.Notes, L.Sent.FirstRow);
     L.Sent.Notes.clear();
     L.Sent.Records.Clear();
@@ -663,6 +664,7 @@ void TBatchOperateExecutor::Settle(TLane& L, TReport& R) {
     } else if (Inserting) {
       Stored = static_cast<int>(std::max<int64_t>(0, TableRowCount(C) - L.Sent.Before));
       CommittedRows += Stored;
+      RowsStored(L.Sent.FirstRow, L.Sent.FirstRow + Stored);
     }
     // A replay runs alone: the batches on the other connections end first (what they raised
     // waits for their own turn), so that it cannot meet them in a lock again. The failed batch's
@@ -737,6 +739,7 @@ bool TBatchOperateExecutor::InsertAlone(TLane& L, int Place, std::string& Messag
     L.Insert->Execute(1);
     const std::vector<TServerNote> Notes = ReadServerNotes(*C);
     if (Transactional) C->Commit();
+    RowsStored(L.Sent.FirstRow + Place, L.Sent.FirstRow + Place + 1);
     TallyServerNotes(Notes, L.Sent.FirstRow + Place);
     return true;
   } catch (const std::exception& E) {
@@ -779,6 +782,7 @@ void TBatchOperateExecutor::ReplayRange(TLane& L, int First, int Count, std::str
     const std::vector<TServerNote> Notes = ReadServerNotes(*C);
     if (Tx) C->Commit();
     CommittedRows += Count;
+    RowsStored(L.Sent.FirstRow + First, L.Sent.FirstRow + First + Count);
     TallyServerNotes(Notes, L.Sent.FirstRow + First);
     if (Updating && CountsEachRow)
       TallyRowMatches(Each, L.Sent.FirstRow + First);
@@ -809,6 +813,7 @@ void TBatchOperateExecutor::ReplayRange(TLane& L, int First, int Count, std::str
       // The rows before the failing one are stored, in order: that one failed.
       const int Stored = static_cast<int>(std::max<int64_t>(0, TableRowCount(C) - Before));
       CommittedRows += std::min(Stored, Count);
+      RowsStored(L.Sent.FirstRow + First, L.Sent.FirstRow + First + std::min(Stored, Count));
       if (Stored < Count) {
         RecordFailure(L.Sent, First + Stored, L.Replay->SQL() + "\r\n" + E.what(), Positions);
         ReplayRange(L, First + Stored + 1, Count - Stored - 1, Positions);

@@ -537,12 +537,40 @@ void TSqlCreator::WholeNumberInto(int Column, std::string& Number) {
   if (Fraction && static_cast<size_t>(Column) < Columns.size()) {
     if (Roundings.size() < Columns.size()) Roundings.resize(Columns.size());
     TRounding& R = Roundings[static_cast<size_t>(Column)];
-    if (R.Count++ == 0) {
+    auto First = [&] {
       const std::string Where = RowWhere ? RowWhere() : std::string();
-      R.First = (Where.empty() ? std::string() : " at " + Where) + ": " + Number + " stored as " + Whole;
+      return (Where.empty() ? std::string() : " at " + Where) + ": " + Number + " stored as " + Whole;
+    };
+    if (RoundingsWaitForStore) {
+      TPendingRounding P;
+      P.Row = BindRow;
+      P.Column = Column;
+      if (R.Count == 0) P.First = First();
+      PendingRoundings.push_back(std::move(P));
+    } else if (R.Count++ == 0) {
+      R.First = First();
     }
   }
   Number = std::move(Whole);
+}
+
+void TSqlCreator::RowBegun(int Row) {
+  BindRow = Row;
+  while (!PendingRoundings.empty() && PendingRoundings.back().Row >= Row)
+    PendingRoundings.pop_back();
+}
+
+void TSqlCreator::RoundingsStored(int From, int To) {
+  while (!PendingRoundings.empty() && PendingRoundings.front().Row < From)
+    PendingRoundings.pop_front();
+  while (!PendingRoundings.empty() && PendingRoundings.front().Row < To) {
+    TPendingRounding& P = PendingRoundings.front();
+    if (static_cast<size_t>(P.Column) < Roundings.size()) {
+      TRounding& R = Roundings[static_cast<size_t>(P.Column)];
+      if (R.Count++ == 0) R.First = std::move(P.First);
+    }
+    PendingRoundings.pop_front();
+  }
 }
 
 std::vector<std::string> TSqlCreator::TakeRoundingReport() {
@@ -553,6 +581,7 @@ std::vector<std::string> TSqlCreator::TakeRoundingReport() {
                       (Roundings[I].Count == 1 ? " value" : " values") + " rounded to whole numbers, first" +
                       Roundings[I].First);
   Roundings.clear();
+  PendingRoundings.clear(); // their rows were not stored
   return Lines;
 }
 

@@ -53,3 +53,18 @@ inline bool IsConnectionLost(const std::exception& E) {
   const auto* D = dynamic_cast<const EDatabaseError*>(&E);
   return D && IsConnectionLostCode(D->ErrorCode);
 }
+
+// The server's message without the piece of the statement that a syntax error quotes ("... near
+// 'identified by ...' at line 1"): a script's text may hold passwords and never reaches a log. The
+// rest of the message stays as the server wrote it.
+inline std::string WithoutQuotedStatement(const std::string& Message) {
+  static const std::string Near = " near '";
+  static const std::string AtLine = "' at line ";
+  const size_t From = Message.find(Near);
+  if (From == std::string::npos) return Message;
+  // The quoted piece may hold quotes of its own: it ends where the server's own words go on.
+  const size_t To = Message.rfind(AtLine);
+  const std::string Rest =
+      To == std::string::npos || To < From + Near.size() - 1 ? std::string() : Message.substr(To + 1);
+  return Message.substr(0, From) + " near (the statement's text is not logged)" + Rest;
+}
