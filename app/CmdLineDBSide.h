@@ -15,7 +15,7 @@ public:
 
   bool LogonViaCmd(const TNameValueList& Params) override;
   bool LogonViaIni(const std::string& FileName, const std::string& Section) override;
-  void ExecuteScript(const std::vector<std::string>& Statements, size_t& Done, TStopRequest& Stop) override;
+  bool ExecuteScript(const std::vector<std::string>& Statements, size_t& Done, TStopRequest& Stop) override;
   TStopRequest::TRegistration EndOnStop(TStopRequest& Stop) override;
 };
 

@@ -18,6 +18,7 @@
 #include "spreadsheet/NumFormatRender.h"
 #include "spreadsheet/PageLayout.h"
 #include "spreadsheet/PaperSize.h"
+#include "spreadsheet/ReadObserver.h"
 #include "spreadsheet/SpreadFormatRegistry.h"
 #include "spreadsheet/SpreadRecords.h"
 #include "spreadsheet/SpreadUtils.h"
@@ -312,7 +313,7 @@ bool TsSpreadExcelXMLReader::ReadPass(TStream& stream, platform::xml::Document& 
   platform::xml::ParseOptions options;
   options.streamContainers = {"Table", "ss:Table"};
   platform::xml::Parser parser(options, &streamer);
-  FeedXML(parser, stream);
+  FeedXML(parser, stream, Book()->ReadObserver);
   doc = parser.Finish();
   if (streamer.domNeeded) return false;
   if (streamer.stylesNeeded) {
@@ -332,7 +333,7 @@ void TsSpreadExcelXMLReader::ReadFromStream(TStream& stream, const std::string&,
     FWalk = TWalk{};
     FStrayText.clear();
     stream.SetPosition(0);
-    ReadXMLStream(doc, stream);
+    ReadXMLStream(doc, stream, Book()->ReadObserver);
   }
   const Node* root = doc.DocumentElement();
   if (!root) return;
@@ -518,6 +519,7 @@ void TsSpreadExcelXMLReader::ReadTable(const Node* table, TsWorksheet* sheet) {
 // counter and its cells.
 void TsSpreadExcelXMLReader::ReadTableItem(const Node* e, TTableState& t) {
   TsWorkbook* book = Book();
+  TsCheckStillWanted(book->ReadObserver);
   TsWorksheet* sheet = t.Sheet;
   const uint32_t maxRow = FLimitations.MaxRowCount, maxCol = FLimitations.MaxColCount;
   uint64_t& row = t.Row;

@@ -43,5 +43,5 @@ public:
   std::vector<std::string> Statements; // every statement run
   bool LogonViaCmd(const TNameValueList& Params) override;
   bool LogonViaIni(const std::string& FileName, const std::string& Section) override;
-  void ExecuteScript(const std::vector<std::string>& Statements, size_t& Done, TStopRequest& Stop) override;
+  bool ExecuteScript(const std::vector<std::string>& Statements, size_t& Done, TStopRequest& Stop) override;
 };
