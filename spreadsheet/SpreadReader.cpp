@@ -6,6 +6,7 @@
 #include "platform/rtl/Stream.h"
 #include "spreadsheet/BufStream.h"
 #include "spreadsheet/CellReference.h"
+#include "spreadsheet/ReadObserver.h"
 #include "spreadsheet/SpreadUtils.h"
 #include "spreadsheet/SpreadsheetError.h"
 #include "spreadsheet/Workbook.h"
@@ -76,7 +77,14 @@ void TsCustomSpreadReader::ReadFromFile(const std::string& fileName, const std::
       int64_t size = file.GetSize();
       if (size > 0) {
         bytes.resize(static_cast<size_t>(size));
-        file.ReadBuffer(bytes.data(), size);
+        // In pieces, so that a stop ends even the reading of a huge file at once.
+        auto* book = dynamic_cast<TsWorkbook*>(FWorkbook);
+        TsReadObserver* observer = book ? book->ReadObserver : nullptr;
+        constexpr int64_t piece = int64_t(1) << 22;
+        for (int64_t done = 0; done < size; done += piece) {
+          TsCheckStillWanted(observer);
+          file.ReadBuffer(bytes.data() + done, std::min(piece, size - done));
+        }
       }
     }
     stream = std::make_unique<TMemoryStream>(std::move(bytes));
