@@ -76,14 +76,18 @@ void TsCustomSpreadReader::ReadFromFile(const std::string& fileName, const std::
       TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
       int64_t size = file.GetSize();
       if (size > 0) {
-        bytes.resize(static_cast<size_t>(size));
-        // In pieces, so that a stop ends even the reading of a huge file at once.
+        // In pieces, so that a stop ends even the reading of a huge file at once; reserved, not
+        // filled first, so that no step takes as long as the file is big.
+        bytes.reserve(static_cast<size_t>(size));
         auto* book = dynamic_cast<TsWorkbook*>(FWorkbook);
         TsReadObserver* observer = book ? book->ReadObserver : nullptr;
-        constexpr int64_t piece = int64_t(1) << 22;
-        for (int64_t done = 0; done < size; done += piece) {
+        std::string piece(static_cast<size_t>(std::min<int64_t>(size, int64_t(1) << 22)), '\0');
+        for (int64_t done = 0; done < size;) {
           TsCheckStillWanted(observer);
-          file.ReadBuffer(bytes.data() + done, std::min(piece, size - done));
+          const int64_t n = std::min<int64_t>(static_cast<int64_t>(piece.size()), size - done);
+          file.ReadBuffer(piece.data(), n);
+          bytes.append(piece.data(), static_cast<size_t>(n));
+          done += n;
         }
       }
     }
