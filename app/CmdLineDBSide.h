@@ -17,7 +17,7 @@ public:
   bool LogonViaIni(const std::string& FileName, const std::string& Section,
                    const TNameValueList& Params) override;
   std::vector<std::pair<std::string, bool>> LogonSettings(const TNameValueList& Params) override;
-  void ExecuteScript(const std::vector<std::string>& Statements, size_t& Done, TStopRequest& Stop) override;
+  bool ExecuteScript(const std::vector<std::string>& Statements, size_t& Done, TStopRequest& Stop) override;
   TStopRequest::TRegistration EndOnStop(TStopRequest& Stop) override;
 };
 

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -693,7 +694,13 @@ void TBatchOperateExecutor::Settle(TLane& L, TReport& R) {
 
 void TBatchOperateExecutor::Raise(TReport& R) {
   if (R.Other) std::rethrow_exception(R.Other);
-  if (!R.Positions.empty()) throw EBatchRowsFailed("Write error at index: " + R.Positions);
+  if (!R.Positions.empty()) {
+    EBatchRowsFailed Failed("Write error at index: " + R.Positions);
+    std::istringstream Positions(R.Positions);
+    for (int P = 0; Positions >> P;)
+      if (Failed.FirstRow < 0 || P < Failed.FirstRow) Failed.FirstRow = P;
+    throw Failed;
+  }
 }
 
 int64_t TBatchOperateExecutor::TableRowCount(TUniConnection* C) {

@@ -128,6 +128,12 @@ std::string NotRunText(const std::vector<platform::db::ScriptStatement>& Stateme
          ") were not run";
 }
 
+// The statements of a script that ran before statement Done (from 0), as the end of a sentence.
+std::string RanText(size_t Done) {
+  if (Done == 0) return "";
+  return Done == 1 ? "; statement 1 ran" : "; statements 1 to " + std::to_string(Done) + " ran";
+}
+
 // The parameters that the run or its logon read; anything else is named in the log.
 bool IsKnownParam(const std::string& Name) {
   static const char* const Known[] = {"session",        "workspace",      "logfile",        "sql",
@@ -494,6 +500,9 @@ void TDBConvertCmdLineProcessor::RunSession() {
     // that waits on either side's connection.
     TStopRequest Stop;
     TStopSignalTarget Signals(Stop);
+    // Loading reads the source already (the table's columns from its first rows; a workbook that
+    // cannot stream is read whole): the stop ends that reading too.
+    TStopScope Scope(Stop);
     std::vector<TStopRequest::TRegistration> EndWaits;
     if (SourceSide) EndWaits.push_back(SourceSide->EndOnStop(Stop));
     if (DestSide && DestSide != SourceSide) EndWaits.push_back(DestSide->EndOnStop(Stop));
@@ -553,11 +562,19 @@ void TDBConvertCmdLineProcessor::RunSqlScript() {
       Texts.push_back(S.Sql);
     TStopRequest Stop;
     TStopSignalTarget Signals(Stop);
-    Side->ExecuteScript(Texts, Done, Stop);
-    // A stop the user asked for: where the script stands, so that the rest can be run.
-    if (Done < Statements.size())
+    const bool EndedWhileItRan = Side->ExecuteScript(Texts, Done, Stop);
+    // A stop the user asked for: where the script stands, so that the rest can be run. A
+    // statement that the stop ended may have done part of its work: only a transactional table
+    // undoes it.
+    if (Done < Statements.size() && EndedWhileItRan)
+      Logger->Info("Statement " + StatementAt(Statements, Done) +
+                   " was stopped while it ran: a transactional table keeps none of its changes, another "
+                   "kind may keep some" +
+                   (Done + 1 < Statements.size() ? "; " + NotRunText(Statements, Done + 1) : std::string()) +
+                   RanText(Done));
+    else if (Done < Statements.size())
       Logger->Info("Stopped before statement " + StatementAt(Statements, Done) + ": " +
-                   NotRunText(Statements, Done));
+                   NotRunText(Statements, Done) + RanText(Done));
   } catch (const std::exception& E) {
     RethrowIfOutOfMemory(E);
     Logger->Error("exception: " + WithoutQuotedStatement(E.what()));
@@ -566,9 +583,7 @@ void TDBConvertCmdLineProcessor::RunSqlScript() {
       Logger->Error("Statement " + StatementAt(Statements, Done) + " failed" +
                     (Done + 1 < Statements.size() ? ": " + NotRunText(Statements, Done + 1)
                                                   : std::string(", the last one")) +
-                    (Done == 0   ? ""
-                     : Done == 1 ? "; statement 1 ran"
-                                 : "; statements 1 to " + std::to_string(Done) + " ran"));
+                    RanText(Done));
     Failed = true;
   }
   Logger->Info("end execute sql.");

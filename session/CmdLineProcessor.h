@@ -35,9 +35,11 @@ public:
   virtual std::vector<std::pair<std::string, bool>> LogonSettings(const TNameValueList& Params) = 0;
   // Runs the statements of a script (cut by platform::db::SplitScriptStatements) in order, each
   // as it is; Done counts those that ran. Raises with the server's message when one fails. Once
-  // Stop is requested no further statement starts, and one that waits on the server is ended:
-  // the script ends early, without an error.
-  virtual void ExecuteScript(const std::vector<std::string>& Statements, size_t& Done,
+  // Stop is requested no further statement starts, and one that runs on the server is ended:
+  // the script ends early, without an error. Returns true when the stop ended statement Done
+  // while it ran: a table that keeps what a statement did before it was ended (MyISAM) may hold
+  // part of its changes.
+  virtual bool ExecuteScript(const std::vector<std::string>& Statements, size_t& Done,
                              TStopRequest& Stop) = 0;
   // While the registration lives, Stop ends a statement that waits on this side's connection.
   virtual TStopRequest::TRegistration EndOnStop(TStopRequest& /*Stop*/) { return {}; }

@@ -19,6 +19,7 @@ class TTableStruct;
 class EBatchRowsFailed : public Exception {
 public:
   using Exception::Exception;
+  int FirstRow = -1; // the first failed row, in the writer's numbering of RowPosition; -1: unknown
 };
 
 // Raised when a load cannot start as the session asks (a load type or update key it cannot mean,

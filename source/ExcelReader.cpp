@@ -203,6 +203,7 @@ void TExcelReader::CheckNextSheet() {
 
 void TExcelReader::Open() {
   Close();
+  Cut = false;
   LogFileInfo();
   // One named sheet (or a text file's one sheet) can be read while its rows are imported, and
   // the other sheets are not read for it; all sheets or a workbook's first sheet with data need
@@ -251,7 +252,7 @@ int TExcelReader::GetRowCount() {
 }
 
 bool TExcelReader::IsRowCountUnknown() {
-  return Streaming && ExcelObject->IsRowCountEstimated();
+  return Cut || (Streaming && ExcelObject->IsRowCountEstimated());
 }
 
 void TExcelReader::GotoIndex(int I) {
@@ -275,6 +276,7 @@ void TExcelReader::GotoIndex(int I) {
 }
 
 bool TExcelReader::HasNext() {
+  if (Cut) return RowIndex == CutAt;
   if (Streaming) {
     // The next row's 0-based index is the current row's 1-based one.
     bool More = ExcelObject->WaitRow(GetSheetRow());
@@ -363,6 +365,20 @@ std::string TExcelReader::GetSheetName() {
 
 bool TExcelReader::GetRowFault(std::string& Reason, std::vector<std::string>& Extra) {
   return !EmptySheet && ExcelObject->RowFault(GetSheetRow(), Reason, Extra);
+}
+
+void TExcelReader::SetStopRequest(TStopRequest* Stop) {
+  TFileReader::SetStopRequest(Stop);
+  ExcelObject->FollowStop(Stop);
+}
+
+void TExcelReader::EndEarly() {
+  // A sheet read whole, or one whose read has come to its end, has nothing left to end: its
+  // rows are known to their last.
+  if (!Streaming || Cut || !ExcelObject->ReadUnderWay()) return;
+  ExcelObject->StopReading();
+  Cut = true;
+  CutAt = RowIndex;
 }
 
 std::vector<std::string> TExcelReader::TakeMessages() {

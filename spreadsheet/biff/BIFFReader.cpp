@@ -10,6 +10,7 @@
 #include "spreadsheet/NumFormatParams.h"
 #include "spreadsheet/PageLayout.h"
 #include "spreadsheet/PaperSize.h"
+#include "spreadsheet/ReadObserver.h"
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
 #include "spreadsheet/biff/ExcelFormats.h"
@@ -195,6 +196,7 @@ void TsSpreadBIFFReader::ReadSubstream(bool globals) {
   TBIFFRecord rec;
   int depth = 0;
   while (NextRecord(rec)) {
+    TsCheckStillWanted(Book->ReadObserver);
     if (rec.Id == biff::BOF) {
       if (globals && depth == 1) {
         // The globals hold no substream: a BOF here is the first sheet's, and the globals lack

@@ -490,6 +490,8 @@ void TsSpreadOpenDocReader::ReadRow(const Node* row, bool bodyRow) {
   if (TsReadObserver* observer = book->ReadObserver; observer && r <= RowLimit())
     for (uint64_t i = 0; i <= repeatedValues; ++i)
       observer->RowRead(*sheet, static_cast<uint32_t>(r + i), static_cast<uint32_t>(r + i));
+  else
+    TsCheckStillWanted(book->ReadObserver); // rows past the limit are still gone through
 
   // 6.
   FRow = SaturatedAdd(r, m);
@@ -1055,7 +1057,8 @@ void TsSpreadOpenDocReader::ReadPackage(platform::zip::Archive& archive, bool qu
           options, handler, [&](char* to, size_t size) { return pieces.Read(to, size); }, true);
     } else {
       platform::xml::Parser parser(options, &handler);
-      FeedXML(parser, *entry, size_t(1) << 18); // larger pieces measured faster for this part
+      // Larger pieces measured faster for this part.
+      FeedXML(parser, *entry, size_t(1) << 18, Book()->ReadObserver);
       doc = parser.Finish();
     }
     released.reset();

@@ -77,10 +77,11 @@ bool TFakeDBSide::LogonViaIni(const std::string& FileName, const std::string& Se
   return LogonResult;
 }
 
-void TFakeDBSide::ExecuteScript(const std::vector<std::string>& Script, size_t& Done, TStopRequest&) {
+bool TFakeDBSide::ExecuteScript(const std::vector<std::string>& Script, size_t& Done, TStopRequest&) {
   Calls.push_back("script");
   for (Done = 0; Done < Script.size(); ++Done) {
     if (!ScriptError.empty() && Done == FailAt) throw Exception(ScriptError);
     Statements.push_back(Script[Done]);
   }
+  return false;
 }

@@ -48,5 +48,5 @@ public:
                    const TNameValueList& Params) override;
   // server, port, database, user, password: by mysql_<name> or <name> (user: username).
   std::vector<std::pair<std::string, bool>> LogonSettings(const TNameValueList& Params) override;
-  void ExecuteScript(const std::vector<std::string>& Statements, size_t& Done, TStopRequest& Stop) override;
+  bool ExecuteScript(const std::vector<std::string>& Statements, size_t& Done, TStopRequest& Stop) override;
 };
