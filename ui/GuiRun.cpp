@@ -32,6 +32,8 @@ public:
   bool notify(QObject* receiver, QEvent* event) override {
     try {
       return QApplication::notify(receiver, event);
+    } catch (const EAbort&) {
+      // Work that the user ended (a look-up): nothing to report.
     } catch (const std::exception& e) {
       RethrowIfOutOfMemory(e);
       Report(e.what());
