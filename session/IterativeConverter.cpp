@@ -199,6 +199,11 @@ bool TGridDataConverter::IsNTo1() const {
 
 void TGridDataConverter::Init() {
   CountsReported = false;
+  // Those of the item before may be gone (the choice of a source's columns is made anew for each
+  // item): an item that fails or is stopped while it is prepared must not close them.
+  DataReader = nullptr;
+  DataWriter = nullptr;
+  BadFileCreator = nullptr;
   // Named as the session names it until its reader and writer are open: a stop or a failure
   // while the item opens (its table held locked by another session) names this item's source
   // and target, never an earlier item's.

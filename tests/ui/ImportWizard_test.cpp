@@ -696,6 +696,13 @@ TEST_F(ImportWizard, AStoppedRunNamesItsOwnSourceAndTarget) {
   PickSample();
   QTest::mouseClick(Source()->btnNext, Qt::LeftButton);
   ASSERT_EQ(Target()->cbbDestTable->currentText(), "orders");
+  // A column left out: the rows are read through a choice of the sheet's columns, made anew for
+  // each run.
+  const auto leaveOutPaid = [&] {
+    ASSERT_EQ(Target()->grdFieldMap->Cell(5, TSetTableDlg::colSource), "Paid");
+    Target()->grdFieldMap->item(5, TSetTableDlg::colInclude)->setCheckState(Qt::Unchecked);
+  };
+  leaveOutPaid();
   QTest::mouseClick(Target()->btnNext, Qt::LeftButton);
   ASSERT_EQ(VisiblePage(), Summary());
   const std::string log = (root_ / "runs.log").string();
@@ -746,6 +753,7 @@ TEST_F(ImportWizard, AStoppedRunNamesItsOwnSourceAndTarget) {
   ASSERT_EQ(VisiblePage(), Target());
   Choose(Target()->cbbDestTable, "t_lock");
   Choose(Target()->cbbLoadType, "Replace");
+  leaveOutPaid();
   QTest::mouseClick(Target()->btnNext, Qt::LeftButton);
   ASSERT_EQ(VisiblePage(), Summary());
   TStopped second = stopWhileLocked("t_lock");
