@@ -211,8 +211,12 @@ void TDBObjectView::SchemaChange(int index) {
   if (!Factory || index < 0) return;
   const std::string schema = SchemaBox->itemText(index).toStdString();
   if (QTreeWidgetItem* root = Tree->topLevelItem(0)) root->setText(0, QString::fromStdString(schema));
-  Lookup([&] { Factory->GetLogon()->SelectDatabase(schema); });
-  RefreshTree();
+  try {
+    Lookup([&] { Factory->GetLogon()->SelectDatabase(schema); });
+    RefreshTree();
+  } catch (const EAbort&) {
+    return; // ended by the user (Escape): the tree stays as it was
+  }
   Dictionary->CurrentSchema = schema;
 }
 
@@ -223,7 +227,7 @@ void TDBObjectView::ReloadSchemas() {
     try {
       Lookup([&] { schemas = Dictionary->GetSchemas(); });
     } catch (const EAbort&) {
-      throw;
+      return;
     } catch (const std::exception& e) {
       RethrowIfOutOfMemory(e);
       ShowMessage(e.what(), TPromptKind::Error);
@@ -240,7 +244,7 @@ void TDBObjectView::ReloadSchemas() {
   try {
     RefreshTree();
   } catch (const EAbort&) {
-    throw;
+    // Ended by the user (Escape): the tree stays as it was.
   } catch (const std::exception& e) {
     RethrowIfOutOfMemory(e);
     ShowMessage(e.what(), TPromptKind::Error);
@@ -259,7 +263,11 @@ void TDBObjectView::SelectionChange() {
 }
 
 void TDBObjectView::RefreshItemClick() {
-  RefreshTree();
+  try {
+    RefreshTree();
+  } catch (const EAbort&) {
+    // Ended by the user (Escape): the tree stays as it was.
+  }
 }
 
 void TDBObjectView::CreateTableItemClick() {
@@ -291,7 +299,7 @@ void TDBObjectView::DropTableItemClick() {
     const std::string script = Dictionary->GetDropTableSql(SelectedSchema(), name);
     Lookup([&] { SqlExecutor->ExecuteScript(script); }, name);
   } catch (const EAbort&) {
-    throw;
+    return;
   } catch (const std::exception& e) {
     RethrowIfOutOfMemory(e);
     ShowMessage(e.what(), TPromptKind::Error);
@@ -318,7 +326,7 @@ void TDBObjectView::ViewStructItemClick() {
     StructDialog->LoadSchemas(*Dictionary);
     StructDialog->LoadTableInfo(*info);
   } catch (const EAbort&) {
-    throw;
+    return;
   } catch (const std::exception& e) {
     RethrowIfOutOfMemory(e);
     ShowMessage(e.what(), TPromptKind::Error);

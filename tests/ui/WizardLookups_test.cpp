@@ -5,6 +5,7 @@
 // lets the test end.
 #include "platform/db/Connection.h"
 #include "platform/rtl/FileUtils.h"
+#include "tests/app/support/StallingProxy.h"
 #include "tests/ui/WizardSupport.h"
 #include "ui/DBObjectView.h"
 #include "ui/FieldsMapper.h"
@@ -256,6 +257,62 @@ TEST_F(WizardLookups, TheTreeSaysATableIsLockedWithinSeconds) {
   EXPECT_EQ(ClientRows("select count(*) from information_schema.tables where table_schema = '" + Schema +
                        "' and table_name = 'orders'"),
             "1\n");
+}
+
+// The tree's look-ups of a server that stopped answering (a network that drops everything): the
+// window keeps repainting while "View Table Struct" waits, and Escape ends the wait well before
+// the connection's own timeout would.
+TEST_F(WizardLookups, EscapeEndsATreeLookupOfAServerThatDoesNotAnswer) {
+  NEED_MYSQL_UI();
+  CreateOrders(false);
+  const test_env::MysqlServer m = test_env::ReadMysqlServer();
+  if (m.Host.empty()) GTEST_SKIP() << "the test server takes no TCP connections";
+  TMainForm main;
+  main.AutoStart = false;
+  main.show();
+  qint64 escapedAt = -1, ended = -1;
+  int ticked = 0;
+  {
+    program_run::TStallingProxy proxy(m.Host, m.Port);
+    test_env::ScopedEnv port("TABULON_TEST_MYSQL_PORT", std::to_string(proxy.Port()));
+    // Should Escape not end it, the wait ends by the connection's own timeout, so that the test
+    // does.
+    const int savedTimeout = platform::db::ServerTimeoutSeconds();
+    platform::db::SetServerTimeout(30, "ServerTimeout");
+    struct TRestore {
+      int Seconds;
+      ~TRestore() { platform::db::SetServerTimeout(Seconds, "ServerTimeout"); }
+    } restore{savedTimeout};
+    main.actLogonExecute();
+    const int chosen = main.cbbSchema->findText(QString::fromStdString(Schema));
+    ASSERT_GE(chosen, 0);
+    main.cbbSchema->setCurrentIndex(chosen);
+    emit main.cbbSchema->activated(chosen);
+    QTreeWidgetItem* tables = main.tvDB->topLevelItem(0)->child(0);
+    ASSERT_EQ(tables->childCount(), 1);
+    main.tvDB->setCurrentItem(tables->child(0));
+    ASSERT_EQ(main.DBObjectView->SelectedTableName(), "orders");
+
+    proxy.Stall();
+    TTicks ticks;
+    QElapsedTimer clock;
+    QTimer::singleShot(1000, [&] {
+      escapedAt = clock.elapsed();
+      QTest::keyClick(main.tvDB, Qt::Key_Escape);
+    });
+    clock.start();
+    main.DBObjectView->ViewStructItem->trigger();
+    ended = clock.elapsed();
+    ticked = ticks.Count;
+  }
+  // The test's own logon again, past the proxy (the stop shut the connection through it).
+  Side->Connection().Disconnect();
+  Side->Factory->GetLogon()->Logon();
+  EXPECT_TRUE(escapedAt >= 0 && escapedAt < 2500)
+      << escapedAt << " ms: Escape was taken only when the wait had ended";
+  EXPECT_LT(ended, 15000) << "the wait lasted to the connection's timeout";
+  EXPECT_GT(ticked, 10);
+  EXPECT_EQ(Prompter.Messages, std::vector<std::string>{}) << "an ended look-up says nothing";
 }
 
 } // namespace
