@@ -47,15 +47,20 @@ TExceptionReportDlg::TExceptionReportDlg(QWidget* parent) : QDialog(parent) {
   LblLink = new TLinkLabel(this);
   LblLink->setObjectName("LblLink");
   LblLink->hide();
-  LblNotify = new QLabel(this);
+  LblNotify = new TLinkLabel(this);
   LblNotify->setObjectName("LblNotify");
-  LblNotify->setTextFormat(Qt::PlainText);
-  LblNotify->setWordWrap(true);
+  LblNotify->setText("Report error and search the solution");
+  LblNotify->SetOpensAddress(false); // it sends the report, as "Send Report" does
+  LblService = new QLabel(this);
+  LblService->setObjectName("LblService");
+  LblService->setTextFormat(Qt::PlainText);
+  LblService->setWordWrap(true);
   ChkScreenshot = new QCheckBox("Include Screenshot", this);
   ChkScreenshot->setObjectName("ChkScreenshot");
   ChkScreenshot->setChecked(true);
   ImgScreenshot = new TLinkLabel(this);
   ImgScreenshot->setObjectName("ImgScreenshot");
+  ImgScreenshot->SetOpensAddress(false); // the picture opens in the user's viewer
   ImgScreenshot->setAlignment(Qt::AlignCenter);
   ChkLog = new QCheckBox("Include Log", this);
   ChkLog->setObjectName("ChkLog");
@@ -83,6 +88,7 @@ TExceptionReportDlg::TExceptionReportDlg(QWidget* parent) : QDialog(parent) {
   connect(ChkLog, &QCheckBox::toggled, this, &TExceptionReportDlg::ChkLogClick);
   connect(ChkScreenshot, &QCheckBox::toggled, this, &TExceptionReportDlg::ChkScreenshotClick);
   connect(OKBtn, &QPushButton::clicked, this, &TExceptionReportDlg::OKBtnClick);
+  connect(LblNotify, &TLinkLabel::clicked, this, &TExceptionReportDlg::LblNotifyClick);
   connect(BtnCopy, &QPushButton::clicked, this, &TExceptionReportDlg::BtnCopyClick);
   connect(BtnSave, &QPushButton::clicked, this, &TExceptionReportDlg::BtnSaveClick);
   connect(ImgScreenshot, &TLinkLabel::clicked, this, &TExceptionReportDlg::ImgScreenshotClick);
@@ -101,7 +107,8 @@ TExceptionReportDlg::TExceptionReportDlg(QWidget* parent) : QDialog(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(memMessage);
   layout->addWidget(LblLink);
-  layout->addWidget(LblNotify);
+  layout->addWidget(LblNotify, 0, Qt::AlignLeft); // clickable on its words only
+  layout->addWidget(LblService);
   layout->addLayout(checks);
   layout->addWidget(ImgScreenshot);
   layout->addWidget(MemLog);
@@ -144,13 +151,13 @@ void TExceptionReportDlg::Prepare() {
       QString::fromStdString("The error log of this program is kept in " + Report.ErrorLogFile));
   const bool canSend = TExceptionReport::CanSend();
   OKBtn->setVisible(canSend);
+  LblNotify->setVisible(canSend);
   if (canSend)
-    LblNotify->setText(QString::fromStdString(
-        "Report error and search the solution: \"Send Report\" posts the text "
-        "below to " +
+    LblService->setText(QString::fromStdString(
+        "The link above and \"Send Report\" post the text below to " +
         platform::http::UrlForDisplay(TExceptionReport::EndpointUrl()) + ". Nothing is sent otherwise."));
   else
-    LblNotify->setText("No error-report service is configured. Copy or save the report to pass it on.");
+    LblService->setText("No error-report service is configured. Copy or save the report to pass it on.");
   ChkScreenshotClick();
   ChkLogClick();
 }
@@ -196,6 +203,15 @@ void TExceptionReportDlg::SendReport() {
 
 void TExceptionReportDlg::OKBtnClick() {
   SendReport();
+  if (Sent) accept();
+}
+
+void TExceptionReportDlg::LblNotifyClick() {
+  // The same report as the button's. A failed post leaves the dialog open, so that the report
+  // can still be copied or saved.
+  LblNotify->setCursor(Qt::BusyCursor);
+  SendReport();
+  LblNotify->setCursor(Qt::PointingHandCursor);
   if (Sent) accept();
 }
 

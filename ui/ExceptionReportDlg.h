@@ -1,8 +1,8 @@
 #pragma once
 // The error-report dialog: the error as the user should read it, the debug log, a picture of
 // our own window, and the exact text of the report. Without a configured report service it
-// offers to copy or save that text; with one, "Send Report" posts it, and nothing leaves the
-// machine unless the user presses that button.
+// offers to copy or save that text; with one, "Send Report" and the link "Report error and search
+// the solution" post it, and nothing leaves the machine unless the user clicks one of them.
 #include "ui/ExceptionReport.h"
 
 #include <QDialog>
@@ -20,7 +20,8 @@ public:
 
   QPlainTextEdit* memMessage;
   TLinkLabel* LblLink;
-  QLabel* LblNotify;
+  TLinkLabel* LblNotify; // the link that sends, only with a report service
+  QLabel* LblService;    // what sending does, or that there is no service
   QCheckBox* ChkScreenshot;
   TLinkLabel* ImgScreenshot; // a click shows the picture in the user's viewer
   QCheckBox* ChkLog;
@@ -54,6 +55,7 @@ private slots:
   void ChkLogClick();
   void ChkScreenshotClick();
   void OKBtnClick();
+  void LblNotifyClick();
   void BtnCopyClick();
   void BtnSaveClick();
   void ImgScreenshotClick();

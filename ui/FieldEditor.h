@@ -30,7 +30,8 @@ class QToolBar;
 
 // The field of the current record that an editor shows: a result model, a row and a field name.
 // Edit, SetValue and Post follow a data set's field: a changed value waits in the link until it
-// is posted (written through the model, which writes it back to the table) or cancelled.
+// is posted (handed to the model, which keeps it as a change of the row until the SQL window
+// writes it to the table) or cancelled.
 class TFieldDataLink {
 public:
   TQueryRowModel* DataSource = nullptr;

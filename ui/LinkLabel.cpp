@@ -19,7 +19,7 @@ void TLinkLabel::mouseReleaseEvent(QMouseEvent* event) {
   QLabel::mouseReleaseEvent(event);
   if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
   emit clicked();
-  OpenWebAddress(Address());
+  if (opensAddress_) OpenWebAddress(Address());
 }
 
 bool OpenWebAddress(const QString& address) {

@@ -64,6 +64,9 @@ void TQueryRowModel::Adopt(std::unique_ptr<TUniQuery> query) {
 void TQueryRowModel::Close() {
   FPendingRow = -1;
   FGiven.clear();
+  const bool hadEdits = !FEdits.empty();
+  FEdits.clear();
+  if (hadEdits) emit EditsChanged();
   if (!FQuery && FRows.empty() && FFields.empty()) return;
   beginResetModel();
   if (FQuery) FQuery->Close();
@@ -114,9 +117,79 @@ void TQueryRowModel::SetCell(int row, int column, TCell value) {
   emit dataChanged(i, i);
 }
 
+void TQueryRowModel::EditCell(int row, int column, TCell value) {
+  std::vector<TCell>& cells = FRows.at(row);
+  if (cells.at(column) == value) return;
+  auto [it, added] = FEdits.try_emplace(row);
+  TEditedRow& edit = it->second;
+  if (added) {
+    edit.Original = cells;
+    edit.Changed.assign(cells.size(), false);
+  }
+  cells[column] = std::move(value);
+  // Typed back to the value that was read, the cell has no change to write.
+  edit.Changed[column] = cells[column] != edit.Original[column];
+  if (std::find(edit.Changed.begin(), edit.Changed.end(), true) == edit.Changed.end()) FEdits.erase(it);
+  const QModelIndex i = index(row, column);
+  emit dataChanged(i, i);
+  emit EditsChanged();
+}
+
+bool TQueryRowModel::IsEdited(int row, int column) const {
+  const auto it = FEdits.find(row);
+  return it != FEdits.end() && column >= 0 && column < static_cast<int>(it->second.Changed.size()) &&
+         it->second.Changed[column];
+}
+
+std::vector<TQueryRowModel::TRowEdit> TQueryRowModel::Edits() const {
+  std::vector<TRowEdit> edits;
+  for (const auto& [row, edit] : FEdits) {
+    TRowEdit e;
+    e.Row = row;
+    e.Original = edit.Original;
+    for (size_t c = 0; c < edit.Changed.size(); ++c)
+      if (edit.Changed[c]) e.Columns.push_back(static_cast<int>(c));
+    edits.push_back(std::move(e));
+  }
+  return edits;
+}
+
+const std::vector<TQueryRowModel::TCell>& TQueryRowModel::OriginalRow(int row) const {
+  const auto it = FEdits.find(row);
+  return it != FEdits.end() ? it->second.Original : FRows.at(row);
+}
+
+void TQueryRowModel::CommitEdits() {
+  if (FEdits.empty()) return;
+  const std::map<int, TEditedRow> done = std::move(FEdits);
+  FEdits.clear();
+  for (const auto& [row, edit] : done)
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+  emit EditsChanged();
+}
+
+void TQueryRowModel::CancelEdits() {
+  if (FEdits.empty()) return;
+  const std::map<int, TEditedRow> dropped = std::move(FEdits);
+  FEdits.clear();
+  for (const auto& [row, edit] : dropped) {
+    FRows.at(row) = edit.Original;
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+  }
+  emit EditsChanged();
+}
+
+void TQueryRowModel::MoveEdits(int from, int delta) {
+  std::map<int, TEditedRow> moved;
+  for (auto& [row, edit] : FEdits)
+    moved.emplace(row >= from ? row + delta : row, std::move(edit));
+  FEdits = std::move(moved);
+}
+
 void TQueryRowModel::BeginInsert(int at) {
   if (FPendingRow >= 0 || FFields.empty()) return;
   at = std::clamp(at, 0, static_cast<int>(FRows.size()));
+  MoveEdits(at, 1);
   beginInsertRows({}, at, at);
   FRows.insert(FRows.begin() + at, std::vector<TCell>(FFields.size()));
   FPendingRow = at;
@@ -152,7 +225,10 @@ void TQueryRowModel::RemoveRow(int row) {
   beginRemoveRows({}, row, row);
   FRows.erase(FRows.begin() + row);
   if (FPendingRow > row) --FPendingRow;
+  const bool hadEdits = FEdits.erase(row) > 0;
+  MoveEdits(row + 1, -1);
   endRemoveRows();
+  if (hadEdits) emit EditsChanged();
 }
 
 bool TQueryRowModel::IsNumeric(const TField& field) {
@@ -212,7 +288,15 @@ QVariant TQueryRowModel::data(const QModelIndex& index, int role) const {
     return DisplayText(field, value);
   case Qt::EditRole:
     return value ? QString::fromUtf8(value->data(), static_cast<qsizetype>(value->size())) : QString();
+  case Qt::BackgroundRole:
+    // Changed and not yet written to the table.
+    if (IsEdited(index.row(), index.column())) return QBrush(QColor(255, 236, 153));
+    return {};
   case Qt::ToolTipRole:
+    if (IsEdited(index.row(), index.column())) {
+      const TCell& read = OriginalRow(index.row()).at(index.column());
+      return tr("Changed, not posted yet. It was: %1").arg(DisplayText(field, read));
+    }
     if (!value || IsBinary(field) || value->size() <= kShownChars) return {};
     return QString::fromUtf8(value->data(), static_cast<qsizetype>(std::min<size_t>(value->size(), 4096)));
   case Qt::TextAlignmentRole:
@@ -265,12 +349,12 @@ bool TQueryRowModel::setData(const QModelIndex& index, const QVariant& value, in
   if (!value.isNull()) now = value.toString().toStdString();
   if (now == old) return true;
   if (!FEditHandler(index.row(), index.column(), now)) return false;
-  SetCell(index.row(), index.column(), std::move(now));
+  EditCell(index.row(), index.column(), std::move(now));
   return true;
 }
 
 bool TQueryRowModel::canFetchMore(const QModelIndex& parent) const {
-  return !parent.isValid() && FQuery && !FAllFetched;
+  return !parent.isValid() && FQuery && !FAllFetched && !FFetchPaused;
 }
 
 void TQueryRowModel::fetchMore(const QModelIndex& parent) {

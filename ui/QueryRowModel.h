@@ -4,14 +4,17 @@
 // second count query: the model knows how many rows there are only once it has read the last.
 // Rows already read stay in the model, so scrolling back costs nothing.
 //
-// Editing is off unless the owner installs an edit handler (the SQL window writes an edited
-// value back to its table and answers whether that worked).
+// Editing is off unless the owner installs an edit handler, which approves each edit (the SQL
+// window allows the columns it can write back). An approved edit is cached: the grid shows the
+// new value, marked, and the row as it was read is kept, until the owner has written the changes
+// to the table (CommitEdits) or drops them (CancelEdits).
 #include "platform/db/Field.h"
 
 #include <QAbstractTableModel>
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,9 +56,32 @@ public:
   // The message of the last failed block read ('' when none).
   const std::string& LastError() const { return FLastError; }
 
+  // The value shown: an edit not yet written included.
   const TCell& Cell(int row, int column) const { return FRows.at(row).at(column); }
   // Replaces a value the model shows (after it was written to the database).
   void SetCell(int row, int column, TCell value);
+
+  // Cached edits. EditCell keeps a new value of a cell without asking the handler (a column that
+  // shows the same table column as an edited one follows it).
+  struct TRowEdit {
+    int Row = 0;
+    std::vector<TCell> Original; // the row as it was read: its key finds it in the table
+    std::vector<int> Columns;    // the columns changed, in column order
+  };
+  void EditCell(int row, int column, TCell value);
+  bool HasEdits() const { return !FEdits.empty(); }
+  int EditedRowCount() const { return static_cast<int>(FEdits.size()); }
+  bool IsEdited(int row, int column) const;
+  // The edited rows, in row order.
+  std::vector<TRowEdit> Edits() const;
+  // The row as it was read (as it is shown when it has no edits).
+  const std::vector<TCell>& OriginalRow(int row) const;
+  // The edits were written to the table: the values shown are the table's now.
+  void CommitEdits();
+  // The edits are dropped: the rows show what was read again.
+  void CancelEdits();
+  // While paused, no further rows are read (the connection is busy writing the edits).
+  void SetFetchPaused(bool paused) { FFetchPaused = paused; }
 
   // Rows the user adds and deletes. A new row is pending until it is stored (EndInsert) or
   // dropped (CancelInsert): its cells are kept in the model as they are typed, and Given says which
@@ -66,10 +92,11 @@ public:
   const std::vector<TCell>& Row(int row) const { return FRows.at(row); }
   void EndInsert(std::vector<TCell> stored);
   void CancelInsert();
+  // Takes a row out of the model (its edits with it).
   void RemoveRow(int row);
 
-  // Edits a cell: answers true when the value was stored. While no handler is set the model is
-  // read-only.
+  // Approves an edit of a cell: answers true when the new value may be kept. While no handler is
+  // set the model is read-only.
   using TEditHandler = std::function<bool(int row, int column, const TCell& value)>;
   void SetEditHandler(TEditHandler handler) { FEditHandler = std::move(handler); }
   bool Editable() const { return static_cast<bool>(FEditHandler); }
@@ -95,6 +122,8 @@ signals:
   void RowsRead();
   // Reading the next block failed; the rows read before stay and the result ends.
   void FetchFailed(const QString& message);
+  // Cells were edited, or the edits were written or dropped.
+  void EditsChanged();
 
 private:
   // Copies up to FBlockRows rows of the open query into Rows.
@@ -110,4 +139,13 @@ private:
   int64_t FRowsFetchedBefore = 0; // rows read by the query before it was closed
   int FPendingRow = -1;
   std::vector<bool> FGiven;
+  // The rows with cached edits by row: the row as read and which cells changed. Rows inserted
+  // or removed above an edited row move its entry.
+  struct TEditedRow {
+    std::vector<TCell> Original;
+    std::vector<bool> Changed;
+  };
+  std::map<int, TEditedRow> FEdits;
+  void MoveEdits(int from, int delta);
+  bool FFetchPaused = false;
 };

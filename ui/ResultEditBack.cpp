@@ -128,6 +128,13 @@ bool TResultEditBack::ColumnEditable(size_t column) const {
   return f.OriginTable == FTable && f.OriginSchema == FSchema && !f.OriginName.empty();
 }
 
+std::string TResultEditBack::ColumnRefusal(size_t column) const {
+  if (!Editable()) return FReason;
+  if (ColumnEditable(column)) return {};
+  return "The column " + (column < FFields.size() ? FFields[column].FieldName : std::to_string(column + 1)) +
+         " is computed and cannot be changed.";
+}
+
 std::vector<std::string> TResultEditBack::KeyColumnNames() const {
   std::vector<std::string> names;
   for (size_t k : FKey)
@@ -146,9 +153,18 @@ std::string TResultEditBack::KeyCondition() const {
   return sql;
 }
 
-std::string TResultEditBack::UpdateSql(size_t column) const {
-  return "update " + QualifiedTable() + " set " + Quoted(FFields.at(column).OriginName) + " = :v" +
-         KeyCondition();
+std::string TResultEditBack::UpdateSql(const std::vector<size_t>& columns) const {
+  std::string set;
+  std::vector<std::string> names;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const std::string& name = FFields.at(columns[i]).OriginName;
+    if (std::any_of(names.begin(), names.end(),
+                    [&](const std::string& n) { return platform::rtl::SameText(n, name); }))
+      continue;
+    names.push_back(name);
+    set += (set.empty() ? "" : ", ") + Quoted(name) + " = :v" + std::to_string(i);
+  }
+  return "update " + QualifiedTable() + " set " + set + KeyCondition();
 }
 
 namespace {
@@ -172,34 +188,21 @@ void TResultEditBack::BindKey(TUniQuery& q, const std::vector<TCell>& row) const
   }
 }
 
-void TResultEditBack::ExecOneRow(TUniConnection& connection, TUniQuery& q, const std::string& noRow,
-                                 const std::string& severalRows, const std::function<void()>& then) const {
+void TResultEditBack::InOneTransaction(TUniConnection& connection, const std::function<void()>& work) const {
   auto hold = connection.Hold();
-  // Inside a transaction that the user opened, the change gets a savepoint of its own, so that
-  // undoing it leaves the user's work alone.
   const bool nested = connection.InTransaction() || connection.ServerInTransaction() == 1;
   if (nested)
     connection.ExecSQL("savepoint tabulon_edit");
   else
     connection.StartTransaction();
-  auto undo = [&] {
+  try {
+    work();
+  } catch (...) {
     if (nested)
       connection.ExecSQL("rollback to savepoint tabulon_edit");
     else
       connection.Rollback();
-  };
-  int64_t rows = 0;
-  try {
-    q.ExecSQL();
-    rows = q.RowsAffected();
-    if (rows == 1 && then) then();
-  } catch (...) {
-    undo();
     throw;
-  }
-  if (rows != 1) {
-    undo();
-    throw EEditRefused(rows == 0 ? noRow : std::to_string(rows) + severalRows);
   }
   if (nested)
     connection.ExecSQL("release savepoint tabulon_edit");
@@ -207,19 +210,54 @@ void TResultEditBack::ExecOneRow(TUniConnection& connection, TUniQuery& q, const
     connection.Commit();
 }
 
+void TResultEditBack::ExecOneRow(TUniConnection& connection, TUniQuery& q, const std::string& noRow,
+                                 const std::string& severalRows, const std::function<void()>& then) const {
+  InOneTransaction(connection, [&] {
+    q.ExecSQL();
+    const int64_t rows = q.RowsAffected();
+    if (rows != 1) throw EEditRefused(rows == 0 ? noRow : std::to_string(rows) + severalRows);
+    if (then) then();
+  });
+}
+
+void TResultEditBack::UpdateRow(TUniConnection& connection, const TRowChange& change) const {
+  std::vector<size_t> columns;
+  for (const auto& [column, value] : change.Values) {
+    if (const std::string refusal = ColumnRefusal(column); !refusal.empty()) throw EEditRefused(refusal);
+    columns.push_back(column);
+  }
+  if (columns.empty()) return;
+  TUniQuery q(&connection);
+  q.SetSQL(UpdateSql(columns));
+  // The statement names only the first result column of each table column.
+  for (size_t i = 0; i < change.Values.size(); ++i)
+    if (TParam* p = q.Params().FindParam("v" + std::to_string(i)))
+      Bind(*p, FFields[change.Values[i].first], change.Values[i].second);
+  BindKey(q, change.Row);
+  q.ExecSQL();
+  const int64_t rows = q.RowsAffected();
+  if (rows == 0)
+    throw EEditRefused("No row was changed: the row is no longer in the table as shown. "
+                       "Run the query again to see the table as it is now.");
+  if (rows != 1)
+    throw EEditRefused(std::to_string(rows) +
+                       " rows would have changed instead of one; the change was undone.");
+}
+
 void TResultEditBack::Update(TUniConnection& connection, const std::vector<TCell>& row, size_t column,
                              const TCell& value) const {
+  ApplyUpdates(connection, {{row, {{column, value}}}});
+}
+
+void TResultEditBack::ApplyUpdates(TUniConnection& connection, const std::vector<TRowChange>& changes,
+                                   size_t* failed) const {
   if (!Editable()) throw EEditRefused(FReason);
-  if (!ColumnEditable(column))
-    throw EEditRefused("The column " + FFields.at(column).FieldName + " is computed and cannot be changed.");
-  TUniQuery q(&connection);
-  q.SetSQL(UpdateSql(column));
-  Bind(q.ParamByName("v"), FFields[column], value);
-  BindKey(q, row);
-  ExecOneRow(connection, q,
-             "No row was changed: the row is no longer in the table as shown. "
-             "Run the query again to see the table as it is now.",
-             " rows would have changed instead of one; the change was undone.");
+  InOneTransaction(connection, [&] {
+    for (size_t i = 0; i < changes.size(); ++i) {
+      if (failed) *failed = i;
+      UpdateRow(connection, changes[i]);
+    }
+  });
 }
 
 void TResultEditBack::Delete(TUniConnection& connection, const std::vector<TCell>& row) const {

@@ -3,11 +3,12 @@
 // result is editable only when every column that comes from a table comes from one and the same
 // table (one appearance of it), the statement is a single select (no union), and the result
 // holds all columns of the table's primary key, or of a unique key whose columns cannot be NULL.
-// A change is one UPDATE of one column by that key, with bound values, in a transaction that is
-// committed only when exactly one row matched; otherwise it is rolled back and the change is
-// refused with the reason. Computed columns stay read-only. New rows are one INSERT of the
-// columns the user gave (the others take the table's defaults) and rows are deleted by one DELETE
-// by the key, each under the same rule: exactly one row, or nothing.
+// The changed values of one row are one UPDATE by that key, with bound values, that must match
+// exactly one row; the changes of several rows go in one transaction that is committed only when
+// every row's UPDATE did, else it is rolled back and the changes are refused with the reason.
+// Computed columns stay read-only. New rows are one INSERT of the columns the user gave (the
+// others take the table's defaults) and rows are deleted by one DELETE by the key, each under the
+// same rule: exactly one row, or nothing.
 //
 // No Qt here: the SQL window and the field editors call it.
 #include "platform/db/Field.h"
@@ -16,6 +17,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TUniConnection;
@@ -40,18 +42,33 @@ public:
   const std::string& Reason() const { return FReason; }
   // Whether one column can be changed (it is editable and the column comes from the table).
   bool ColumnEditable(size_t column) const;
+  // Why a column cannot be changed ('' when it can).
+  std::string ColumnRefusal(size_t column) const;
   // The schema and table written to, and the key's columns (names in the table).
   const std::string& Schema() const { return FSchema; }
   const std::string& Table() const { return FTable; }
   std::vector<std::string> KeyColumnNames() const;
 
-  // The statement that changes Column of one row: "update `s`.`t` set `c` = :v where `k` = :k0".
-  std::string UpdateSql(size_t column) const;
+  // The statement that changes Columns of one row: "update `s`.`t` set `c` = :v0, `d` = :v1 where
+  // `k` = :k0". A table column that several result columns show is set once, from the first.
+  std::string UpdateSql(const std::vector<size_t>& columns) const;
   // Writes Value into Column of the row whose values (as the result holds them) are Row. Raises
   // EEditRefused when the result or the column is read-only or when not exactly one row matched
   // (nothing is changed then), and the database error when the server refuses the change.
   void Update(TUniConnection& connection, const std::vector<TCell>& row, size_t column,
               const TCell& value) const;
+
+  // The changes of one row: its values as the result read them (its key finds it) and the new
+  // values of the changed result columns.
+  struct TRowChange {
+    std::vector<TCell> Row;
+    std::vector<std::pair<size_t, TCell>> Values;
+  };
+  // Writes the changes of several rows at once, each row as Update writes it, in one transaction
+  // (a savepoint inside the user's own): every row is changed, or none. When one is refused,
+  // Failed (when given) is its index in Changes and its reason is raised as Update raises it.
+  void ApplyUpdates(TUniConnection& connection, const std::vector<TRowChange>& changes,
+                    size_t* failed = nullptr) const;
 
   // Adds a row: Values holds one cell per result column, Given says which of them the user set
   // (columns not given take the table's defaults). Answers the row as the table now holds it, read
@@ -71,6 +88,11 @@ private:
   // " where `k` = :k0 and ..." with the key's values of Row bound on Q.
   std::string KeyCondition() const;
   void BindKey(TUniQuery& q, const std::vector<TCell>& row) const;
+  // Runs Work in a transaction of its own, or in a savepoint when the user has opened one, so that
+  // undoing it leaves the user's work alone; undone when Work raises.
+  void InOneTransaction(TUniConnection& connection, const std::function<void()>& work) const;
+  // One row's UPDATE inside the caller's transaction; raises when it did not change exactly one row.
+  void UpdateRow(TUniConnection& connection, const TRowChange& change) const;
   // Runs Q in a transaction (a savepoint inside the user's own) that is kept only when exactly one
   // row was affected; Then runs inside it after the statement. Raises EEditRefused with the
   // messages for no row and for several rows.

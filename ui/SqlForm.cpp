@@ -12,6 +12,7 @@
 #include "platform/db/DBError.h"
 #include "platform/db/DataSetUtils.h"
 #include "platform/db/Query.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/FileUtils.h"
 #include "ui/BackgroundTask.h"
 #include "ui/DBConvertFormManager.h"
@@ -28,6 +29,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFontDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -183,7 +185,12 @@ TSqlForm::TSqlForm(QWidget* parent) : TSqlFormBase(parent) {
   setWindowTitle(tr("Query"));
   ++gWindowCount;
   FTask = new TBackgroundTask(this);
-  connect(FTask, &TBackgroundTask::Finished, this, [this] { RunFinished(); });
+  connect(FTask, &TBackgroundTask::Finished, this, [this] {
+    if (FPostState)
+      PostFinished();
+    else
+      RunFinished();
+  });
 
   actRunSql = new QAction(tr("Run"), this);
   actRunSql->setToolTip(tr("Execute"));
@@ -287,6 +294,14 @@ TSqlForm::TSqlForm(QWidget* parent) : TSqlFormBase(parent) {
   SqlGrid->verticalHeader()->setDefaultSectionSize(SqlGrid->fontMetrics().height() + 6);
   SqlGrid->setContextMenuPolicy(Qt::CustomContextMenu);
   gridLayout->addWidget(SqlGrid, 1);
+  lblPostInfo = new QLabel(pnlGrid);
+  lblPostInfo->setObjectName("lblPostInfo");
+  lblPostInfo->setTextFormat(Qt::PlainText);
+  lblPostInfo->setWordWrap(true);
+  lblPostInfo->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  lblPostInfo->setContentsMargins(6, 4, 6, 4);
+  lblPostInfo->hide();
+  gridLayout->addWidget(lblPostInfo);
 
   pmGrid = new QMenu(this);
   mniEditCell = pmGrid->addAction(tr("Edit Cell"), this, [this] { mniEditCellClick(); });
@@ -323,8 +338,14 @@ TSqlForm::TSqlForm(QWidget* parent) : TSqlFormBase(parent) {
   connect(actRefresh, &QAction::triggered, this, [this] { actRunSqlExecute(); });
   connect(actInsert, &QAction::triggered, this, [this] { InsertRow(); });
   connect(actDelete, &QAction::triggered, this, [this] { DeleteRow(); });
-  connect(actPost, &QAction::triggered, this, [this] { PostRow(); });
-  connect(actCancel, &QAction::triggered, this, [this] { CancelRow(); });
+  connect(actPost, &QAction::triggered, this, [this] { dbnvgr1Post(); });
+  connect(actCancel, &QAction::triggered, this, [this] { CancelEdits(); });
+  connect(dsQuery, &TQueryRowModel::EditsChanged, this, [this] {
+    // What the last post said is out of date once the rows change again.
+    if (!FPostState) lblPostInfo->hide();
+    UpdateEditTarget();
+    UpdateRowActions();
+  });
   connect(dsQuery, &TQueryRowModel::RowsRead, this, [this] { UpdateStatus(); });
   connect(dsQuery, &TQueryRowModel::FetchFailed, this, [](const QString& message) {
     ShowMessage("The next rows could not be read:\n" + message.toStdString(), TPromptKind::Error);
@@ -478,10 +499,11 @@ void TSqlForm::SetRunning(bool running) {
 void TSqlForm::UpdateRowActions() {
   const bool editable = !FRunning && dsQuery->Editable();
   const bool pending = dsQuery->PendingRow() >= 0;
+  const bool changed = pending || dsQuery->HasEdits();
   actInsert->setEnabled(editable && !pending);
   actDelete->setEnabled(editable && dsQuery->rowCount() > 0);
-  actPost->setEnabled(editable && pending);
-  actCancel->setEnabled(editable && pending);
+  actPost->setEnabled(editable && changed);
+  actCancel->setEnabled(editable && changed);
 }
 
 void TSqlForm::Break() {
@@ -505,6 +527,8 @@ struct TSqlForm::TRunState {
 
 void TSqlForm::actRunSqlExecute() {
   if (FRunning || FRunState) return;
+  // The rows shown go with a new run.
+  if (!ConfirmDropEdits()) return;
   static int runs = 0;
   TRunningWork::TScope scope = TRunningWork::TryStart(
       "SQL window " + std::to_string(reinterpret_cast<uintptr_t>(this)) + "#" + std::to_string(++runs),
@@ -664,18 +688,13 @@ void TSqlForm::ShowResult(std::unique_ptr<TUniQuery> query, const std::string& s
     TLog::GetGlobalLogger()->Log(
         llWarn, std::string("TSqlForm: the keys of the result's table could not be read: ") + e.what());
   }
+  lblPostInfo->hide();
   if (EditBack.Editable() && !EditBack.Table().empty()) {
     lblReadOnly->setStyleSheet({});
     dsQuery->SetEditHandler([this](int row, int column, const TQueryRowModel::TCell& value) {
-      return WriteBack(row, column, value);
+      return ApproveEdit(row, column, value);
     });
-    lblReadOnly->setText(tr("Changes are written to %1 by its key (%2).")
-                             .arg(QString::fromStdString(EditBack.Table()), QString::fromStdString([&] {
-                                    std::string k;
-                                    for (const std::string& c : EditBack.KeyColumnNames())
-                                      k += (k.empty() ? "" : ", ") + c;
-                                    return k;
-                                  }())));
+    UpdateEditTarget();
   } else {
     dsQuery->SetEditHandler({});
     const std::string reason = EditBack.Reason().empty() ? "The result is read-only." : EditBack.Reason();
@@ -704,23 +723,37 @@ void TSqlForm::UpdateStatus() {
   SqlStatusBar->showMessage(text + seconds);
 }
 
-bool TSqlForm::WriteBack(int row, int column, const TQueryRowModel::TCell& value) {
-  std::vector<TQueryRowModel::TCell> cells;
-  for (int c = 0; c < dsQuery->columnCount(); ++c)
-    cells.push_back(dsQuery->Cell(row, c));
-  try {
-    EditBack.Update(*FConnection, cells, static_cast<size_t>(column), value);
-    // Other columns of the result that show the same table column follow.
-    const std::string& name = dsQuery->Fields()[column].OriginName;
-    for (int c = 0; c < dsQuery->columnCount(); ++c)
-      if (c != column && EditBack.ColumnEditable(static_cast<size_t>(c)) &&
-          dsQuery->Fields()[c].OriginName == name)
-        dsQuery->SetCell(row, c, value);
-    return true;
-  } catch (const std::exception& e) {
-    ShowMessage(e.what(), TPromptKind::Error);
+void TSqlForm::UpdateEditTarget() {
+  if (!dsQuery->Editable() || EditBack.Table().empty()) return;
+  std::string key;
+  for (const std::string& c : EditBack.KeyColumnNames())
+    key += (key.empty() ? "" : ", ") + c;
+  const QString table = QString::fromStdString(EditBack.Table());
+  int rows = dsQuery->EditedRowCount();
+  if (HasUnpostedChanges() && dsQuery->PendingRow() >= 0) ++rows;
+  if (rows == 0) {
+    lblReadOnly->setText(
+        tr("Post writes changes to %1 by its key (%2).").arg(table, QString::fromStdString(key)));
+    return;
+  }
+  lblReadOnly->setText(
+      (rows == 1 ? tr("1 row changed, not posted: ") : tr("%1 rows changed, not posted: ").arg(rows)) +
+      tr("Post writes them to %1 by its key (%2), Cancel drops them.")
+          .arg(table, QString::fromStdString(key)));
+}
+
+bool TSqlForm::ApproveEdit(int row, int column, const TQueryRowModel::TCell& value) {
+  if (const std::string refusal = EditBack.ColumnRefusal(static_cast<size_t>(column)); !refusal.empty()) {
+    ShowMessage(refusal, TPromptKind::Error);
     return false;
   }
+  // Other columns of the result that show the same table column follow.
+  const std::string& name = dsQuery->Fields()[column].OriginName;
+  for (int c = 0; c < dsQuery->columnCount(); ++c)
+    if (c != column && EditBack.ColumnEditable(static_cast<size_t>(c)) &&
+        dsQuery->Fields()[c].OriginName == name)
+      dsQuery->EditCell(row, c, value);
+  return true;
 }
 
 void TSqlForm::InsertRow() {
@@ -738,41 +771,200 @@ void TSqlForm::InsertRow() {
   UpdateRowActions();
 }
 
-bool TSqlForm::PostRow() {
-  const int row = dsQuery->PendingRow();
-  if (row < 0) return true;
-  // A cell still being typed in counts: its editor (a child of the grid's viewport) is committed.
-  for (QWidget* editor : SqlGrid->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+// The cell editors open in the grid (children of its viewport): their text is kept as an edit of
+// the cell, or thrown away.
+static void CloseCellEditors(QTableView* grid, bool keep) {
+  for (QWidget* editor : grid->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     if (!editor->isVisible()) continue;
-    QMetaObject::invokeMethod(SqlGrid, "commitData", Qt::DirectConnection, Q_ARG(QWidget*, editor));
-    QMetaObject::invokeMethod(SqlGrid, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget*, editor),
-                              Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+    if (keep) QMetaObject::invokeMethod(grid, "commitData", Qt::DirectConnection, Q_ARG(QWidget*, editor));
+    QMetaObject::invokeMethod(
+        grid, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget*, editor),
+        Q_ARG(QAbstractItemDelegate::EndEditHint,
+              keep ? QAbstractItemDelegate::NoHint : QAbstractItemDelegate::RevertModelCache));
   }
-  try {
-    std::vector<TQueryRowModel::TCell> stored =
-        EditBack.Insert(*FConnection, dsQuery->Row(row), dsQuery->Given());
-    dsQuery->EndInsert(std::move(stored));
-    UpdateStatus();
-  } catch (const std::exception& e) {
-    // The new row stays, so that the user can mend it or cancel it.
-    ShowMessage(std::string("The row was not added: ") + e.what(), TPromptKind::Error);
-    UpdateRowActions();
-    return false;
+}
+
+bool TSqlForm::HasUnpostedChanges() const {
+  if (dsQuery->HasEdits()) return true;
+  const std::vector<bool>& given = dsQuery->Given();
+  return dsQuery->PendingRow() >= 0 && std::find(given.begin(), given.end(), true) != given.end();
+}
+
+// One post of the cached changes: what goes to the table, and what came of it.
+struct TSqlForm::TPostState {
+  explicit TPostState(TRunningWork::TScope scope) : Scope(std::move(scope)) {}
+  TRunningWork::TScope Scope;
+  std::vector<TResultEditBack::TRowChange> Changes;
+  std::vector<int> Rows; // the grid row of each change
+  size_t Failed = 0;     // the change refused
+  std::string UpdateError;
+  bool Insert = false;
+  std::vector<TQueryRowModel::TCell> NewRow;
+  std::vector<bool> Given;
+  std::vector<TQueryRowModel::TCell> Stored;
+  std::string InsertError;
+};
+
+void TSqlForm::dbnvgr1Post() {
+  if (FRunning) return;
+  // A cell still being typed in counts.
+  CloseCellEditors(SqlGrid, true);
+  StartPost(true);
+}
+
+bool TSqlForm::StartPost(bool withNewRow) {
+  if (FRunning || FRunState || FPostState || !FConnection || !dsQuery->Editable()) return false;
+  const bool insert = withNewRow && dsQuery->PendingRow() >= 0;
+  if (!dsQuery->HasEdits() && !insert) return false;
+  TRunningWork::TScope scope = TRunningWork::TryStart(
+      "SQL window " + std::to_string(reinterpret_cast<uintptr_t>(this)) + " post", [this] { Break(); });
+  if (!scope) return false;
+  auto state = std::make_unique<TPostState>(std::move(scope));
+  for (const TQueryRowModel::TRowEdit& edit : dsQuery->Edits()) {
+    TResultEditBack::TRowChange change;
+    change.Row = edit.Original;
+    for (int c : edit.Columns)
+      change.Values.emplace_back(static_cast<size_t>(c), dsQuery->Cell(edit.Row, c));
+    state->Changes.push_back(std::move(change));
+    state->Rows.push_back(edit.Row);
   }
-  UpdateRowActions();
+  if (insert) {
+    state->Insert = true;
+    state->NewRow = dsQuery->Row(dsQuery->PendingRow());
+    state->Given = dsQuery->Given();
+  }
+  lblPostInfo->hide();
+  // The connection writes now; the grid reads no further rows meanwhile.
+  dsQuery->SetFetchPaused(true);
+  FPostState = std::move(state);
+  SetRunning(true);
+  FStop.Reset();
+  TPostState& post = *FPostState;
+  FTask->Start([this, &post] {
+    const TStopRequest::TRegistration endWait = TStatementCanceller::EndOnStop(FStop, *FConnection);
+    try {
+      if (!post.Changes.empty()) EditBack.ApplyUpdates(*FConnection, post.Changes, &post.Failed);
+    } catch (const std::exception& e) {
+      RethrowIfOutOfMemory(e);
+      post.UpdateError = e.what();
+      return;
+    }
+    if (!post.Insert) return;
+    if (FStop.Requested()) {
+      post.InsertError = "the post was stopped.";
+      return;
+    }
+    try {
+      post.Stored = EditBack.Insert(*FConnection, post.NewRow, post.Given);
+    } catch (const std::exception& e) {
+      RethrowIfOutOfMemory(e);
+      post.InsertError = e.what();
+    }
+  });
   return true;
 }
 
-void TSqlForm::CancelRow() {
-  dsQuery->CancelInsert();
+bool TSqlForm::PostAndWait() {
+  if (StartPost(true)) {
+    QEventLoop loop;
+    connect(FTask, &TBackgroundTask::Finished, &loop, &QEventLoop::quit);
+    // The tab shows the post as it shows a run: its Break ends the statement.
+    loop.exec();
+  }
+  return !HasUnpostedChanges();
+}
+
+void TSqlForm::qrySqlOnUpdateError(const std::string& message) {
+  lblPostInfo->setText(QString::fromStdString(message));
+  QPalette red = lblPostInfo->palette();
+  red.setColor(QPalette::WindowText, Qt::red);
+  lblPostInfo->setPalette(red);
+  lblPostInfo->show();
+}
+
+void TSqlForm::PostFinished() {
+  const std::unique_ptr<TPostState> post = std::move(FPostState);
+  dsQuery->SetFetchPaused(false);
+  SetRunning(false);
+  if (const std::exception_ptr error = FTask->Error()) std::rethrow_exception(error);
+  const std::string table =
+      EditBack.Schema().empty() ? EditBack.Table() : EditBack.Schema() + "." + EditBack.Table();
+  if (!post->UpdateError.empty()) {
+    // Nothing was written: the changes stay, to be mended or dropped.
+    const int row = post->Failed < post->Rows.size() ? post->Rows[post->Failed] : -1;
+    std::string message = FStop.Requested() ? "The post was stopped." : post->UpdateError;
+    if (row >= 0 && !FStop.Requested()) message = "Row " + std::to_string(row + 1) + ": " + message;
+    qrySqlOnUpdateError(message + "\nNothing was written to " + table + ": mend the row or press Cancel.");
+    if (row >= 0 && row < dsQuery->rowCount()) {
+      const auto& values = post->Changes[post->Failed].Values;
+      const int column = values.empty() ? 0 : static_cast<int>(values.front().first);
+      SqlGrid->setCurrentIndex(dsQuery->index(row, column));
+      SqlGrid->scrollTo(SqlGrid->currentIndex());
+    }
+    UpdateEditTarget();
+    UpdateRowActions();
+    return;
+  }
+  std::string said;
+  if (!post->Changes.empty()) {
+    dsQuery->CommitEdits();
+    const size_t n = post->Changes.size();
+    said = (n == 1 ? std::string("1 changed row was") : std::to_string(n) + " changed rows were") +
+           " written to " + table + ".";
+  }
+  if (post->Insert) {
+    if (post->InsertError.empty()) {
+      dsQuery->EndInsert(std::move(post->Stored));
+      said += std::string(said.empty() ? "" : " ") + "The new row was added.";
+      UpdateStatus();
+    } else {
+      // The new row stays, so that the user can mend it or cancel it.
+      ShowMessage("The row was not added: " + post->InsertError, TPromptKind::Error);
+    }
+  }
+  if (!said.empty()) {
+    lblPostInfo->setText(QString::fromStdString(said));
+    lblPostInfo->setPalette(QPalette());
+    lblPostInfo->show();
+  }
+  UpdateEditTarget();
   UpdateRowActions();
+}
+
+void TSqlForm::CancelEdits() {
+  if (FRunning) return;
+  CloseCellEditors(SqlGrid, false);
+  dsQuery->CancelEdits();
+  dsQuery->CancelInsert();
+  lblPostInfo->hide();
+  UpdateEditTarget();
+  UpdateRowActions();
+}
+
+bool TSqlForm::ConfirmDropEdits() {
+  if (!HasUnpostedChanges()) return true;
+  TPromptRequest request;
+  request.Kind = TPromptKind::Confirmation;
+  request.Text = "Rows of this tab were changed and not posted.\r\nPost them now?";
+  request.Buttons = {TPromptButton::Yes, TPromptButton::No, TPromptButton::Cancel};
+  request.DefaultButton = TPromptButton::Yes;
+  switch (Prompter().Ask(request)) {
+  case TPromptButton::Yes:
+    return PostAndWait();
+  case TPromptButton::No:
+    return true;
+  default:
+    return false;
+  }
 }
 
 void TSqlForm::DeleteRow() {
   const int row = SqlGrid->currentIndex().row();
   if (!dsQuery->Editable() || row < 0 || row >= dsQuery->rowCount()) return;
   if (row == dsQuery->PendingRow()) {
-    CancelRow();
+    dsQuery->CancelInsert();
+    UpdateEditTarget();
+    UpdateRowActions();
     return;
   }
   TPromptRequest request;
@@ -782,7 +974,8 @@ void TSqlForm::DeleteRow() {
   request.DefaultButton = TPromptButton::Cancel;
   if (Prompter().Ask(request) != TPromptButton::Ok) return;
   try {
-    EditBack.Delete(*FConnection, dsQuery->Row(row));
+    // Found by its key as it was read, whatever was typed into it since.
+    EditBack.Delete(*FConnection, dsQuery->OriginalRow(row));
   } catch (const std::exception& e) {
     ShowMessage(std::string("The row was not deleted: ") + e.what(), TPromptKind::Error);
     return;
@@ -829,6 +1022,8 @@ bool TSqlForm::SaveSqlText() {
 }
 
 bool TSqlForm::ConfirmClose() {
+  if (FRunning) return false;
+  if (!ConfirmDropEdits()) return false;
   if (!edtSql->document()->isModified() || edtSql->toPlainText().trimmed().isEmpty()) return true;
   TPromptRequest request;
   request.Kind = TPromptKind::Confirmation;
@@ -892,6 +1087,8 @@ void TSqlForm::EditCell(TFieldEditor& editor, const QModelIndex& index) {
   editor.SetDataSource(nullptr);
   editor.SetFieldName({});
   if (row >= 0 && row < dsQuery->rowCount()) SqlGrid->setCurrentIndex(dsQuery->index(row, index.column()));
+  // A date is written at once, with every change cached before it; a new row waits for Post.
+  if (&editor == DateEditor) StartPost(false);
 }
 
 void TSqlForm::CopyCells() {
@@ -931,6 +1128,10 @@ void TSqlForm::closeEvent(QCloseEvent* event) {
   if (FRunning) {
     // The worker uses this window's connection until it ends.
     ShowMessage("The statement is still running: press Break first.");
+    event->ignore();
+    return;
+  }
+  if (!ConfirmClose()) {
     event->ignore();
     return;
   }

@@ -5,8 +5,12 @@
 // another on a worker thread, so the window stays responsive and Break can stop the run between
 // statements or ask the server to kill a long statement. A statement that answers with rows
 // shows them in the grid, read in blocks as the grid scrolls; other statements add to a running
-// count of affected rows in the info memo. Grid cells and the field editors write back to the
-// table when the result allows it (one table with a key); else the grid says why it is read-only.
+// count of affected rows in the info memo. Grid cells and the field editors can change the rows
+// when the result allows it (one table with a key); else the grid says why it is read-only. The
+// changes are cached, marked in the grid, until the navigator's Post writes them to the table by
+// the key (on the worker, all rows or none; a refusal is said in red under the grid and the
+// changes stay to be mended) or Cancel drops them; the date editor posts at once. Closing the
+// tab, logging off or running again asks about changes not posted.
 //
 // The window has a connection of its own, made with the settings of the logon's connection, so
 // that a long statement never blocks the rest of the program and can be killed.
@@ -83,6 +87,7 @@ public:
   void LoadSqlFile(const std::string& fileName) override;
   void SetSqlText(const std::string& text) override;
   void RunSql() override;
+  // Asks about changes of rows not posted (Post, drop, or keep the tab), then about the SQL text.
   bool ConfirmClose() override;
 
   // Asks the running statement to stop: no further statement starts, and a statement that is
@@ -102,6 +107,8 @@ public:
   QToolBar* ToolBar1; // the navigator
   QLabel* lblReadOnly;
   QTableView* SqlGrid;
+  // Under the grid: what the last Post came to (a refusal in red).
+  QLabel* lblPostInfo;
   QWidget* pnlInfo;
   QPlainTextEdit* memInfo;
   QStatusBar* SqlStatusBar;
@@ -116,8 +123,9 @@ public:
   QAction* actNext;
   QAction* actLast;
   QAction* actRefresh;
-  // The navigator's row commands: a new row (typed into the grid, stored by Post or dropped by
-  // Cancel) and deleting the current row, written to the table under the edit rules.
+  // The navigator's row commands: a new row (typed into the grid), deleting the current row
+  // (at once, after a question), Post (writes the changed cells and the new row to the table) and
+  // Cancel (drops them).
   QAction* actInsert;
   QAction* actDelete;
   QAction* actPost;
@@ -160,11 +168,28 @@ private:
   void ShowHex(const std::string& caption, const std::string& bytes);
   // Opens a field editor on the current cell of the grid.
   void EditCell(TFieldEditor& editor, const QModelIndex& index);
-  bool WriteBack(int row, int column, const TQueryRowModel::TCell& value);
+  // Whether a cell may be changed (the column is written back); a twin column follows.
+  bool ApproveEdit(int row, int column, const TQueryRowModel::TCell& value);
   void InsertRow();
   void DeleteRow();
-  bool PostRow();
-  void CancelRow();
+  // The navigator's Post: the cached changes and the new row go to the table on the worker.
+  void dbnvgr1Post();
+  void CancelEdits();
+  // True when rows were changed (or a new row was typed into) and not posted.
+  bool HasUnpostedChanges() const;
+  // Starts writing the cached changes (and the new row, when WithNewRow) on the worker; false
+  // when there is nothing to write or work runs already.
+  bool StartPost(bool withNewRow);
+  // Posts and runs the window's event loop until the post has ended (the tab's Break stops it);
+  // true when nothing is left unposted.
+  bool PostAndWait();
+  void PostFinished();
+  // Writes a refusal of the post in red under the grid.
+  void qrySqlOnUpdateError(const std::string& message);
+  // Before the rows go (a new run): true when they may, the changes posted or given up as the
+  // user answers.
+  bool ConfirmDropEdits();
+  void UpdateEditTarget();
   void UpdateRowActions();
   // Makes the window's connection from the logon's settings (not connected yet).
   void PrepareConnection();
@@ -180,6 +205,8 @@ private:
   TStopRequest FStop;
   struct TRunState;
   std::unique_ptr<TRunState> FRunState; // the run under way
+  struct TPostState;
+  std::unique_ptr<TPostState> FPostState; // the post under way
   std::atomic<bool> FRunning{false};
   bool FRecordCountOn = true;
   double FElapsedSeconds = 0;

@@ -1,6 +1,6 @@
 // The error-report dialog: an exception thrown in a window's handler reaches it and the program
 // goes on; without a service it offers copy and save only; with one it sends only on the
-// button, and the picture is of our own window.
+// button or the link, and the picture is of our own window.
 #include "ui/ExceptionReportDlg.h"
 
 #include "core/AppSettings.h"
@@ -21,9 +21,11 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 
@@ -50,14 +52,41 @@ protected:
     WindowTest::SetUp();
     TDebugHelper::Initialize();
     Server.On("/svc/report_exception.php", [this](const TRequest& r, TConnection& c) {
+      {
+        std::lock_guard<std::mutex> g(RequestsMutex);
+        Requests.push_back(r);
+      }
       ++Posts;
       c.Send(TLoopbackServer::Answer(r, Status, "ok"));
     });
   }
+  // The posts received, their multipart boundaries (made afresh for every post) replaced.
+  std::vector<std::string> Received() {
+    std::lock_guard<std::mutex> g(RequestsMutex);
+    std::vector<std::string> bodies;
+    for (const TRequest& r : Requests) {
+      std::string body = r.Body;
+      const size_t at = r.Head.find("boundary=");
+      if (at != std::string::npos) {
+        const std::string boundary = r.Head.substr(at + 9, r.Head.find("\r\n", at) - at - 9);
+        for (size_t p = body.find(boundary); p != std::string::npos; p = body.find(boundary, p))
+          body.replace(p, boundary.size(), "BOUNDARY");
+      }
+      bodies.push_back(body);
+    }
+    return bodies;
+  }
   TLoopbackServer Server;
   std::atomic<int> Posts{0};
   std::string Status = "200 OK";
+  std::mutex RequestsMutex;
+  std::vector<TRequest> Requests;
 };
+
+// Clicks a label as a user does: pressed and released on its words.
+void ClickLabel(QLabel* label) {
+  QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, label->rect().center());
+}
 
 TEST_F(ExceptionReportDlgTest, AnExceptionInAWindowHandlerReachesTheReportAndTheProgramGoesOn) {
   TLog::GetGlobalLogger()->Debug("TMainForm.actImportExecute opening the wizard");
@@ -111,6 +140,18 @@ TEST_F(ExceptionReportDlgTest, WithoutAServiceTheReportIsCopiedOrSavedAndNeverSe
   dlg.Prepare();
   EXPECT_EQ(dlg.memMessage->toPlainText(), "Memory Error");
   EXPECT_FALSE(dlg.OKBtn->isVisibleTo(&dlg));
+  dlg.show();
+  ASSERT_TRUE(WaitFor([&] { return dlg.isVisible(); }));
+  // No link that would send, and the reason why not; clicking the words sends nothing.
+  for (TLinkLabel* link : dlg.findChildren<TLinkLabel*>())
+    EXPECT_FALSE(link->isVisible() && !link->text().isEmpty()) << link->text().toStdString();
+  auto* service = dlg.findChild<QLabel*>("LblService");
+  ASSERT_NE(service, nullptr);
+  EXPECT_TRUE(service->isVisible());
+  EXPECT_EQ(service->text(), "No error-report service is configured. Copy or save the report to pass it on.");
+  EXPECT_EQ(service->cursor().shape(), Qt::ArrowCursor);
+  ClickLabel(service);
+  EXPECT_TRUE(dlg.isVisible());
   EXPECT_FALSE(dlg.ChkScreenshot->isChecked()) << "no picture was taken";
   dlg.BtnCopy->click();
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), dlg.Report.ReportText());
@@ -172,6 +213,75 @@ TEST_F(ExceptionReportDlgTest, WithAServiceOnlyTheButtonSendsAndAFailureIsShown)
     ASSERT_EQ(prompter.Asked.size(), 1u);
     EXPECT_EQ(prompter.Asked[0].Text, "The report was not accepted: HTTP/1.1 500 Internal Server Error");
   }
+}
+
+// "Report error and search the solution" is a link that sends the report "Send Report" sends and
+// then closes the dialog; a post that fails is said and leaves the dialog open.
+TEST_F(ExceptionReportDlgTest, TheLinkPostsWhatSendReportPostsThenCloses) {
+  WriteAppSetting(WebServiceAddressKey, Server.Url("/svc"));
+  TScriptedPrompter prompter;
+  TPrompterScope scope(prompter);
+  QMainWindow window;
+  window.resize(300, 200);
+  window.show();
+  ASSERT_TRUE(WaitFor([&] { return window.isVisible(); }));
+  const std::string shot = GetAppDataDir() + "screenshot.jpg";
+  ASSERT_TRUE(TExceptionReportDlg::CaptureScreenshot(shot));
+  for (const bool picture : {false, true}) {
+    SCOPED_TRACE(picture ? "with the picture" : "without a picture");
+    TLog::GetGlobalLogger()->Debug("TMainForm.actImportExecute"); // a sent log is emptied
+    // Made together, so that both carry the same debug log.
+    TExceptionReportDlg byButton, byLink;
+    for (TExceptionReportDlg* d : {&byButton, &byLink}) {
+      d->SetMessage("Access violation at address 1234");
+      d->SetScreenshotFile(picture ? shot : "");
+      d->Prepare();
+      d->show();
+    }
+    ASSERT_TRUE(WaitFor([&] { return byLink.isVisible(); }));
+    auto* link = byLink.findChild<TLinkLabel*>("LblNotify");
+    ASSERT_NE(link, nullptr) << "the notice is a link";
+    EXPECT_TRUE(link->isVisible());
+    EXPECT_EQ(link->text(), "Report error and search the solution");
+    EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_TRUE(link->font().underline());
+    EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    EXPECT_EQ(Posts, 0) << "showing sends nothing";
+
+    byButton.OKBtn->click();
+    ClickLabel(link);
+    EXPECT_TRUE(byLink.Sent);
+    EXPECT_FALSE(byLink.isVisible()) << "the dialog closes after the post";
+    EXPECT_EQ(byLink.result(), QDialog::Accepted);
+    const std::vector<std::string> posts = Received();
+    ASSERT_EQ(posts.size(), 2u);
+    EXPECT_EQ(posts[1], posts[0]) << "the link posts what the button posts";
+    EXPECT_NE(posts[0].find("address"), std::string::npos) << posts[0];
+    EXPECT_NE(posts[0].find("TMainForm.actImportExecute"), std::string::npos)
+        << "the log goes too: " << posts[0];
+    EXPECT_EQ(posts[0].find("filename=\"screenshot.jpg\"") != std::string::npos, picture) << posts[0];
+    std::lock_guard<std::mutex> g(RequestsMutex);
+    Requests.clear();
+    Posts = 0;
+  }
+  EXPECT_TRUE(prompter.Asked.empty()) << prompter.Asked.front().Text;
+
+  Status = "500 Internal Server Error";
+  prompter.Answers.push_back(TPromptButton::Ok);
+  TExceptionReportDlg dlg;
+  dlg.SetMessage("Cannot connect");
+  dlg.SetScreenshotFile("");
+  dlg.Prepare();
+  dlg.show();
+  ASSERT_TRUE(WaitFor([&] { return dlg.isVisible(); }));
+  ClickLabel(dlg.LblNotify);
+  EXPECT_EQ(Posts, 1);
+  EXPECT_FALSE(dlg.Sent);
+  ASSERT_EQ(prompter.Asked.size(), 1u);
+  EXPECT_EQ(prompter.Asked[0].Text, "The report was not accepted: HTTP/1.1 500 Internal Server Error");
+  EXPECT_TRUE(dlg.isVisible()) << "the report can still be copied or saved";
+  EXPECT_EQ(dlg.LblNotify->cursor().shape(), Qt::PointingHandCursor);
+  window.close();
 }
 
 TEST_F(ExceptionReportDlgTest, ThePictureIsOfOurOwnWindowOnly) {

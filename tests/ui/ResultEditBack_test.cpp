@@ -98,11 +98,12 @@ TEST_F(ResultEditBackDb, TheStatementChangesOneColumnByTheKeyWithBoundValues) {
   NEED_MYSQL_UI();
   const TResultEditBack keyed = Look("select upper(name) as big, name, id from " + keyed_);
   ASSERT_TRUE(keyed.Editable()) << keyed.Reason();
-  EXPECT_EQ(keyed.UpdateSql(1), "update `" + db_ + "`.`" + keyed_ + "` set `name` = :v where `id` = :k0");
+  EXPECT_EQ(keyed.UpdateSql({1}), "update `" + db_ + "`.`" + keyed_ + "` set `name` = :v0 where `id` = :k0");
   EXPECT_FALSE(keyed.ColumnEditable(0)) << "computed";
   EXPECT_TRUE(keyed.ColumnEditable(2));
   const TResultEditBack unique = Look("select name, code from " + unique_);
-  EXPECT_EQ(unique.UpdateSql(0), "update `" + db_ + "`.`" + unique_ + "` set `name` = :v where `code` = :k0");
+  EXPECT_EQ(unique.UpdateSql({0}),
+            "update `" + db_ + "`.`" + unique_ + "` set `name` = :v0 where `code` = :k0");
 }
 
 TEST_F(ResultEditBackDb, AnEditChangesExactlyOneRowOrNothing) {
@@ -146,6 +147,72 @@ TEST_F(ResultEditBackDb, InsideTheUsersTransactionOnlyTheEditIsUndone) {
   EXPECT_EQ(Names(keyed_), "mine,two");
   conn_.ExecSQL("rollback");
   EXPECT_EQ(Names(keyed_), "one,three,two");
+}
+
+// Posting cached changes: each row by one UPDATE of its changed columns, all rows or none.
+TEST_F(ResultEditBackDb, TheChangesOfSeveralRowsAreWrittenTogetherOrNotAtAll) {
+  NEED_MYSQL_UI();
+  const TResultEditBack twice = Look("select id, name, d, name as again from " + keyed_);
+  ASSERT_TRUE(twice.Editable()) << twice.Reason();
+  EXPECT_EQ(twice.UpdateSql({1, 2, 3}),
+            "update `" + db_ + "`.`" + keyed_ + "` set `name` = :v0, `d` = :v1 where `id` = :k0")
+      << "a column shown twice is set once";
+
+  using TCell = TResultEditBack::TCell;
+  const std::vector<TCell> one = {"1", "one", "2024-01-01", "one"};
+  const std::vector<TCell> two = {"2", "two", std::nullopt, "two"};
+  const std::vector<TCell> three = {"3", "three", std::nullopt, "three"};
+  auto rows = [&] {
+    TUniQuery q(&conn_);
+    q.SetSQL(
+        "select group_concat(concat(id, ':', ifnull(name, 'NULL'), ':', ifnull(d, '-')) order by id) from " +
+        keyed_);
+    q.Open();
+    return q.Fields(0).AsString();
+  };
+  const std::string before = "1:one:2024-01-01,2:two:-,3:three:-";
+  struct Case {
+    const char* what;
+    std::vector<TResultEditBack::TRowChange> changes;
+    size_t failed;           // the change refused
+    std::string reasonHolds; // part of the reason
+  };
+  const std::string tooLong(30, 'x');
+  const Case cases[] = {
+      {"a value the column refuses in the second row",
+       {{one, {{1, "uno"}, {2, "2025-05-05"}}}, {two, {{1, tooLong}}}},
+       1,
+       "name"},
+      {"the key of an earlier row taken by a later one",
+       {{three, {{1, "drei"}}}, {two, {{0, "1"}}}},
+       1,
+       "Duplicate"},
+      {"a row that is no longer there",
+       {{one, {{1, "uno"}}}, {{"9", "nine", std::nullopt, "nine"}, {{1, "neun"}}}},
+       1,
+       "No row was changed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    size_t failed = 99;
+    try {
+      twice.ApplyUpdates(conn_, c.changes, &failed);
+      ADD_FAILURE() << "not refused";
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find(c.reasonHolds), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(failed, c.failed);
+    EXPECT_EQ(rows(), before) << "no row changed";
+    EXPECT_FALSE(conn_.InTransaction());
+  }
+  const TResultEditBack computed = Look("select id, upper(name) as big from " + keyed_);
+  EXPECT_THROW(computed.ApplyUpdates(conn_, {{{"1", "ONE"}, {{1, "UNO"}}}}), EEditRefused);
+
+  // Mended, every row is written, the key too; the twin column's value is the same one.
+  twice.ApplyUpdates(conn_, {{one, {{1, "uno"}, {2, "2025-05-05"}, {3, "uno"}}},
+                             {two, {{0, "20"}, {1, "zwei"}}},
+                             {three, {{2, std::nullopt}, {1, std::nullopt}}}});
+  EXPECT_EQ(rows(), "1:uno:2025-05-05,3:NULL:-,20:zwei:-");
 }
 
 } // namespace

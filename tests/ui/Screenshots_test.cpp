@@ -1,6 +1,8 @@
 // Pictures of the windows for a person to look at: runs only when TABULON_SCREENSHOT_DIR names a
 // folder (tools/screenshots.sh, under xvfb-run against the private MariaDB), never in CI.
+#include "core/AppSettings.h"
 #include "core/Prompter.h"
+#include "core/WebService.h"
 #include "database/DBDictionary.h"
 #include "database/TableCreator.h"
 #include "session/BatchOptions.h"
@@ -12,6 +14,7 @@
 #include "ui/DBInfoDlg.h"
 #include "ui/DBObjectView.h"
 #include "ui/DialogFactory.h"
+#include "ui/ExceptionReportDlg.h"
 #include "ui/FieldEditor.h"
 #include "ui/FormManager.h"
 #include "ui/LogViewerForm.h"
@@ -147,6 +150,15 @@ TEST_F(Screenshots, SqlWindowAndFieldEditors) {
   Shot<TCommonFieldEditForm>("field-editor-text", [&] { form.mniEditCell->trigger(); });
   form.SqlGrid->setCurrentIndex(form.SqlGrid->model()->index(0, 3));
   Shot<TCommonFieldEditForm>("field-editor-date", [&] { form.mniEditCell->trigger(); });
+  // Changed cells waiting for Post, then a post the server refuses.
+  form.SqlGrid->model()->setData(form.SqlGrid->model()->index(0, 1), "Miller & Co");
+  form.SqlGrid->model()->setData(form.SqlGrid->model()->index(2, 2), "315.75");
+  Save(&form, "sql-window-changes");
+  form.SqlGrid->model()->setData(form.SqlGrid->model()->index(1, 1), QString(50, 'J'));
+  form.actPost->trigger();
+  WaitFor([&] { return !form.Running(); });
+  Save(&form, "sql-window-post-refused");
+  form.actCancel->trigger();
   form.edtSql->setPlainText("select * from big_orders;\nselect * from no_such_table;");
   form.tbRun->click();
   WaitFor([&] { return !form.Running(); });
@@ -155,6 +167,20 @@ TEST_F(Screenshots, SqlWindowAndFieldEditors) {
   form.tbRun->click();
   WaitFor([&] { return !form.Running(); });
   Save(&form, "sql-window-read-only");
+}
+
+TEST_F(Screenshots, ErrorReport) {
+  if (Dir.empty()) GTEST_SKIP() << "set TABULON_SCREENSHOT_DIR (tools/screenshots.sh)";
+  for (const bool service : {false, true}) {
+    WriteAppSetting(WebServiceAddressKey, service ? "https://reports.example.com/svc/" : "");
+    TExceptionReportDlg dlg;
+    dlg.SetMessage("Convert Has Exception.\r\nIn GridDataConverter.Execute, vector::_M_range_check");
+    dlg.SetScreenshotFile("");
+    dlg.Prepare();
+    dlg.show();
+    WaitFor([&] { return dlg.isVisible(); });
+    Save(&dlg, service ? "error-report-service" : "error-report");
+  }
 }
 
 } // namespace

@@ -140,6 +140,11 @@ protected:
     Key(editor, Qt::Key_Return);
     QApplication::processEvents();
   }
+  // Presses the navigator's Post and waits until the rows are written (or refused).
+  static void Post(TSqlForm& f) {
+    f.actPost->trigger();
+    EXPECT_TRUE(WaitFor([&] { return !f.Running(); }, 60000)) << "the post never ended";
+  }
   int RowOf(TSqlForm& f, const QString& id) {
     for (int r = 0; r < f.SqlGrid->model()->rowCount(); ++r)
       if (Cell(f, r, 0) == id) return r;
@@ -260,6 +265,7 @@ TEST_F(SqlFormDb, AHundredThousandRowTableOpensWithoutBeingReadWhole) {
 TEST_F(SqlFormDb, AGridEditChangesExactlyOneRow) {
   NEED_MYSQL_UI();
   TSqlForm& f = Form();
+  QLabel* info = f.findChild<QLabel*>("lblPostInfo"); // the line under the grid: what a Post came to
   Run(f, "select id, name from " + keyed_ + " order by id");
   EXPECT_NE(f.lblReadOnly->text().indexOf("by its key (id)"), -1) << f.lblReadOnly->text().toStdString();
   const QModelIndex cell = f.SqlGrid->model()->index(1, 1);
@@ -272,9 +278,11 @@ TEST_F(SqlFormDb, AGridEditChangesExactlyOneRow) {
   Key(editor, Qt::Key_Return);
   QApplication::processEvents();
   EXPECT_EQ(Cell(f, 1, 1), "it's; new");
+  Post(f);
   EXPECT_EQ(Scalar("select group_concat(name order by id) from " + keyed_), "one,it's; new,three");
 
-  // The row went away meanwhile: the change is refused and reported, nothing changes.
+  // The row went away meanwhile: the change is refused and reported, nothing changes, and the
+  // change stays to be dropped.
   Admin().ExecSQL("delete from " + keyed_ + " where id = 3");
   const QModelIndex gone = f.SqlGrid->model()->index(2, 1);
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the first editor goes
@@ -283,14 +291,160 @@ TEST_F(SqlFormDb, AGridEditChangesExactlyOneRow) {
   ASSERT_NE(editor, nullptr);
   editor->selectAll();
   Type(editor, "late");
-  answers_.Answers.push_back(TPromptButton::Ok);
   Key(editor, Qt::Key_Return);
   QApplication::processEvents();
-  ASSERT_FALSE(answers_.Asked.empty());
-  EXPECT_NE(answers_.Asked.back().Text.find("No row was changed"), std::string::npos)
-      << answers_.Asked.back().Text;
-  EXPECT_EQ(Cell(f, 2, 1), "three");
+  Post(f);
+  EXPECT_TRUE(answers_.Asked.empty()) << answers_.Asked.front().Text;
+  ASSERT_NE(info, nullptr);
+  EXPECT_TRUE(info->isVisible());
+  EXPECT_NE(info->text().indexOf("No row was changed"), -1) << info->text().toStdString();
+  EXPECT_EQ(Cell(f, 2, 1), "late");
   EXPECT_EQ(Scalar("select group_concat(name order by id) from " + keyed_), "one,it's; new");
+  f.actCancel->trigger();
+  EXPECT_EQ(Cell(f, 2, 1), "three");
+  EXPECT_FALSE(f.actPost->isEnabled());
+}
+
+// Changes typed into the grid stay in the grid, marked, until Post writes them all to the table
+// (or none, with the reason in red under the grid); Cancel drops them.
+TEST_F(SqlFormDb, ChangedCellsAreWrittenByPostAndDroppedByCancel) {
+  NEED_MYSQL_UI();
+  auto rows = [&] {
+    return Scalar("select group_concat(concat(id, ':', name, ':', ifnull(born, '-')) order by id) from " +
+                  keyed_);
+  };
+  const std::string before = "1:one:2001-01-01,2:two:-,3:three:2003-03-03";
+  TSqlForm& f = Form();
+  QLabel* info = f.findChild<QLabel*>("lblPostInfo"); // the line under the grid: what a Post came to
+  Run(f, "select id, name, born from " + keyed_ + " order by id");
+  EXPECT_FALSE(f.actPost->isEnabled());
+  EXPECT_FALSE(f.actCancel->isEnabled());
+  auto marked = [&](int row, int column) {
+    return f.SqlGrid->model()->index(row, column).data(Qt::BackgroundRole).isValid();
+  };
+
+  // Two cells of two rows: shown and marked, the table as it was.
+  TypeInCell(f, 0, 1, "uno");
+  TypeInCell(f, 1, 2, "2002-02-02");
+  EXPECT_EQ(Cell(f, 0, 1), "uno");
+  EXPECT_EQ(Cell(f, 1, 2), "2002-02-02");
+  EXPECT_TRUE(marked(0, 1));
+  EXPECT_TRUE(marked(1, 2));
+  EXPECT_FALSE(marked(0, 2));
+  EXPECT_EQ(rows(), before) << "nothing is written before Post";
+  EXPECT_TRUE(f.actPost->isEnabled());
+  EXPECT_TRUE(f.actCancel->isEnabled());
+  EXPECT_NE(f.lblReadOnly->text().indexOf("2 rows changed, not posted"), -1)
+      << f.lblReadOnly->text().toStdString();
+
+  // Cancel drops them.
+  f.actCancel->trigger();
+  EXPECT_EQ(Cell(f, 0, 1), "one");
+  EXPECT_EQ(Cell(f, 1, 2), "NULL");
+  EXPECT_FALSE(marked(0, 1));
+  EXPECT_FALSE(f.actPost->isEnabled());
+  EXPECT_EQ(rows(), before);
+
+  // Post writes both rows.
+  TypeInCell(f, 0, 1, "uno");
+  TypeInCell(f, 1, 2, "2002-02-02");
+  Post(f);
+  EXPECT_EQ(rows(), "1:uno:2001-01-01,2:two:2002-02-02,3:three:2003-03-03");
+  EXPECT_FALSE(marked(0, 1));
+  EXPECT_FALSE(f.actPost->isEnabled());
+  ASSERT_NE(info, nullptr);
+  EXPECT_TRUE(info->isVisible());
+  EXPECT_EQ(info->text().toStdString(),
+            "2 changed rows were written to " + f.Connection()->Database() + "." + keyed_ + ".");
+  EXPECT_TRUE(answers_.Asked.empty()) << answers_.Asked.front().Text;
+
+  // A value the column refuses: said in red, no row is written, the changes stay to be mended.
+  const std::string written = rows();
+  TypeInCell(f, 0, 1, "ein");
+  TypeInCell(f, 2, 1, QString(30, 'x'));
+  EXPECT_FALSE(info->isVisible()) << "the last post's line goes with the next change";
+  Post(f);
+  EXPECT_TRUE(info->isVisible());
+  const std::string said = info->text().toStdString();
+  EXPECT_EQ(said.rfind("Row 3: ", 0), 0u) << said;
+  EXPECT_NE(said.find("name"), std::string::npos) << "the server's reason: " << said;
+  EXPECT_NE(said.find("Nothing was written to"), std::string::npos) << said;
+  EXPECT_EQ(info->palette().color(QPalette::WindowText), QColor(Qt::red));
+  EXPECT_EQ(rows(), written) << "the first row is not written either";
+  EXPECT_EQ(Cell(f, 2, 1).toStdString(), std::string(30, 'x'));
+  EXPECT_EQ(f.SqlGrid->currentIndex().row(), 2) << "the refused row is the current one";
+  EXPECT_TRUE(f.actPost->isEnabled());
+  EXPECT_TRUE(answers_.Asked.empty()) << answers_.Asked.front().Text;
+  TypeInCell(f, 2, 1, "drei");
+  Post(f);
+  EXPECT_EQ(rows(), "1:ein:2001-01-01,2:two:2002-02-02,3:drei:2003-03-03");
+
+  // A run asks about changes not posted: Cancel keeps them, No drops them and runs.
+  TypeInCell(f, 0, 1, "eins");
+  answers_.Answers.push_back(TPromptButton::Cancel);
+  f.tbRun->click();
+  ASSERT_EQ(answers_.Asked.size(), 1u);
+  EXPECT_EQ(answers_.Asked[0].Text, "Rows of this tab were changed and not posted.\r\nPost them now?");
+  EXPECT_FALSE(f.Running());
+  EXPECT_EQ(Cell(f, 0, 1), "eins");
+  answers_.Answers.push_back(TPromptButton::No);
+  RunShown(f);
+  EXPECT_EQ(Cell(f, 0, 1), "ein");
+  EXPECT_EQ(rows(), "1:ein:2001-01-01,2:two:2002-02-02,3:drei:2003-03-03");
+}
+
+// A changed row and a new row typed above it go with one Post; the change keeps to its row.
+TEST_F(SqlFormDb, AChangedRowAndANewRowArePostedTogether) {
+  NEED_MYSQL_UI();
+  TSqlForm& f = Form();
+  QLabel* info = f.findChild<QLabel*>("lblPostInfo"); // the line under the grid: what a Post came to
+  Run(f, "select id, name from " + keyed_ + " order by id");
+  TypeInCell(f, 2, 1, "drei");
+  f.SqlGrid->setCurrentIndex(f.SqlGrid->model()->index(0, 0));
+  f.actInsert->trigger();
+  TypeInCell(f, 0, 0, "4");
+  TypeInCell(f, 0, 1, "vier");
+  EXPECT_EQ(Cell(f, 3, 1), "drei");
+  EXPECT_EQ(Scalar("select group_concat(concat(id, ':', name) order by id) from " + keyed_),
+            "1:one,2:two,3:three");
+  Post(f);
+  EXPECT_TRUE(answers_.Asked.empty()) << answers_.Asked.front().Text;
+  EXPECT_EQ(Scalar("select group_concat(concat(id, ':', name) order by id) from " + keyed_),
+            "1:one,2:two,3:drei,4:vier");
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->text().toStdString(), "1 changed row was written to " + f.Connection()->Database() + "." +
+                                            keyed_ + ". The new row was added.");
+  EXPECT_FALSE(f.actPost->isEnabled());
+}
+
+// A post that waits on a row another session has locked is ended by Break: nothing is written
+// and the changes stay.
+TEST_F(SqlFormDb, BreakEndsAPostThatWaitsOnALockedRow) {
+  NEED_MYSQL_UI();
+  TSqlForm& f = Form();
+  QLabel* info = f.findChild<QLabel*>("lblPostInfo"); // the line under the grid: what a Post came to
+  Run(f, "select id, name from " + keyed_ + " order by id");
+  TypeInCell(f, 0, 1, "uno");
+  Admin().ExecSQL("start transaction");
+  Admin().ExecSQL("select * from " + keyed_ + " where id = 1 for update");
+  bool wasRunning = false;
+  QTimer::singleShot(700, [&] {
+    wasRunning = f.Running() && f.tbBreak->isEnabled();
+    f.tbBreak->click();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  Post(f);
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+  Admin().ExecSQL("rollback");
+  EXPECT_TRUE(wasRunning) << "the window went on while the post waited";
+  EXPECT_LT(seconds.count(), 20) << "the server's lock wait is 50 s";
+  ASSERT_NE(info, nullptr);
+  EXPECT_NE(info->text().indexOf("The post was stopped."), -1) << info->text().toStdString();
+  EXPECT_EQ(Scalar("select name from " + keyed_ + " where id = 1"), "one");
+  EXPECT_EQ(Cell(f, 0, 1), "uno");
+  Post(f);
+  EXPECT_EQ(Scalar("select name from " + keyed_ + " where id = 1"), "uno");
 }
 
 TEST_F(SqlFormDb, AKeylessResultIsReadOnlyAndSaysWhy) {
@@ -340,7 +494,10 @@ TEST_F(SqlFormDb, TheFieldEditorsWriteOneRowBack) {
   ASSERT_FALSE(answers_.Asked.empty());
   EXPECT_EQ(answers_.Asked.back().Text, "Save Changes?");
   EXPECT_EQ(answers_.Asked.back().Caption, "Save");
-  EXPECT_EQ(Scalar("select group_concat(name order by id) from " + keyed_), "one,TWO,three");
+  // The text editor's change waits for Post.
+  EXPECT_EQ(Cell(f, 1, 1), "TWO");
+  EXPECT_FALSE(f.Running());
+  EXPECT_EQ(Scalar("select group_concat(name order by id) from " + keyed_), "one,two,three");
 
   // Answering No leaves the row as it was; on the last row Next is off.
   f.SqlGrid->setCurrentIndex(f.SqlGrid->model()->index(2, 1));
@@ -353,7 +510,7 @@ TEST_F(SqlFormDb, TheFieldEditorsWriteOneRowBack) {
   });
   answers_.Answers.push_back(TPromptButton::No);
   f.mniEditCell->trigger();
-  EXPECT_EQ(Scalar("select group_concat(name order by id) from " + keyed_), "one,TWO,three");
+  EXPECT_EQ(Cell(f, 2, 1), "three");
 
   // The date editor: no page tabs, no search; a new date is written.
   f.SqlGrid->setCurrentIndex(f.SqlGrid->model()->index(0, 2));
@@ -369,10 +526,14 @@ TEST_F(SqlFormDb, TheFieldEditorsWriteOneRowBack) {
     picker->setDate(QDate(2024, 2, 29));
     d->reject();
   });
+  // The date editor writes at once, and with it the change cached before.
   answers_.Answers.push_back(TPromptButton::Yes);
   f.mniEditCell->trigger();
+  ASSERT_TRUE(WaitFor([&] { return !f.Running(); }, 60000));
   EXPECT_EQ(Scalar("select born from " + keyed_ + " where id = 1"), "2024-02-29");
   EXPECT_EQ(Scalar("select count(*) from " + keyed_ + " where born = '2024-02-29'"), "1");
+  EXPECT_EQ(Scalar("select group_concat(name order by id) from " + keyed_), "one,TWO,three");
+  EXPECT_FALSE(f.actPost->isEnabled()) << "nothing is left to post";
 
   // "Set NULL" empties the date.
   f.SqlGrid->setCurrentIndex(f.SqlGrid->model()->index(2, 2));
@@ -385,6 +546,7 @@ TEST_F(SqlFormDb, TheFieldEditorsWriteOneRowBack) {
   });
   answers_.Answers.push_back(TPromptButton::Yes);
   f.mniEditCell->trigger();
+  ASSERT_TRUE(WaitFor([&] { return !f.Running(); }, 60000));
   EXPECT_EQ(Scalar("select born from " + keyed_ + " where id = 3"), "NULL");
   EXPECT_EQ(Cell(f, 2, 2), "NULL");
 }
@@ -567,6 +729,67 @@ TEST_F(SqlFormDb, TheMainWindowOpensQueriesFilesAndTableDataInSqlWindows) {
   EXPECT_FALSE(main.actQuery->isEnabled());
 }
 
+// Closing a tab or logging off with changes not posted asks first: Cancel keeps the tab and its
+// changes, Yes posts them, No drops them.
+TEST_F(SqlFormDb, ClosingATabOrLoggingOffAsksAboutChangesNotPosted) {
+  NEED_MYSQL_UI();
+  TSqlForm::Register();
+  struct TForget {
+    ~TForget() { TDBConvertFormManager::SqlFormMaker() = nullptr; }
+  } forget;
+  TMainForm main;
+  main.AutoStart = false;
+  main.show();
+  main.actLogonExecute();
+  auto openTable = [&] {
+    main.actQuery->trigger();
+    auto* tab = qobject_cast<TSqlForm*>(main.pgcChild->currentWidget());
+    EXPECT_NE(tab, nullptr);
+    if (!tab) return tab;
+    // As the tree's View Data opens a table: no text of the user's to ask about.
+    tab->SetSqlText("select id, name from " + keyed_ + " order by id");
+    RunShown(*tab);
+    return tab;
+  };
+  auto names = [&] { return Scalar("select group_concat(name order by id) from " + keyed_); };
+  const std::string question = "Rows of this tab were changed and not posted.\r\nPost them now?";
+
+  TSqlForm* tab = openTable();
+  ASSERT_NE(tab, nullptr);
+  TypeInCell(*tab, 1, 1, "zwei");
+  // The tab's close button: Cancel keeps it.
+  answers_.Answers.push_back(TPromptButton::Cancel);
+  emit main.pgcChild->tabCloseRequested(0);
+  ASSERT_EQ(answers_.Asked.size(), 1u);
+  EXPECT_EQ(answers_.Asked[0].Text, question);
+  ASSERT_EQ(main.pgcChild->count(), 1);
+  EXPECT_EQ(Cell(*tab, 1, 1), "zwei");
+  EXPECT_EQ(names(), "one,two,three");
+  // Yes posts, then the tab closes.
+  answers_.Answers.push_back(TPromptButton::Yes);
+  emit main.pgcChild->tabCloseRequested(0);
+  EXPECT_EQ(answers_.Asked.size(), 2u);
+  EXPECT_EQ(main.pgcChild->count(), 0);
+  EXPECT_EQ(names(), "one,zwei,three");
+
+  // Logoff: Cancel stays logged on, No drops the changes and logs off.
+  tab = openTable();
+  ASSERT_NE(tab, nullptr);
+  TypeInCell(*tab, 0, 1, "eins");
+  answers_.Answers.push_back(TPromptButton::Cancel);
+  main.actLogoff->trigger();
+  ASSERT_EQ(answers_.Asked.size(), 3u);
+  EXPECT_EQ(answers_.Asked[2].Text, question);
+  EXPECT_EQ(main.pgcChild->count(), 1);
+  EXPECT_TRUE(main.actQuery->isEnabled()) << "still logged on";
+  answers_.Answers.push_back(TPromptButton::No);
+  main.actLogoff->trigger();
+  EXPECT_EQ(answers_.Asked.size(), 4u);
+  EXPECT_EQ(main.pgcChild->count(), 0);
+  EXPECT_FALSE(main.actQuery->isEnabled());
+  EXPECT_EQ(names(), "one,zwei,three");
+}
+
 TEST_F(SqlFormDb, TheNavigatorInsertsAndDeletesOneRowOfTheTable) {
   NEED_MYSQL_UI();
   TSqlForm& f = Form();
@@ -591,7 +814,7 @@ TEST_F(SqlFormDb, TheNavigatorInsertsAndDeletesOneRowOfTheTable) {
   TypeInCell(f, 0, 0, "4");
   TypeInCell(f, 0, 1, "four's");
   EXPECT_EQ(rows(), "1:one:2001-01-01,2:two:-,3:three:2003-03-03") << "nothing is stored before Post";
-  f.actPost->trigger();
+  Post(f);
   EXPECT_EQ(rows(), "1:one:2001-01-01,2:two:-,3:three:2003-03-03,4:four's:-");
   EXPECT_TRUE(f.SqlStatusBar->currentMessage().startsWith("4 record(s), "))
       << f.SqlStatusBar->currentMessage().toStdString();
@@ -605,7 +828,7 @@ TEST_F(SqlFormDb, TheNavigatorInsertsAndDeletesOneRowOfTheTable) {
   TypeInCell(f, 0, 0, "1");
   TypeInCell(f, 0, 1, "dup");
   answers_.Answers.push_back(TPromptButton::Ok);
-  f.actPost->trigger();
+  Post(f);
   ASSERT_EQ(answers_.Asked.size(), 1u);
   EXPECT_NE(answers_.Asked.back().Text.find("The row was not added"), std::string::npos);
   EXPECT_NE(answers_.Asked.back().Text.find("Duplicate"), std::string::npos) << answers_.Asked.back().Text;
@@ -657,7 +880,7 @@ TEST_F(SqlFormDb, ANewRowShowsTheKeyAndDefaultsTheTableGaveIt) {
   f.SqlGrid->setCurrentIndex(f.SqlGrid->model()->index(0, 0));
   f.actInsert->trigger();
   TypeInCell(f, 0, 1, "b");
-  f.actPost->trigger();
+  Post(f);
   EXPECT_TRUE(answers_.Asked.empty()) << answers_.Asked.front().Text;
   EXPECT_EQ(Cell(f, 0, 0).toStdString(), Scalar("select id from " + t + " where name = 'b'"));
   EXPECT_EQ(Cell(f, 0, 2), "7");
@@ -668,7 +891,7 @@ TEST_F(SqlFormDb, ANewRowShowsTheKeyAndDefaultsTheTableGaveIt) {
   TypeInCell(f, 0, 1, "c");
   TypeInCell(f, 0, 3, "c!");
   answers_.Answers.push_back(TPromptButton::Ok);
-  f.actPost->trigger();
+  Post(f);
   ASSERT_FALSE(answers_.Asked.empty());
   EXPECT_NE(answers_.Asked.back().Text.find("shout is computed"), std::string::npos)
       << answers_.Asked.back().Text;
