@@ -105,13 +105,23 @@ TEST_F(WindowRunEnd, SigtermWhileAnImportRunsStopsItLogsItsEndAndEndsTheWindowRu
   int step = 0;
   std::string memo, notice;
   QPointer<TOutputDlg> run;
+  // What the run page shows when it goes (the window run closes it once the run has ended).
+  struct TLastLook : QObject {
+    std::string *Memo, *Notice;
+    TOutputDlg* Page = nullptr;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (watched == Page && (event->type() == QEvent::Hide || event->type() == QEvent::Close)) {
+        *Memo = Page->memOutput->toPlainText().toStdString();
+        *Notice = Page->lblNotify->text().toStdString();
+      }
+      return false;
+    }
+  } lastLook;
+  lastLook.Memo = &memo;
+  lastLook.Notice = &notice;
   QTimer driver;
   driver.setInterval(50);
   QObject::connect(&driver, &QTimer::timeout, [&] {
-    if (run) {
-      memo = run->memOutput->toPlainText().toStdString();
-      notice = run->lblNotify->text().toStdString();
-    }
     if (step == 0) {
       if (auto* source = Shown<TOpenExcelDlg>()) {
         source->edtDataFile->Edit->setText(QString::fromStdString(SamplePath()));
@@ -135,6 +145,10 @@ TEST_F(WindowRunEnd, SigtermWhileAnImportRunsStopsItLogsItsEndAndEndsTheWindowRu
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (box && box->text() == "Start Converting?") {
         run = Shown<TOutputDlg>();
+        if (run) {
+          lastLook.Page = run;
+          run->installEventFilter(&lastLook);
+        }
         step = 4;
         box->button(QMessageBox::Ok)->click();
       }
