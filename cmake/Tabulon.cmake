@@ -5,16 +5,21 @@ add_library(tabulon_options INTERFACE)
 target_include_directories(tabulon_options INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_options(tabulon_options INTERFACE -Wall -Wextra)
 target_compile_definitions(tabulon_options INTERFACE _FILE_OFFSET_BITS=64)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # The locking rules written down with platform/rtl/ThreadAnnotations.h are checked.
+  target_compile_options(tabulon_options INTERFACE -Wthread-safety)
+endif()
+
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC 12 warns of overlapping copies inside libstdc++'s own string code when it inlines
+  # std::string operations at -O2 (a known false positive, not our code): pages of it would bury
+  # any real warning of a Release build. Only that one is switched off.
+  target_compile_options(tabulon_options INTERFACE -Wno-restrict)
+endif()
 
 option(TABULON_WERROR "Make every compiler warning an error (the test build sets it)" OFF)
 if(TABULON_WERROR)
   target_compile_options(tabulon_options INTERFACE -Werror)
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    # GCC 12 warns of overlapping copies inside libstdc++'s own string code when it inlines
-    # std::string operations at -O2 (a known false positive, not our code); only that one is
-    # switched off.
-    target_compile_options(tabulon_options INTERFACE -Wno-restrict)
-  endif()
 endif()
 
 if(TABULON_SANITIZE)

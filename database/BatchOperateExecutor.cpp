@@ -206,7 +206,7 @@ int TBatchOperateExecutor::SideBySideKey() {
   const TLoadType Load = S.Load();
   // A replace empties the table first: only a plain append inserts side by side.
   if (Inserting && EmptiesTableFirst(Load)) return -1;
-  const bool Upsert = Load == TLoadType::Upsert;
+  const bool Upsert = UpdatesOrInserts(Load);
   // Rows that may be inserted are judged by every unique index and may draw numbers.
   const bool Inserts = Inserting || Upsert;
   int K = Inserting ? -1 : SqlCreator->UpdateKeyColumn();

@@ -28,9 +28,9 @@ void TOneByOneExecutor::Prepare() {
   UseUnicode = ReadUseUnicode();
   TUniConnection* C = Query->Connection();
   if (UsesTransaction() && C->InTransaction()) C->Rollback();
-  Updating = SqlCreator->TableStruct && SqlCreator->TableStruct->Load() == TLoadType::Update;
+  Updating = SqlCreator->TableStruct && ChangesOnlyRowsOfKey(SqlCreator->TableStruct->Load());
   const std::string Sql = SqlCreator->BuildLoadSql();
-  InsertSql = SqlCreator->TableStruct && SqlCreator->TableStruct->Load() == TLoadType::Upsert
+  InsertSql = SqlCreator->TableStruct && UpdatesOrInserts(SqlCreator->TableStruct->Load())
                   ? SqlCreator->BuildInsertSql()
                   : std::string();
   try {

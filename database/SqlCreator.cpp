@@ -274,9 +274,9 @@ std::string TSqlCreator::NullKeyReport() {
   TTableStruct& S = Struct();
   const int K = UpdateKeyColumn();
   const std::string Key = K < 0 ? S.UpdateKey : S.FieldNames[static_cast<size_t>(K)];
-  const bool Upsert = S.Load() == TLoadType::Upsert;
+  const bool Upsert = UpdatesOrInserts(S.Load());
   std::string Text = "Warning: " + std::to_string(NullKeyRows) +
-                     (NullKeyRows == 1 ? " row of the " : " rows of the ") + (Upsert ? "Upsert" : "Update") +
+                     (NullKeyRows == 1 ? " row of the " : " rows of the ") + LoadTypeName(S.Load()) +
                      (NullKeyRows == 1 ? " has" : " have") + " no update key (NULL in " + Key + ")";
   if (!NullKeyFirst.empty()) Text += ", first at " + NullKeyFirst;
   Text += ": a row without a key matches no row of the table";
@@ -346,7 +346,7 @@ std::string TSqlCreator::BuildLoadSql() {
   const int K = UpdateKeyColumn();
   const auto* My = dynamic_cast<TMysqlDBHelper*>(DBHelper.get());
   TTableStruct& S = Struct();
-  if (S.Load() != TLoadType::Upsert || K < 0 || !My) return Sql;
+  if (!UpdatesOrInserts(S.Load()) || K < 0 || !My) return Sql;
   const std::string& Key = S.FieldNames[static_cast<size_t>(K)];
   if (UpsertSetsInsertedValues) {
     // The value the insert part read, converted and checked: the same value the expression gives

@@ -65,7 +65,7 @@ void TSqlWriter::BeforeWork() {
   if (UsesUpdateKey(Load) && KeyColumn < 0)
     throw ERunRefused("Update key '" + TableStruct->UpdateKey + "' is not among the columns of " +
                       SqlCreator->GetQualifiedTableName() + ": no SQL file was written");
-  if (Load == TLoadType::Replace && IsMysql()) CheckReplace();
+  if (EmptiesTableFirst(Load) && IsMysql()) CheckReplace();
   // Values with a zone are written in the zone of the logon's session, and the script runs in
   // that zone: a TIMESTAMP gets the instant the direct load gives it.
   std::string Zone;

@@ -192,7 +192,7 @@ void TUniDBWriter::CreateExecutor() {
   Executor->ErrorsToAllow = ErrorsToAllow;
   Executor->StopRequest = StopRequest;
   Executor->RowPosition = RowPosition;
-  Executor->CountsEachRow = GetLoadType() == TLoadType::Update && UpdateKeyNotUnique;
+  Executor->CountsEachRow = ChangesOnlyRowsOfKey(GetLoadType()) && UpdateKeyNotUnique;
   Executor->SetQuery(Query.get());
   try {
     Executor->Prepare();
@@ -390,7 +390,7 @@ void TMysqlWriter::BeforeOpenHook() {
   SqlModeSaved = true;
   // Values with a zone arrive in the session's zone: a TIMESTAMP holds their instant.
   SqlCreator->DateParser().TargetZoneMinutes = TMysqlDBHelper::SessionZoneMinutes(*C);
-  SqlCreator->UpsertSetsInsertedValues = GetLoadType() == TLoadType::Upsert && !ChangesInsertedRows();
+  SqlCreator->UpsertSetsInsertedValues = UpdatesOrInserts(GetLoadType()) && !ChangesInsertedRows();
 }
 
 bool TMysqlWriter::ChangesInsertedRows() {
@@ -440,7 +440,7 @@ void TMysqlWriter::BeforeExecutorHook() {
   UpdateKeyNotUnique = true;
   std::string Text =
       "Warning: no primary or unique index of " + Table + " is the update key " + Key + " alone: ";
-  if (Load == TLoadType::Update) {
+  if (ChangesOnlyRowsOfKey(Load)) {
     Text += "a file row changes every table row of its key";
   } else {
     UpsertKeyWarning = true;

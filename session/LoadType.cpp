@@ -40,6 +40,30 @@ bool EmptiesTableFirst(TLoadType Type) {
   return false;
 }
 
+bool ChangesOnlyRowsOfKey(TLoadType Type) {
+  switch (Type) {
+  case TLoadType::Update:
+    return true;
+  case TLoadType::Append:
+  case TLoadType::Replace:
+  case TLoadType::Upsert:
+    return false;
+  }
+  return false;
+}
+
+bool UpdatesOrInserts(TLoadType Type) {
+  switch (Type) {
+  case TLoadType::Upsert:
+    return true;
+  case TLoadType::Append:
+  case TLoadType::Replace:
+  case TLoadType::Update:
+    return false;
+  }
+  return false;
+}
+
 std::optional<TLoadType> ParseLoadType(std::string_view Text) {
   const std::string T = platform::rtl::Trim(Text);
   for (const TLoadType Type : LoadTypes)

@@ -8,7 +8,6 @@
 #include "spreadsheet/NumFormatRender.h"
 #include "spreadsheet/ReadObserver.h"
 #include "spreadsheet/SheetLookup.h"
-#include "spreadsheet/SpreadFormatRegistry.h"
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
 #include "spreadsheet/readers/ODSTableScan.h"
@@ -28,9 +27,7 @@ bool ValueOfCell(const TsWorksheet& Sheet, const TCell* Cell, TCellValue& Out) {
     return false;
   // Text files (CSV, HTML, wiki tables) hold texts: a number or date recognised in one is still
   // the text the file holds, which the column's own notation or date format reads.
-  const int32_t Source = Sheet.Workbook->ReadingFormatID;
-  if (Source == sfCSV || Source == sfHTML || Source == sfWikiTable_Pipes || Source == sfWikiTable_WikiMedia)
-    return false;
+  if (Sheet.Workbook->ReadingText) return false;
   if (Cell->ContentType == cctNumber) {
     // No format shows an infinite number: such a cell is the empty text it shows.
     if (!std::isfinite(Cell->NumberValue)) return false;
@@ -57,9 +54,7 @@ bool ValueOfCell(const TsWorksheet& Sheet, const TCell* Cell, TCellValue& Out) {
 // for any other cell. Text files hold texts, whatever numbers a reader recognised in them.
 int DecimalsOfCell(const TsWorksheet& Sheet, const TCell* Cell) {
   if (!Cell || Cell->ContentType != cctNumber || !Sheet.Workbook) return -1;
-  const int32_t Source = Sheet.Workbook->ReadingFormatID;
-  if (Source == sfCSV || Source == sfHTML || Source == sfWikiTable_Pipes || Source == sfWikiTable_WikiMedia)
-    return -1;
+  if (Sheet.Workbook->ReadingText) return -1;
   const TsCellFormat* Format = Sheet.Workbook->GetPointerToCellFormat(Cell->FormatIndex);
   if (!Format) return -1;
   return ShownFixedDecimals(Cell->NumberValue, Sheet.Workbook->GetNumberFormat(Format->NumberFormatIndex));
@@ -273,9 +268,7 @@ void TWorkbookExcelObject::LoadSheetInfo() {
 }
 
 bool TWorkbookExcelObject::NamesItsOwnSheets() const {
-  const int32_t Format = Workbook->ReadingFormatID >= 0 ? Workbook->ReadingFormatID : Workbook->FormatID;
-  return Format == sfCSV || Format == sfHTML || Format == sfWikiTable_Pipes ||
-         Format == sfWikiTable_WikiMedia;
+  return Workbook->ReadingText;
 }
 
 int TWorkbookExcelObject::ChooseStreamSheet(const std::vector<std::string>& Names) const {

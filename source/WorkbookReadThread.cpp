@@ -75,20 +75,21 @@ void TWorkbookReadThread::ReadStarting(TsWorkbook&) {
 }
 
 std::vector<TWorkbookReadThread::TSheetPart> TWorkbookReadThread::WaitSheetParts() {
-  std::unique_lock<std::mutex> Lock(PartsMutex);
-  PartsChanged.wait(Lock, [&] { return PartsOver; });
+  platform::rtl::UniqueMutexLock Lock(PartsMutex);
+  while (!PartsOver)
+    PartsChanged.wait(Lock.Native());
   return Parts;
 }
 
 void TWorkbookReadThread::EndSheetParts() {
-  std::lock_guard<std::mutex> Lock(PartsMutex);
+  platform::rtl::MutexLock Lock(PartsMutex);
   PartsOver = true;
   PartsChanged.notify_all();
 }
 
 void TWorkbookReadThread::SheetParts(TsWorkbook& Book, const std::vector<std::string>& SheetParts) {
   {
-    std::lock_guard<std::mutex> Lock(PartsMutex);
+    platform::rtl::MutexLock Lock(PartsMutex);
     if (PartsOver) return;
     for (size_t I = 0; I < SheetParts.size(); ++I)
       if (TsWorksheet* Sheet = Book.GetWorksheetByIndex(static_cast<int>(I)))

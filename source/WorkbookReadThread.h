@@ -10,6 +10,7 @@
 // (a row that comes back, the sheet read again whole, hyperlinks applied afterwards) freezes it;
 // when the importing thread had already taken such a row, the import fails (Broken) instead of
 // writing a row that differs from the file.
+#include "platform/rtl/ThreadAnnotations.h"
 #include "spreadsheet/ReadObserver.h"
 
 #include <atomic>
@@ -128,10 +129,10 @@ private:
   void EndSheetParts();
 
   std::function<void(TsReadObserver&)> Read;
-  std::mutex PartsMutex; // taken after Mutex, never before it
+  platform::rtl::Mutex PartsMutex; // taken after Mutex, never before it
   std::condition_variable PartsChanged;
-  bool PartsOver = false;
-  std::vector<TSheetPart> Parts;
+  bool PartsOver GUARDED_BY(PartsMutex) = false;
+  std::vector<TSheetPart> Parts GUARDED_BY(PartsMutex);
   std::unique_lock<std::mutex> ReaderLock; // the reading thread's hold on Mutex
   std::unordered_map<const TsWorksheet*, TSheetState> Sheets;
   TSheetState* Current = nullptr; // the sheet whose rows stream

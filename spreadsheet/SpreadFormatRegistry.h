@@ -37,14 +37,18 @@ enum TsSpreadFormatAccess : int32_t { faRead = 0, faWrite = 1, faAll = 2 };
 
 // A reader class: what detection asks without creating a reader (CheckFileFormat, a class
 // operation), the virtual constructor that binds a new reader to a workbook, and whether the
-// reader takes any text (it keeps the base class's content check, as the CSV, HTML, wiki and
-// Excel 2003 XML readers do).
+// reader takes any text (TextContent: it keeps the base class's content check, which claims
+// every file that is not a zip, as the CSV and wiki-table readers do).
 struct TsSpreadReaderClassInfo {
   const char* ClassName;
   bool (*CheckFileFormat)(TStream& stream);
   std::unique_ptr<TsCustomSpreadReader> (*Create)(TsBasicWorkbook* workbook);
   bool TextContent;
   bool ReadsTextByName = false; // see TsCustomSpreadReader::kReadsTextByName
+  // The format is text whose cells are the file's texts (CSV, HTML, wiki tables): binary files
+  // never go to its reader, and whatever numbers or dates the reader recognises, the import
+  // reads the texts the file holds. The one list of text formats is these two flags.
+  bool ReadsText() const { return TextContent || ReadsTextByName; }
 };
 using TsSpreadReaderClass = const TsSpreadReaderClassInfo*;
 

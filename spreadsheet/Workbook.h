@@ -50,6 +50,8 @@ public:
   // The format whose reader fills the workbook, from the start of its read (FormatID is set once
   // the read has ended): a sheet read row by row tells by it where its values come from.
   int32_t ReadingFormatID = -1;
+  // The reader of ReadingFormatID reads a text format (TsSpreadReaderClassInfo::ReadsText).
+  bool ReadingText = false;
   TsWorkbookOptions Options = 0;
   uint32_t Protection = 0;
   TsSizeUnits Units = suMillimeters;

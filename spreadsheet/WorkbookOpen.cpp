@@ -38,7 +38,7 @@ void DropTextReaders(TsSpreadFormatIDArray& list) {
   list.erase(std::remove_if(list.begin(), list.end(),
                             [](TsSpreadFormatID id) {
                               TsSpreadReaderClass c = GetSpreadReaderClass(id);
-                              return c && (c->TextContent || c->ReadsTextByName);
+                              return c && c->ReadsText();
                             }),
              list.end());
 }
@@ -113,7 +113,7 @@ void TsWorkbook::ReadFromFile(const std::string& fileName, const std::string& pa
   if (claimed.empty()) {
     for (TsSpreadFormatID id : GetSpreadFormatsFromFileName(faRead, fileName)) {
       TsSpreadReaderClass c = GetSpreadReaderClass(id);
-      const bool readsText = c && (c->TextContent || c->ReadsTextByName);
+      const bool readsText = c && c->ReadsText();
       if (c && readsText == text) claimed.push_back(id);
     }
   }
@@ -171,6 +171,8 @@ void TsWorkbook::ReadFromFileFormat(const std::string& fileName, int32_t formatI
   FileName = fileName;
   PrepareBeforeReading();
   ReadingFormatID = formatID;
+  const TsSpreadReaderClass readerClass = GetSpreadReaderClass(formatID);
+  ReadingText = readerClass && readerClass->ReadsText();
 
   int32_t oldLock = NotificationLock;
   ReadingFlag = 1;

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Checks the layers and the code format, builds every test with AddressSanitizer and
 # UndefinedBehaviorSanitizer (clang, with the libFuzzer targets; a warning fails the build),
+# builds the program with GCC (a warning fails that build too),
 # starts a private MariaDB and sshd for the database tests, runs CTest, then runs each fuzz target
 # for a bounded time. Exits non-zero when anything fails.
 #   TABULON_BUILD_DIR   build folder (default build/test)
+#   TABULON_GCC_BUILD_DIR folder of the GCC build of the program (default build/gcc-release)
 #   TABULON_FUZZ_SECONDS seconds per fuzz target (default 20; 0 skips fuzzing)
 #   TABULON_JOBS        parallel jobs (default: number of cores)
 set -euo pipefail
@@ -21,6 +23,14 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
   -DTABULON_SANITIZE=ON -DTABULON_FUZZ=ON -DTABULON_TESTS=ON -DTABULON_WERROR=ON >/dev/null
 cmake --build "$build" -j "$jobs"
+
+# The program as tools/demo.sh builds it, with GCC, warnings as errors: the other compiler's
+# warnings must not reach a newcomer's first build. The program alone, in Release (the tests
+# are built above).
+gcc_build=${TABULON_GCC_BUILD_DIR:-build/gcc-release}
+CC=gcc CXX=g++ cmake -S . -B "$gcc_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTABULON_TESTS=OFF \
+  -DTABULON_WERROR=ON >/dev/null
+cmake --build "$gcc_build" -j "$jobs" --target tabulon
 
 servers=$(mktemp -d /tmp/tabulon-test.XXXXXX)
 cleanup() {

@@ -93,7 +93,7 @@ void PortForwarder::CloseListener() {
 }
 
 std::string PortForwarder::ChannelFailure() const {
-  std::lock_guard<std::mutex> lock(failureMutex_);
+  platform::rtl::MutexLock lock(failureMutex_);
   return channelFailure_;
 }
 
@@ -107,7 +107,7 @@ void PortForwarder::Start(Client& client, const std::string& destHost, int destP
   destHost_ = destHost;
   destPort_ = destPort;
   {
-    std::lock_guard<std::mutex> lock(failureMutex_);
+    platform::rtl::MutexLock lock(failureMutex_);
     channelFailure_.clear();
   }
   running_ = true;
@@ -167,7 +167,7 @@ void PortForwarder::Run() {
         } else {
           // A refused channel closes the accepted socket: the local client sees the failure, as a
           // connection lost at its start; the reason is kept for the one who asks.
-          std::lock_guard<std::mutex> lock(failureMutex_);
+          platform::rtl::MutexLock lock(failureMutex_);
           channelFailure_ = ssh_get_error(session);
           if (channelFailure_.empty()) channelFailure_ = "the channel was refused";
         }

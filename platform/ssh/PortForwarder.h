@@ -5,8 +5,9 @@
 // libssh sessions are not thread-safe, so the forwarder runs one thread that owns the
 // session from Start to Stop: it polls the listener, the accepted sockets and the session and
 // moves the bytes of every channel. The caller must not touch the client in between.
+#include "platform/rtl/ThreadAnnotations.h"
+
 #include <atomic>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -49,8 +50,8 @@ private:
   int destPort_ = 0;
   std::thread thread_;
   std::atomic<bool> running_{false};
-  mutable std::mutex failureMutex_;
-  std::string channelFailure_;
+  mutable platform::rtl::Mutex failureMutex_;
+  std::string channelFailure_ GUARDED_BY(failureMutex_);
 };
 
 } // namespace platform::ssh

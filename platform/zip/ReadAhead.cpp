@@ -13,7 +13,7 @@ ReadAhead::ReadAhead(EntryReader& entry) {
 
 ReadAhead::~ReadAhead() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    platform::rtl::MutexLock lock(mutex_);
     closed_ = true;
     changed_.notify_all();
   }
@@ -26,15 +26,16 @@ void ReadAhead::Inflate(EntryReader& entry) {
     for (;;) {
       std::string* text;
       {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return closed_ || filled_ - taken_ < PieceCount; });
+        platform::rtl::UniqueMutexLock lock(mutex_);
+        while (!closed_ && filled_ - taken_ >= PieceCount)
+          changed_.wait(lock.Native());
         if (closed_) break;
         text = &pieces_[filled_ % PieceCount].text;
       }
       // The piece is the inflater's alone until it is counted as filled.
       const std::size_t n = entry.Read(text->data(), text->size());
       if (n == 0) break;
-      std::lock_guard<std::mutex> lock(mutex_);
+      platform::rtl::MutexLock lock(mutex_);
       pieces_[filled_ % PieceCount].length = n;
       ++filled_;
       changed_.notify_all();
@@ -42,20 +43,21 @@ void ReadAhead::Inflate(EntryReader& entry) {
   } catch (...) {
     error = std::current_exception();
   }
-  std::lock_guard<std::mutex> lock(mutex_);
+  platform::rtl::MutexLock lock(mutex_);
   ended_ = true;
   error_ = error;
   changed_.notify_all();
 }
 
 std::string_view ReadAhead::Take() {
-  std::unique_lock<std::mutex> lock(mutex_);
+  platform::rtl::UniqueMutexLock lock(mutex_);
   if (held_) {
     held_ = false;
     ++taken_;
     changed_.notify_all();
   }
-  changed_.wait(lock, [&] { return ended_ || filled_ > taken_; });
+  while (!ended_ && filled_ <= taken_)
+    changed_.wait(lock.Native());
   if (filled_ == taken_) {
     if (error_) std::rethrow_exception(error_);
     return {};

@@ -3,13 +3,13 @@
 // inflating a big part costs about as much as scanning it, so the two together take the time of
 // the slower one. The pieces come in order; the inflater's error comes after the bytes before it,
 // and a reader that stops early lets the inflater go at once.
+#include "platform/rtl/ThreadAnnotations.h"
 #include "platform/zip/Archive.h"
 
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -41,14 +41,17 @@ private:
     std::string text;
     std::size_t length = 0;
   };
-  std::mutex mutex_;
+  platform::rtl::Mutex mutex_;
   std::condition_variable changed_;
-  Piece pieces_[PieceCount];
-  std::uint64_t filled_ = 0, taken_ = 0;
-  bool held_ = false;   // the reading thread works on piece taken_
-  bool ended_ = false;  // no piece after filled_
-  bool closed_ = false; // the reading thread wants no more
-  std::exception_ptr error_;
+  // A piece's text is the inflater's alone from when it is counted as free until it is counted
+  // as filled; the counts, the lengths and the ends are shared.
+  Piece pieces_[PieceCount] GUARDED_BY(mutex_);
+  std::uint64_t filled_ GUARDED_BY(mutex_) = 0;
+  std::uint64_t taken_ GUARDED_BY(mutex_) = 0;
+  bool held_ GUARDED_BY(mutex_) = false;   // the reading thread works on piece taken_
+  bool ended_ GUARDED_BY(mutex_) = false;  // no piece after filled_
+  bool closed_ GUARDED_BY(mutex_) = false; // the reading thread wants no more
+  std::exception_ptr error_ GUARDED_BY(mutex_);
   std::string_view rest_; // what Read has not handed over of the piece held
   std::thread thread_;
 };

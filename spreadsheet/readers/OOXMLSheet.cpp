@@ -12,6 +12,7 @@
 #include "platform/format/DateTime.h"
 #include "platform/format/FloatText.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/ThreadAnnotations.h"
 #include "platform/xml/Parser.h"
 #include "platform/xml/TreeBuilder.h"
 #include "platform/zip/Archive.h"
@@ -354,9 +355,10 @@ public:
   std::atomic<bool> Ended{false}; // Error is set, and Items whole unless it is
   std::exception_ptr Error;
   std::atomic<size_t> PendingCount{0}; // items in Pending
-  std::mutex Mutex;                    // for Pending and the waits
+  platform::rtl::Mutex Mutex;          // for Pending and the waits
   std::condition_variable Grown;
-  std::vector<PendingItem> Pending; // the runs of the items published, fonts not made yet
+  // The runs of the items published, fonts not made yet.
+  std::vector<PendingItem> Pending GUARDED_BY(Mutex);
   std::thread Thread;
 };
 
@@ -501,7 +503,7 @@ void TsSpreadOOXMLReader::SharedTable::Read() {
   } catch (...) {
     Error = std::current_exception();
   }
-  std::lock_guard<std::mutex> hold(Mutex);
+  platform::rtl::MutexLock hold(Mutex);
   Ended.store(true, std::memory_order_release);
   Grown.notify_all();
 }
@@ -541,14 +543,14 @@ void TsSpreadOOXMLReader::SharedTable::AddItem(std::string_view text, RecordedRu
   const bool hasRuns = runs.Count() > 0;
   if (hasRuns) {
     // Queued before the item is published, so that whoever sees the item finds its runs.
-    std::lock_guard<std::mutex> hold(Mutex);
+    platform::rtl::MutexLock hold(Mutex);
     Pending.push_back(PendingItem{index, std::move(runs)});
     PendingCount.store(Pending.size(), std::memory_order_relaxed);
   }
   runs.Clear();
   Items.Append(PooledString{Pool.Intern(text), hasRuns});
   if (index >= WaitingFor.load(std::memory_order_relaxed)) {
-    std::lock_guard<std::mutex> hold(Mutex);
+    platform::rtl::MutexLock hold(Mutex);
     Grown.notify_all();
   }
 }
@@ -630,7 +632,7 @@ void TsSpreadOOXMLReader::CheckSharedStrings() {
 void TsSpreadOOXMLReader::TakeSharedRuns() {
   std::vector<SharedTable::PendingItem> items;
   {
-    std::lock_guard<std::mutex> hold(FShared->Mutex);
+    platform::rtl::MutexLock hold(FShared->Mutex);
     items.swap(FShared->Pending);
     FShared->PendingCount.store(0, std::memory_order_relaxed);
   }
@@ -667,11 +669,11 @@ const TsSpreadOOXMLReader::PooledString& TsSpreadOOXMLReader::SharedString(uint3
     if (index >= FSharedKnown && !FShared->Ended.load(std::memory_order_acquire)) {
       // Not read yet: the rows wait (without the model) until it is, or the table ends.
       TsModelReleased released(Book()->ReadObserver);
-      std::unique_lock<std::mutex> hold(FShared->Mutex);
+      platform::rtl::UniqueMutexLock hold(FShared->Mutex);
       FShared->WaitingFor.store(index, std::memory_order_relaxed);
       // A short timeout also takes an item published between the look and the wait.
       while (index >= FShared->Items.Size() && !FShared->Ended.load(std::memory_order_acquire))
-        FShared->Grown.wait_for(hold, std::chrono::milliseconds(1));
+        FShared->Grown.wait_for(hold.Native(), std::chrono::milliseconds(1));
       FShared->WaitingFor.store(UINT64_MAX, std::memory_order_relaxed);
       FSharedKnown = FShared->Items.Size();
     }

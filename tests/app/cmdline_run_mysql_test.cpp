@@ -1296,15 +1296,18 @@ TEST_F(LongRun, AServerThatStopsAnsweringEndsTheRunAtItsTimeoutOrAtSigterm) {
     const std::string L = Log();
     EXPECT_EQ(Code, C.Code) << L;
     EXPECT_LT(Took, std::chrono::seconds(C.Signal ? 15 : 30)) << L;
-    if (!C.Signal) EXPECT_GE(Took, std::chrono::seconds(C.Timeout)) << L;
+    if (!C.Signal) {
+      EXPECT_GE(Took, std::chrono::seconds(C.Timeout)) << L;
+    }
     const int Stored = Count();
     EXPECT_GT(Stored, 0);
     EXPECT_LT(Stored, RowCount);
     EXPECT_TRUE(Has(L, "Lost the connection to the server")) << L;
-    if (!C.Signal)
+    if (!C.Signal) {
       EXPECT_TRUE(Has(L, "the server did not answer within 3 seconds, the limit set by ServerTimeout in "
                          "conf.ini [App]"))
           << L;
+    }
     // The rows counted as stored are those whose commit the server answered. A commit that was
     // on its way when the network fell silent may have reached the server unanswered: the
     // program cannot ask, counts that batch among the rows not stored, and the table holds it
@@ -1313,8 +1316,9 @@ TEST_F(LongRun, AServerThatStopsAnsweringEndsTheRunAtItsTimeoutOrAtSigterm) {
     EXPECT_TRUE(Counted == Stored || (Counted < Stored && Has(L, "Not stored, lost with the connection")))
         << Counted << " counted, " << Stored << " in the table\n"
         << L;
-    if (C.Signal)
+    if (C.Signal) {
       EXPECT_TRUE(Has(L, "Stopped by SIGTERM after " + std::to_string(Counted) + " records")) << L;
+    }
   }
 }
 

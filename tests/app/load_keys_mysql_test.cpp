@@ -173,8 +173,9 @@ TEST_F(LoadKeys, UpsertWarnsOfInsertsOnlyWhenEveryRowIsInserted) {
       EXPECT_TRUE(Logged(C.Says)) << Log();
     else
       EXPECT_FALSE(Logged("is the update key a alone")) << Log();
-    if (std::string(C.Says) != "every row of the Upsert will be inserted")
+    if (std::string(C.Says) != "every row of the Upsert will be inserted") {
       EXPECT_FALSE(Logged("every row of the Upsert will be inserted")) << Log();
+    }
   }
 }
 

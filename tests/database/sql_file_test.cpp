@@ -92,8 +92,10 @@ std::vector<std::string> Content(TUniConnection& C, const std::string& Table) {
 
 } // namespace
 
+// Every load type has its golden file: a new type fails here until it has one.
 TEST_F(SqlFile, EachLoadTypeMatchesItsGoldenFile) {
-  for (const char* Load : {"Append", "Replace", "Update", "Upsert"}) {
+  for (const TLoadType Type : LoadTypes) {
+    const std::string Load = LoadTypeName(Type);
     const std::string File = Write(Load, SampleRows());
     const std::string Golden = std::string(TABULON_TEST_DATA_DIR) + "/sqlfile/" + Load + ".sql";
     EXPECT_EQ(ReadAll(File), ReadAll(Golden)) << Load;
@@ -150,12 +152,13 @@ TEST_F(SqlFile, TheClientBuildsTheSameTableAsTheDirectLoad) {
   Rows R = SampleRows();
   R.push_back({"7", ":p_name_0", "2", "2020-01-01 00:00:00", "01'01'2020"});
   R.push_back({"8", "x'); drop table `" + Victim + "`; -- \\", "3", "", ""});
-  for (const char* Load : {"Append", "Replace", "Update", "Upsert"}) {
+  for (const TLoadType Type : LoadTypes) {
+    const std::string Load = LoadTypeName(Type);
     auto Reset = [&] {
       Conn->ExecSQL("DROP TABLE IF EXISTS `" + Table + "`");
       Conn->ExecSQL("CREATE TABLE `" + Table + "` (" + Columns + ") DEFAULT CHARSET=utf8mb4");
       Conn->ExecSQL("insert into `" + Table + "` values (9,'keep',9,NULL,NULL)" +
-                    std::string(std::string(Load) == "Append" ? "" : ",(2,'old',1,NULL,NULL)"));
+                    std::string(Type == TLoadType::Append ? "" : ",(2,'old',1,NULL,NULL)"));
     };
     Reset();
     ASSERT_TRUE(RunClient(Write(Load, R))) << Load;

@@ -3,6 +3,8 @@
 #include "session/FilterDataReader.h"
 #include "session/PartColumnDataReader.h"
 #include "session/PartRowDataReader.h"
+#include "spreadsheet/SpreadFormatRegistry.h"
+#include "spreadsheet/SpreadReader.h"
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
 #include "spreadsheet/readers/CSVReader.h"
@@ -1117,4 +1119,56 @@ TEST(ExcelReaderStreaming, ATextFileStreamsWithItsFaultyLines) {
   EXPECT_EQ(Got[0], (std::vector<std::string>{"1", "name 1", "2.5", ""}));
   EXPECT_EQ(Got[29], (std::vector<std::string>{"30", "name 30", "75.0", "beyond"}));
   W.Reader.Close();
+}
+
+// ---- a format the registry names a text format ----
+
+namespace {
+
+// Each line becomes a number cell, as a text reader that recognises numbers makes it. Keeping
+// the base content check (TextContent) makes its format a text format; a content check of its
+// own makes it a format of typed cells.
+class TNumberLinesReader : public TsCustomSpreadReader {
+public:
+  using TsCustomSpreadReader::TsCustomSpreadReader;
+  void ReadFromStrings(const platform::rtl::StringList& Lines, TsStreamParams) override {
+    TsWorksheet* S = static_cast<TsWorkbook*>(FWorkbook)->AddWorksheet("Lines");
+    for (int I = 0; I < Lines.Count(); ++I)
+      S->WriteNumberAt(static_cast<uint32_t>(I), 0, std::stod(Lines[I]));
+  }
+};
+class TTypedNumberLinesReader : public TNumberLinesReader {
+public:
+  using TNumberLinesReader::TNumberLinesReader;
+  static bool CheckFileFormat(TStream&) { return true; }
+};
+
+} // namespace
+
+// The import takes a text format's cells as the file's texts and its one sheet as not named by
+// the author, for any format whose reader says it reads text: a new text reader needs no other
+// place to be told about it.
+TEST(ExcelReader, AFormatIsTextByItsReaderClassAlone) {
+  struct Case {
+    TsSpreadReaderClass Class;
+    bool Text;
+  } Cases[] = {{SpreadReaderClass<TNumberLinesReader>("TNumberLinesReader"), true},
+               {SpreadReaderClass<TTypedNumberLinesReader>("TTypedNumberLinesReader"), false}};
+  const std::string File = NewDir() + "values.num";
+  Write(File, "7\n2.5\n");
+  for (const Case& C : Cases) {
+    TsSpreadFormatRegistry Registry;
+    SetSpreadFormatRegistry(&Registry);
+    RegisterSpreadFormat(sfUser, C.Class, nullptr, "Numbers", "Numbers", {".num"});
+    TExcelReader R;
+    R.SetFileName(File);
+    R.SetHasHeader(false);
+    R.SetSheetName("");
+    R.Open();
+    TCellValue V;
+    EXPECT_EQ(R.ExcelObject->CellValue(2, 1, V), !C.Text) << C.Class->ClassName;
+    EXPECT_EQ(R.ExcelObject->NamesItsOwnSheets(), C.Text) << C.Class->ClassName;
+    R.Close();
+    SetSpreadFormatRegistry(nullptr);
+  }
 }

@@ -77,7 +77,9 @@ TEST_F(FormHelpers, WindowsAreFittedIntoTheFreeAreaOfTheScreen) {
     FitIntoScreen(place, size, nullptr);
     EXPECT_TRUE(area.contains(QRect(place, size)))
         << place.x() << "," << place.y() << " " << size.width() << "x" << size.height();
-    if (area.contains(QRect(c.Wanted, c.Size))) EXPECT_EQ(place, c.Wanted) << "a window inside stays";
+    if (area.contains(QRect(c.Wanted, c.Size))) {
+      EXPECT_EQ(place, c.Wanted) << "a window inside stays";
+    }
   }
 }
 
