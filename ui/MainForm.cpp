@@ -339,6 +339,14 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     return;
   }
   if (EndTimer) EndTimer->stop();
+  // The tabs close with the window: rows changed and not posted, and SQL text not saved, are asked
+  // about first, as logging off asks. An end by a signal asks nothing: nobody may be there to
+  // answer (a desktop logout).
+  if (!Ending && !FormManager->ConfirmCloseAll()) {
+    CloseAgreed = false;
+    event->ignore();
+    return;
+  }
   FormManager->CloseAll();
   event->accept();
 }
