@@ -757,7 +757,8 @@ TEST_F(ImportWizard, AStoppedRunNamesItsOwnSourceAndTarget) {
   QTest::mouseClick(Target()->btnNext, Qt::LeftButton);
   ASSERT_EQ(VisiblePage(), Summary());
   TStopped second = stopWhileLocked("t_lock");
-  EXPECT_NE(second.Line.find(SamplePath()), std::string::npos) << Memo();
+  EXPECT_NE(second.Line.find("From " + SamplePath()), std::string::npos) << Memo();
+  EXPECT_NE(second.Line.find("To DB: "), std::string::npos) << Memo();
   EXPECT_NE(second.Line.find("t_lock"), std::string::npos) << Memo();
   EXPECT_EQ(second.Line.find("orders"), std::string::npos) << Memo();
   EXPECT_NE(second.Logged.find(second.Line), std::string::npos) << second.Logged;
