@@ -204,6 +204,16 @@ void TGridDataConverter::Init() {
   CountUnread = false;
   BadRowsLacking = 0;
   FirstLacking.clear();
+  // Those of the item before may be gone (the choice of a source's columns is made anew for each
+  // item): an item that fails or is stopped while it is prepared must not close them.
+  DataReader = nullptr;
+  DataWriter = nullptr;
+  BadFileCreator = nullptr;
+  // Named as the session names it until its reader and writer are open: a stop or a failure
+  // while the item opens (its table held locked by another session) names this item's source
+  // and target, never an earlier item's.
+  Status.SourceDesc = ConvertItem->SourceOptions ? "From " + ConvertItem->SourceOptions->GetSourceDesc() : "";
+  Status.DestDesc = ConvertItem->DestOptions ? "To " + ConvertItem->DestOptions->GetTargetDesc() : "";
   // When no earlier item of an N-to-1 run got as far as opening the load (the first items
   // failed), this item prepares and opens it as the first one would; otherwise every later item
   // would fail for want of a writer and all their rows would be lost.

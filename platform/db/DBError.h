@@ -41,6 +41,18 @@ inline bool IsStatementEndedCode(int Code) {
   return Code == 1317; // query execution was interrupted
 }
 
+// Whether a provider error number says that a statement gave up waiting for a lock that
+// another session holds (a table's, a row's) after the connection's lock wait timeout.
+inline bool IsLockWaitTimeoutCode(int Code) {
+  return Code == 1205; // lock wait timeout exceeded
+}
+
+// Whether an error raised by a statement means that it gave up waiting for a lock.
+inline bool IsLockWaitTimeout(const std::exception& E) {
+  const auto* D = dynamic_cast<const EDatabaseError*>(&E);
+  return D && IsLockWaitTimeoutCode(D->ErrorCode);
+}
+
 // Whether an error raised by a statement means that the statement was ended from outside.
 inline bool IsStatementEnded(const std::exception& E) {
   const auto* D = dynamic_cast<const EDatabaseError*>(&E);

@@ -678,8 +678,10 @@ TEST_F(LongRun, ReplaceStoppedBeforeItsFirstRowLeavesTheTable) {
     ASSERT_GT(R.Pid, 0);
     bool Waiting = false;
     for (int I = 0; I < 3000 && !Waiting; ++I) {
+      // Its own statement: tests that run meanwhile lock tables of their own.
       Waiting = !Select(*Conn, "select id from information_schema.processlist where state like "
-                               "'%metadata lock%'")
+                               "'%metadata lock%' and info like '%" +
+                                   Table + "%'")
                      .empty();
       if (!Waiting) ::usleep(10000);
     }
