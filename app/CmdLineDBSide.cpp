@@ -3,8 +3,10 @@
 #include "app/App.h"
 #include "app/DBConvertApp.h"
 #include "database/DBLogon.h"
+#include "database/DBLogonOption.h"
 #include "database/DBObjectFactory.h"
 #include "database/StatementCanceller.h"
+#include "platform/db/DBError.h"
 #include "platform/db/Script.h"
 #include "platform/rtl/Exception.h"
 #include "session/ConvertSessionObjectFactory.h"
@@ -19,28 +21,38 @@ bool TCmdLineDBSide::LogonViaCmd(const TNameValueList& Params) {
   return Logon->LogonViaCmd(Params);
 }
 
-bool TCmdLineDBSide::LogonViaIni(const std::string& FileName, const std::string& Section) {
+bool TCmdLineDBSide::LogonViaIni(const std::string& FileName, const std::string& Section,
+                                 const TNameValueList& Params) {
   TDBLogon* Logon = Factory->GetLogon();
   if (!Logon)
     throw Exception("Can not via ini login database " + Factory->GetDBType() + ": no logon in this build");
-  return Logon->LogonViaIni(FileName, Section);
+  return Logon->LogonViaIni(FileName, Section, &Params);
 }
 
-void TCmdLineDBSide::ExecuteScript(const std::vector<std::string>& Statements, size_t& Done,
+std::vector<std::pair<std::string, bool>> TCmdLineDBSide::LogonSettings(const TNameValueList& Params) {
+  TDBLogon* Logon = Factory->GetLogon();
+  TDBLogonOption* Option = Logon ? Logon->GetLogonOption() : nullptr;
+  return Option ? Option->CmdLineSettings(Params) : std::vector<std::pair<std::string, bool>>{};
+}
+
+bool TCmdLineDBSide::ExecuteScript(const std::vector<std::string>& Statements, size_t& Done,
                                    TStopRequest& Stop) {
   // Straight to the script runner: the text may hold passwords and must not reach any log.
   TUniScript Script(Factory->GetConnection());
   const TStopRequest::TRegistration EndWait = EndOnStop(Stop);
   for (Done = 0; Done < Statements.size(); ++Done) {
-    if (Stop.Requested()) return;
+    if (Stop.Requested()) return false;
     try {
       Script.ExecuteOne(Statements[Done]);
-    } catch (const EDatabaseError& E) {
-      // The statement that the stop ended did not run; the run ends as stopped, not failed.
-      if (Stop.Requested() && IsStatementEnded(E)) return;
+    } catch (const std::exception& E) {
+      // The stop ended the statement (killed on the server, or its connection shut when the
+      // server could not be asked): the run ends as stopped, not failed, and says that this
+      // statement may have done part of its work.
+      if (Stop.Requested() && (IsStatementEnded(E) || IsConnectionLost(E))) return true;
       throw;
     }
   }
+  return false;
 }
 
 TStopRequest::TRegistration TCmdLineDBSide::EndOnStop(TStopRequest& Stop) {

@@ -14,8 +14,10 @@ public:
   TDBObjectFactory* Factory; // not owned
 
   bool LogonViaCmd(const TNameValueList& Params) override;
-  bool LogonViaIni(const std::string& FileName, const std::string& Section) override;
-  void ExecuteScript(const std::vector<std::string>& Statements, size_t& Done, TStopRequest& Stop) override;
+  bool LogonViaIni(const std::string& FileName, const std::string& Section,
+                   const TNameValueList& Params) override;
+  std::vector<std::pair<std::string, bool>> LogonSettings(const TNameValueList& Params) override;
+  bool ExecuteScript(const std::vector<std::string>& Statements, size_t& Done, TStopRequest& Stop) override;
   TStopRequest::TRegistration EndOnStop(TStopRequest& Stop) override;
 };
 

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -607,6 +608,7 @@ void TBatchOperateExecutor::Settle(TLane& L, TReport& R) {
     else if (Updating)
       UnmatchedRows += std::max<int64_t>(0, L.Sent.Count - L.Sent.Matched);
     CommittedRows += L.Sent.Count;
+    RowsStored(L.Sent.FirstRow, L.Sent.FirstRow + L.Sent.Count);
     TallyServerNotes(L.Sent.Notes, L.Sent.FirstRow);
     L.Sent.Notes.clear();
     L.Sent.Records.Clear();
@@ -685,6 +687,7 @@ void TBatchOperateExecutor::Settle(TLane& L, TReport& R) {
     } else if (Inserting) {
       Stored = static_cast<int>(std::max<int64_t>(0, TableRowCount(C) - L.Sent.Before));
       CommittedRows += Stored;
+      RowsStored(L.Sent.FirstRow, L.Sent.FirstRow + Stored);
     }
     // A replay runs alone: the batches on the other connections end first (what they raised
     // waits for their own turn), so that it cannot meet them in a lock again. The failed batch's
@@ -720,7 +723,13 @@ void TBatchOperateExecutor::Raise(TReport& R) {
       NoteNotStored(P, P + 1);
     std::rethrow_exception(R.Other);
   }
-  if (!R.Positions.empty()) throw EBatchRowsFailed("Write error at index: " + R.Positions);
+  if (!R.Positions.empty()) {
+    EBatchRowsFailed Failed("Write error at index: " + R.Positions);
+    std::istringstream Positions(R.Positions);
+    for (int P = 0; Positions >> P;)
+      if (Failed.FirstRow < 0 || P < Failed.FirstRow) Failed.FirstRow = P;
+    throw Failed;
+  }
 }
 
 int64_t TBatchOperateExecutor::TableRowCount(TUniConnection* C) {
@@ -782,6 +791,7 @@ bool TBatchOperateExecutor::InsertAlone(TLane& L, int Place, std::string& Messag
     CommitSent = true;
     if (Transactional) C->Commit();
     CommitSent = false;
+    RowsStored(L.Sent.FirstRow + Place, L.Sent.FirstRow + Place + 1);
     TallyServerNotes(Notes, L.Sent.FirstRow + Place);
     ++CommittedRows;
     return true;
@@ -833,6 +843,7 @@ void TBatchOperateExecutor::ReplayRange(TLane& L, int First, int Count, TReport&
     CommitSent = true;
     if (Tx) C->Commit();
     CommittedRows += Count;
+    RowsStored(L.Sent.FirstRow + First, L.Sent.FirstRow + First + Count);
     TallyServerNotes(Notes, L.Sent.FirstRow + First);
     if (Updating && CountsEachRow)
       TallyRowMatches(Each, L.Sent.FirstRow + First);
@@ -870,6 +881,7 @@ void TBatchOperateExecutor::ReplayRange(TLane& L, int First, int Count, TReport&
       // The rows before the failing one are stored, in order: that one failed.
       const int Stored = static_cast<int>(std::max<int64_t>(0, TableRowCount(C) - Before));
       CommittedRows += std::min(Stored, Count);
+      RowsStored(L.Sent.FirstRow + First, L.Sent.FirstRow + First + std::min(Stored, Count));
       if (Stored < Count) {
         RecordFailure(L.Sent, First + Stored, L.Replay->SQL() + "\r\n" + E.what(), R);
         ReplayRange(L, First + Stored + 1, Count - Stored - 1, R);

@@ -68,6 +68,7 @@ public:
   void SetValue(int Row, int Column, const std::string& Value) override;
   void BeginRow() override;
   bool RowValueIsNull(int Column) const override;
+  bool TellsStoredRows() const override { return true; }
 
   // Array executions sent by replays (diagnostics and tests).
   int ReplayExecutions = 0;

@@ -34,6 +34,10 @@ public:
   virtual TNameValueList GetDBFieldTypes(const std::string& schema, const std::string& table);
   // The columns whose values the server computes (generated columns), in column order.
   virtual std::vector<std::string> GetGeneratedColumns(const std::string&, const std::string&) { return {}; }
+  // The columns that number new rows themselves (AUTO_INCREMENT), in column order.
+  virtual std::vector<std::string> GetAutoIncrementColumns(const std::string&, const std::string&) {
+    return {};
+  }
   virtual std::unique_ptr<TTableInfo> GetTableInfo(const std::string& schema, const std::string& table);
   // The column of every unique index made of one column: the columns that alone identify a row.
   virtual std::vector<std::string> GetUniqueKeyColumns(const std::string& schema, const std::string& table);

@@ -68,10 +68,12 @@ TDBLogon::~TDBLogon() {
   Connection.reset();
 }
 
-bool TDBLogon::LogonViaIni(const std::string& fileName, const std::string& section) {
+bool TDBLogon::LogonViaIni(const std::string& fileName, const std::string& section,
+                           const TNameValueList* overrides) {
   if (!LogonOption)
     throw EDBLogonError("Can not via ini login database: no logon for the database type " + DBType);
   LogonOption->LoadFromIni(fileName, section);
+  if (overrides) LogonOption->ApplyCmdLineParams(*overrides);
   LogonOption->AssignToLogon(*Connection, *SSHConnection);
   if (LogonOption->UseSSH) {
     try {

@@ -35,8 +35,11 @@ public:
   std::unique_ptr<TUniConnection> Connection;
 
   TDBLogonOption* GetLogonOption() const { return LogonOption.get(); }
-  // Raise EDBLogonError when the connection (or the tunnel) cannot be opened.
-  bool LogonViaIni(const std::string& fileName, const std::string& section);
+  // Raise EDBLogonError when the connection (or the tunnel) cannot be opened. Overrides, when
+  // given, are command-line parameters: each logon setting they give takes the place of the
+  // section's.
+  bool LogonViaIni(const std::string& fileName, const std::string& section,
+                   const TNameValueList* overrides = nullptr);
   bool LogonViaCmd(const TNameValueList& params);
   // Through the dialog; false when there is none or the user gave up.
   bool Logon();

@@ -3,6 +3,8 @@
 // database kind, Unicode, the SSH tunnel settings and the list of recent logons.
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/LogonOption.h"
 #include "database/SSHConnectionOption.h"
@@ -35,6 +37,15 @@ public:
   virtual void PrepareConnection(TUniConnection& connection);
   virtual void AfterConnect(TUniConnection& connection);
   virtual std::string GetConnectionDescription(TUniConnection& connection);
+  // The settings that command-line parameters can give, by their names in the run's log
+  // ("server", "user", ...), each with whether the parameters give it (a value under its long
+  // or its short name); in the order the log names them.
+  virtual std::vector<std::pair<std::string, bool>> CmdLineSettings(const TNameValueList& /*params*/) {
+    return {};
+  }
+  // Only the settings that the parameters give take their values; the others keep theirs (those
+  // of an INI section, which the command line overrides key by key).
+  virtual void ApplyCmdLineParams(const TNameValueList& /*params*/) {}
 
   // Recent logons.
   void InitRecentList(const std::string& prefix);

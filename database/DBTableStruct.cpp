@@ -24,6 +24,7 @@ void TDBTableStruct::FillStruct() {
   for (size_t I = 0; I < Types.Count(); ++I)
     ColumnTypes.Add(Types.Names(I), Types.ValueFromIndex(I));
   GeneratedFieldNames = D->GetGeneratedColumns(SchemaName, TableName);
+  AutoIncrementFieldNames = D->GetAutoIncrementColumns(SchemaName, TableName);
   const std::string S = D->GetSelectTableSql(SchemaName, TableName) + " where 1=0";
   L->Info("TDBTableStruct.FillStruct, FetchFieldNamesAndTypes: " + S);
   FetchFieldNamesAndTypes(S);

@@ -97,6 +97,7 @@ Value TDBWriteExecutor::ConvertValue(int Column, TFieldType Type, const std::str
 
 void TDBWriteExecutor::ConvertValue(int Column, TFieldType Type, const std::string& V, Value& Out) {
   if (IsNullText(V) || SqlCreator->IsNullIfValueAt(Column, V)) return SetNullOf(Column, Out);
+  if (CellValue && !CellValue->Refusal.empty()) throw EConvertError(CellValue->Refusal);
   if (IsLobFieldType(Type))
     return SetText(Out, V,
                    IsBlobFieldType(Type) ? platform::db::ValueKind::Blob : platform::db::ValueKind::Text);
@@ -160,6 +161,12 @@ void TDBWriteExecutor::ConvertValue(int Column, TFieldType Type, const std::stri
     const std::string& T = HasOuterBlanks(V) ? (Trimmed = Trim(V)) : V;
     if (TSqlCreator::IsZeroDateOrNull(T) || platform::rtl::SameText(T, "null") || IsEmptyDateValueMarker(T))
       return SetNullOf(Column, Out);
+    if (SqlCreator->ZonedDateInto(Column, T, false, Out.Text)) { // keeps the element's buffer
+      Out.Kind = platform::db::ValueKind::Text;
+      Out.Int = 0;
+      Out.Float = 0;
+      return;
+    }
     if (SqlCreator->KeepsDateValueAt(Column, T)) return SetText(Out, T);
     return SetText(Out, SqlCreator->ConvertDateValueAt(Column, T));
   }

@@ -81,6 +81,9 @@ public:
   virtual bool RowValueIsNull(int /*Column*/) const { return false; }
   virtual void BeginRow() {}
   virtual void SetQuery(TUniQuery* Value) { Query = Value; }
+  // Whether the executor tells the SQL creator which rows were stored (RowsStored), so that
+  // what is said of their values waits for that.
+  virtual bool TellsStoredRows() const { return false; }
 
   // A warning or note of the server about a value it stored changed: the column it names (empty
   // when none), the row of the statement it names (0-based; -1 when none), its text.
@@ -127,6 +130,11 @@ protected:
   }
   void NoteInDoubt(int From, int To) {
     if (To > From) InDoubt.emplace_back(From, To);
+  }
+  // The writer's rows From to To (one past the last) are stored for good; called in the order of
+  // the rows.
+  void RowsStored(int From, int To) {
+    if (SqlCreator && To > From) SqlCreator->RoundingsStored(From, To);
   }
   void FirstRowsGo() {
     if (!BeforeFirstRows) return;

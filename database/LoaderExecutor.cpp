@@ -31,6 +31,7 @@ void TLoaderExecutor::SetValue(int, int Column, const std::string& V) {
   Cell.reset();
   try {
     if (IsNullText(V) || SqlCreator->IsNullIfValueAt(Column, V)) return;
+    if (CellValue && !CellValue->Refusal.empty()) throw EConvertError(CellValue->Refusal);
     if (IsLobFieldType(T)) {
       Cell = V;
     } else if (T == ftBoolean) {
@@ -47,7 +48,11 @@ void TLoaderExecutor::SetValue(int, int Column, const std::string& V) {
       SqlCreator->CellDateInto(Column, *CellValue, true, Text);
       Cell = std::move(Text);
     } else if (IsDateTimeFieldType(T)) {
-      Cell = platform::db::DateTimeToSqlText(SqlCreator->ParseDateValue(Column, V));
+      std::string Zoned;
+      if (SqlCreator->ZonedDateInto(Column, V, true, Zoned))
+        Cell = std::move(Zoned);
+      else
+        Cell = platform::db::DateTimeToSqlText(SqlCreator->ParseDateValue(Column, V));
     } else {
       Cell = V;
     }

@@ -115,6 +115,20 @@ std::vector<std::string> TMysqlDBDictionary::GetGeneratedColumns(const std::stri
   return out;
 }
 
+std::vector<std::string> TMysqlDBDictionary::GetAutoIncrementColumns(const std::string& schema,
+                                                                     const std::string& table) {
+  auto q = NewQuery();
+  q->SetSQL("SELECT COLUMN_NAME FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA=:schema and TABLE_NAME "
+            "=:table and lower(EXTRA) like '%auto_increment%' ORDER BY ORDINAL_POSITION");
+  q->ParamByName("schema").SetAsString(schema);
+  q->ParamByName("table").SetAsString(table);
+  q->Open();
+  std::vector<std::string> out;
+  for (; !q->Eof(); q->Next())
+    out.push_back(q->FieldByName("COLUMN_NAME").AsString());
+  return out;
+}
+
 std::unique_ptr<TTableInfo> TMysqlDBDictionary::GetTableInfo(const std::string& schema,
                                                              const std::string& table) {
   TLog::GetGlobalLogger()->Info("TMysqlDBDictionary.GetTableInfo: " + schema + "." + table);

@@ -14,6 +14,8 @@ public:
   TNameValueList GetDBFieldTypes(const std::string& schema, const std::string& table) override;
   // VIRTUAL and STORED (PERSISTENT) generated columns.
   std::vector<std::string> GetGeneratedColumns(const std::string& schema, const std::string& table) override;
+  std::vector<std::string> GetAutoIncrementColumns(const std::string& schema,
+                                                   const std::string& table) override;
   std::unique_ptr<TTableInfo> GetTableInfo(const std::string& schema, const std::string& table) override;
 };
 

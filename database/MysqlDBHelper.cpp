@@ -201,6 +201,18 @@ TMysqlDBHelper::UniqueIndexes(TUniConnection& connection, const std::string& qua
   return unique;
 }
 
+bool TMysqlDBHelper::IsView(TUniConnection& connection, const std::string& schema, const std::string& table) {
+  TUniQuery q(&connection);
+  q.SetSQL("select TABLE_TYPE from information_schema.TABLES where TABLE_SCHEMA = " +
+           std::string(schema.empty() ? "database()" : ":s") + " and TABLE_NAME = :t");
+  if (!schema.empty()) q.ParamByName("s").SetAsString(schema);
+  q.ParamByName("t").SetAsString(table);
+  q.Open();
+  const bool view = !q.Eof() && platform::rtl::SameText(q.Fields(0).AsString(), "VIEW");
+  q.Close();
+  return view;
+}
+
 std::string TMysqlDBHelper::TablesEmptyingWouldChange(TUniConnection& connection, const std::string& schema,
                                                       const std::string& table) {
   std::string own;

@@ -52,6 +52,9 @@ public:
   // the connection's database.
   static std::string TablesEmptyingWouldChange(TUniConnection& connection, const std::string& schema,
                                                const std::string& table);
+  // Whether the name is a view (schema empty: the connection's database). A view has no index of
+  // its own, and which table's keys its rows meet cannot be read from the server.
+  static bool IsView(TUniConnection& connection, const std::string& schema, const std::string& table);
   // The offset east of UTC, in minutes, of the connection's session time zone now.
   static int SessionZoneMinutes(TUniConnection& connection);
   // The session's time zone as a "+hh:mm" offset.

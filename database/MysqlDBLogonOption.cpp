@@ -59,17 +59,42 @@ void TMysqlDBLogonOption::SaveToIni(const std::string& fileName, const std::stri
   ini.UpdateFile();
 }
 
+const TMysqlDBLogonOption::TCmdLineKey TMysqlDBLogonOption::CmdLineKeys[6] = {
+    {"server", "mysql_server", "server", &TMysqlDBLogonOption::Server},
+    {"port", "mysql_port", "port", &TMysqlDBLogonOption::Port},
+    {"database", "mysql_database", "database", &TMysqlDBLogonOption::Database},
+    {"user", "mysql_username", "username", &TMysqlDBLogonOption::Username},
+    {"password", "mysql_password", "password", &TMysqlDBLogonOption::Password},
+    {"Unicode", "mysql_unicode", "unicode", &TMysqlDBLogonOption::UseUnicode},
+};
+
+std::string TMysqlDBLogonOption::CmdLineValue(const TNameValueList& params, const TCmdLineKey& key) {
+  std::string v = platform::rtl::Trim(params.Values(key.Long));
+  if (v.empty()) v = platform::rtl::Trim(params.Values(key.Short));
+  return key.Field == &TMysqlDBLogonOption::UseUnicode ? platform::rtl::LowerCase(v) : v;
+}
+
 void TMysqlDBLogonOption::LoadFromCmdLineParams(const TNameValueList& params) {
-  auto value = [&](const char* longName, const char* shortName) {
-    std::string v = platform::rtl::Trim(params.Values(longName));
-    return v.empty() ? platform::rtl::Trim(params.Values(shortName)) : v;
-  };
-  Username = value("mysql_username", "username");
-  Password = value("mysql_password", "password");
-  Server = value("mysql_server", "server");
-  Database = value("mysql_database", "database");
-  Port = value("mysql_port", "port");
-  UseUnicode = platform::rtl::LowerCase(value("mysql_unicode", "unicode"));
+  for (const auto& key : CmdLineKeys)
+    this->*key.Field = CmdLineValue(params, key);
+}
+
+std::vector<std::pair<std::string, bool>> TMysqlDBLogonOption::CmdLineSettings(const TNameValueList& params) {
+  std::vector<std::pair<std::string, bool>> out;
+  for (const auto& key : CmdLineKeys) {
+    const bool given = !CmdLineValue(params, key).empty();
+    // The connection's character set is named only where the command line sets it: elsewhere it
+    // is the section's or the default, not worth a word.
+    if (given || key.Field != &TMysqlDBLogonOption::UseUnicode) out.emplace_back(key.Name, given);
+  }
+  return out;
+}
+
+void TMysqlDBLogonOption::ApplyCmdLineParams(const TNameValueList& params) {
+  for (const auto& key : CmdLineKeys) {
+    std::string v = CmdLineValue(params, key);
+    if (!v.empty()) this->*key.Field = std::move(v);
+  }
 }
 
 std::string TMysqlDBLogonOption::GetCmdLineParams() {

@@ -124,6 +124,8 @@ void TOneByOneExecutor::Commit() {
   Query->Connection()->Commit();
   Committing = false;
   CommittedRows += static_cast<int64_t>(Uncommitted.size());
+  for (const auto& S : Uncommitted)
+    RowsStored(S.Row, S.Row + 1);
   // Each row is its own statement: its count says whether it matched table rows, and how many.
   if (Updating)
     for (const auto& S : Uncommitted)
@@ -190,6 +192,7 @@ void TOneByOneExecutor::ExecuteRow(int Row) {
     Done = true;
     if (!Tx) {
       ++CommittedRows;
+      RowsStored(Row, Row + 1);
       if (Updating) TallyRowMatches({Query->RowsAffected()}, Row);
     }
     if (Tx) {

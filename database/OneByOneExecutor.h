@@ -31,6 +31,7 @@ public:
   void SetValue(int Row, int Column, const std::string& Value) override;
   void SetQuery(TUniQuery* Value) override;
   bool RowValueIsNull(int Column) const override;
+  bool TellsStoredRows() const override { return true; }
 
   // Rows sent again after the server ended a transaction, and those that failed then.
   int RerunRowCount = 0;

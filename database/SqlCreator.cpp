@@ -499,6 +499,7 @@ std::string TSqlCreator::HeldLiteral(int Column, const std::string& Shown, const
   const TColumn& C = Columns.at(static_cast<size_t>(Column));
   WholeExpr = C.IsDate;
   if (IsNullText(Shown) || IsNullIfValueAt(Column, Shown)) return "null";
+  if (!Held.Refusal.empty()) throw EConvertError(Held.Refusal);
   std::string L;
   if (Held.IsNumber()) {
     // Written unquoted, as a number text of the column is.
@@ -536,12 +537,40 @@ void TSqlCreator::WholeNumberInto(int Column, std::string& Number) {
   if (Fraction && static_cast<size_t>(Column) < Columns.size()) {
     if (Roundings.size() < Columns.size()) Roundings.resize(Columns.size());
     TRounding& R = Roundings[static_cast<size_t>(Column)];
-    if (R.Count++ == 0) {
+    auto First = [&] {
       const std::string Where = RowWhere ? RowWhere() : std::string();
-      R.First = (Where.empty() ? std::string() : " at " + Where) + ": " + Number + " stored as " + Whole;
+      return (Where.empty() ? std::string() : " at " + Where) + ": " + Number + " stored as " + Whole;
+    };
+    if (RoundingsWaitForStore) {
+      TPendingRounding P;
+      P.Row = BindRow;
+      P.Column = Column;
+      if (R.Count == 0) P.First = First();
+      PendingRoundings.push_back(std::move(P));
+    } else if (R.Count++ == 0) {
+      R.First = First();
     }
   }
   Number = std::move(Whole);
+}
+
+void TSqlCreator::RowBegun(int Row) {
+  BindRow = Row;
+  while (!PendingRoundings.empty() && PendingRoundings.back().Row >= Row)
+    PendingRoundings.pop_back();
+}
+
+void TSqlCreator::RoundingsStored(int From, int To) {
+  while (!PendingRoundings.empty() && PendingRoundings.front().Row < From)
+    PendingRoundings.pop_front();
+  while (!PendingRoundings.empty() && PendingRoundings.front().Row < To) {
+    TPendingRounding& P = PendingRoundings.front();
+    if (static_cast<size_t>(P.Column) < Roundings.size()) {
+      TRounding& R = Roundings[static_cast<size_t>(P.Column)];
+      if (R.Count++ == 0) R.First = std::move(P.First);
+    }
+    PendingRoundings.pop_front();
+  }
 }
 
 std::vector<std::string> TSqlCreator::TakeRoundingReport() {
@@ -552,6 +581,7 @@ std::vector<std::string> TSqlCreator::TakeRoundingReport() {
                       (Roundings[I].Count == 1 ? " value" : " values") + " rounded to whole numbers, first" +
                       Roundings[I].First);
   Roundings.clear();
+  PendingRoundings.clear(); // their rows were not stored
   return Lines;
 }
 
@@ -560,6 +590,18 @@ void TSqlCreator::CellDateInto(int Column, const TCellValue& Date, bool Literal,
   if (!CellDateText(Date, C.Type == ftTime, Out))
     throw EConvertError("The date of the cell lies outside the years 1 to 9999 (column " + C.Name + ")");
   if (!Literal && C.DateTake == TColumn::DateMarked) Out.insert(Out.begin(), '\x01');
+}
+
+bool TSqlCreator::ZonedDateInto(int Column, const std::string& Value, bool Literal, std::string& Out) {
+  const TColumn& C = Columns.at(static_cast<size_t>(Column));
+  if (!Literal && C.DateTake == TColumn::NoDate) return false;
+  try {
+    if (!DateParser().ZonedToTarget(Value, Out)) return false;
+  } catch (const EConvertError& E) {
+    throw EConvertError(std::string(E.what()) + " (column " + C.Name + ")");
+  }
+  if (!Literal && C.DateTake == TColumn::DateMarked) Out.insert(Out.begin(), '\x01');
+  return true;
 }
 
 std::string TSqlCreator::ConvertDateValue(const std::string& Name, const std::string& Value) {
@@ -783,6 +825,11 @@ std::string TSqlCreator::ValueLiteral(int Column, const std::string& Value, bool
     if (!Now.empty() && S == Now) {
       WholeExpr = true;
       return S;
+    }
+    std::string Zoned;
+    if (ZonedDateInto(Column, Clean, true, Zoned)) {
+      WholeExpr = true;
+      return "'" + DBHelper->EscapeString(Zoned) + "'";
     }
     return "'" + DBHelper->EscapeString(ConvertDateValueAt(Column, Clean)) + "'";
   }

@@ -16,6 +16,7 @@
 #include "session/TableStruct.h"
 #include "source/DateFormatParser.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -84,6 +85,17 @@ public:
   // Set by the writer: where the row whose values are being set comes from, for the notes on
   // its values.
   std::function<std::string()> RowWhere;
+  // Set by a writer whose executor says which of its rows the server stored (RoundingsStored):
+  // a fraction rounded for a whole-number column then counts for the log only once its row is
+  // stored, so that the log never names a row that failed as stored rounded. Otherwise every
+  // value rounded counts as it is written (a script, whose rows the server takes later).
+  bool RoundingsWaitForStore = false;
+  // The writer's number of the row whose values are set next (RoundingsWaitForStore): a row begun
+  // again under the same number (its values failed) takes back what the earlier one rounded.
+  void RowBegun(int Row);
+  // The writer's rows From to To (one past the last) are stored: their rounded values count.
+  // Rows are stored in ascending order; those passed over since the last call were not stored.
+  void RoundingsStored(int From, int To);
 
   void SetTableStruct(TTableStruct* Value);
   void Prepare();
@@ -155,6 +167,13 @@ public:
   // literal (or a loader's field), else the bound value. Raises EConvertError for a date outside
   // the years 1 to 9999.
   void CellDateInto(int Column, const TCellValue& Date, bool Literal, std::string& Out) const;
+  // A text of a date column that names its own time zone ("...Z", "...+02:00"), read by its own
+  // layout whatever the column's format and moved to the session's zone, into Out as the column
+  // takes it: Literal for the text of a literal (which replaces the whole value expression), else
+  // the bound value, as a cell's date is bound. False for any other text, and for a column whose
+  // expression converts every bound text. Raises EConvertError, naming the column, for a zoned
+  // text that names no real date and time.
+  bool ZonedDateInto(int Column, const std::string& Value, bool Literal, std::string& Out);
   // The literal of a cell's number or date for a column that takes it, as ValueLiteral gives the
   // literal of a text: Shown, the text the cell shows, still decides the null markers and the
   // NULLIF text.
@@ -208,6 +227,15 @@ private:
     std::string First;
   };
   std::vector<TRounding> Roundings;
+  // The values rounded in rows not yet stored (RoundingsWaitForStore), in the order of their rows;
+  // the place and value are kept only while their column has no stored rounding to name.
+  struct TPendingRounding {
+    int Row = 0;
+    int Column = 0;
+    std::string First;
+  };
+  std::deque<TPendingRounding> PendingRoundings;
+  int BindRow = 0;
   std::unique_ptr<TDateFormatParser> OwnDateParser;
   std::string OwnDateParserKind;
 

@@ -21,10 +21,12 @@ void TSqlWriter::SetTableStruct(TTableStruct& Struct) {
   TFlatFileWriter::SetTableStruct(Struct);
 }
 
-void TSqlWriter::UseFirstColumns(int Count) {
-  if (!TableStruct || Count < 0 || IsOpen()) return;
-  TableStruct->UseFirstColumns(static_cast<size_t>(Count));
+void TSqlWriter::UseFirstColumns(const std::vector<std::string>& SourceNames) {
+  if (!TableStruct || IsOpen()) return;
+  TableStruct->UseFirstColumns(SourceNames.size());
   FieldNames = TableStruct->FieldNames;
+  const std::string Note = TableStruct->FirstColumnsNote(SourceNames);
+  if (!Note.empty()) Warn(Note);
 }
 
 void TSqlWriter::InitBySourceTableStruct(TTableStruct& Source) {

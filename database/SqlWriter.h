@@ -21,7 +21,7 @@ public:
 
   void SetTableStruct(TTableStruct& Struct) override;
   void InitBySourceTableStruct(TTableStruct& Source) override;
-  void UseFirstColumns(int Count) override;
+  void UseFirstColumns(const std::vector<std::string>& SourceNames) override;
   bool NeedReadSourceSample() override { return true; }
   void ReadSourceSample(const TSampleRows& SampleRows) override;
   void BeforeWork() override;

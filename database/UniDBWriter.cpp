@@ -202,6 +202,7 @@ void TUniDBWriter::CreateExecutor() {
   Executor->RowPosition = RowPosition;
   Executor->CountsEachRow = ChangesOnlyRowsOfKey(GetLoadType()) && UpdateKeyNotUnique;
   Executor->SetQuery(Query.get());
+  SqlCreator->RoundingsWaitForStore = Executor->TellsStoredRows();
   try {
     Executor->Prepare();
   } catch (...) {
@@ -278,6 +279,7 @@ void TUniDBWriter::EndLoad() {
 }
 
 void TUniDBWriter::BeginRow() {
+  SqlCreator->RowBegun(RowIndex);
   Executor->BeginRow();
 }
 
@@ -461,6 +463,12 @@ void TMysqlWriter::BeforeExecutorHook() {
   const int K = SqlCreator->UpdateKeyColumn();
   const std::string Key = K < 0 ? TableStruct->UpdateKey : TableStruct->FieldNames[static_cast<size_t>(K)];
   const std::string Table = SqlCreator->GetQualifiedTableName();
+  if (TMysqlDBHelper::IsView(*Query->Connection(), TableStruct->SchemaName, TableStruct->TableName)) {
+    // The rows of a view meet the keys of the table under it, which the server does not tell:
+    // nothing is said of them, and an Update counts each row's matches as they come.
+    UpdateKeyNotUnique = true;
+    return;
+  }
   // An index names one row by the key only when it is unique and its columns are the key alone.
   const auto Unique = TMysqlDBHelper::UniqueIndexes(*Query->Connection(), Table);
   for (const auto& [Name, Cols] : Unique)

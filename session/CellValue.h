@@ -3,6 +3,7 @@
 // the value's kind takes the value itself, whatever the display format made of it (a two-digit
 // year, a date without a year, a duration past 24 hours; a number shown in thousands, rounded,
 // as a fraction or with a unit).
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -14,10 +15,21 @@ struct TCellValue {
     Number     // a number that is no date or time
   };
   TKind Kind = Moment;
-  // Number: the number; Moment and TimeOfDay: days since 30 December 1899, the fraction the time
-  // of day (the workbook's own date system already applied); Duration: days elapsed.
+  // Number: the number (infinite or NaN where the file holds such a number); Moment and
+  // TimeOfDay: days since 30 December 1899, the fraction the time of day (the workbook's own date
+  // system already applied); Duration: days elapsed.
   double Value = 0;
+  // A Moment that is Excel's 29 February 1900, a day the calendar never had: Value holds 28
+  // February, the nearest real day.
+  bool ExcelLeapDay = false;
+  // Set by the reader for a value that no number or date column can store (Unstorable): why,
+  // and which cell holds it. A column that would store it fails its row with this message,
+  // unless the cell's text is one of its null markers or its NULLIF text.
+  std::string Refusal = {};
   bool IsNumber() const { return Kind == Number; }
+  // Whether no number, date or time column can take the value as it is: a number that is not
+  // finite, or Excel's 29 February 1900.
+  bool Unstorable() const { return IsNumber() ? !std::isfinite(Value) : ExcelLeapDay && Kind == Moment; }
 };
 
 // The values a column takes from the cells that hold them, instead of the text they show: dates

@@ -7,6 +7,7 @@
 #include "core/ProductInfo.h"
 #include "core/StdErrLines.h"
 #include "core/StdErrLogAppender.h"
+#include "platform/db/DBError.h"
 #include "platform/db/SqlScanner.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FileUtils.h"
@@ -22,6 +23,7 @@
 #include "session/StopRequest.h"
 #include "session/StopSignal.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -124,6 +126,12 @@ std::string NotRunText(const std::vector<platform::db::ScriptStatement>& Stateme
   return "statements " + std::to_string(First + 1) + " to " + std::to_string(Last + 1) + " (lines " +
          std::to_string(Statements[First].Line) + " to " + std::to_string(Statements[Last].Line) +
          ") were not run";
+}
+
+// The statements of a script that ran before statement Done (from 0), as the end of a sentence.
+std::string RanText(size_t Done) {
+  if (Done == 0) return "";
+  return Done == 1 ? "; statement 1 ran" : "; statements 1 to " + std::to_string(Done) + " ran";
 }
 
 // The parameters that the run or its logon read; anything else is named in the log.
@@ -376,31 +384,63 @@ void TDBConvertCmdLineProcessor::WarnIfPasswordReadable(const std::string& Secti
                   "anyone who reads the file (chmod 600 it)");
 }
 
+namespace {
+// "a", "a and b", "a, b and c".
+std::string JoinNames(const std::vector<std::string>& Names) {
+  std::string Text;
+  for (size_t I = 0; I < Names.size(); ++I)
+    Text += (I == 0 ? "" : I + 1 == Names.size() ? " and " : ", ") + Names[I];
+  return Text;
+}
+} // namespace
+
+std::string TDBConvertCmdLineProcessor::LogonSourceText(ICmdLineDBSide& Side, const std::string& Section) {
+  std::vector<std::string> Given, Kept;
+  for (const auto& [Name, FromParams] : Side.LogonSettings(Params))
+    (FromParams ? Given : Kept).push_back(Name);
+  const std::string Ini = "[" + Section + "] of " + SessionFile;
+  if (Section.empty()) return "Logon: " + JoinNames(Given) + " from the command line";
+  if (Given.empty()) return "Logon: from " + Ini;
+  if (Kept.empty()) return "Logon: " + JoinNames(Given) + " from the command line, in place of " + Ini;
+  return "Logon: " + JoinNames(Kept) + " from " + Ini + "; " + JoinNames(Given) + " from the command line";
+}
+
 bool TDBConvertCmdLineProcessor::Logon() {
   if (!SourceSide && !DestSide) return true;
   try {
-    bool FromParams = false;
-    for (size_t I = 0; I < Params.Count(); ++I) {
-      std::string Name = platform::rtl::LowerCase(Params.Names(I));
-      if (Name.find("database") != std::string::npos || Name.find("server") != std::string::npos)
-        FromParams = true;
-    }
+    // Whether the parameters give any logon setting of a side.
+    auto ParamsGiveLogon = [&](ICmdLineDBSide& Side) {
+      for (const auto& Setting : Side.LogonSettings(Params))
+        if (Setting.second) return true;
+      return false;
+    };
+    // A side logs on from its section when the session file has one, the parameters given
+    // taking the place of its keys, else from the parameters alone.
+    std::vector<std::string> Warned; // a section two sides log on from is warned of once
+    auto LogonSide = [&](ICmdLineDBSide& Side, const std::string& Section) {
+      if (!Section.empty()) {
+        if (std::find(Warned.begin(), Warned.end(), Section) == Warned.end()) {
+          WarnIfPasswordReadable(Section);
+          Warned.push_back(Section);
+        }
+        Logger->Info(LogonSourceText(Side, Section));
+        return Side.LogonViaIni(SessionFile, Section, Params);
+      }
+      Logger->Info(LogonSourceText(Side, ""));
+      return Side.LogonViaCmd(Params);
+    };
     if (SourceSide) {
       BeforeSourceLogon();
-      bool Ok = false;
-      if (FromParams) {
-        Ok = SourceSide->LogonViaCmd(Params);
-      } else if (HasSection("SourceDB")) {
-        WarnIfPasswordReadable("SourceDB");
-        Ok = SourceSide->LogonViaIni(SessionFile, "SourceDB");
-      } else if (DestSide != SourceSide || !HasSection("TargetDB")) {
+      std::string Section;
+      if (HasSection("SourceDB"))
+        Section = "SourceDB";
+      else if (DestSide == SourceSide && HasSection("TargetDB"))
+        Section = "TargetDB";
+      if (Section.empty() && !ParamsGiveLogon(*SourceSide)) {
         Logger->Error("Can not logon Source DB, no cmd params, no ini values.");
         return false;
-      } else {
-        WarnIfPasswordReadable("TargetDB");
-        Ok = SourceSide->LogonViaIni(SessionFile, "TargetDB");
       }
-      if (!Ok) {
+      if (!LogonSide(*SourceSide, Section)) {
         // A logon that answers "not connected" without an error still must not pass unnoticed.
         Logger->Error("Can not logon Source DB.");
         return false;
@@ -408,16 +448,12 @@ bool TDBConvertCmdLineProcessor::Logon() {
     }
     if (!DestSide) return true;
     BeforeDestLogon();
-    bool Ok = false;
-    if (FromParams) {
-      Ok = DestSide->LogonViaCmd(Params);
-    } else if (HasSection("TargetDB")) {
-      if (DestSide != SourceSide || HasSection("SourceDB")) WarnIfPasswordReadable("TargetDB");
-      Ok = DestSide->LogonViaIni(SessionFile, "TargetDB");
-    } else {
+    const std::string Section = HasSection("TargetDB") ? "TargetDB" : "";
+    if (Section.empty() && !ParamsGiveLogon(*DestSide)) {
       Logger->Error("Can not logon Target DB, no cmd params, no ini values.");
       return false;
     }
+    const bool Ok = LogonSide(*DestSide, Section);
     if (!Ok) Logger->Error("Can not logon Target DB.");
     return Ok;
   } catch (const std::exception& E) {
@@ -464,6 +500,9 @@ void TDBConvertCmdLineProcessor::RunSession() {
     // that waits on either side's connection.
     TStopRequest Stop;
     TStopSignalTarget Signals(Stop);
+    // Loading reads the source already (the table's columns from its first rows; a workbook that
+    // cannot stream is read whole): the stop ends that reading too.
+    TStopScope Scope(Stop);
     std::vector<TStopRequest::TRegistration> EndWaits;
     if (SourceSide) EndWaits.push_back(SourceSide->EndOnStop(Stop));
     if (DestSide && DestSide != SourceSide) EndWaits.push_back(DestSide->EndOnStop(Stop));
@@ -523,22 +562,28 @@ void TDBConvertCmdLineProcessor::RunSqlScript() {
       Texts.push_back(S.Sql);
     TStopRequest Stop;
     TStopSignalTarget Signals(Stop);
-    Side->ExecuteScript(Texts, Done, Stop);
-    // A stop the user asked for: where the script stands, so that the rest can be run.
-    if (Done < Statements.size())
+    const bool EndedWhileItRan = Side->ExecuteScript(Texts, Done, Stop);
+    // A stop the user asked for: where the script stands, so that the rest can be run. A
+    // statement that the stop ended may have done part of its work: only a transactional table
+    // undoes it.
+    if (Done < Statements.size() && EndedWhileItRan)
+      Logger->Info("Statement " + StatementAt(Statements, Done) +
+                   " was stopped while it ran: a transactional table keeps none of its changes, another "
+                   "kind may keep some" +
+                   (Done + 1 < Statements.size() ? "; " + NotRunText(Statements, Done + 1) : std::string()) +
+                   RanText(Done));
+    else if (Done < Statements.size())
       Logger->Info("Stopped before statement " + StatementAt(Statements, Done) + ": " +
-                   NotRunText(Statements, Done));
+                   NotRunText(Statements, Done) + RanText(Done));
   } catch (const std::exception& E) {
     RethrowIfOutOfMemory(E);
-    Logger->Error(std::string("exception: ") + E.what());
+    Logger->Error("exception: " + WithoutQuotedStatement(E.what()));
     // Which statements changed the database and which did not, so that the rest can be run.
     if (Done < Statements.size())
       Logger->Error("Statement " + StatementAt(Statements, Done) + " failed" +
                     (Done + 1 < Statements.size() ? ": " + NotRunText(Statements, Done + 1)
                                                   : std::string(", the last one")) +
-                    (Done == 0   ? ""
-                     : Done == 1 ? "; statement 1 ran"
-                                 : "; statements 1 to " + std::to_string(Done) + " ran"));
+                    RanText(Done));
     Failed = true;
   }
   Logger->Info("end execute sql.");

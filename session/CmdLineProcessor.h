@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TLogger;
@@ -25,13 +26,20 @@ public:
   virtual ~ICmdLineDBSide() = default;
   // Logs on from the command line's name=value list; false or an exception when it fails.
   virtual bool LogonViaCmd(const TNameValueList& Params) = 0;
-  // Logs on from a section of an INI file; false or an exception when it fails.
-  virtual bool LogonViaIni(const std::string& FileName, const std::string& Section) = 0;
+  // Logs on from a section of an INI file, each logon setting that the command line's Params give
+  // taking the place of the section's; false or an exception when it fails.
+  virtual bool LogonViaIni(const std::string& FileName, const std::string& Section,
+                           const TNameValueList& Params) = 0;
+  // The logon settings that parameters can give, by their names in the log ("server", "user",
+  // ...), each with whether Params give it; in the order the log names them.
+  virtual std::vector<std::pair<std::string, bool>> LogonSettings(const TNameValueList& Params) = 0;
   // Runs the statements of a script (cut by platform::db::SplitScriptStatements) in order, each
   // as it is; Done counts those that ran. Raises with the server's message when one fails. Once
-  // Stop is requested no further statement starts, and one that waits on the server is ended:
-  // the script ends early, without an error.
-  virtual void ExecuteScript(const std::vector<std::string>& Statements, size_t& Done,
+  // Stop is requested no further statement starts, and one that runs on the server is ended:
+  // the script ends early, without an error. Returns true when the stop ended statement Done
+  // while it ran: a table that keeps what a statement did before it was ended (MyISAM) may hold
+  // part of its changes.
+  virtual bool ExecuteScript(const std::vector<std::string>& Statements, size_t& Done,
                              TStopRequest& Stop) = 0;
   // While the registration lives, Stop ends a statement that waits on this side's connection.
   virtual TStopRequest::TRegistration EndOnStop(TStopRequest& /*Stop*/) { return {}; }
@@ -81,6 +89,9 @@ public:
   bool Process() override;
   virtual void BeforeSourceLogon() {}
   virtual void BeforeDestLogon() {}
+  // Logs on each side once: from its section of the session file (SourceDB, TargetDB) when it has
+  // one, each logon parameter given taking the place of the section's key; else from the logon
+  // parameters alone. The log says where each setting came from, never its value.
   bool Logon();
   bool HasSection(const std::string& Name);
   // Warns in the log when the session file's Section holds a password (plain or stored, which
@@ -91,6 +102,9 @@ public:
   void RunSqlScript();
 
 private:
+  // "Logon: ..." for the run's log: which settings come from the section (empty: none is read)
+  // and which from the command line.
+  std::string LogonSourceText(ICmdLineDBSide& Side, const std::string& Section);
   int Ran = 0;         // sessions and scripts that ran
   bool Failed = false; // something failed or could not run
 };

@@ -42,4 +42,7 @@ public:
 
 private:
   std::unique_ptr<TPartRowDataReader> RowWindow;
+  // Why a source of R columns cannot go to the W columns of the target, in the user's words,
+  // with what to do; Mapped: the session's DestFields names the target's columns.
+  std::string ColumnCountText(int R, int W, bool Mapped);
 };

@@ -1,5 +1,7 @@
 #pragma once
-// Which rows of the source a run converts: all, or LoadRows rows after SkipRows rows.
+// Which rows of the source a run converts: all, or LoadRows rows after SkipRows rows (LoadRows 0:
+// every row after them, to the end). Rows are counted as the reader delivers them: the data rows,
+// a header row not among them.
 #include "session/DataConvertModel.h"
 
 class TConvertRowsSelectOptions : public TDataConvertModel {

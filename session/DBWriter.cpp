@@ -23,6 +23,9 @@ TLoadType TDBWriter::GetLoadType() {
   return Struct().Load();
 }
 
-void TDBWriter::UseFirstColumns(int Count) {
-  if (TableStruct && Count >= 0 && !IsOpen()) TableStruct->UseFirstColumns(static_cast<size_t>(Count));
+void TDBWriter::UseFirstColumns(const std::vector<std::string>& SourceNames) {
+  if (!TableStruct || IsOpen()) return;
+  TableStruct->UseFirstColumns(SourceNames.size());
+  const std::string Note = TableStruct->FirstColumnsNote(SourceNames);
+  if (!Note.empty()) Warn(Note);
 }

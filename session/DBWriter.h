@@ -14,7 +14,7 @@ public:
   bool NeedReadSourceSample() override;
   void ReadSourceSample(const TSampleRows& SampleRows) override;
   TLoadType GetLoadType();
-  void UseFirstColumns(int Count) override;
+  void UseFirstColumns(const std::vector<std::string>& SourceNames) override;
   // Whether a load is open (between BeforeWork and AfterWork).
   virtual bool IsOpen() const { return false; }
 

@@ -1,10 +1,20 @@
 #pragma once
 // The row reader that every conversion reads from. A concrete reader hides where the rows come
 // from; the converter, the convert item and the source options use only these operations.
+#include "platform/rtl/Exception.h"
 #include "session/CellValue.h"
 
 #include <string>
 #include <vector>
+
+class TStopRequest;
+
+// Raised by a reader when the run's stop ended its reading of the source before the rows asked
+// for were read: a stop, not a fault of the source.
+class EReadStopped : public Exception {
+public:
+  using Exception::Exception;
+};
 
 class TDataReader {
 public:
@@ -76,4 +86,16 @@ public:
   virtual bool GetRowFault(std::string& /*Reason*/, std::vector<std::string>& /*Extra*/) { return false; }
 
   void SetHasHeader(bool Value) { HasHeader = Value; }
+
+  // The run's stop (not owned; none ends nothing): once it is requested, every pass of the
+  // reader over its source ends at once, whatever the source's size, and a read that had not
+  // come to an end raises EReadStopped. Given before Open; none when the run is over.
+  virtual void SetStopRequest(TStopRequest* Stop) { StopRequest = Stop; }
+  // The run ends before the source's end (a stop, a lost connection): a reading of the source
+  // still under way ends at once, and what it would have found in the rows not read is not
+  // owed (TakeMessages hands over what was found in the rows read).
+  virtual void EndEarly() {}
+
+protected:
+  TStopRequest* StopRequest = nullptr;
 };

@@ -19,6 +19,7 @@ class TTableStruct;
 class EBatchRowsFailed : public Exception {
 public:
   using Exception::Exception;
+  int FirstRow = -1; // the first failed row, in the writer's numbering of RowPosition; -1: unknown
 };
 
 // Raised when a load cannot start as the session asks (a load type or update key it cannot mean,
@@ -70,10 +71,11 @@ public:
   virtual int GetBatchErrorCount() { return 0; }
   virtual void FlushBatch() {}
   virtual std::string GetDestDesc() { return ""; }
-  // A session that maps no columns fills the target's columns in order from the source's Count
-  // columns: a target with more columns writes only the first Count of them (before BeforeWork;
-  // a writer already open keeps its columns).
-  virtual void UseFirstColumns(int /*Count*/) {}
+  // A session that maps no columns fills the target's columns in order from the source's columns
+  // (SourceNames, their names): a target with more columns writes only as many of them (before
+  // BeforeWork; a writer already open keeps its columns). The run's log is warned when that order
+  // is unlikely to be meant.
+  virtual void UseFirstColumns(const std::vector<std::string>& /*SourceNames*/) {}
   virtual bool NeedInitBySourceTableStruct() { return true; }
   virtual void InitBySourceTableStruct(TTableStruct& /*TableStruct*/) {}
   virtual bool NeedReadSourceSample() { return false; }

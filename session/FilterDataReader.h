@@ -37,6 +37,11 @@ public:
   std::string GetSourceDesc() override { return Reader->GetSourceDesc(); }
   std::string GetBadFileName() override { return Reader->GetBadFileName(); }
   std::vector<std::string> TakeMessages() override { return Reader->TakeMessages(); }
+  void SetStopRequest(TStopRequest* Stop) override {
+    TDataReader::SetStopRequest(Stop);
+    Reader->SetStopRequest(Stop);
+  }
+  void EndEarly() override { Reader->EndEarly(); }
   bool GetRowFault(std::string& Reason, std::vector<std::string>& Extra) override {
     return Reader->GetRowFault(Reason, Extra);
   }

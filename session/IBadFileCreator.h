@@ -21,6 +21,10 @@ public:
   virtual void EndCreate() = 0;
   virtual bool HasRows() const = 0;
   virtual std::string GetFileName() const = 0;
+  // Why the file could not be created or written in this run, '' while it could. From the
+  // failure on, the rows handed to it are not in it (they are not tried again); the rows before
+  // it are.
+  virtual std::string WriteFailure() const { return ""; }
 };
 
 using TBadFileCreatorCreator = std::function<std::unique_ptr<IBadFileCreator>()>;

@@ -8,6 +8,7 @@
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/StrUtils.h"
 #include "session/ConvertItem.h"
+#include "session/DataReader.h"
 #include "session/DataWriter.h"
 #include "session/StopRequest.h"
 #include "session/TimeTexts.h"
@@ -85,7 +86,8 @@ bool TIterativeConverter::GetStopped() const {
 }
 
 bool TIterativeConverter::EndedByStop(const std::exception& E) const {
-  return GetStopped() && (IsStatementEnded(E) || dynamic_cast<const ELoadStopped*>(&E));
+  return GetStopped() && (IsStatementEnded(E) || dynamic_cast<const ELoadStopped*>(&E) ||
+                          dynamic_cast<const EReadStopped*>(&E));
 }
 
 bool TIterativeConverter::Execute() {
@@ -199,6 +201,19 @@ bool TGridDataConverter::IsNTo1() const {
 
 void TGridDataConverter::Init() {
   CountsReported = false;
+  CountUnread = false;
+  BadRowsLacking = 0;
+  FirstLacking.clear();
+  // Those of the item before may be gone (the choice of a source's columns is made anew for each
+  // item): an item that fails or is stopped while it is prepared must not close them.
+  DataReader = nullptr;
+  DataWriter = nullptr;
+  BadFileCreator = nullptr;
+  // Named as the session names it until its reader and writer are open: a stop or a failure
+  // while the item opens (its table held locked by another session) names this item's source
+  // and target, never an earlier item's.
+  Status.SourceDesc = ConvertItem->SourceOptions ? "From " + ConvertItem->SourceOptions->GetSourceDesc() : "";
+  Status.DestDesc = ConvertItem->DestOptions ? "To " + ConvertItem->DestOptions->GetTargetDesc() : "";
   // When no earlier item of an N-to-1 run got as far as opening the load (the first items
   // failed), this item prepares and opens it as the first one would; otherwise every later item
   // would fail for want of a writer and all their rows would be lost.
@@ -219,6 +234,8 @@ void TGridDataConverter::Init() {
   Status.DestDesc = DataWriter->GetDestDesc();
   TLog::GetGlobalLogger()->Debug("TGridDataConverter.SetupNeedDebugOnRecordLevel: -1");
   TLog::GetGlobalLogger()->Debug("TGridDataConverter.Init DataReader.Open");
+  // The stop ends the reading of the source too, however far it has still to go.
+  DataReader->SetStopRequest(StopRequest);
   DataReader->Open();
   // Only the opened source knows what it reads (the first sheet of a session that names none).
   Status.SourceDesc = DataReader->GetSourceDesc();
@@ -395,7 +412,18 @@ void TGridDataConverter::ReportUnstoredRows(int64_t& NotStored, int64_t& InDoubt
 }
 
 bool TGridDataConverter::ReportUnreadRows(bool CountThem) {
-  if (!DataReader->HasNext()) return false;
+  try {
+    if (!DataReader->HasNext()) return false;
+  } catch (const EReadStopped&) {
+    if (!GetStopped()) throw;
+    // The stop ended the source's read before the next row was known.
+    const std::string Last = Status.SourceDesc + " Row " + std::to_string(DataReader->GetSourceRow());
+    Say(CountThem ? "The first row not stored is the one after " + Last +
+                        ". The error limit stopped the run there; the stop ended the count of the rows "
+                        "not read (they are neither in the target nor in the bad-row file)"
+                  : "The rows after " + Last + " were not read");
+    return true;
+  }
   DataReader->Next();
   const std::string Where = Status.SourceDesc + " Row " + std::to_string(DataReader->GetSourceRow());
   if (!CountThem) {
@@ -405,8 +433,15 @@ bool TGridDataConverter::ReportUnreadRows(bool CountThem) {
   // Read to the end to count them: the rows are not converted, and a stop ends the count.
   int64_t N = 1;
   bool Whole = true;
-  while (DataReader->HasNext()) {
+  for (;;) {
     if (GetStopped()) {
+      Whole = false;
+      break;
+    }
+    try {
+      if (!DataReader->HasNext()) break;
+    } catch (const EReadStopped&) {
+      if (!GetStopped()) throw;
       Whole = false;
       break;
     }
@@ -442,7 +477,7 @@ void TGridDataConverter::ReportRowCounts() {
     } catch (const std::exception& E) {
       Global()->Debug(std::string("TGridDataConverter.ReportRowCounts: ") + E.what());
     }
-  } else if (LimitLogged && !GetStopped()) {
+  } else if (LimitLogged && (CountUnread || !GetStopped())) {
     // The error limit ended the run: the rows after it are in neither the table nor the bad-row
     // file, and the user must know where to go on.
     try {
@@ -521,6 +556,7 @@ void TGridDataConverter::EndConvertFailed() {
       if (!FinishError) FinishError = std::current_exception();
     }
   }
+  ReportBadRowsLacking();
   const int64_t Committed = DataWriter->GetCommittedCount();
   if (DataWriter->TargetUntouched())
     Status.ConvertedCount = 0; // a script that could not be written whole is not there at all
@@ -531,13 +567,27 @@ void TGridDataConverter::EndConvertFailed() {
 }
 
 void TGridDataConverter::ReportSourceMessages() {
-  for (const std::string& Text : DataReader->TakeMessages()) {
+  // A run that ended early owes nothing of the rows it did not read: a reading still under way
+  // ends now rather than go through the rest of the source.
+  if (GetStopped()) DataReader->EndEarly();
+  std::vector<std::string> Messages;
+  try {
+    Messages = DataReader->TakeMessages();
+  } catch (const EReadStopped& E) {
+    // The stop came while the rest of the source was read for what it holds.
+    if (!GetStopped()) throw;
+    Global()->Debug(std::string("TGridDataConverter.ReportSourceMessages: ") + E.what());
+  }
+  for (const std::string& Text : Messages) {
     Status.Message = Text;
     Status.Fire(Status.OnMessage);
   }
 }
 
 void TGridDataConverter::EndConvert() {
+  // The error limit ended the rows: those not read are counted below, also when a stop then
+  // ends the count.
+  CountUnread = LimitLogged && !GetStopped();
   // A source read while its rows were imported knows the rest of what it found only now.
   ReportSourceMessages();
   // A source that only estimated its rows at the start knows them once it has been read.
@@ -576,6 +626,7 @@ void TGridDataConverter::EndConvert() {
   TLog::GetGlobalLogger()->Debug("TGridDataConverter.EndConvert Done");
   if (BadFileCreator && BadFileCreator->HasRows())
     ReportError(Exception("Please see the Bad File: " + BadFileCreator->GetFileName() + "."));
+  ReportBadRowsLacking();
   // The last batches may have taken the run past its error limit: say so as a stop within the
   // loop does.
   IsErrorLimitExceeded();
@@ -594,7 +645,10 @@ void TGridDataConverter::FinishOpenLoad() {
 
 void TGridDataConverter::CleanUp() {
   if (BadFileCreator) BadFileCreator->EndCreate();
-  if (DataReader) DataReader->Close();
+  if (DataReader) {
+    DataReader->Close();
+    DataReader->SetStopRequest(nullptr);
+  }
 }
 
 bool TGridDataConverter::IsNothingToConvert() {
@@ -602,7 +656,13 @@ bool TGridDataConverter::IsNothingToConvert() {
 }
 
 bool TGridDataConverter::HasNext() {
-  return DataReader->HasNext();
+  try {
+    return DataReader->HasNext();
+  } catch (const EReadStopped&) {
+    // The stop ended the reading of the source while the next row was awaited: the rows end.
+    if (!GetStopped()) throw;
+    return false;
+  }
 }
 
 void TGridDataConverter::Next() {
@@ -626,8 +686,8 @@ void TGridDataConverter::ConvertOneRecord() {
   // A row the source cannot give as it is fails on its own; the rows around it go on.
   if (DataReader->GetRowFault(FaultReason, FaultExtra)) {
     ++Status.ErrorCount;
-    if (BadFileCreator) BadFileCreator->WriteBadRow();
     AddErrorMessage("Read Data Error, at: " + DataReader->GetPositionText(), Exception(FaultReason));
+    KeepBadRows(1, DataReader->GetSourceRow());
     return;
   }
   DataWriter->BeginRow();
@@ -649,10 +709,11 @@ void TGridDataConverter::ConvertOneRecord() {
     EmptyValues += Value.empty();
     try {
       // A cell that holds a date goes to a date column as that date, one that holds a number to
-      // a number column as that number; a text goes as its text.
+      // a number column as that number; a text goes as its text. A value that no such column can
+      // store goes as well, for the column to refuse it (unless its text is a null marker).
       if (static_cast<size_t>(I) < ValueUses.size() &&
           ValueUses[static_cast<size_t>(I)] != TCellValueUse::None && DataReader->GetCellValue(I, Held) &&
-          TakesCellValue(ValueUses[static_cast<size_t>(I)], Held))
+          (TakesCellValue(ValueUses[static_cast<size_t>(I)], Held) || !Held.Refusal.empty()))
         DataWriter->SetCellValue(I, Value, Held);
       else
         DataWriter->SetValue(I, Value);
@@ -727,25 +788,52 @@ void TGridDataConverter::HandleSetValueError(const std::exception& E, int I, con
   ++Status.ErrorCount;
   std::string Text = "Set Value Error, at " + DataReader->GetPositionText() + ", Col: " + std::to_string(I) +
                      " [" + DataReader->GetFieldName(I) + "]" + ", Value: " + Value;
-  if (BadFileCreator) BadFileCreator->WriteBadRow();
   AddErrorMessage(Text, E);
+  KeepBadRows(1, DataReader->GetSourceRow());
 }
 
 void TGridDataConverter::HandleWriteError(const std::exception& E) {
-  std::string Text;
   if (DataWriter->IsBatchMode()) {
-    Status.ErrorCount += DataWriter->GetBatchErrorCount();
-    Text = DataWriter->GetBatchErrorText();
-    if (BadFileCreator) BadFileCreator->WriteBadText(DataWriter->GetBatchBadRowsText());
-  } else {
-    ++Status.ErrorCount;
-    Text = "Write Data Error, at: " + DataReader->GetPositionText() + "\r\n";
-    for (int I = 0; I < FieldCount; ++I) {
-      std::string V = platform::rtl::Trim(DataReader->GetValue(I));
-      Text +=
-          "Col: " + std::to_string(I) + "  Value: " + V + "  Length: " + std::to_string(V.size()) + "\r\n";
-    }
-    if (BadFileCreator) BadFileCreator->WriteBadRow();
+    const int Failed = DataWriter->GetBatchErrorCount();
+    Status.ErrorCount += Failed;
+    AddErrorMessage(DataWriter->GetBatchErrorText(), E);
+    const auto* Rows = dynamic_cast<const EBatchRowsFailed*>(&E);
+    KeepBadRows(Failed, Rows ? WriterSourceRow(Rows->FirstRow) : -1, true);
+    return;
+  }
+  ++Status.ErrorCount;
+  std::string Text = "Write Data Error, at: " + DataReader->GetPositionText() + "\r\n";
+  for (int I = 0; I < FieldCount; ++I) {
+    std::string V = platform::rtl::Trim(DataReader->GetValue(I));
+    Text += "Col: " + std::to_string(I) + "  Value: " + V + "  Length: " + std::to_string(V.size()) + "\r\n";
   }
   AddErrorMessage(Text, E);
+  KeepBadRows(1, DataReader->GetSourceRow());
+}
+
+void TGridDataConverter::KeepBadRows(int64_t Rows, int SourceRow, bool Batch) {
+  if (!BadFileCreator) return;
+  if (Batch)
+    BadFileCreator->WriteBadText(DataWriter->GetBatchBadRowsText());
+  else
+    BadFileCreator->WriteBadRow();
+  const std::string Why = BadFileCreator->WriteFailure();
+  if (Why.empty()) return;
+  if (BadRowsLacking == 0) {
+    FirstLacking = SourceRow >= 0 ? Status.SourceDesc + " Row " + std::to_string(SourceRow)
+                                  : std::string("the first of the failed rows named just above");
+    // Said at once: a run that ends abruptly later has said it.
+    Say("Warning: the bad-row file could not be written (" + Why +
+        "). It lacks the failed rows from here on (the first: " + FirstLacking +
+        "); this log names each of them with its message");
+  }
+  BadRowsLacking += Rows;
+}
+
+void TGridDataConverter::ReportBadRowsLacking() {
+  if (BadRowsLacking == 0 || !BadFileCreator) return;
+  Say("Warning: the bad-row file " + BadFileCreator->GetFileName() + " lacks " +
+      std::to_string(BadRowsLacking) + (BadRowsLacking == 1 ? " failed row" : " failed rows") +
+      " (the first: " + FirstLacking + "): it could not be written (" + BadFileCreator->WriteFailure() + ")");
+  BadRowsLacking = 0;
 }

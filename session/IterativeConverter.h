@@ -135,6 +135,8 @@ public:
   void EndConvertFailed() override;
   // The item's accounting went to the log (its counts are the item's own, not an earlier one's).
   bool CountsReported = false;
+  // The error limit ended the item's rows: the rows not read are counted (EndConvert).
+  bool CountUnread = false;
 
 private:
   bool IsNTo1() const;
@@ -165,6 +167,14 @@ private:
   // Writer rows From to To (one past the last) as the log names them: where the first is, and
   // the last when there are several.
   std::string RangeText(int From, int To) const;
+  // Hands the failed rows to the bad-row file: the reader's current row, or with Batch the rows
+  // of the failed batch (Rows of them). A file that cannot be written loses no row from the
+  // log: the first such failure is said at once with the first row it lacks (SourceRow, -1 when
+  // unknown), and the end of the item says how many it lacks.
+  void KeepBadRows(int64_t Rows, int SourceRow, bool Batch = false);
+  void ReportBadRowsLacking();
+  int64_t BadRowsLacking = 0;
+  std::string FirstLacking;
   // After a run that ended before the source's end: names the first row not read and, when
   // CountThem is set, says how many rows were not read (the source is read to its end for it).
   // False when every row was read.

@@ -41,22 +41,31 @@ void TNItemSourceSetOptions::LoadFromFile(const std::string& FileName, const std
   // Older N-to-1 files without column settings keep the defaults.
   if (!IsNTo1() || platform::rtl::ReadFileText(FileName).find("MapColumns=") != std::string::npos)
     SourceOptions->LoadFromFile(FileName, Section);
+  OpenFirstItem();
+}
+
+std::string TNItemSourceSetOptions::OpenFirstItem() {
   SourceOptions->SetSourceName(ChoiceOptions->GetCurrentItem());
   try {
     SourceOptions->AfterLoad();
   } catch (const std::exception& E) {
     RethrowIfOutOfMemory(E);
-    // The first item of a set is opened while the session loads, before any item is named in
-    // the log: a reader's error ("Corrupt zip archive") must say which file it is about.
+    // The first item of a set is opened before any item is named in the log or on a page: a
+    // reader's error ("Corrupt zip archive") must say which file it is about.
     const std::string Item = SourceOptions->GetSourceDesc();
+    const bool Named = Item.empty() || std::string(E.what()).find(Item) != std::string::npos;
+    const std::string Said = Named ? std::string(E.what()) : "Cannot read " + Item + ": " + E.what();
     // Into one table, the columns come from the first item that can be read: one unreadable
-    // file must not keep the others from running. The run names it and counts it as failed
-    // when its turn comes.
-    if (IsNTo1() && OpenFirstReadableItem()) return AfterFirstItemOpened();
-    if (Item.empty() || std::string(E.what()).find(Item) != std::string::npos) throw;
-    throw Exception("Cannot read " + Item + ": " + E.what());
+    // file must not keep the others from running.
+    if (IsNTo1() && OpenFirstReadableItem()) {
+      AfterFirstItemOpened();
+      return Said;
+    }
+    if (Named) throw;
+    throw Exception(Said);
   }
   AfterFirstItemOpened();
+  return "";
 }
 
 void TNItemSourceSetOptions::AfterFirstItemOpened() {

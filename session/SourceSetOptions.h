@@ -66,6 +66,12 @@ public:
   std::string GetDestItemName(const std::string& SourceName) {
     return ChoiceOptions->GetDestItemName(SourceName);
   }
+  // Points the source options at the set's first item and opens it (its columns and sample
+  // rows). Into one table, a first item that cannot be read gives way to the first later one
+  // that can (the run counts the unread one as failed when its turn comes): the answer then says
+  // which item could not be read and why; empty when the first one could. Raises, naming the
+  // first item, when none can be read.
+  std::string OpenFirstItem();
 
 private:
   bool IsNTo1() const { return SetType == "SetTypeNTo1"; }

@@ -115,3 +115,19 @@ void TStopRequest::Reset() {
   }
   if (Last.joinable()) Last.join();
 }
+
+namespace {
+thread_local TStopRequest* ScopeStop = nullptr;
+} // namespace
+
+TStopScope::TStopScope(TStopRequest& Stop) : Previous(ScopeStop) {
+  ScopeStop = &Stop;
+}
+
+TStopScope::~TStopScope() {
+  ScopeStop = Previous;
+}
+
+TStopRequest* TStopScope::Current() {
+  return ScopeStop;
+}

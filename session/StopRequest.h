@@ -67,3 +67,19 @@ private:
   unsigned long NextId = 0;
   std::thread Ender;
 };
+
+// The stop of the work that runs on this thread while the scope lives: a reading that the work
+// starts without a stop given to it (a session's source, read while the session is loaded,
+// before its run exists) follows this one, so that the stop ends that reading too.
+class TStopScope {
+public:
+  explicit TStopScope(TStopRequest& Stop);
+  ~TStopScope();
+  TStopScope(const TStopScope&) = delete;
+  TStopScope& operator=(const TStopScope&) = delete;
+  // The innermost scope's stop on this thread, none outside every scope.
+  static TStopRequest* Current();
+
+private:
+  TStopRequest* Previous;
+};

@@ -57,6 +57,7 @@ void TTableStruct::Clear() {
   NumberFields.clear();
   AllFieldNames.clear();
   GeneratedFieldNames.clear();
+  AutoIncrementFieldNames.clear();
   ColumnTypes.Clear();
   FieldTypes.clear();
   PositionFieldTypes.clear();
@@ -68,6 +69,35 @@ void TTableStruct::SetDBType(const std::string& Name) {
   if (Name == DBType) return;
   DBType = Name;
   DateFormatParser = NewDateFormatParser(Name);
+}
+
+std::string TTableStruct::FirstColumnsNote(const std::vector<std::string>& SourceNames) const {
+  // A source wider than the table fails on its own, saying so.
+  if (AllFieldNames.empty() || SourceNames.size() > AllFieldNames.size()) return "";
+  auto AutoIncrement = [&](const std::string& Name) {
+    for (const auto& A : AutoIncrementFieldNames)
+      if (platform::rtl::SameText(A, Name)) return true;
+    return false;
+  };
+  bool IntoAutoIncrement = false;
+  std::string Pairs;
+  for (size_t I = 0; I < FieldNames.size() && I < SourceNames.size(); ++I) {
+    const bool Auto = AutoIncrement(FieldNames[I]);
+    IntoAutoIncrement = IntoAutoIncrement || Auto;
+    const std::string Source =
+        SourceNames[I].empty() ? "column " + std::to_string(I + 1) : "\"" + SourceNames[I] + "\"";
+    Pairs += (I ? ", " : "") + Source + " -> " + FieldNames[I] + (Auto ? " (AUTO_INCREMENT)" : "");
+  }
+  std::string Left;
+  for (size_t I = FieldNames.size(); I < AllFieldNames.size(); ++I)
+    Left += (Left.empty() ? "" : ", ") + AllFieldNames[I];
+  if (!IntoAutoIncrement && Left.empty()) return "";
+  std::string Text =
+      "Warning: without DestFields the file's columns fill the table's columns in table order: " + Pairs;
+  if (!Left.empty())
+    Text += "; " + Left + (FieldNames.size() + 1 == AllFieldNames.size() ? " gets" : " get") +
+            " no value from the file (the table's default)";
+  return Text + ". Name the table's columns in DestFields to fill them by name.";
 }
 
 std::string TTableStruct::FirstGeneratedField() const {

@@ -29,6 +29,8 @@ public:
   // The table's generated columns, which the server computes: they are never written, take no
   // place in AllFieldNames, and a mapping that names one is refused.
   std::vector<std::string> GeneratedFieldNames;
+  // The table's AUTO_INCREMENT columns, which number new rows when they are given no value.
+  std::vector<std::string> AutoIncrementFieldNames;
   TNameValueList ColumnTypes; // name=database column type, kept for the database target
   std::map<std::string, TFieldType> FieldTypes;
   // The field type of every field by its position, parallel to FieldNames after
@@ -58,6 +60,10 @@ public:
   // them when it fills more): the others take no part in the statements, so the server gives
   // them their defaults. Nothing changes without the table's columns.
   void UseFirstColumns(size_t Count);
+  // After UseFirstColumns with the source's column names: a warning that says which source column
+  // went to which table column when that order is unlikely to be meant (a source column into an
+  // AUTO_INCREMENT column, or table columns left without a value); empty otherwise.
+  std::string FirstColumnsNote(const std::vector<std::string>& SourceNames) const;
   // The first of FieldNames that is a generated column of the table (any letter case), or empty.
   std::string FirstGeneratedField() const;
   // One "name=type name" line per field name ("name=" when the type is unknown).

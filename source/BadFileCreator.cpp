@@ -1,6 +1,7 @@
 #include "source/BadFileCreator.h"
 
 #include "core/AppSettings.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/FileUtils.h"
 #include "session/DataReader.h"
 
@@ -53,6 +54,7 @@ void TBadFileCreator::SetDataReader(TDataReader& AReader) {
 void TBadFileCreator::StartCreate() {
   HasBadRows = false;
   CreatedThisRun = false;
+  Failure.clear();
 }
 
 namespace {
@@ -116,29 +118,51 @@ void TBadFileCreator::OpenFile() {
   Writer->Flush();
 }
 
-void TBadFileCreator::WriteBadRow() {
-  OpenFile();
-  Writer->BeginRow();
-  for (int I = 0; I < FieldCount; ++I)
-    Writer->SetValue(I, Reader->GetValue(I));
-  // A row with more values than the source has columns keeps them all.
-  std::string Reason;
-  std::vector<std::string> Extra;
-  if (Reader->GetRowFault(Reason, Extra))
-    for (const std::string& Value : Extra)
-      Writer->AddExtraValue(Value);
-  Writer->Write();
-  Writer->Flush();
+template <class TPut> void TBadFileCreator::Keep(TPut Put) {
+  if (!Failure.empty()) return;
+  // What the file held before this row: whole rows only.
+  const int64_t Whole = Opened ? Writer->Written() : 0;
+  try {
+    OpenFile();
+    Put();
+    Writer->Flush();
+  } catch (const std::exception& E) {
+    RethrowIfOutOfMemory(E);
+    Failure = E.what();
+    TLog::GetGlobalLogger()->Debug("TBadFileCreator: " + Failure);
+    if (!Opened) return;
+    // A row that the failure cut short would read as a row of other values: it is taken off.
+    if (::truncate(FileName.c_str(), Whole) != 0)
+      TLog::GetGlobalLogger()->Debug("TBadFileCreator: the cut row stays in " + FileName);
+    try {
+      CloseFile();
+    } catch (const std::exception& Closing) {
+      RethrowIfOutOfMemory(Closing);
+    }
+    return;
+  }
   HasBadRows = true;
+}
+
+void TBadFileCreator::WriteBadRow() {
+  Keep([this] {
+    Writer->BeginRow();
+    for (int I = 0; I < FieldCount; ++I)
+      Writer->SetValue(I, Reader->GetValue(I));
+    // A row with more values than the source has columns keeps them all.
+    std::string Reason;
+    std::vector<std::string> Extra;
+    if (Reader->GetRowFault(Reason, Extra))
+      for (const std::string& Value : Extra)
+        Writer->AddExtraValue(Value);
+    Writer->Write();
+  });
 }
 
 // The batch text goes through the same open stream, so that the rows that fail after it in
 // this run follow it in the same file.
 void TBadFileCreator::WriteBadText(const std::string& Text) {
-  OpenFile();
-  Writer->WriteText(Text);
-  Writer->Flush();
-  HasBadRows = true;
+  Keep([this, &Text] { Writer->WriteText(Text); });
 }
 
 void TBadFileCreator::CloseFile() {

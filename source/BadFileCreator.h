@@ -3,6 +3,11 @@
 // ends) in the per-user configuration folder that receives the rows the converter could not
 // convert or write, so that they can be corrected and imported again. The file is created at
 // the first failed row and stays open, as one stream, until the end of the run.
+//
+// A file that cannot be created or written (no writable folder, a full disk, a size limit) does
+// not end the run: the failure is kept (WriteFailure), the file keeps the whole rows written
+// before it (a row cut short is taken off again), and the later rows of the run are not tried;
+// the converter names them in the log.
 #include "session/IBadFileCreator.h"
 #include "source/TxtWriter.h"
 
@@ -31,6 +36,7 @@ public:
   void EndCreate() override;
   bool HasRows() const override { return HasBadRows; }
   std::string GetFileName() const override { return FileName; }
+  std::string WriteFailure() const override { return Failure; }
 
   void OpenFile();
   void ResolveFileName();
@@ -38,7 +44,11 @@ public:
   void DeleteIfEmpty();
 
 private:
+  // Runs Put (a write of one row or text) so that a failure ends the file's writing instead of
+  // the run.
+  template <class TPut> void Keep(TPut Put);
   bool CreatedThisRun = false;
+  std::string Failure;
 };
 
 // The name in the configuration folder (ConfigDir, with its trailing '/') of the bad-row file

@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 using platform::rtl::RegEx;
 using platform::rtl::RegExMatch;
@@ -49,6 +50,19 @@ std::string Pad(int v, std::size_t width) {
 // A zone offset at the end of a value: a sign, or a blank or "GMT" right before the hour (an
 // unsigned run of digits right after the seconds or a fraction is no offset).
 const char* const ZonePattern = R"re((?:[+|-]|(?<=\s)|(?<=GMT))(2[0-4]|1[0-9]|0?[0-9]):?([0-5]?[0-9])?$)re";
+
+// An ISO or SQL date-time that names its zone: a "T" or blanks between date and time, seconds
+// and a fraction of any length optional, then "Z", "UTC", "GMT" or an offset with or without
+// its minutes (and "UTC"/"GMT" before it). Groups: year 1, month 2, day 3, hour 4, minute 5,
+// second 6, fraction 7, "Z" 8, "UTC"/"GMT" alone 9, the offset's sign 10, hours 11, minutes 12.
+const char* const IsoZonedPattern =
+    R"re(^(\d{4})-(\d{1,2})-(\d{1,2})(?:[Tt]|\s+)(\d{1,2}):(\d{2})(?::(\d{2})(?:[.,](\d+))?)?\s*)re"
+    R"re((?:([Zz])|((?i:UTC|GMT))|(?i:UTC|GMT)?([+-])(\d{1,2})(?::?(\d{2}))?)$)re";
+
+// The whole days of a count of seconds, rounded down (also before day 0).
+int64_t FloorDays(int64_t seconds) {
+  return seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
+}
 
 // The sampled values of a column that show how its dates are written: a NULL marker (an empty
 // cell, N/A, null, the zero date 00-00-0000, ...) is stored as NULL whatever the format, and
@@ -181,13 +195,26 @@ void TDateFormatParser::Warn(const std::string& text) {
 // The table index of the column's format, -1 when the values name none. Formats are compared
 // by the full set of layouts each value fits, so that 01/02/2020 beside 25/02/2020 is read
 // day-first although the first value alone would be month-first.
-std::string TDateFormatParser::ChooseColumnFormat(const std::vector<std::string>& values,
+std::string TDateFormatParser::ChooseColumnFormat(const std::vector<std::string>& allValues,
                                                   const std::string& columnName, bool translate) {
-  if (values.empty()) return std::string();
+  if (allValues.empty()) return std::string();
+  // A value that names its own zone is read by its own layout, whatever the column's format:
+  // the format is that of the values without a zone, where the column has any.
+  std::vector<std::string> unzoned;
+  for (const std::string& v : allValues)
+    if (!CarriesZone(v)) unzoned.push_back(v);
+  const bool allZoned = unzoned.empty();
+  const std::vector<std::string>& values = allZoned ? allValues : unzoned;
   std::vector<int> common;
   bool first = true;
   for (const std::string& v : values) {
     std::vector<int> fits = FDetector.DetectAll(v);
+    // A zone layout's pattern also takes a value without a zone (reading the last digits of its
+    // seconds as an offset): such a value fits the layout without the zone only.
+    if (!allZoned)
+      fits.erase(std::remove_if(fits.begin(), fits.end(),
+                                [&](int i) { return Contains(FDetector.Format(i), "TZR"); }),
+                 fits.end());
     if (first) {
       common = std::move(fits);
       first = false;
@@ -235,7 +262,7 @@ std::string TDateFormatParser::ChooseColumnFormat(const std::vector<std::string>
     choice = zoned;
   } else if (last >= 0) {
     choice = last;
-    if (quiet) return FDetector.Format(choice);
+    if (quiet || allZoned) return FDetector.Format(choice);
     int reported = 0, misfits = 0;
     for (const std::string& v : values)
       if (!FDetector.Fits(v, choice)) {
@@ -289,6 +316,7 @@ std::string TDateFormatParser::PrepareValue(const std::string& value, const std:
   if (CurrentValue.empty()) return CurrentValue;
   InputFormat = format;
   ZoneStripped = false;
+  ZoneSettled = false;
   const TFormatPlan& plan = PlanOf(format);
   if (plan.PerRecord)
     GenericFormat = FDetector.Detect(CurrentValue);
@@ -488,34 +516,37 @@ TDateTime TDateFormatParser::StrToDateTimeByFormat(const std::string& value, con
   if (!TryEncodeDateTime(IntOr(p.Year, 1900), IntOr(p.Month, 1), IntOr(p.Day, 1), hour, IntOr(p.Minute, 0),
                          IntOr(p.Second, 0), FractionToMs(p.Fraction), r))
     throw EConvertError("Invalid argument to date encode: \"" + value + "\"");
-  // A value with a zone offset is taken to UTC, like the values that PrepareValue hands over.
-  if (p.HasZone) r -= p.ZoneMinutes / 1440.0;
+  // A value with a zone offset is taken to the target zone, like the values that PrepareValue
+  // hands over.
+  if (p.HasZone) r += (TargetZoneMinutes - p.ZoneMinutes) / 1440.0;
   return r;
 }
 
 // A zone offset is not dropped: the value's date and time are moved to UTC and its offset set
 // to zero, keeping the layout, so that the kinds' own steps can strip a zero offset later.
 void TDateFormatParser::ConvertZoneToUtc() {
+  // True once the value's zone is the target's.
   auto convert = [this](std::string& value, const std::string& format) {
     auto it = FFormatPatterns.find(UpperCase(format));
-    if (it == FFormatPatterns.end()) return;
+    if (it == FFormatPatterns.end()) return false;
     // A value without a zone (one written plainly, or one ConvertZulu moved already) is taken as
     // written.
-    if (!HasZoneSuffix(value)) return;
+    if (!HasZoneSuffix(value)) return false;
     TDateParts p;
-    if (!ReadDateParts(value, format, p) || !p.HasZone || p.ZoneMinutes == TargetZoneMinutes) return;
+    if (!ReadDateParts(value, format, p) || !p.HasZone) return false;
+    if (p.ZoneMinutes == TargetZoneMinutes) return true;
     const int idx = it->second;
     std::string subject = value;
     RegExMatch m = FDetector.Regex(idx).Match(subject);
     if (!m.matched) {
       subject = UpperCase(value);
       m = FDetector.Regex(idx).Match(subject);
-      if (!m.matched) return;
+      if (!m.matched) return false;
     }
     TDateTime t = 0;
     if (!TryEncodeDateTime(IntOr(p.Year, 1900), IntOr(p.Month, 1), IntOr(p.Day, 1), IntOr(p.Hour, 0),
                            IntOr(p.Minute, 0), IntOr(p.Second, 0), 0, t))
-      return; // an impossible date stays as it is; the target reports it
+      return false; // an impossible date stays as it is; the target reports it
     t += (TargetZoneMinutes - p.ZoneMinutes) / 1440.0;
     int y, mo, d, h, mi, s, ms;
     DecodeDateTime(t, y, mo, d, h, mi, s, ms);
@@ -561,6 +592,7 @@ void TDateFormatParser::ConvertZoneToUtc() {
     for (const TEdit& e : edits)
       subject.replace(e.Offset, e.Length, e.Text);
     value = subject;
+    return true;
   };
   if (IsIsoDate()) {
     const std::size_t b = platform::rtl::FindText(CurrentValue, "ISODate(\"");
@@ -576,14 +608,118 @@ void TDateFormatParser::ConvertZoneToUtc() {
             .Match(inner);
     if (!m.matched) return;
     std::string moved = m[1] + m[3];
-    convert(moved, "yyyy-mm-ddThh24:mi:ssTZR");
+    ZoneSettled = convert(moved, "yyyy-mm-ddThh24:mi:ssTZR");
     const std::size_t zone = moved.find_first_of("+-", 11);
     if (zone == std::string::npos) return;
     inner = moved.substr(0, zone) + m[2] + moved.substr(zone);
     CurrentValue = CurrentValue.substr(0, start) + inner + CurrentValue.substr(e);
   } else if (Contains(GenericFormat, "TZR")) {
-    convert(CurrentValue, GenericFormat);
+    ZoneSettled = convert(CurrentValue, GenericFormat);
   }
+}
+
+bool TDateFormatParser::ReadZoned(std::string_view value, TZonedParts& parts) {
+  std::string_view v = value;
+  while (!v.empty() && static_cast<unsigned char>(v.front()) < 33)
+    v.remove_prefix(1);
+  while (!v.empty() && static_cast<unsigned char>(v.back()) < 33)
+    v.remove_suffix(1);
+  if (v.size() < 14) return false; // 2023-6-5T1:20Z is the shortest
+  std::string_view inner = v;
+  const bool wrapped = v.size() > 11 && platform::rtl::SameText(v.substr(0, 9), "ISODate(\"") &&
+                       v.substr(v.size() - 2) == "\")";
+  if (wrapped) inner = v.substr(9, v.size() - 11);
+  if (inner.empty()) return false;
+  // A zone ends the text ("Z", "UTC", "GMT") or comes with a sign: a "+", or a "-" after the
+  // time's first ":". A value with neither (nearly every date value, "2023-06-15T10:20:30" too)
+  // names no zone, and no pattern is tried.
+  const std::size_t colon = inner.find(':');
+  bool sign = false;
+  for (std::size_t i = 0; i < inner.size() && !sign; ++i)
+    sign = inner[i] == '+' || (inner[i] == '-' && colon != std::string_view::npos && i > colon);
+  if (!sign && !std::isalpha(static_cast<unsigned char>(inner.back()))) return false;
+  {
+    const RegExMatch m = RegEx::Cached(IsoZonedPattern).Match(inner);
+    if (m.matched) {
+      parts = TZonedParts{};
+      parts.Year = m[1];
+      parts.Month = m[2];
+      parts.Day = m[3];
+      parts.Hour = m[4];
+      parts.Minute = m[5];
+      parts.Second = m.groups[6].found ? m[6] : std::string();
+      parts.Fraction = m.groups[7].found ? m[7] : std::string();
+      if (m.groups[10].found) {
+        const int h = IntOr(m[11], 0);
+        const int mi = m.groups[12].found ? IntOr(m[12], 0) : 0;
+        // Today's zones lie between -12:00 and +14:00.
+        parts.ZoneInRange = h <= 14 && mi <= 59;
+        parts.ZoneMinutes = (m[10] == "-" ? -1 : 1) * (h * 60 + mi);
+      }
+      return true;
+    }
+  }
+  // The zoned layouts of the table that are no ISO spelling (mail and log headers) carry a signed
+  // offset.
+  if (wrapped || !sign) return false;
+  const std::string format = FDetector.Detect(v);
+  if (!Contains(format, "TZR")) return false;
+  TDateParts p;
+  if (!ReadDateParts(std::string(v), format, p) || !p.HasZone) return false;
+  parts = TZonedParts{};
+  parts.Year = p.Year;
+  parts.Month = p.Month;
+  parts.Day = p.Day;
+  parts.Hour = p.Hour;
+  parts.Minute = p.Minute;
+  parts.Second = p.Second;
+  parts.Fraction = p.Fraction;
+  parts.ZoneMinutes = p.ZoneMinutes;
+  parts.ZoneInRange = std::abs(p.ZoneMinutes) <= 14 * 60;
+  return true;
+}
+
+bool TDateFormatParser::CarriesZone(std::string_view value) {
+  TZonedParts parts;
+  return ReadZoned(value, parts);
+}
+
+bool TDateFormatParser::ZonedToTarget(std::string_view value, std::string& out) {
+  TZonedParts z;
+  if (!ReadZoned(value, z)) return false;
+  const std::string shown = platform::rtl::Trim(std::string(value));
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+  // Every part must be a number: a month name that is none would otherwise read as January.
+  const bool numbers = platform::rtl::TryStrToInt(z.Year, y) && platform::rtl::TryStrToInt(z.Month, mo) &&
+                       platform::rtl::TryStrToInt(z.Day, d) && platform::rtl::TryStrToInt(z.Hour, h) &&
+                       platform::rtl::TryStrToInt(z.Minute, mi) &&
+                       (z.Second.empty() || platform::rtl::TryStrToInt(z.Second, sec));
+  std::string fraction = z.Fraction.substr(0, std::min<std::size_t>(z.Fraction.size(), 6));
+  TDateTime day = 0;
+  bool valid = numbers && TryEncodeDate(y, mo, d, day);
+  // 24:00:00 is the end of the day, the next day's start.
+  if (valid && h == 24 && mi == 0 && sec == 0 && fraction.find_first_not_of('0') == std::string::npos) {
+    h = 0;
+    day += 1;
+  }
+  valid = valid && h <= 23 && mi <= 59 && sec <= 59;
+  if (!valid) throw EConvertError("'" + shown + "' is not a valid date and time");
+  if (!z.ZoneInRange) throw EConvertError("'" + shown + "' names no valid time zone offset");
+  const int64_t seconds = static_cast<int64_t>(day) * 86400 + h * 3600 + mi * 60 + sec +
+                          static_cast<int64_t>(TargetZoneMinutes - z.ZoneMinutes) * 60;
+  const int64_t days = FloorDays(seconds);
+  const int64_t rest = seconds - days * 86400;
+  int64_t year = 0;
+  int month = 0, dayOfMonth = 0;
+  DayNumberToDate(days, year, month, dayOfMonth);
+  if (year < 1 || year > 9999)
+    throw EConvertError("'" + shown + "' lies outside the years 1 to 9999 in the time zone of the load");
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", static_cast<int>(year), month, dayOfMonth,
+                static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60));
+  out.assign(buf);
+  if (!fraction.empty()) out += "." + fraction;
+  return true;
 }
 
 void TDateFormatParser::ExcelSerialToText() {
@@ -668,14 +804,29 @@ void TDateFormatParser::StripIsoDateWrapper() {
 }
 void TDateFormatParser::StripTimeZone() {
   if (!NeedsZoneStrip()) return;
+  // Dropping a zone that is not the target's would store the value at another hour: such a
+  // value fails instead (its layout is not the format's, or the format is none the zones of
+  // which are read).
+  auto refuse = [this] {
+    throw EConvertError("the time zone of '" + CurrentValue + "' cannot be read by the date format \"" +
+                        InputFormat + "\": the value is not stored, as it would be at another hour");
+  };
   if (!ZoneStripped) {
     RegExMatch m = RegEx::Cached(ZonePattern).Match(CurrentValue);
-    if (m.matched) CurrentValue = platform::rtl::TrimRight(CurrentValue.substr(0, m.groups[0].offset));
+    if (m.matched) {
+      const std::size_t at = m.groups[0].offset;
+      const int minutes = (at < CurrentValue.size() && CurrentValue[at] == '-' ? -1 : 1) *
+                          (IntOr(m[1], 0) * 60 + (m.groups[2].found ? IntOr(m[2], 0) : 0));
+      if (!ZoneSettled && minutes != TargetZoneMinutes) refuse();
+      CurrentValue = platform::rtl::TrimRight(CurrentValue.substr(0, at));
+    }
   }
   for (const char* word : {"GMT", "UTC"}) {
     const std::string w = word;
-    if (CurrentValue.size() >= 3 && CurrentValue.compare(CurrentValue.size() - 3, 3, w) == 0)
+    if (CurrentValue.size() >= 3 && CurrentValue.compare(CurrentValue.size() - 3, 3, w) == 0) {
+      if (!ZoneSettled && TargetZoneMinutes != 0) refuse();
       CurrentValue = CurrentValue.substr(0, CurrentValue.find(w));
+    }
   }
 }
 void TDateFormatParser::StripDayName() {

@@ -91,6 +91,18 @@ public:
   // locale), as "hh:nn:ss" (below 1), "yyyy-mm-dd hh:nn:ss" (with a fraction) or "yyyy-mm-dd".
   void ExcelSerialToText();
 
+  // Whether a value names its own time zone: an ISO or SQL date-time (a "T" or blanks between
+  // date and time, a fraction of any length or none) that ends in "Z", "UTC", "GMT" or an
+  // offset ("+02:00", "-0500", "+02"), also inside ISODate("..."), or a value of a zoned layout
+  // of the detector's table ("Tue, 31 Jan 2020 10:20:30 +0100").
+  bool CarriesZone(std::string_view value);
+  // A value that names its own time zone, read by its own layout whatever a column's format
+  // says and moved to the target zone (TargetZoneMinutes): Out gets "YYYY-MM-DD HH:MM:SS" and
+  // the fraction's digits (six at most). False, Out untouched, for a value without a zone.
+  // Raises EConvertError for a zoned value that names no real date and time or no real zone:
+  // such a value is never stored at another hour.
+  bool ZonedToTarget(std::string_view value, std::string& out);
+
   // "Auto Detect", then every database format once, in the detector's table order.
   const std::vector<std::string>& FormatList() const { return FFormatList; }
   // The generic format a database format stands for; empty when it is none.
@@ -143,6 +155,9 @@ protected:
   // Set by a NormalizeValue that has already removed the zone, so that StripTimeZone does not
   // take fraction digits for an offset.
   bool ZoneStripped = false;
+  // Set once the value's zone offset is the target's (moved there, or written so): only then
+  // may StripTimeZone drop it.
+  bool ZoneSettled = false;
 
   // The parts of a value read by the pattern of a generic format (StrToDateTimeByFormat's
   // reading); false when the value does not fit.
@@ -167,6 +182,14 @@ private:
   void Warn(const std::string& text);
   void NormalizeIsoLetters();
   void ConvertZoneToUtc();
+  // The parts of a value that names its own zone (see CarriesZone), the zone in minutes east
+  // of UTC; false for a value without one.
+  struct TZonedParts {
+    std::string Year, Month, Day, Hour, Minute, Second, Fraction;
+    int ZoneMinutes = 0;
+    bool ZoneInRange = true;
+  };
+  bool ReadZoned(std::string_view value, TZonedParts& parts);
   // An ISO date-time ending in "Z" moved to the target zone; the "Z" is dropped unless the
   // format itself ends with it.
   void ConvertZulu();

@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
+#include "session/DataReader.h"
 #include "source/WorkbookReadThread.h"
 #include "spreadsheet/NumFormatParams.h"
 #include "spreadsheet/NumFormatRender.h"
@@ -28,9 +29,9 @@ bool ValueOfCell(const TsWorksheet& Sheet, const TCell* Cell, TCellValue& Out) {
   // Text files (CSV, HTML, wiki tables) hold texts: a number or date recognised in one is still
   // the text the file holds, which the column's own notation or date format reads.
   if (Sheet.Workbook->ReadingText) return false;
+  Out.ExcelLeapDay = false;
   if (Cell->ContentType == cctNumber) {
-    // No format shows an infinite number: such a cell is the empty text it shows.
-    if (!std::isfinite(Cell->NumberValue)) return false;
+    // Also a number that is not finite: the column that would take it fails its row.
     Out.Kind = TCellValue::Number;
     Out.Value = Cell->NumberValue;
     return true;
@@ -40,6 +41,7 @@ bool ValueOfCell(const TsWorksheet& Sheet, const TCell* Cell, TCellValue& Out) {
       Format ? Sheet.Workbook->GetNumberFormat(Format->NumberFormatIndex) : nullptr;
   const TsNumberFormat Kind = Format ? Format->NumberFormat : nfGeneral;
   Out.Value = Cell->DateTimeValue;
+  Out.ExcelLeapDay = (Cell->Flags & cfExcelLeapDay) != 0;
   if (Kind == nfTimeInterval || IsTimeIntervalParams(Params))
     Out.Kind = TCellValue::Duration;
   else if ((Kind >= nfShortTime && Kind <= nfLongTimeAM) || IsTimeParams(Params) ||
@@ -177,7 +179,25 @@ int TExcelObject::IndexOfAnySheet(const std::string& Name) const {
 TWorkbookExcelObject::TWorkbookExcelObject() : Workbook(std::make_unique<TsWorkbook>()) {}
 
 TWorkbookExcelObject::~TWorkbookExcelObject() {
+  ScanStopper.Release();
   StopReading();
+}
+
+bool TWorkbookExcelObject::ReadUnderWay() {
+  if (!Reading) return false;
+  // The reading thread holds the model only for a row at a time once rows stream; while it
+  // holds it longer, its read is under way.
+  std::unique_lock<std::mutex> Lock(Reading->Mutex, std::try_to_lock);
+  return !Lock.owns_lock() || !Reading->Done;
+}
+
+void TWorkbookExcelObject::FollowStop(TStopRequest* Stop) {
+  RunStop = Stop;
+  ScanStopper.Release();
+  if (Reading) Reading->FollowStop(Stop);
+  if (!Stop) return;
+  ScanStopper = Stop->OnRequest([this] { ScanStop = true; });
+  if (Stop->Requested()) ScanStop = true;
 }
 
 void TWorkbookExcelObject::OpenFile() {
@@ -216,6 +236,8 @@ void TWorkbookExcelObject::OpenFile() {
         if (Workbook.get() == Book) Book->ReadObserver = nullptr;
       },
       ReadAhead);
+  // Without a run's stop, the stop of the work that opens the file (a session being loaded).
+  if (TStopRequest* Stop = RunStop ? RunStop : TStopScope::Current()) Reading->FollowStop(Stop);
   LoadedFrom = Stamp;
   LoadedFor = For;
 }
@@ -252,10 +274,18 @@ void TWorkbookExcelObject::StopReading() {
 
 void TWorkbookExcelObject::FinishReading() {
   if (!Reading) return;
+  Reading->Join();
+  std::string Broken;
+  {
+    std::lock_guard<std::mutex> Lock(Reading->Mutex);
+    Broken = Reading->Broken;
+  }
   std::exception_ptr Error;
   const bool Abandoned = JoinReading(Error);
   if (Error) std::rethrow_exception(Error);
-  if (Abandoned) throw Exception("The reading of " + FileName + " was stopped.");
+  if (Abandoned && !Broken.empty()) throw Exception(Broken);
+  // Otherwise only the run's stop ends a read that is waited for (StopReading waits for none).
+  if (Abandoned) throw EReadStopped("The reading of " + FileName + " was stopped.");
 }
 
 void TWorkbookExcelObject::LoadSheetInfo() {
@@ -294,6 +324,8 @@ void TWorkbookExcelObject::StartScan(const std::string& Part, std::vector<std::s
     return;
   }
   ScanStop = false;
+  // A stop that came before this look ends it as well.
+  if (RunStop && RunStop->Requested()) ScanStop = true;
   // The look over a big part takes about as long as the shared strings take to be read, or
   // longer: on a thread of its own it keeps the first rows from waiting for it.
   ScanTask = std::async(std::launch::async, [this, Part] { return LookOver(Part, ScanStop); });

@@ -158,6 +158,12 @@ public:
   // Ends a read in progress (its model is dropped) and a look over its rows, and waits for their
   // threads.
   void StopReading();
+  // A run's stop (none: no longer): its request ends the read in progress and the look over its
+  // rows at once, as StopReading does, without waiting for this thread; a read that ended so
+  // raises EReadStopped where its end is waited for.
+  void FollowStop(TStopRequest* Stop);
+  // The read has not come to its end yet.
+  bool ReadUnderWay();
   // Once the workbook has been read whole: the warnings and notes of the read for the run's
   // log, naming the file, once per kind with a count where one repeats; each read's messages
   // are handed over once. A sheet still streaming whose rows the import began to take is read to
@@ -300,6 +306,8 @@ private:
   std::optional<TsOOXMLRowScan> Scanned;
   std::atomic<bool> ScanStop{false}; // before ScanTask, whose thread reads it
   std::future<TsOOXMLRowScan> ScanTask;
+  TStopRequest* RunStop = nullptr;         // not owned (FollowStop)
+  TStopRequest::TRegistration ScanStopper; // RunStop's request sets ScanStop
   std::string ScannedPart;
   // The OpenDocument sheets up to the streamed one, whose tables ScannedPart's look-over follows.
   std::vector<std::string> ScannedTables;

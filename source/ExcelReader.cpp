@@ -2,7 +2,10 @@
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
+#include "spreadsheet/CellReference.h"
 #include "spreadsheet/SheetLookup.h"
+
+#include <cmath>
 
 TExcelReader::TExcelReader() : ExcelObject(std::make_unique<TWorkbookExcelObject>()) {}
 
@@ -200,6 +203,7 @@ void TExcelReader::CheckNextSheet() {
 
 void TExcelReader::Open() {
   Close();
+  Cut = false;
   LogFileInfo();
   // One named sheet (or a text file's one sheet) can be read while its rows are imported, and
   // the other sheets are not read for it; all sheets or a workbook's first sheet with data need
@@ -248,7 +252,7 @@ int TExcelReader::GetRowCount() {
 }
 
 bool TExcelReader::IsRowCountUnknown() {
-  return Streaming && ExcelObject->IsRowCountEstimated();
+  return Cut || (Streaming && ExcelObject->IsRowCountEstimated());
 }
 
 void TExcelReader::GotoIndex(int I) {
@@ -272,6 +276,7 @@ void TExcelReader::GotoIndex(int I) {
 }
 
 bool TExcelReader::HasNext() {
+  if (Cut) return RowIndex == CutAt;
   if (Streaming) {
     // The next row's 0-based index is the current row's 1-based one.
     bool More = ExcelObject->WaitRow(GetSheetRow());
@@ -320,7 +325,25 @@ const std::string& TExcelReader::FilteredValueRef(int I, std::string& Buffer) {
 bool TExcelReader::GetCellValue(int I, TCellValue& Out) {
   if (EmptySheet || (FileNameAsColumn && I == static_cast<int>(FieldNames.size()))) return false;
   const int Column = SheetColumn(I);
-  return Column >= 0 && ExcelObject->CellValue(GetSheetRow(), Column + 1, Out);
+  if (Column < 0 || !ExcelObject->CellValue(GetSheetRow(), Column + 1, Out)) return false;
+  Out.Refusal.clear();
+  if (Out.Unstorable()) {
+    // Stored as anything else (NULL, 0, another day) it would be a changed value: the column that
+    // would store it fails its row, and the user learns which cell to mend.
+    const std::string Where =
+        ": sheet \"" + GetSheetName() + "\", cell " +
+        GetCellString(static_cast<uint32_t>(GetSheetRow() - 1), static_cast<uint32_t>(Column));
+    if (Out.IsNumber())
+      Out.Refusal = (std::isnan(Out.Value) ? std::string("NaN")
+                     : Out.Value < 0       ? "-INF"
+                                           : "INF") +
+                    " is not a finite number, which no number or date column can store" + Where;
+    else
+      Out.Refusal = "29 February 1900 (Excel's serial 60) is a day the calendar never had, which no date "
+                    "column can store" +
+                    Where;
+  }
+  return true;
 }
 
 int TExcelReader::GetCellDecimals(int I) {
@@ -342,6 +365,20 @@ std::string TExcelReader::GetSheetName() {
 
 bool TExcelReader::GetRowFault(std::string& Reason, std::vector<std::string>& Extra) {
   return !EmptySheet && ExcelObject->RowFault(GetSheetRow(), Reason, Extra);
+}
+
+void TExcelReader::SetStopRequest(TStopRequest* Stop) {
+  TFileReader::SetStopRequest(Stop);
+  ExcelObject->FollowStop(Stop);
+}
+
+void TExcelReader::EndEarly() {
+  // A sheet read whole, or one whose read has come to its end, has nothing left to end: its
+  // rows are known to their last.
+  if (!Streaming || Cut || !ExcelObject->ReadUnderWay()) return;
+  ExcelObject->StopReading();
+  Cut = true;
+  CutAt = RowIndex;
 }
 
 std::vector<std::string> TExcelReader::TakeMessages() {

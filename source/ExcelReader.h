@@ -60,6 +60,8 @@ public:
   int GetCellDecimals(int I) override;
   std::vector<std::string> TakeMessages() override;
   bool GetRowFault(std::string& Reason, std::vector<std::string>& Extra) override;
+  void SetStopRequest(TStopRequest* Stop) override;
+  void EndEarly() override;
 
   // 1-based row of the current row inside its sheet, the header row counted.
   int GetSheetRow() const { return GetAbsoluteRow() - RowOffset; }
@@ -69,6 +71,10 @@ private:
   bool EmptySheet = false; // the chosen sheet exists but holds no values: no fields, no rows
   bool EmptySheetTold = false;
   bool StopOnClose = false; // Close ends a read still running
+  // EndEarly ended the streamed sheet's read before its end: the row after the current one is
+  // taken as there (its read had not come to the file's end), no later one.
+  bool Cut = false;
+  int CutAt = 0; // RowIndex when the read was ended
   // Open took the first sheet with data since the session names none: the log is told which.
   bool SheetChosen = false;
   // All sheets with a header: per sheet, the column of each field found by its header name

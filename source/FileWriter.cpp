@@ -153,6 +153,7 @@ TFlatFileWriter::~TFlatFileWriter() {
 void TFlatFileWriter::OpenFile() {
   CloseFile(true);
   Touched = false;
+  WrittenBytes = 0;
   ForceFileDir();
   struct stat St {};
   if (::stat(FileName.c_str(), &St) == 0 && !S_ISREG(St.st_mode)) {
@@ -267,6 +268,7 @@ void TFlatFileWriter::Flush() {
       throw EInOutError("Cannot write file \"" + FileName + "\". " + Err);
     }
     Done += static_cast<size_t>(N);
+    WrittenBytes += N;
   }
   Buffer.clear();
 }

@@ -8,6 +8,7 @@
 #include "platform/db/FieldType.h"
 #include "session/DataWriter.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -81,6 +82,9 @@ public:
   void WriteUtf16Text(std::string_view Text, bool BigEndian);
   // Hands what is buffered to the operating system, so that a reader of the file sees it.
   void Flush();
+  // The bytes handed to the operating system since the file was opened (a write that failed
+  // part way counts what it wrote).
+  int64_t Written() const { return WrittenBytes; }
   // Closes the file.
   void AfterWork() override;
   // A file written beside its name has not taken it yet (WholeFileOnly): nothing of this run is
@@ -100,6 +104,7 @@ private:
   // ".bak". False (errno set) when it cannot.
   bool TakeTargetName();
   int Fd = -1;
+  int64_t WrittenBytes = 0;
   std::string Buffer;
   std::string TempName; // the file written beside the target, until it takes its name
   bool Touched = false; // this opening wrote under the target's name (in place, or complete)

@@ -12,6 +12,8 @@ TWorkbookReadThread::TWorkbookReadThread(std::function<void(TsReadObserver&)> AR
 }
 
 TWorkbookReadThread::~TWorkbookReadThread() {
+  // An end that the stop runs meanwhile is waited for: it touches this object.
+  StopFollowed.Release();
   Stop();
 }
 
@@ -45,6 +47,24 @@ std::exception_ptr TWorkbookReadThread::Join() {
 void TWorkbookReadThread::Stop() {
   StopAsked = true;
   Join();
+}
+
+void TWorkbookReadThread::AskStop() {
+  StopAsked = true;
+  // Without the lock, which the reading thread holds while it parses: a reading thread that
+  // waits for the importing one and misses this is woken by Join.
+  Changed.notify_all();
+}
+
+void TWorkbookReadThread::FollowStop(TStopRequest* Stop) {
+  StopFollowed.Release();
+  if (!Stop) return;
+  StopFollowed = Stop->OnRequest([this] { AskStop(); });
+  if (Stop->Requested()) AskStop();
+}
+
+void TWorkbookReadThread::StillWanted() {
+  if (StopAsked.load(std::memory_order_relaxed)) throw TsReadAbandoned();
 }
 
 void TWorkbookReadThread::Notify() {

@@ -11,6 +11,7 @@
 // when the importing thread had already taken such a row, the import fails (Broken) instead of
 // writing a row that differs from the file.
 #include "platform/rtl/ThreadAnnotations.h"
+#include "session/StopRequest.h"
 #include "spreadsheet/ReadObserver.h"
 
 #include <atomic>
@@ -50,6 +51,11 @@ public:
   std::exception_ptr Join();
   // Ends the read early (the thread stops at its next row) and waits for the thread.
   void Stop();
+  // Ends the read early without waiting for the thread (Join waits); from any thread.
+  void AskStop();
+  // From now on a request of Stop (none: no longer) ends the read as AskStop does, also one
+  // made before.
+  void FollowStop(TStopRequest* Stop);
 
   // The sheets' names and the parts of their rows, in workbook order, as soon as the read
   // tells them; empty when it never does (another format, or the rows began without them).
@@ -118,6 +124,7 @@ public:
   void AcquireModel() override;
   void RowRead(TsWorksheet& Sheet, uint32_t First, uint32_t Last) override;
   void RowsChanging(TsWorksheet& Sheet, uint32_t First, uint32_t Last) override;
+  void StillWanted() override;
 
 private:
   void Run();
@@ -144,4 +151,5 @@ private:
   std::atomic<bool> StopAsked{false};
   std::exception_ptr Error;
   std::thread Thread;
+  TStopRequest::TRegistration StopFollowed; // a run's stop, that ends the read (FollowStop)
 };

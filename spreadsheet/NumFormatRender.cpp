@@ -971,7 +971,7 @@ int SectionOf(double value, const TsNumFormatSections& sections, bool& showSign)
 } // namespace
 
 void ConvertFloatToStrInto(double value, const TsNumFormatParams* params, const TFormatSettings& fs,
-                           std::string& out) {
+                           std::string& out, bool excelLeapDay) {
   out.clear();
   if (!std::isfinite(value)) return;
   if (params == nullptr || params->Sections.empty()) {
@@ -1017,6 +1017,8 @@ void ConvertFloatToStrInto(double value, const TsNumFormatParams* params, const 
       double serial = negative ? -dp.wholeDays : dp.wholeDays;
       DecodeDate(serial, dp.year, dp.month, dp.day);
       dp.dow = DayOfWeek(serial);
+      // Excel names its day after 28 February 1900 by the 29th, on the 28th's day of the week.
+      if (excelLeapDay && dp.year == 1900 && dp.month == 2 && dp.day == 28) dp.day = 29;
     }
   }
 

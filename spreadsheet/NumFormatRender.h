@@ -7,12 +7,14 @@
 #include "spreadsheet/NumFormatParams.h"
 
 // The text that a user of the sheet sees for the value. No params: the general text (15
-// significant digits). NaN and +/-Inf give the empty text: no format can show them and the
-// import has no value for them.
+// significant digits). NaN and +/-Inf give the empty text: no format can show them (a cell
+// that holds one shows its spelling, TsWorksheet::ReadAsText).
 std::string ConvertFloatToStr(double value, const TsNumFormatParams* params, const TFormatSettings& fs);
-// The same text into Out (emptied first), whose buffer is reused.
+// The same text into Out (emptied first), whose buffer is reused. ExcelLeapDay: the value's date
+// is Excel's 29 February 1900 (the value itself holds 28 February, the nearest real day), shown
+// as Excel shows it.
 void ConvertFloatToStrInto(double value, const TsNumFormatParams* params, const TFormatSettings& fs,
-                           std::string& out);
+                           std::string& out, bool excelLeapDay = false);
 
 // How many decimals the number that the format shows for the value has, when its section shows
 // every value with the same count ("0.00", "#,##0.00", currency, accounting and percent formats

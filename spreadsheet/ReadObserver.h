@@ -56,7 +56,16 @@ public:
   virtual void RowRead(TsWorksheet& /*Sheet*/, uint32_t /*First*/, uint32_t /*Last*/) {}
   // Cells in rows First..Last of Sheet that were read already are about to change.
   virtual void RowsChanging(TsWorksheet& /*Sheet*/, uint32_t /*First*/, uint32_t /*Last*/) {}
+  // Asked by a reader at each row or record of its passes over the file, also where it tells
+  // nothing else: throws TsReadAbandoned once nobody waits for the read any more, so that a stop
+  // ends the read at once whatever the file's size. A flag test, nothing more.
+  virtual void StillWanted() {}
 };
+
+// StillWanted for a reader whose workbook may have no observer.
+inline void TsCheckStillWanted(TsReadObserver* Observer) {
+  if (Observer) Observer->StillWanted();
+}
 
 // Releases the model for the scope of a parse, and takes it back however the scope ends.
 class TsModelReleased {

@@ -1,8 +1,10 @@
 #include "spreadsheet/SpreadNumUtils.h"
 
 #include <cmath>
+#include <limits>
 
 #include "platform/format/FloatText.h"
+#include "platform/rtl/StrUtils.h"
 #include "spreadsheet/SpreadsheetError.h"
 
 int64_t RoundHalfAwayFromZero(double x) {
@@ -152,4 +154,22 @@ bool TryFractionStrToFloat(const std::string& text, double& value, bool& isMixed
   isMixed = !intPart.empty();
   denominatorDigits = static_cast<int>(denominator.size());
   return true;
+}
+
+bool TryNonFiniteNumber(std::string_view text, double& value) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  const auto Is = [&](std::string_view word) { return platform::rtl::SameText(text, word); };
+  if (Is("INF") || Is("1.#INF") || Is("Infinity")) {
+    value = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    return true;
+  }
+  if (Is("NaN") || Is("1.#QNAN") || Is("1.#IND")) {
+    value = std::numeric_limits<double>::quiet_NaN();
+    return true;
+  }
+  return false;
 }

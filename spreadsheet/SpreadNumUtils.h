@@ -3,6 +3,7 @@
 // separators or in fraction form.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Nearest integer, halves away from zero, computed on the true value (0.49999999999999994 is 0).
 // Values beyond the 64-bit range saturate; NaN gives 0.
@@ -20,3 +21,9 @@ bool TryStrToFloatAuto(const std::string& text, double& value, char& decimalSep,
 
 // "3/4", "1 3/16": digits only, one "/", an optional whole part before a space.
 bool TryFractionStrToFloat(const std::string& text, double& value, bool& isMixed, int& denominatorDigits);
+
+// The spellings of a number that is not finite in a file's number field, as spreadsheet
+// programs write them: "INF", "+INF", "-INF", "NaN" (LibreOffice) and "1.#INF", "-1.#INF",
+// "1.#QNAN" (older Windows runtimes), in any letter case. Such a cell holds the value: it shows
+// its spelling and fails a row that would store it in a number or date column.
+bool TryNonFiniteNumber(std::string_view text, double& value);

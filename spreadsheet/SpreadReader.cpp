@@ -6,6 +6,7 @@
 #include "platform/rtl/Stream.h"
 #include "spreadsheet/BufStream.h"
 #include "spreadsheet/CellReference.h"
+#include "spreadsheet/ReadObserver.h"
 #include "spreadsheet/SpreadUtils.h"
 #include "spreadsheet/SpreadsheetError.h"
 #include "spreadsheet/Workbook.h"
@@ -75,8 +76,19 @@ void TsCustomSpreadReader::ReadFromFile(const std::string& fileName, const std::
       TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
       int64_t size = file.GetSize();
       if (size > 0) {
-        bytes.resize(static_cast<size_t>(size));
-        file.ReadBuffer(bytes.data(), size);
+        // In pieces, so that a stop ends even the reading of a huge file at once; reserved, not
+        // filled first, so that no step takes as long as the file is big.
+        bytes.reserve(static_cast<size_t>(size));
+        auto* book = dynamic_cast<TsWorkbook*>(FWorkbook);
+        TsReadObserver* observer = book ? book->ReadObserver : nullptr;
+        std::string piece(static_cast<size_t>(std::min<int64_t>(size, int64_t(1) << 22)), '\0');
+        for (int64_t done = 0; done < size;) {
+          TsCheckStillWanted(observer);
+          const int64_t n = std::min<int64_t>(static_cast<int64_t>(piece.size()), size - done);
+          file.ReadBuffer(piece.data(), n);
+          bytes.append(piece.data(), static_cast<size_t>(n));
+          done += n;
+        }
       }
     }
     stream = std::make_unique<TMemoryStream>(std::move(bytes));

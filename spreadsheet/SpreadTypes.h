@@ -47,6 +47,10 @@ inline constexpr TsCellFlags cfHyperlink = 1u << 1;
 inline constexpr TsCellFlags cfMerged = 1u << 2;
 inline constexpr TsCellFlags cfHasFormula = 1u << 3;
 inline constexpr TsCellFlags cf3dFormula = 1u << 4;
+// A date cell that holds Excel's 29 February 1900 (serial 60 of the 1900 date system), a day
+// that Excel counts and the calendar never had: its value is 28 February, the nearest real day;
+// it shows as Excel shows it, and no date column takes it.
+inline constexpr TsCellFlags cfExcelLeapDay = 1u << 5;
 
 // One formatted run of a text cell; FirstIndex is 1-based and counts characters.
 struct TsRichTextParam {

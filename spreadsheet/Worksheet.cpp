@@ -471,6 +471,7 @@ void TsWorksheet::WriteDateTime(TCell* cell, double value) {
   DeleteFormula(cell);
   cell->ContentType = cctDateTime;
   cell->DateTimeValue = value;
+  cell->Flags &= ~cfExcelLeapDay;
   NoteChanged(cell);
 }
 

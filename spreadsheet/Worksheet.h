@@ -227,6 +227,7 @@ public:
     double Value = 0;
     const TsNumFormatParams* Params = nullptr; // none: the general format (a date-time: its kind)
     bool DateTime = false;
+    bool ExcelLeapDay = false; // the date is Excel's 29 February 1900 (cfExcelLeapDay)
   };
   bool ReadAsTextOrDefer(const TCell* cell, std::string& out, TDeferredText& deferred) const;
   static void ShowDeferred(const TDeferredText& deferred, const TFormatSettings& fs, std::string& out);

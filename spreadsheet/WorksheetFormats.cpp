@@ -27,6 +27,7 @@ void TsWorksheet::CopyCell(const TCell* source, TCell* dest) {
     dest->HasRuns = false;
     // Flags of attached records follow the records copied below.
     dest->Flags = oldFlags & (cfHasComment | cfHyperlink | cfMerged);
+    dest->Flags |= source->Flags & cfExcelLeapDay; // belongs to the value
     if (srcSheet) {
       if (const TsFormula* f = srcSheet->Formulas.FindFormula(source)) {
         dstSheet->Formulas.AddFormula(row, col, f->Text);

@@ -48,19 +48,32 @@ void TsWorksheet::ReadAsTextChecked(const TCell* cell, const TFormatSettings& fs
 
 namespace {
 
-// Result comes in empty.
+// Result comes in empty. LeapDay: the date is Excel's 29 February 1900, which the value (28
+// February) cannot hold.
 void ShowNumber(double v, const TsNumFormatParams* p, bool dateTime, const TFormatSettings& fs,
-                std::string& result) {
-  if (!dateTime || p) {
-    ConvertFloatToStrInto(v, p, fs, result);
-  } else if (!std::isnan(v)) {
+                std::string& result, bool leapDay = false) {
+  if (!std::isfinite(v)) {
+    // No format shows such a number: spreadsheet programs show its spelling, whatever the format.
+    result = std::isnan(v) ? "NaN" : v < 0 ? "-INF" : "INF";
+  } else if (!dateTime || p) {
+    ConvertFloatToStrInto(v, p, fs, result, leapDay);
+  } else {
     TsNumberFormat kind = nfShortDateTime;
     if (v - std::trunc(v) == 0)
       kind = nfShortDate;
     else if (std::trunc(v) == 0)
       kind = nfLongTime;
-    result = FormatDateTime(BuildDateTimeFormatString(kind, fs, ""), v, fs);
+    if (leapDay) {
+      const TsNumFormatParams own(TsNumFormatParser(BuildDateTimeFormatString(kind, fs, ""), fs).Sections());
+      ConvertFloatToStrInto(v, &own, fs, result, true);
+    } else {
+      result = FormatDateTime(BuildDateTimeFormatString(kind, fs, ""), v, fs);
+    }
   }
+}
+
+bool IsExcelLeapDay(const TCell* cell) {
+  return cell->ContentType == cctDateTime && (cell->Flags & cfExcelLeapDay) != 0;
 }
 
 } // namespace
@@ -76,6 +89,7 @@ bool TsWorksheet::ReadAsTextOrDefer(const TCell* cell, std::string& out, TDeferr
     if (deferred.Params) deferred.Params->Compiled();
     deferred.DateTime = cell->ContentType == cctDateTime;
     deferred.Value = deferred.DateTime ? cell->DateTimeValue : cell->NumberValue;
+    deferred.ExcelLeapDay = IsExcelLeapDay(cell);
     return false;
   }
   ReadAsTextChecked(cell, Workbook->FormatSettings, out);
@@ -85,7 +99,7 @@ bool TsWorksheet::ReadAsTextOrDefer(const TCell* cell, std::string& out, TDeferr
 void TsWorksheet::ShowDeferred(const TDeferredText& deferred, const TFormatSettings& fs, std::string& out) {
   out.clear();
   try {
-    ShowNumber(deferred.Value, deferred.Params, deferred.DateTime, fs, out);
+    ShowNumber(deferred.Value, deferred.Params, deferred.DateTime, fs, out, deferred.ExcelLeapDay);
   } catch (const std::exception& Caught) {
     RethrowIfOutOfMemory(Caught);
     // As ReadAsTextChecked: a value that its format cannot show reads as its general text.
@@ -105,7 +119,7 @@ void TsWorksheet::ReadAsTextUnchecked(const TCell* cell, const TFormatSettings& 
     const TsCellFormat* fmt = Workbook->GetPointerToCellFormat(cell->FormatIndex);
     const bool dateTime = cell->ContentType == cctDateTime;
     ShowNumber(dateTime ? cell->DateTimeValue : cell->NumberValue,
-               Workbook->GetNumberFormat(fmt->NumberFormatIndex), dateTime, fs, result);
+               Workbook->GetNumberFormat(fmt->NumberFormatIndex), dateTime, fs, result, IsExcelLeapDay(cell));
     break;
   }
   case cctBool:

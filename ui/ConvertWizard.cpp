@@ -2,12 +2,16 @@
 
 #include "core/AppSettings.h"
 #include "core/Log.h"
+#include "database/TableDestOptions.h"
+#include "platform/db/DBError.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/StrUtils.h"
 #include "session/ConvertSession.h"
 #include "session/ConvertSessionObjectFactory.h"
 #include "session/ConvertTypeOptions.h"
 #include "ui/FormHelpers.h"
+#include "ui/Lookup.h"
 #include "ui/MainForm.h"
 #include "ui/WizardPageFactory.h"
 
@@ -102,7 +106,15 @@ bool TConvertWizard::IsPage(const QWidget* w) const {
 
 void TConvertWizard::StartFromSessionFile(const std::string& fileName) {
   TLog::GetGlobalLogger()->Debug("Load session file: " + fileName);
-  Session->LoadFromFile(fileName);
+  // Loading reads the target table's columns, which waits on a table that another session holds
+  // locked: the windows go on meanwhile, and such a lock is said after a few seconds.
+  QWidget* window = Owner ? Owner->window() : QApplication::activeWindow();
+  try {
+    TLookup::Run(window, Handles.DestConnection, [&] { Session->LoadFromFile(fileName); });
+  } catch (const std::exception& e) {
+    if (!IsLockWaitTimeout(e) || !Handles.TableDest) throw;
+    throw Exception(TLookup::LockedText(platform::rtl::Trim(Handles.TableDest->DestTable())));
+  }
   // The program's own copy of the last run (recent.xlf in the settings folder) is no folder of
   // the user's.
   if (platform::rtl::ExtractFilePath(fileName) != GetAppDataDir())

@@ -11,6 +11,7 @@
 #include "platform/rtl/Exception.h"
 #include "ui/CreateTableDlg.h"
 #include "ui/FormHelpers.h"
+#include "ui/Lookup.h"
 
 #include <QAction>
 #include <QApplication>
@@ -68,6 +69,10 @@ QWidget* TDBObjectView::Owner() const {
   return Tree->window();
 }
 
+void TDBObjectView::Lookup(const std::function<void()>& work, const std::string& table) {
+  TLookup::Run(Owner(), Factory ? Factory->GetConnection() : nullptr, work, table);
+}
+
 QAction* TDBObjectView::NewItem(const QString& caption, const QString& hint) {
   auto* item = new QAction(caption, PopupMenu);
   item->setToolTip(hint);
@@ -83,12 +88,21 @@ void TDBObjectView::Bind(TDBObjectFactory* factory) {
 
   SchemaBox->clear();
   const bool schemas = Dictionary->SupportsSchema();
+  std::vector<std::string> schemaList;
+  std::string current, database;
+  Lookup([&] {
+    if (schemas) {
+      schemaList = Dictionary->GetSchemas();
+      current = Dictionary->GetDefaultSchema();
+    }
+    database = Dictionary->GetDatabaseName();
+  });
   SchemaLabel->setVisible(schemas);
   SchemaBox->setVisible(schemas);
   if (schemas) {
-    for (const std::string& s : Dictionary->GetSchemas())
+    for (const std::string& s : schemaList)
       SchemaBox->addItem(QString::fromStdString(s));
-    SchemaBox->setCurrentIndex(SchemaBox->findText(QString::fromStdString(Dictionary->GetDefaultSchema())));
+    SchemaBox->setCurrentIndex(SchemaBox->findText(QString::fromStdString(current)));
     SchemaBox->setEnabled(true);
     Dictionary->CurrentSchema = SchemaBox->currentText().toStdString();
   }
@@ -115,7 +129,7 @@ void TDBObjectView::Bind(TDBObjectFactory* factory) {
     });
   }
   Tree->clear();
-  auto* root = new QTreeWidgetItem(Tree, {QString::fromStdString(Dictionary->GetDatabaseName())});
+  auto* root = new QTreeWidgetItem(Tree, {QString::fromStdString(database)});
   root->setIcon(0, NodeIcon(imgDatabase));
   for (auto [text, image] : {std::pair{"Tables", int(imgTables)}, std::pair{"Views", int(imgViews)}}) {
     auto* node = new QTreeWidgetItem(root, {QString(text)});
@@ -153,7 +167,6 @@ QTreeWidgetItem* TDBObjectView::GroupNode(const char* text) const {
 
 void TDBObjectView::RefreshTree() {
   if (!Dictionary) return;
-  TBusyCursor busy;
   const std::string schema = SchemaBox->currentText().toStdString();
   struct TGroup {
     const char* Text;
@@ -161,8 +174,11 @@ void TDBObjectView::RefreshTree() {
     std::vector<std::string> Names;
   };
   // Both lists are read before the tree changes, so a failing query leaves the tree as it was.
-  TGroup groups[] = {{"Tables", imgTable, Dictionary->GetTables(schema)},
-                     {"Views", imgView, Dictionary->GetViews(schema)}};
+  TGroup groups[] = {{"Tables", imgTable, {}}, {"Views", imgView, {}}};
+  Lookup([&] {
+    groups[0].Names = Dictionary->GetTables(schema);
+    groups[1].Names = Dictionary->GetViews(schema);
+  });
   for (TGroup& g : groups) {
     QTreeWidgetItem* node = GroupNode(g.Text);
     if (!node) continue;
@@ -195,8 +211,12 @@ void TDBObjectView::SchemaChange(int index) {
   if (!Factory || index < 0) return;
   const std::string schema = SchemaBox->itemText(index).toStdString();
   if (QTreeWidgetItem* root = Tree->topLevelItem(0)) root->setText(0, QString::fromStdString(schema));
-  Factory->GetLogon()->SelectDatabase(schema);
-  RefreshTree();
+  try {
+    Lookup([&] { Factory->GetLogon()->SelectDatabase(schema); });
+    RefreshTree();
+  } catch (const EAbort&) {
+    return; // ended by the user (Escape): the tree stays as it was
+  }
   Dictionary->CurrentSchema = schema;
 }
 
@@ -205,7 +225,9 @@ void TDBObjectView::ReloadSchemas() {
   if (Dictionary->SupportsSchema()) {
     std::vector<std::string> schemas;
     try {
-      schemas = Dictionary->GetSchemas();
+      Lookup([&] { schemas = Dictionary->GetSchemas(); });
+    } catch (const EAbort&) {
+      return;
     } catch (const std::exception& e) {
       RethrowIfOutOfMemory(e);
       ShowMessage(e.what(), TPromptKind::Error);
@@ -221,6 +243,8 @@ void TDBObjectView::ReloadSchemas() {
   }
   try {
     RefreshTree();
+  } catch (const EAbort&) {
+    // Ended by the user (Escape): the tree stays as it was.
   } catch (const std::exception& e) {
     RethrowIfOutOfMemory(e);
     ShowMessage(e.what(), TPromptKind::Error);
@@ -239,7 +263,11 @@ void TDBObjectView::SelectionChange() {
 }
 
 void TDBObjectView::RefreshItemClick() {
-  RefreshTree();
+  try {
+    RefreshTree();
+  } catch (const EAbort&) {
+    // Ended by the user (Escape): the tree stays as it was.
+  }
 }
 
 void TDBObjectView::CreateTableItemClick() {
@@ -268,8 +296,10 @@ void TDBObjectView::DropTableItemClick() {
   request.DefaultButton = TPromptButton::Cancel;
   if (Prompter().Ask(request) != TPromptButton::Ok) return;
   try {
-    TBusyCursor busy;
-    SqlExecutor->ExecuteScript(Dictionary->GetDropTableSql(SelectedSchema(), name));
+    const std::string script = Dictionary->GetDropTableSql(SelectedSchema(), name);
+    Lookup([&] { SqlExecutor->ExecuteScript(script); }, name);
+  } catch (const EAbort&) {
+    return;
   } catch (const std::exception& e) {
     RethrowIfOutOfMemory(e);
     ShowMessage(e.what(), TPromptKind::Error);
@@ -287,14 +317,16 @@ void TDBObjectView::ViewStructItemClick() {
   std::unique_ptr<TTableInfo> info;
   std::unique_ptr<TTableCreator> creator;
   try {
-    TBusyCursor busy;
-    info = Dictionary->GetTableInfo(SelectedSchema(), name);
+    const std::string schema = SelectedSchema();
+    Lookup([&] { info = Dictionary->GetTableInfo(schema, name); }, name);
     creator = TDBObjectFactory::NewTableCreator(Factory->GetDBType());
     if (!creator)
       throw std::runtime_error("Table structures are not shown for " + Factory->GetDBType() + ".");
     StructDialog->SetTableCreator(creator.get());
     StructDialog->LoadSchemas(*Dictionary);
     StructDialog->LoadTableInfo(*info);
+  } catch (const EAbort&) {
+    return;
   } catch (const std::exception& e) {
     RethrowIfOutOfMemory(e);
     ShowMessage(e.what(), TPromptKind::Error);

@@ -70,4 +70,7 @@ private:
   QTreeWidgetItem* GroupNode(const char* text) const;
   QAction* NewItem(const QString& caption, const QString& hint);
   QWidget* Owner() const;
+  // Runs a look-up of the database for the tree (Lookup.h): the window repaints meanwhile and
+  // Escape ends it; Table names the table it reads or drops.
+  void Lookup(const std::function<void()>& work, const std::string& table = {});
 };

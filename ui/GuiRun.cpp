@@ -1,6 +1,9 @@
 #include "ui/GuiRun.h"
 
 #include "platform/rtl/Exception.h"
+#include "session/StopRequest.h"
+#include "session/StopSignal.h"
+#include "ui/BackgroundTask.h"
 #include "ui/CreateTableDlg.h"
 #include "ui/DBConvertFormManager.h"
 #include "ui/DialogFactory.h"
@@ -32,6 +35,8 @@ public:
   bool notify(QObject* receiver, QEvent* event) override {
     try {
       return QApplication::notify(receiver, event);
+    } catch (const EAbort&) {
+      // Work that the user ended (a look-up): nothing to report.
     } catch (const std::exception& e) {
       RethrowIfOutOfMemory(e);
       Report(e.what());
@@ -111,9 +116,20 @@ int RunGUI(int& argc, char** argv, const TGuiRunOptions& options) {
   // A run that only checks the start asks for nothing (no logon dialog).
   window.AutoStart = options.AutoStart && !quitAfterStart;
   window.show();
+  // SIGINT, SIGTERM and SIGHUP (a desktop logout, kill) make the window run's one stop request, as
+  // they do for the command line: running work stops at its next row and its log gets its end,
+  // then the window closes.
+  InstallStopSignals();
+  TStopRequest stop;
+  TStopRequest::TRegistration end =
+      stop.OnRequest([&window] { TBackgroundTask::Post([&window] { window.EndOnStopRequest(); }, &window); });
+  TStopSignalTarget stopSignals(stop);
   // In the background: the window never waits for the version service.
   window.DialogFactory->AutoCheckUpdate();
   if (quitAfterStart) QTimer::singleShot(0, &window, &QWidget::close);
   if (options.OnStarted) options.OnStarted();
-  return QApplication::exec();
+  const int code = QApplication::exec();
+  // Ended by a signal: the exit code says so, as a command-line run's does.
+  if (const int signal = PendingStopSignal()) return 128 + signal;
+  return code;
 }

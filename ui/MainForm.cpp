@@ -23,6 +23,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -311,15 +312,73 @@ void TMainForm::FormActivate() {
 
 void TMainForm::closeEvent(QCloseEvent* event) {
   // Objects that running work uses die with this window: ask the work to stop and stay open.
-  if (TRunningWork::AnyRunning()) {
+  if (TRunningWork::AnyStoppable()) {
     event->ignore();
     TRunningWork::RequestStop();
-    statusBar()->showMessage(
-        tr("A task is running; it was asked to stop. Close the window when it has ended."), 10000);
+    if (!Ending)
+      statusBar()->showMessage(
+          tr("A task is running; it was asked to stop. Close the window when it has ended."), 10000);
+    return;
+  }
+  // A dialog or a wizard is open, and its command waits in it: it closes first (as its Cancel
+  // closes it), then this window.
+  const std::vector<std::string> open = TRunningWork::OpenCommands();
+  if (!open.empty()) {
+    event->ignore();
+    if (!CloseAgreed && !Ending) {
+      TPromptRequest request;
+      request.Kind = TPromptKind::Confirmation;
+      request.Text = "\"" + open.back() +
+                     "\" is open. Close ends it (what was not saved in it is lost) and then " + kProductName +
+                     ".";
+      request.Buttons = {TPromptButton::Ok, TPromptButton::Cancel};
+      request.DefaultButton = TPromptButton::Cancel;
+      if (Prompter().Ask(request) != TPromptButton::Ok) return;
+    }
+    CloseWhenFree();
+    return;
+  }
+  if (EndTimer) EndTimer->stop();
+  // The tabs close with the window: rows changed and not posted, and SQL text not saved, are asked
+  // about first, as logging off asks. An end by a signal asks nothing: nobody may be there to
+  // answer (a desktop logout).
+  if (!Ending && !FormManager->ConfirmCloseAll()) {
+    CloseAgreed = false;
+    event->ignore();
     return;
   }
   FormManager->CloseAll();
   event->accept();
+}
+
+void TMainForm::CloseWhenFree() {
+  CloseAgreed = true;
+  if (!EndTimer) {
+    EndTimer = new QTimer(this);
+    EndTimer->setInterval(50);
+    connect(EndTimer, &QTimer::timeout, this, [this] { TryToEnd(); });
+  }
+  EndTimer->start();
+  TryToEnd();
+}
+
+void TMainForm::TryToEnd() {
+  // A stop was asked for: the work ends at its next row, and its page says so first.
+  if (TRunningWork::AnyStoppable()) return;
+  if (!TRunningWork::AnyRunning()) {
+    EndTimer->stop();
+    close();
+    return;
+  }
+  // Their commands return once they have closed.
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != this && w->isVisible() && qobject_cast<QDialog*>(w)) w->close();
+}
+
+void TMainForm::EndOnStopRequest() {
+  Ending = true;
+  TRunningWork::RequestStop();
+  CloseWhenFree();
 }
 
 void TMainForm::RunTask(const std::string& task) {

@@ -125,6 +125,10 @@ public:
   void actOpenLogFileExecute();
   void btnTaskListClick();
 
+  // The window run's stop request (SIGTERM, SIGINT, SIGHUP): running work is asked to stop as its
+  // Stop button does, open dialogs and wizards close, and the window closes once all has ended.
+  void EndOnStopRequest();
+
   // The configured scheduler program (conf.ini [App] SchedulerProgram); empty: none.
   static std::string SchedulerProgram();
 
@@ -138,6 +142,13 @@ private:
                      QStyle::StandardPixmap icon = QStyle::StandardPixmap(-1));
   // Runs a command unless the same command runs already (the event loop runs inside long work).
   void Guarded(const char* key, void (TMainForm::*handler)());
+  // Closes the open dialogs and wizards (as their Cancel does), and this window once their
+  // commands have returned.
+  void CloseWhenFree();
+  void TryToEnd();
+  QTimer* EndTimer = nullptr;
+  bool CloseAgreed = false; // the window closes without asking again
+  bool Ending = false;      // a stop request ends the window run
   void OpenWebPage(const std::string& settingName, const QString& what);
   void NotAvailable(const QString& what);
 };

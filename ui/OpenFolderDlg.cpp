@@ -5,6 +5,8 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FileUtils.h"
 #include "session/ConvertSession.h"
+#include "session/SourceSetOptions.h"
+#include "source/ExcelSourceOptions.h"
 #include "source/FileSourceOptions.h"
 #include "source/FolderChoiceOptions.h"
 #include "ui/FileNameEdit.h"
@@ -22,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <filesystem>
+#include <utility>
 
 namespace {
 
@@ -141,6 +144,8 @@ void TOpenFolderDlg::InitPage(const TPageEntry& entry) {
     throw Exception("TOpenFolderDlg: the session is no folder of files");
   ChoiceOptions = entry.FolderChoice;
   SourceOptions = entry.FileSource;
+  SourceSet = entry.SourceSet;
+  ExcelSource = entry.ExcelSource;
   edtDataFolder->Edit->setFocus(); // what a user fills first
   if (!entry.FromSession) return;
   edtDataFolder->SetFileName(ChoiceOptions->DataFolder);
@@ -161,13 +166,38 @@ void TOpenFolderDlg::SaveToSession() {
   ChoiceOptions->WithoutFileExt = chkWithoutExt->isChecked();
   ChoiceOptions->MoveFiles = chkMoveFiles->isChecked();
   ChoiceOptions->MoveToFolder = edtMoveToFolder->FileName();
+  std::string unread;
   {
     TBusyCursor busy;
     ChoiceOptions->AfterLoad();
+    SourceOptions->FileNameAsColumn = ChoiceOptions->FileNameAsColumn;
+    SourceOptions->WithoutFileExt = ChoiceOptions->WithoutFileExt;
+    // The next page shows the first file that can be read, whose sheets then apply to all.
+    if (SourceSet) {
+      // Which file can be read does not hang on a sheet chosen on the next page before (and Back):
+      // that page lists the sheets of the file found here.
+      struct TSheetAside {
+        TExcelSourceOptions* Options;
+        std::string Sheet, Written;
+        explicit TSheetAside(TExcelSourceOptions* options) : Options(options) {
+          if (!Options) return;
+          Sheet = std::exchange(Options->Sheet, "");
+          Written = std::exchange(Options->SheetAsWritten, "");
+        }
+        ~TSheetAside() {
+          if (!Options) return;
+          Options->Sheet = Sheet;
+          Options->SheetAsWritten = Written;
+        }
+      } aside(ExcelSource);
+      unread = SourceSet->OpenFirstItem();
+    } else {
+      SourceOptions->SetSourceFile(ChoiceOptions->GetCurrentItem());
+    }
   }
-  SourceOptions->SetSourceFile(ChoiceOptions->GetCurrentItem());
-  SourceOptions->FileNameAsColumn = ChoiceOptions->FileNameAsColumn;
-  SourceOptions->WithoutFileExt = ChoiceOptions->WithoutFileExt;
+  if (!unread.empty())
+    ShowMessage(unread + "\n\nThe sheets are those of " + SourceOptions->SourceFile +
+                ". The run counts the file that cannot be read as failed and imports the others.");
 }
 
 bool TOpenFolderDlg::ScannedAsShown() const {

@@ -14,9 +14,11 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QTimer;
+class TExcelSourceOptions;
 class TFileNameEdit;
 class TFileSourceOptions;
 class TFolderChoiceOptions;
+class TNItemSourceSetOptions;
 
 class TOpenFolderDlg : public TWizardDlg {
   Q_OBJECT
@@ -39,6 +41,8 @@ public:
   TFolderScanner Scanner;
   TFolderChoiceOptions* ChoiceOptions = nullptr; // the session's, from the page's entry
   TFileSourceOptions* SourceOptions = nullptr;   // the session's, from the page's entry
+  TNItemSourceSetOptions* SourceSet = nullptr;   // the session's set, from the page's entry
+  TExcelSourceOptions* ExcelSource = nullptr;    // the same source options, when of workbooks
 
   void SetFilterList(const std::vector<std::string>& filters);
 

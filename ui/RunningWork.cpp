@@ -58,6 +58,19 @@ bool TRunningWork::AnyRunning() {
   return false;
 }
 
+bool TRunningWork::AnyStoppable() {
+  for (const TEntry& e : Entries())
+    if (e.Active && e.OnStop) return true;
+  return false;
+}
+
+std::vector<std::string> TRunningWork::OpenCommands() {
+  std::vector<std::string> keys;
+  for (const TEntry& e : Entries())
+    if (e.Active && !e.OnStop) keys.push_back(e.Key);
+  return keys;
+}
+
 std::vector<std::string> TRunningWork::Running() {
   std::vector<std::string> keys;
   for (const TEntry& e : Entries())

@@ -35,6 +35,12 @@ public:
                   std::function<void()> onStop = {});
   static bool IsRunning(const std::string& key);
   static bool AnyRunning();
+  // Whether running work has a stop of its own (an import, a download, a statement, a look-up):
+  // work that a stop request ends, rather than the closing of a window.
+  static bool AnyStoppable();
+  // The keys of the running work without a stop of its own (a command that waits in its dialog
+  // or wizard), the oldest first.
+  static std::vector<std::string> OpenCommands();
   // The keys of the running work, the oldest first.
   static std::vector<std::string> Running();
   // Asks every running work that can be stopped to stop; true when one could.

@@ -7,6 +7,7 @@
 #include "database/DBTableStruct.h"
 #include "database/DestTableOptions.h"
 #include "database/TableDestOptions.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
 #include "session/ConvertSession.h"
 #include "session/LoadType.h"
@@ -15,6 +16,7 @@
 #include "ui/FieldsMapper.h"
 #include "ui/FileNameEdit.h"
 #include "ui/FormHelpers.h"
+#include "ui/Lookup.h"
 #include "ui/SchemaChange.h"
 
 #include <QButtonGroup>
@@ -191,9 +193,15 @@ void TSetTableDlg::SelectText(QComboBox* box, const std::string& text) {
 void TSetTableDlg::FillSchemas() {
   cbbDestSchema->clear();
   if (!Dictionary) return;
-  for (const std::string& s : Dictionary->GetSchemas())
+  std::vector<std::string> schemas;
+  std::string current;
+  Lookup([&] {
+    schemas = Dictionary->GetSchemas();
+    current = Dictionary->GetDefaultSchema();
+  });
+  for (const std::string& s : schemas)
     cbbDestSchema->addItem(QString::fromStdString(s));
-  SelectSchema(Dictionary->GetDefaultSchema());
+  SelectSchema(current);
 }
 
 void TSetTableDlg::SelectSchema(const std::string& name) {
@@ -204,16 +212,50 @@ void TSetTableDlg::SelectSchema(const std::string& name) {
 }
 
 void TSetTableDlg::FillTables() {
+  std::vector<std::string> tables;
+  if (Dictionary) {
+    const std::string schema = cbbDestSchema->currentText().toStdString();
+    Lookup([&] { tables = Dictionary->GetTables(schema); });
+  }
   Filling = true;
   cbbDestTable->clear();
-  if (Dictionary)
-    for (const std::string& t : Dictionary->GetTables(cbbDestSchema->currentText().toStdString()))
-      cbbDestTable->addItem(QString::fromStdString(t));
+  for (const std::string& t : tables)
+    cbbDestTable->addItem(QString::fromStdString(t));
   cbbDestTable->setCurrentIndex(-1);
   Filling = false;
 }
 
+void TSetTableDlg::Lookup(const std::function<void()>& work, const std::string& table) {
+  TLookup::Run(this, DestConnection, work, table, btnCancel);
+}
+
+std::vector<std::string> TSetTableDlg::ReadTable() {
+  UnreadTable.clear();
+  std::vector<std::string> keys;
+  try {
+    Lookup(
+        [&] {
+          DestOptions->ReloadTableStruct();
+          if (!CurrentTable.empty() && Dictionary)
+            keys = Dictionary->GetUniqueKeyColumns(CurrentSchema, CurrentTable);
+        },
+        CurrentTable);
+  } catch (const EAbort&) {
+    throw;
+  } catch (const std::exception& e) {
+    RethrowIfOutOfMemory(e);
+    // Nothing of the table is known: its fields are not offered, and Next tries again.
+    UnreadTable = CurrentTable;
+    SetTableFields({});
+    FillUpdateKeys({});
+    AutoMapGrid();
+    throw;
+  }
+  return keys;
+}
+
 void TSetTableDlg::InitPage(const TPageEntry& entry) {
+  DestConnection = entry.DestConnection;
   // The target's schemas and tables, listed once for the logon's dictionary.
   if (entry.Dictionary != Dictionary) UseDictionary(entry.Dictionary);
   btnNewTable->setVisible(static_cast<bool>(CreateTableHook()));
@@ -239,10 +281,11 @@ void TSetTableDlg::InitPage(const TPageEntry& entry) {
     edtSqlFile->SetFileName(DestOptions->SaveToSqlFile());
     SelectText(cbbEncoding, DestOptions->SqlToSqlEncoding());
     if (cbbEncoding->currentIndex() < 0) cbbEncoding->setCurrentIndex(0);
-    TableChangedFromSession();
+    // A table that cannot be read is said over the page, which stays.
+    Guard([this] { TableChangedFromSession(); });
     SelectText(cbbUpdateKey, DestOptions->UpdateKey());
   } else {
-    GuessTable();
+    Guard([this] { GuessTable(); });
   }
 }
 
@@ -263,25 +306,19 @@ void TSetTableDlg::TableChanged() {
   TakeShownTable();
   // The fields of the newly chosen table, not a map made for the table before.
   DestOptions->ClearItemInfos();
-  {
-    TBusyCursor busy;
-    DestOptions->ReloadTableStruct();
-  }
+  const std::vector<std::string> keys = ReadTable();
   SetTableFields(DestOptions->NewFieldList());
-  FillUpdateKeys();
+  FillUpdateKeys(keys);
   AutoMapGrid();
 }
 
 void TSetTableDlg::TableChangedFromSession() {
   TakeShownTable();
-  {
-    TBusyCursor busy;
-    DestOptions->ReloadTableStruct();
-  }
+  const std::vector<std::string> keys = ReadTable();
   // Every field of the table, also those that the session does not map.
   SetTableFields(DestOptions->TableStruct->AllFieldNames.empty() ? DestOptions->NewFieldList()
                                                                  : DestOptions->TableStruct->AllFieldNames);
-  FillUpdateKeys();
+  FillUpdateKeys(keys);
   QStringList fields;
   for (const std::string& f : TableFields)
     fields << QString::fromStdString(f);
@@ -295,11 +332,10 @@ void TSetTableDlg::TableChangedFromSession() {
   }
 }
 
-void TSetTableDlg::FillUpdateKeys() {
+void TSetTableDlg::FillUpdateKeys(std::vector<std::string> keys) {
   cbbUpdateKey->clear();
   cbbUpdateKey->setCurrentIndex(-1);
   if (CurrentTable.empty() || !Dictionary) return;
-  std::vector<std::string> keys = Dictionary->GetUniqueKeyColumns(CurrentSchema, CurrentTable);
   for (const std::string& f : TableFields)
     if (IndexOf(keys, f) < 0) keys.push_back(f);
   for (const std::string& k : keys)
@@ -426,6 +462,11 @@ bool TSetTableDlg::CheckInputs() {
     return false;
   };
   if (Trim(cbbDestTable->currentText().toStdString()).empty()) return fail("select table name", cbbDestTable);
+  // The fields of the shown table could not be read (another session held it locked): Next
+  // tries again.
+  if (!UnreadTable.empty() && UnreadTable == cbbDestTable->currentText().toStdString() &&
+      !Guard([this] { TableChanged(); }))
+    return false;
   const std::optional<TLoadType> loadType = ShownLoadType();
   if (!loadType) return fail("select load type", cbbLoadType);
   if (UsesUpdateKey(*loadType) && cbbUpdateKey->currentText().isEmpty())
@@ -443,17 +484,29 @@ void TSetTableDlg::SaveToSession() {
   SourceOptions->MapColumns = true;
   SourceOptions->ClearSelectedColumns();
   DestOptions->ClearItemInfos();
-  // The table's own field list, not the map that the last save narrowed it to.
-  DestOptions->ReloadTableStruct();
+  struct TMapped {
+    int Row;
+    std::string Source;
+    TDestItemInfo Info;
+  };
+  std::vector<TMapped> mapped;
   for (int r = 0; r < grdFieldMap->rowCount(); ++r) {
     if (grdFieldMap->Cell(r, colInclude) != "1") continue;
-    SourceOptions->AddSelectedColumn(r, grdFieldMap->Cell(r, colSource));
-    TDestItemInfo info;
-    info.Name = grdFieldMap->Cell(r, colField);
-    info.DateFormat = grdFieldMap->Cell(r, colDateFormat);
-    info.NullIf = grdFieldMap->Cell(r, colNullIf);
-    DestOptions->AddItemInfo(info);
+    TMapped m{r, grdFieldMap->Cell(r, colSource), {}};
+    m.Info.Name = grdFieldMap->Cell(r, colField);
+    m.Info.DateFormat = grdFieldMap->Cell(r, colDateFormat);
+    m.Info.NullIf = grdFieldMap->Cell(r, colNullIf);
+    mapped.push_back(std::move(m));
   }
-  TBusyCursor busy;
-  DestOptions->ReloadTableStruct();
+  Lookup(
+      [&] {
+        // The table's own field list, not the map that the last save narrowed it to.
+        DestOptions->ReloadTableStruct();
+        for (const TMapped& m : mapped) {
+          SourceOptions->AddSelectedColumn(m.Row, m.Source);
+          DestOptions->AddItemInfo(m.Info);
+        }
+        DestOptions->ReloadTableStruct();
+      },
+      Trim(DestOptions->DestTable()));
 }

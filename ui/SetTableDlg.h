@@ -21,6 +21,7 @@ class TFileNameEdit;
 class TMapGrid;
 class TSourceOptions;
 class TTableDestOptions;
+class TUniConnection;
 
 class TSetTableDlg : public TWizardDlg {
   Q_OBJECT
@@ -75,7 +76,8 @@ public:
   // without regard to case; -1 when none.
   int FindTable(const std::vector<std::string>& names) const;
   void AutoMapGrid();
-  void FillUpdateKeys();
+  // The unique-key columns first, then the other fields of the table.
+  void FillUpdateKeys(std::vector<std::string> keys);
   void btnRefreshTablesClick();
   void btnNewTableClick();
   void cbbLoadTypeChange();
@@ -91,6 +93,15 @@ protected:
   bool Check() override { return CheckInputs(); }
 
 private:
+  // Runs a look-up of the target database for the page (Lookup.h): the window repaints, Cancel
+  // ends it; Table names the table it reads.
+  void Lookup(const std::function<void()>& work, const std::string& table = {});
+  // Reads the fields of the target's table and its unique-key columns; on a failure the page
+  // offers no field of it.
+  std::vector<std::string> ReadTable();
+  TUniConnection* DestConnection = nullptr; // the target's, from the page's entry
+  // The table whose fields could not be read (another session held it locked).
+  std::string UnreadTable;
   // The schema and table the boxes show become the target's.
   void TakeShownTable();
   void SetTableFields(std::vector<std::string> fields);

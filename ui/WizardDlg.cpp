@@ -63,6 +63,9 @@ bool TWizardDlg::Guard(const std::function<void()>& work) {
   try {
     work();
     return true;
+  } catch (const EAbort&) {
+    // A look-up that the user ended (Cancel, closing the page): nothing to say.
+    return false;
   } catch (const std::exception& e) {
     RethrowIfOutOfMemory(e);
     // A busy cursor left by the work must not stay over the message.

@@ -82,6 +82,18 @@ inline bool IsStatementEndedCode(int Code) {
   return Code == 1317; // query execution was interrupted
 }
 
+// Whether a provider error number says that a statement gave up waiting for a lock that
+// another session holds (a table's, a row's) after the connection's lock wait timeout.
+inline bool IsLockWaitTimeoutCode(int Code) {
+  return Code == 1205; // lock wait timeout exceeded
+}
+
+// Whether an error raised by a statement means that it gave up waiting for a lock.
+inline bool IsLockWaitTimeout(const std::exception& E) {
+  const auto* D = dynamic_cast<const EDatabaseError*>(&E);
+  return D && IsLockWaitTimeoutCode(D->ErrorCode);
+}
+
 // Whether an error raised by a statement means that the statement was ended from outside.
 inline bool IsStatementEnded(const std::exception& E) {
   const auto* D = dynamic_cast<const EDatabaseError*>(&E);
@@ -93,4 +105,19 @@ inline bool IsConnectionLost(const std::exception& E) {
   if (dynamic_cast<const EConnectionLost*>(&E)) return true;
   const auto* D = dynamic_cast<const EDatabaseError*>(&E);
   return D && IsConnectionLostCode(D->ErrorCode);
+}
+
+// The server's message without the piece of the statement that a syntax error quotes ("... near
+// 'identified by ...' at line 1"): a script's text may hold passwords and never reaches a log. The
+// rest of the message stays as the server wrote it.
+inline std::string WithoutQuotedStatement(const std::string& Message) {
+  static const std::string Near = " near '";
+  static const std::string AtLine = "' at line ";
+  const size_t From = Message.find(Near);
+  if (From == std::string::npos) return Message;
+  // The quoted piece may hold quotes of its own: it ends where the server's own words go on.
+  const size_t To = Message.rfind(AtLine);
+  const std::string Rest =
+      To == std::string::npos || To < From + Near.size() - 1 ? std::string() : Message.substr(To + 1);
+  return Message.substr(0, From) + " near (the statement's text is not logged)" + Rest;
 }

@@ -174,9 +174,10 @@ void TsSpreadBIFF2Reader::WriteNumberOrDate2(TCell* cell, uint32_t xf, double va
   double dateTime;
   // BIFF2 knows no text format for numbers: a number stays a number. An integer in a date
   // format is a date, as Excel shows it.
-  if (IsDateTime(value, kind, formatString, dateTime))
+  if (IsDateTime(value, kind, formatString, dateTime)) {
     FWorksheet->WriteDateTime(cell, dateTime);
-  else
+    if (kind != nfTimeInterval && IsExcelLeapDay(value, DateMode)) cell->Flags |= cfExcelLeapDay;
+  } else
     FWorksheet->WriteNumber(cell, value);
 }
 

@@ -10,6 +10,7 @@
 #include "spreadsheet/NumFormatParams.h"
 #include "spreadsheet/PageLayout.h"
 #include "spreadsheet/PaperSize.h"
+#include "spreadsheet/ReadObserver.h"
 #include "spreadsheet/Workbook.h"
 #include "spreadsheet/Worksheet.h"
 #include "spreadsheet/biff/ExcelFormats.h"
@@ -195,6 +196,7 @@ void TsSpreadBIFFReader::ReadSubstream(bool globals) {
   TBIFFRecord rec;
   int depth = 0;
   while (NextRecord(rec)) {
+    TsCheckStillWanted(Book->ReadObserver);
     if (rec.Id == biff::BOF) {
       if (globals && depth == 1) {
         // The globals hold no substream: a BOF here is the first sheet's, and the globals lack
@@ -621,7 +623,7 @@ void TsSpreadBIFFReader::WriteNumberCell(TCell* cell, uint32_t xfIndex, double v
   switch (xf.Kind) {
   case 1:
     if (IsExcelDateSerial(value, DateMode))
-      FWorksheet->WriteDateTime(cell, ConvertExcelDateToDateTime(value, DateMode, xf.ShowsDate));
+      WriteExcelDate(*FWorksheet, cell, value, DateMode, xf.ShowsDate);
     else
       FWorksheet->WriteNumber(cell, value);
     break;
@@ -745,9 +747,10 @@ void TsSpreadBIFFReader::ReadFormula(TBIFFRecord& rec) {
     number.Body = result;
     double value = number.F64();
     const XfCache& info = XfInfo(xf);
-    if ((info.Kind == 1 || info.Kind == 2) && IsExcelDateSerial(value, info.Kind == 1 ? DateMode : 0))
-      FWorksheet->WriteDateTime(
-          cell, info.Kind == 1 ? ConvertExcelDateToDateTime(value, DateMode, info.ShowsDate) : value);
+    if (info.Kind == 1 && IsExcelDateSerial(value, DateMode))
+      WriteExcelDate(*FWorksheet, cell, value, DateMode, info.ShowsDate);
+    else if (info.Kind == 2 && IsExcelDateSerial(value, 0))
+      FWorksheet->WriteDateTime(cell, value);
     else
       FWorksheet->WriteNumber(cell, value);
   }

@@ -3,7 +3,9 @@
 #include <string>
 
 #include "spreadsheet/NumFormatRender.h"
+#include "spreadsheet/SpreadTypes.h"
 #include "spreadsheet/SpreadsheetError.h"
+#include "spreadsheet/Worksheet.h"
 
 double ConvertExcelDateTimeToDateTime(double serial, int32_t dateMode) {
   if (dateMode != 0 && dateMode != 1)
@@ -23,6 +25,11 @@ double ConvertExcelDateTimeToDateTime(double serial, int32_t dateMode) {
 double ConvertExcelDateToDateTime(double serial, int32_t dateMode, bool showsDate) {
   if (showsDate && dateMode == 1 && serial >= 0 && serial < 1) return serial + 1462;
   return ConvertExcelDateTimeToDateTime(serial, dateMode);
+}
+
+void WriteExcelDate(TsWorksheet& sheet, TCell* cell, double serial, int32_t dateMode, bool showsDate) {
+  sheet.WriteDateTime(cell, ConvertExcelDateToDateTime(serial, dateMode, showsDate));
+  if (cell && IsExcelLeapDay(serial, dateMode)) cell->Flags |= cfExcelLeapDay;
 }
 
 void AddBuiltinBiffFormats(platform::rtl::StringList& list, const TFormatSettings& fs, int lastIndex) {

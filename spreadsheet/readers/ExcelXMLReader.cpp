@@ -18,7 +18,9 @@
 #include "spreadsheet/NumFormatRender.h"
 #include "spreadsheet/PageLayout.h"
 #include "spreadsheet/PaperSize.h"
+#include "spreadsheet/ReadObserver.h"
 #include "spreadsheet/SpreadFormatRegistry.h"
+#include "spreadsheet/SpreadNumUtils.h"
 #include "spreadsheet/SpreadRecords.h"
 #include "spreadsheet/SpreadUtils.h"
 #include "spreadsheet/Workbook.h"
@@ -312,7 +314,7 @@ bool TsSpreadExcelXMLReader::ReadPass(TStream& stream, platform::xml::Document& 
   platform::xml::ParseOptions options;
   options.streamContainers = {"Table", "ss:Table"};
   platform::xml::Parser parser(options, &streamer);
-  FeedXML(parser, stream);
+  FeedXML(parser, stream, Book()->ReadObserver);
   doc = parser.Finish();
   if (streamer.domNeeded) return false;
   if (streamer.stylesNeeded) {
@@ -332,7 +334,7 @@ void TsSpreadExcelXMLReader::ReadFromStream(TStream& stream, const std::string&,
     FWalk = TWalk{};
     FStrayText.clear();
     stream.SetPosition(0);
-    ReadXMLStream(doc, stream);
+    ReadXMLStream(doc, stream, Book()->ReadObserver);
   }
   const Node* root = doc.DocumentElement();
   if (!root) return;
@@ -518,6 +520,7 @@ void TsSpreadExcelXMLReader::ReadTable(const Node* table, TsWorksheet* sheet) {
 // counter and its cells.
 void TsSpreadExcelXMLReader::ReadTableItem(const Node* e, TTableState& t) {
   TsWorkbook* book = Book();
+  TsCheckStillWanted(book->ReadObserver);
   TsWorksheet* sheet = t.Sheet;
   const uint32_t maxRow = FLimitations.MaxRowCount, maxCol = FLimitations.MaxColCount;
   uint64_t& row = t.Row;
@@ -652,7 +655,9 @@ void TsSpreadExcelXMLReader::ReadCell(const Node* node, TsWorksheet* sheet, uint
           if (type == "String") {
             sheet->WriteText(cell, value);
           } else if (type == "Number") {
-            sheet->WriteNumber(cell, StrToFloat(value, FPointSettings));
+            double number = 0;
+            if (!TryNonFiniteNumber(value, number)) number = StrToFloat(value, FPointSettings);
+            sheet->WriteNumber(cell, number);
           } else if (type == "DateTime") {
             sheet->WriteDateTime(cell, ConvertDateTime(value));
           } else if (type == "Boolean") {

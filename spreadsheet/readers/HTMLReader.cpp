@@ -12,6 +12,7 @@
 #include "spreadsheet/CellReference.h"
 #include "spreadsheet/HTMLAnalyzer.h"
 #include "spreadsheet/NumRecognition.h"
+#include "spreadsheet/ReadObserver.h"
 #include "spreadsheet/SpreadFormatRegistry.h"
 #include "spreadsheet/SpreadUtils.h"
 #include "spreadsheet/Workbook.h"
@@ -139,9 +140,33 @@ TsHTMLReader::TsHTMLReader(TsBasicWorkbook* workbook) : TsCustomSpreadReader(wor
 
 TsHTMLReader::~TsHTMLReader() = default;
 
-void TsHTMLReader::ReadFromStream(TStream& stream, const std::string& password, TsStreamParams params) {
-  TsCustomSpreadReader::ReadFromStream(stream, password, params);
+void TsHTMLReader::ReadFromStream(TStream& stream, const std::string&, TsStreamParams) {
   auto* book = static_cast<TsWorkbook*>(FWorkbook);
+  // A file is read into memory whole already: its bytes are taken as they are.
+  TMemoryStream copy;
+  const auto* memory = dynamic_cast<const TMemoryStream*>(&stream);
+  if (!memory) {
+    stream.SetPosition(0);
+    copy.CopyFrom(stream, stream.GetSize());
+    memory = &copy;
+  }
+  // The text as ReadFromStrings joins a file's lines (each line break CR LF, none after the last
+  // line), made in one pass that a stop ends rather than through a list of every line.
+  const std::string& raw = memory->Bytes();
+  std::string text;
+  text.reserve(raw.size() + raw.size() / 16);
+  size_t start = 0;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if ((i & 0xFFFFF) == 0) TsCheckStillWanted(book->ReadObserver);
+    if (raw[i] != '\r' && raw[i] != '\n') continue;
+    text.append(raw, start, i - start);
+    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+    start = i + 1;
+    if (start < raw.size()) text += "\r\n";
+  }
+  text.append(raw, start, std::string::npos);
+  THTMLTableParser parser(this, std::move(text));
+  parser.Exec();
   if (book->GetWorksheetCount() == 0) {
     book->AddErrorMsg("Requested table not found, or no tables in html file");
     book->AddWorksheet("Dummy");
@@ -192,6 +217,7 @@ void TsHTMLReader::PopAndRestore() {
 
 void TsHTMLReader::TagFound(const std::string& upper, const std::string& actual) {
   auto* book = static_cast<TsWorkbook*>(FWorkbook);
+  TsCheckStillWanted(book->ReadObserver);
   if (upper.size() > 1 && upper[1] == '/') {
     if (upper == "</TABLE>" && FTableDepth > 0) --FTableDepth;
     EndTagFound(upper);

@@ -19,6 +19,7 @@
 #include "spreadsheet/CellValueError.h"
 #include "spreadsheet/ReadObserver.h"
 #include "spreadsheet/SpreadFormatRegistry.h"
+#include "spreadsheet/SpreadNumUtils.h"
 #include "spreadsheet/SpreadRecords.h"
 #include "spreadsheet/SpreadUtils.h"
 #include "spreadsheet/Workbook.h"
@@ -489,6 +490,8 @@ void TsSpreadOpenDocReader::ReadRow(const Node* row, bool bodyRow) {
   if (TsReadObserver* observer = book->ReadObserver; observer && r <= RowLimit())
     for (uint64_t i = 0; i <= repeatedValues; ++i)
       observer->RowRead(*sheet, static_cast<uint32_t>(r + i), static_cast<uint32_t>(r + i));
+  else
+    TsCheckStillWanted(book->ReadObserver); // rows past the limit are still gone through
 
   // 6.
   FRow = SaturatedAdd(r, m);
@@ -548,7 +551,8 @@ uint64_t TsSpreadOpenDocReader::ReadCell(const Node* node, uint64_t r, uint64_t 
 namespace {
 
 double ParseValue(std::string_view text, const TFormatSettings& fs) {
-  if (platform::rtl::SameText(text, "1.#inf")) return std::numeric_limits<double>::infinity();
+  double value = 0;
+  if (TryNonFiniteNumber(text, value)) return value;
   return StrToFloat(text, fs);
 }
 
@@ -1053,7 +1057,8 @@ void TsSpreadOpenDocReader::ReadPackage(platform::zip::Archive& archive, bool qu
           options, handler, [&](char* to, size_t size) { return pieces.Read(to, size); }, true);
     } else {
       platform::xml::Parser parser(options, &handler);
-      FeedXML(parser, *entry, size_t(1) << 18); // larger pieces measured faster for this part
+      // Larger pieces measured faster for this part.
+      FeedXML(parser, *entry, size_t(1) << 18, Book()->ReadObserver);
       doc = parser.Finish();
     }
     released.reset();

@@ -68,7 +68,7 @@ bool TsSpreadOOXMLReader::ReadPart(std::string_view name, platform::xml::Documen
   auto entry = FArchive->Open(name);
   if (!entry) return false;
   platform::xml::Parser parser;
-  FeedXML(parser, *entry);
+  FeedXML(parser, *entry, 65536, Book()->ReadObserver);
   doc = parser.Finish();
   return true;
 }

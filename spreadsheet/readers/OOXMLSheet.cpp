@@ -1256,7 +1256,7 @@ void TsSpreadOOXMLReader::StoreCell(const CellAttributes& a, std::string_view va
     }
     int kind = xf ? xf->Kind : 0;
     if (kind == 1)
-      FWorksheet->WriteDateTime(cell, ConvertExcelDateToDateTime(number, FDateMode, xf->ShowsDate));
+      WriteExcelDate(*FWorksheet, cell, number, FDateMode, xf->ShowsDate);
     else if (kind == 2)
       FWorksheet->WriteDateTime(cell, number);
     else if (kind == 3)

@@ -3,25 +3,33 @@
 #include "platform/rtl/Stream.h"
 #include "platform/xml/Parser.h"
 #include "platform/zip/Archive.h"
+#include "spreadsheet/ReadObserver.h"
 
-void FeedXML(platform::xml::Parser& parser, TStream& stream) {
+void FeedXML(platform::xml::Parser& parser, TStream& stream, TsReadObserver* observer) {
   char buffer[65536];
   for (;;) {
+    TsCheckStillWanted(observer);
     int64_t n = stream.Read(buffer, sizeof buffer);
     if (n <= 0) break;
     parser.Feed(std::string_view(buffer, static_cast<size_t>(n)));
   }
 }
 
-void FeedXML(platform::xml::Parser& parser, platform::zip::EntryReader& entry, std::size_t pieceSize) {
+void FeedXML(platform::xml::Parser& parser, platform::zip::EntryReader& entry, std::size_t pieceSize,
+             TsReadObserver* observer) {
   std::string piece(pieceSize, '\0');
-  while (std::size_t n = entry.Read(piece.data(), piece.size()))
+  for (;;) {
+    TsCheckStillWanted(observer);
+    const std::size_t n = entry.Read(piece.data(), piece.size());
+    if (n == 0) break;
     parser.Feed(std::string_view(piece.data(), n));
+  }
 }
 
-void TsSpreadXMLReader::ReadXMLStream(platform::xml::Document& doc, TStream& stream) {
+void TsSpreadXMLReader::ReadXMLStream(platform::xml::Document& doc, TStream& stream,
+                                      TsReadObserver* observer) {
   platform::xml::Parser parser;
-  FeedXML(parser, stream);
+  FeedXML(parser, stream, observer);
   doc = parser.Finish();
 }
 

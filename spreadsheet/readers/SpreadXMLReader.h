@@ -17,10 +17,14 @@ namespace platform::zip {
 class EntryReader;
 }
 
+class TsReadObserver;
+
 // Feed a parser everything left in a stream, or in a package entry, one piece at a time, so
-// that the text is never held whole.
-void FeedXML(platform::xml::Parser& parser, TStream& stream);
-void FeedXML(platform::xml::Parser& parser, platform::zip::EntryReader& entry, std::size_t pieceSize = 65536);
+// that the text is never held whole. An observer is asked before each piece whether the read is
+// still wanted (TsReadObserver::StillWanted).
+void FeedXML(platform::xml::Parser& parser, TStream& stream, TsReadObserver* observer = nullptr);
+void FeedXML(platform::xml::Parser& parser, platform::zip::EntryReader& entry, std::size_t pieceSize = 65536,
+             TsReadObserver* observer = nullptr);
 
 class TsSpreadXMLReader : public TsCustomSpreadReader {
 public:
@@ -30,7 +34,8 @@ public:
   platform::zip::ZipLimits PackageLimits;
   // Parses the stream from its current position to its end into a new document, white space
   // kept. Text that is not well-formed raises platform::xml::EXmlError.
-  static void ReadXMLStream(platform::xml::Document& doc, TStream& stream);
+  static void ReadXMLStream(platform::xml::Document& doc, TStream& stream,
+                            TsReadObserver* observer = nullptr);
 };
 
 // Code of a protection hash algorithm name: 2 MD2, 3 MD4, 4 MD5, 5 RIPEMD-128, 6 RIPEMD-160,

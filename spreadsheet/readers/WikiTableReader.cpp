@@ -2,6 +2,7 @@
 
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/StringList.h"
+#include "spreadsheet/ReadObserver.h"
 #include "spreadsheet/SpreadFormatRegistry.h"
 #include "spreadsheet/SpreadUtils.h"
 #include "spreadsheet/Workbook.h"
@@ -90,6 +91,7 @@ void TsWikiTableReader::ReadFromStrings_Pipes(const platform::rtl::StringList& l
   FWorksheet = book->AddWorksheet("Table", true);
   TWikiTableTokenizer tokenizer(FWorkbook);
   for (int i = 0; i < lines.Count(); ++i) {
+    TsCheckStillWanted(book->ReadObserver);
     tokenizer.TokenizeString(lines[i]);
     for (int j = 0; j < tokenizer.Count(); ++j) {
       const TWikiTableToken& token = tokenizer.Token(j);

@@ -689,8 +689,10 @@ TEST_F(LongRun, ReplaceStoppedBeforeItsFirstRowLeavesTheTable) {
     ASSERT_GT(R.Pid, 0);
     bool Waiting = false;
     for (int I = 0; I < 3000 && !Waiting; ++I) {
+      // Its own statement: tests that run meanwhile lock tables of their own.
       Waiting = !Select(*Conn, "select id from information_schema.processlist where state like "
-                               "'%metadata lock%'")
+                               "'%metadata lock%' and info like '%" +
+                                   Table + "%'")
                      .empty();
       if (!Waiting) ::usleep(10000);
     }
@@ -1060,8 +1062,9 @@ TEST_F(LongRun, SqlFileThatCannotBeWrittenLeavesThePreviousOne) {
 }
 
 // A direct load whose bad-row file cannot be written to its end (the file size limit stands in for
-// a full disk) fails, and still ends with its accounting: the rows the table holds as stored, the
-// rows that failed, adding up to the rows read, and the run's total.
+// a full disk) goes on to its last row, and ends with its accounting: the rows the table holds as
+// stored, the rows that failed (those the file lacks named as such), adding up to the rows read,
+// and the run's total.
 TEST_F(CmdLineRun, ALoadEndingOnAFullDiskStillGivesItsAccounting) {
   Create("id INT PRIMARY KEY, name VARCHAR(5)");
   {
@@ -1080,8 +1083,8 @@ TEST_F(CmdLineRun, ALoadEndingOnAFullDiskStillGivesItsAccounting) {
   EXPECT_TRUE(Has(L, "File too large")) << L;
   const int Stored = std::stoi(Select(*Conn, "select count(*) from `" + Table + "`").front());
   const std::vector<long> Counts = CountsOf(L);
-  EXPECT_GT(Counts[0], 0) << L;
-  EXPECT_LT(Counts[0], 20000) << L;
+  EXPECT_EQ(Counts[0], 20000) << L;
+  EXPECT_TRUE(Has(L, "Warning: the bad-row file could not be written (Cannot write file")) << L;
   EXPECT_EQ(Counts[1], Stored) << L;
   EXPECT_EQ(Counts[0], Counts[1] + Counts[2]) << L;
   EXPECT_TRUE(Has(L, "Total Convert Records: " + std::to_string(Stored) + "\n")) << L;
@@ -1661,4 +1664,311 @@ TEST_F(LongRun, SigtermEndsASqlScriptWaitingOnALockedTable) {
   EXPECT_EQ(LastLine(L), "Stopped by SIGTERM.") << L;
   for (const char* Never : {"interrupted", "[error]"})
     EXPECT_FALSE(Has(L, Never)) << Never << "\n" << L;
+}
+
+// A script run (sql=) stopped by SIGTERM while its statement runs (an UPDATE that takes its time
+// over every row): the statement is ended at once, the next one is not run, and the log says
+// that the statement was stopped while it ran and what that leaves behind: a MyISAM table keeps
+// the rows the statement had changed, an InnoDB table none of them.
+TEST_F(CmdLineRun, SigtermEndsARunningScriptStatementAndSaysWhatItMayHaveDone) {
+  constexpr int RowCount = 20000;
+  struct TCase {
+    const char* Engine;
+    bool KeepsSome;
+  } Cases[] = {{"MyISAM", true}, {"InnoDB", false}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Engine);
+    Conn->ExecSQL("DROP TABLE IF EXISTS `" + Table + "`");
+    Conn->ExecSQL("CREATE TABLE `" + Table + "` (id INT PRIMARY KEY, v INT NOT NULL) ENGINE=" + C.Engine);
+    Conn->ExecSQL("INSERT INTO `" + Table + "` SELECT seq, 0 FROM seq_1_to_" + std::to_string(RowCount));
+    // A millisecond a row: the UPDATE runs for 20 s unless it is ended.
+    std::ofstream(Dir + "script.sql") << "update `" << Table << "` set v = v + 1 where sleep(0.001) = 0;\n\n"
+                                      << "insert into `" << Table << "` values (0, 99);\n";
+    fs::remove(LogFile);
+    TBackgroundRun R(Dir, "env XDG_CONFIG_HOME=" + Quote(Dir + "config") + " " + Quote(ProgramUnderTest()) +
+                              " sql=" + Quote(Dir + "script.sql") + " logfile=" + Quote(LogFile) +
+                              LogonArgs());
+    ASSERT_GT(R.Pid, 0);
+    // Under way for a second (MyISAM locks the table for the UPDATE: the process list tells).
+    bool Running = false;
+    for (int I = 0; I < 3000 && !Running; ++I) {
+      Running = !Select(*Conn, "select id from information_schema.processlist where time >= 1 and "
+                               "info like 'update `" +
+                                   Table + "`%'")
+                     .empty();
+      if (!Running) ::usleep(10000);
+    }
+    ASSERT_TRUE(Running) << "the UPDATE never ran";
+    const auto Start = Clock::now();
+    ::kill(R.Pid, SIGTERM);
+    const int Code = R.Wait();
+    const auto Took = Clock::now() - Start;
+    const std::string L = Log();
+    EXPECT_EQ(Code, 143) << L;
+    EXPECT_LT(Took, std::chrono::seconds(10)) << L;
+    const int Changed = std::stoi(Select(*Conn, "select count(*) from `" + Table + "` where v = 1").front());
+    if (C.KeepsSome) {
+      EXPECT_GT(Changed, 0);
+      EXPECT_LT(Changed, RowCount);
+    } else {
+      EXPECT_EQ(Changed, 0);
+    }
+    EXPECT_EQ(Select(*Conn, "select count(*) from `" + Table + "` where id = 0"), Rows{"0"})
+        << "the second statement ran";
+    EXPECT_TRUE(Has(L, "Statement 1 of 2 (line 1) was stopped while it ran: a transactional table keeps none "
+                       "of its changes, another kind may keep some; statement 2 (line 3) was not run\n"))
+        << L;
+    EXPECT_FALSE(Has(L, "Stopped before statement")) << L;
+    EXPECT_EQ(LastLine(L), "Stopped by SIGTERM.") << L;
+    for (const char* Never : {"interrupted", "[error]"})
+      EXPECT_FALSE(Has(L, Never)) << Never << "\n" << L;
+  }
+}
+
+// A bad-row file that cannot be written loses no failed row: each is named in the log with its
+// position and message as usual, the log says in words that the file could not be written and
+// which rows it lacks, and the run goes on to its end under its error limit. Two ways for it: no
+// folder can take the file (the configuration and the temporary folder lie under a plain file,
+// which stops root too), and a file size limit (ulimit -f, a full disk) that the file reaches
+// part way, after which it keeps the whole rows written before.
+TEST_F(CmdLineRun, ABadRowFileThatCannotBeWrittenLosesNoFailedRow) {
+  std::ofstream(Dir + "plain-file") << "not a folder";
+  // Rows 2 to 41 fail in the converter (an id that is no number) and carry a long third value,
+  // so that the bad-row file outgrows the size limit long before the log does.
+  constexpr int Failing = 40;
+  const std::string Filler(4000, 'f');
+  std::vector<std::string> Lines = {"id;name;filler", "1;a;" + Filler};
+  for (int I = 2; I <= Failing + 1; ++I)
+    Lines.push_back("x" + std::to_string(I) + ";b;" + Filler);
+  Lines.push_back(std::to_string(Failing + 2) + ";c;" + Filler);
+  const std::string Csv = WriteLines(Dir + "rows.csv", Lines);
+  const std::string Session = Dir + "rows.xlf";
+  std::ofstream(Session) << "[Load]\nConvertType=ExcelToTable\nSourceFile=" << Csv
+                         << "\nHeader=1\nDestTable=" << Table << "\nLoadType=0\nErrorsToAllow=0\n";
+  const std::string Desc = "From File: " + Csv + " Sheet rows";
+  struct TCase {
+    const char* Name;
+    std::string Env;
+    bool PartWay; // the file takes the first rows
+  } Cases[] = {
+      {"no folder to create it in",
+       "env -i PATH=/usr/bin:/bin LANG=C HOME=" + Quote(Dir + "plain-file/home") + " XDG_CONFIG_HOME=" +
+           Quote(Dir + "plain-file/config") + " TMPDIR=" + Quote(Dir + "plain-file/tmp"),
+       false},
+      {"a size limit reached part way", "ulimit -f 64; env XDG_CONFIG_HOME=" + Quote(Dir + "config"), true},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Create("id INT PRIMARY KEY, name VARCHAR(10), filler TEXT");
+    fs::remove(LogFile);
+    TProgramResult R =
+        RunProgram(C.Env, "session=" + Quote(Session) + " logfile=" + Quote(LogFile) + LogonArgs(), Dir);
+    const std::string L = Log();
+    EXPECT_EQ(R.Code, 1) << L << R.Err;
+    EXPECT_EQ(Select(*Conn, "select id, name from `" + Table + "` order by id"),
+              (Rows{"1|a", std::to_string(Failing + 2) + "|c"}));
+    EXPECT_EQ(CountsOf(L), (std::vector<long>{Failing + 2, 2, Failing})) << L;
+    // Every failed row by its position (sheet rows 3 to 42) with the value that failed it.
+    for (int I = 2; I <= Failing + 1; ++I)
+      EXPECT_TRUE(Has(L, "Row " + std::to_string(I + 1) + ", Col: 0 [id], Value: x" + std::to_string(I)))
+          << I;
+    for (const char* Never : {"Convert Failed", "Exception", "TBadFileCreator", "EInOutError"})
+      EXPECT_FALSE(Has(L, Never)) << Never << "\n" << L;
+    // The rows the file holds: whole lines of three fields, the first failed rows in order.
+    int Kept = 0;
+    const std::string Mark = "Please see the Bad File: ";
+    if (const size_t At = L.find(Mark); At != std::string::npos) {
+      std::string File = L.substr(At + Mark.size());
+      File = File.substr(0, File.find(".\n"));
+      std::ifstream In(File, std::ios::binary);
+      std::string Line;
+      std::getline(In, Line); // the header
+      while (std::getline(In, Line)) {
+        ++Kept;
+        EXPECT_EQ(Line.rfind("\"x" + std::to_string(Kept + 1) + "\",\"b\",\"" + Filler + "\"\r", 0), 0u)
+            << "line " << Kept + 1 << " is not whole: " << Line.substr(0, 40) << "... (" << Line.size()
+            << " bytes)";
+      }
+    }
+    if (C.PartWay) {
+      EXPECT_GT(Kept, 0) << L;
+      EXPECT_LT(Kept, Failing) << L;
+    } else {
+      EXPECT_EQ(Kept, 0) << L;
+    }
+    // Said at the first row the file lacks, and counted at the end.
+    const std::string First = Desc + " Row " + std::to_string(Kept + 3);
+    EXPECT_TRUE(Has(L, "Warning: the bad-row file could not be written (")) << L;
+    EXPECT_TRUE(Has(L, "). It lacks the failed rows from here on (the first: " + First +
+                           "); this log names each of them with its message\n"))
+        << L;
+    EXPECT_TRUE(Has(L, " lacks " + std::to_string(Failing - Kept) + " failed rows (the first: " + First +
+                           "): it could not be written ("))
+        << L;
+  }
+}
+
+namespace {
+
+// A CSV file of about Megabytes MB, written in large pieces: its header "id;name", a good row,
+// two rows whose id is no number (they fail), then rows "123456;name" to its end.
+void WriteHugeCsv(const std::string& File, int Megabytes) {
+  std::ofstream Out(File, std::ios::binary);
+  Out << "id;name\n1;first\nx;second\nx;third\n";
+  std::string Piece;
+  while (Piece.size() < (1u << 20))
+    Piece += "123456;name\n";
+  for (int I = 0; I < Megabytes; ++I)
+    Out.write(Piece.data(), static_cast<std::streamsize>(Piece.size()));
+}
+
+} // namespace
+
+// A stop ends the reading of the source at once, whatever the file's size: SIGTERM while the rows
+// go in, SIGTERM while the error limit's end counts the rows not read, and the connection killed
+// on the server (KILL CONNECTION) each end the run within a few seconds of it on a file of a few
+// hundred megabytes, where the reading used to go through the rest of the file first (a minute
+// and more). The log ends as for any such end.
+TEST_F(CmdLineRun, AStopEndsTheReadingOfAHugeFileAtOnce) {
+  const std::string Csv = Dir + "huge.csv";
+  WriteHugeCsv(Csv, 256);
+  struct TCase {
+    const char* Name;
+    int ErrorsToAllow;
+    bool Kill; // KILL CONNECTION instead of SIGTERM
+    int Code;
+    std::vector<std::string> Says;
+  } Cases[] = {
+      {"SIGTERM while the rows go in", 0, false, 143, {"] Stopped\n", "Stopped by SIGTERM after "}},
+      {"SIGTERM while the rows not read are counted",
+       1,
+       false,
+       143,
+       {"Maxinum error count (1) exceeded.", "The error limit stopped the run there",
+        "Stopped by SIGTERM after "}},
+      {"the connection killed",
+       0,
+       true,
+       1,
+       {"Lost the connection to the server", "The first row not read: "}},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Create("id INT, name VARCHAR(30)");
+    fs::remove(LogFile);
+    const std::string Session = Dir + "huge.xlf";
+    std::ofstream(Session) << "[Load]\nConvertType=ExcelToTable\nSourceFile=" << Csv
+                           << "\nHeader=1\nDestTable=" << Table
+                           << "\nLoadType=0\nErrorsToAllow=" << C.ErrorsToAllow << "\n";
+    TBackgroundRun R(Dir, "env XDG_CONFIG_HOME=" + Quote(Dir + "config") + " " + Quote(ProgramUnderTest()) +
+                              " session=" + Quote(Session) + " logfile=" + Quote(LogFile) + LogonArgs());
+    ASSERT_GT(R.Pid, 0);
+    // Under way: rows in the table, or the error limit's end begun.
+    bool Begun = false;
+    for (int I = 0; I < 6000 && !Begun; ++I) {
+      Begun = C.ErrorsToAllow ? Has(Log(), "Maxinum error count")
+                              : !Select(*Conn, "select 1 from `" + Table + "` limit 1").empty();
+      if (!Begun) ::usleep(10000);
+    }
+    ASSERT_TRUE(Begun) << Log();
+    ::usleep(300000);
+    const auto Start = Clock::now();
+    if (C.Kill) {
+      const std::vector<std::string> Ids = ConnectionsOf(*Conn, R.Pid);
+      EXPECT_FALSE(Ids.empty());
+      for (const auto& Id : Ids)
+        Conn->ExecSQL("KILL CONNECTION " + Id);
+    } else {
+      ::kill(R.Pid, SIGTERM);
+    }
+    // A hang, not a speed: the end used to come once the whole file had been read.
+    int Code = -1;
+    while (Clock::now() - Start < std::chrono::seconds(5)) {
+      std::ifstream In(Dir + "code");
+      if (In >> Code) break;
+      ::usleep(10000);
+    }
+    const auto Took = Clock::now() - Start;
+    if (Code == -1) {
+      ::kill(R.Pid, SIGKILL);
+      R.Wait();
+    }
+    const std::string L = Log();
+    EXPECT_LT(Took, std::chrono::seconds(5)) << L;
+    EXPECT_EQ(Code, C.Code) << L;
+    for (const auto& Text : C.Says)
+      EXPECT_TRUE(Has(L, Text)) << Text << "\n" << L;
+    EXPECT_NE(CountsOf(L)[0], -1) << L;
+    for (const char* Never : {"Convert Failed", "Exception", "was stopped."})
+      EXPECT_FALSE(Has(L, Never)) << Never << "\n" << L;
+  }
+  fs::remove(Csv);
+}
+
+// A workbook that is read whole before its first row is imported (an HTML page, an Excel 2003
+// XML file), read already while the session is loaded: a stop ends that reading at once as well,
+// whatever the file's size (it used to end once the whole file had been read, minutes on a file of
+// a hundred megabytes), and nothing is imported.
+TEST_F(CmdLineRun, AStopEndsTheWholeReadOfAWorkbookAtOnce) {
+  struct TCase {
+    const char* Name;
+    std::string Head, Row, Tail;
+  } Cases[] = {
+      {"huge.html", "<html><body><table>\n<tr><td>id</td><td>name</td></tr>\n",
+       "<tr><td>123456</td><td>name</td></tr>\n", "</table></body></html>\n"},
+      {"huge.xml",
+       "<?xml version=\"1.0\"?>\n<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+       "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">\n<Worksheet ss:Name=\"Data\"><Table>\n"
+       "<Row><Cell><Data ss:Type=\"String\">id</Data></Cell><Cell><Data ss:Type=\"String\">name</Data></Cell>"
+       "</Row>\n",
+       "<Row><Cell><Data ss:Type=\"Number\">123456</Data></Cell><Cell><Data ss:Type=\"String\">name</Data>"
+       "</Cell></Row>\n",
+       "</Table></Worksheet></Workbook>\n"},
+  };
+  Create("id INT, name VARCHAR(30)");
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string File = Dir + C.Name;
+    {
+      std::ofstream Out(File, std::ios::binary);
+      Out << C.Head;
+      std::string Piece;
+      while (Piece.size() < (1u << 20))
+        Piece += C.Row;
+      for (int I = 0; I < 100; ++I)
+        Out.write(Piece.data(), static_cast<std::streamsize>(Piece.size()));
+      Out << C.Tail;
+    }
+    fs::remove(LogFile);
+    const std::string Session = Dir + "whole.xlf";
+    std::ofstream(Session) << "[Load]\nConvertType=ExcelToTable\nSourceFile=" << File
+                           << "\nHeader=1\nDestTable=" << Table << "\nLoadType=0\n";
+    TBackgroundRun R(Dir, "env XDG_CONFIG_HOME=" + Quote(Dir + "config") + " " + Quote(ProgramUnderTest()) +
+                              " session=" + Quote(Session) + " logfile=" + Quote(LogFile) + LogonArgs());
+    ASSERT_GT(R.Pid, 0);
+    // The session is being loaded, its workbook read.
+    for (int I = 0; I < 3000 && !Has(Log(), Session); ++I)
+      ::usleep(10000);
+    ::usleep(1000000);
+    const auto Start = Clock::now();
+    ::kill(R.Pid, SIGTERM);
+    int Code = -1;
+    while (Clock::now() - Start < std::chrono::seconds(5)) {
+      std::ifstream In(Dir + "code");
+      if (In >> Code) break;
+      ::usleep(10000);
+    }
+    const auto Took = Clock::now() - Start;
+    if (Code == -1) {
+      ::kill(R.Pid, SIGKILL);
+      R.Wait();
+    }
+    const std::string L = Log();
+    EXPECT_LT(Took, std::chrono::seconds(5)) << L;
+    EXPECT_EQ(Code, 143) << L;
+    EXPECT_TRUE(Has(L, "Stopped while the session was loaded: nothing was imported")) << L;
+    EXPECT_EQ(LastLine(L), "Stopped by SIGTERM.") << L;
+    EXPECT_EQ(Select(*Conn, "select count(*) from `" + Table + "`"), Rows{"0"});
+    fs::remove(File);
+  }
 }

@@ -127,8 +127,16 @@ TEST_F(ConvertItemTest, MoreSourceColumnsThanDestinationFieldsFail) {
     S->ConvertItem->DoAfterDataReaderOpen();
     FAIL() << "expected the column-count error";
   } catch (const Exception& E) {
-    EXPECT_EQ(E.Message(), "ReadColumnCount: 5 > WriteColumnCount: 4, SourceOptions.SelectedColumnCount: 5, "
-                           "SourceOptions.OriginColumnCount: 5. ");
+    // Said in the user's words first; the figures callers knew stay at its end.
+    EXPECT_NE(E.Message().find("has 5 columns (A to E, as far as its values reach), and DestFields names 4 "
+                               "columns of the table target"),
+              std::string::npos)
+        << E.Message();
+    EXPECT_NE(
+        E.Message().find("(ReadColumnCount: 5 > WriteColumnCount: 4, SourceOptions.SelectedColumnCount: 5, "
+                         "SourceOptions.OriginColumnCount: 5.)"),
+        std::string::npos)
+        << E.Message();
   }
   Source(*S).SelectedColumns = {"0", "1", "2", "3"};
   Source(*S).SelectedColumnNames = {"A", "B", "C", "D"};

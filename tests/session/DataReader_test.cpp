@@ -1,5 +1,6 @@
 // The reader bases: default operations, the database reader's texts, and the row window.
 #include "core/AppSettings.h"
+#include "platform/rtl/Exception.h"
 #include "session/DBReader.h"
 #include "session/PartRowDataReader.h"
 #include "tests/session/support/MemoryDataReader.h"
@@ -51,9 +52,10 @@ TEST(DataReaderTest, RowWindow) {
   for (int I = 1; I <= 10; ++I)
     Rows.push_back({std::to_string(I)});
   AddMemoryTable("w", {"N"}, Rows);
+  // A count of 0 takes every row to the end.
   struct Case {
     int First, Count, RowCount;
-  } Cases[] = {{1, 5, 5}, {8, 5, 3}, {11, 5, 0}, {20, 5, 0}, {3, 0, 0}};
+  } Cases[] = {{1, 5, 5}, {8, 5, 3}, {11, 5, 0}, {20, 5, 0}, {3, 0, 8}};
   for (const auto& C : Cases) {
     TMemoryDataReader Inner;
     Inner.TableName = "w";
@@ -69,6 +71,46 @@ TEST(DataReaderTest, RowWindow) {
     }
     R.Close();
   }
+}
+
+// Over a source that does not know its rows yet (it counts none), nobody moves the window to its
+// first row: the window does, and delivers exactly its rows, to the end or as many as it takes.
+TEST(DataReaderTest, RowWindowOverAnUnknownCountStartsAfterTheSkip) {
+  std::vector<std::vector<std::string>> Rows;
+  for (int I = 1; I <= 10; ++I)
+    Rows.push_back({std::to_string(I)});
+  AddMemoryTable("u", {"N"}, Rows);
+  MemoryTables()["u"].RowCountUnknown = true;
+  struct Case {
+    int First, Count;
+    std::vector<std::string> Want;
+  } Cases[] = {{4, 0, {"4", "5", "6", "7", "8", "9", "10"}}, {4, 2, {"4", "5"}}, {10, 0, {"10"}}};
+  for (const auto& C : Cases) {
+    TMemoryDataReader Inner;
+    Inner.TableName = "u";
+    TPartRowDataReader R(Inner, C.First, C.Count);
+    R.Open();
+    std::vector<std::string> Got;
+    while (R.HasNext()) {
+      R.Next();
+      Got.push_back(R.GetValue(0));
+    }
+    EXPECT_EQ(Got, C.Want) << C.First << " " << C.Count;
+    R.Close();
+  }
+  // Once the source knows it ends before the skip, the window fails as a known count does.
+  MemoryTables()["u"].RowCountUnknown = false;
+  TMemoryDataReader Inner;
+  Inner.TableName = "u";
+  TPartRowDataReader R(Inner, 12, 0);
+  R.Open();
+  try {
+    R.HasNext();
+    FAIL() << "expected the skip-rows error";
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.Message(), "Error: Skip rows (11) >= Total rows (10)");
+  }
+  R.Close();
 }
 
 } // namespace

@@ -192,7 +192,7 @@ TEST_F(CmdLineRunTest, LogsOnOnceFromParametersOrTheSessionFile) {
     std::string Error;
     std::vector<std::string> Calls;
     int Code;
-    const char* Logged;
+    std::string Logged;
   } Cases[] = {
       {"parameters",
        {"session=" + Plain, "mysql_server=db", "mysql_password=Secret-77"},
@@ -201,7 +201,28 @@ TEST_F(CmdLineRunTest, LogsOnOnceFromParametersOrTheSessionFile) {
        {"cmd"},
        0,
        ""},
-      {"session section", {"session=" + WithLogon}, true, "", {"ini:" + WithLogon + ":TargetDB"}, 0, ""},
+      {"session section",
+       {"session=" + WithLogon},
+       true,
+       "",
+       {"ini:" + WithLogon + ":TargetDB"},
+       0,
+       "Logon: from [TargetDB] of "},
+      {"a parameter over the session's section",
+       {"session=" + WithLogon, "mysql_password=Secret-77"},
+       true,
+       "",
+       {"ini:" + WithLogon + ":TargetDB over password"},
+       0,
+       "Logon: server, port, database and user from [TargetDB] of " + WithLogon +
+           "; password from the command line"},
+      {"a user and a password alone",
+       {"session=" + Plain, "username=u", "mysql_password=Secret-77"},
+       true,
+       "",
+       {"cmd"},
+       0,
+       "Logon: user and password from the command line"},
       {"workspace with the session's section",
        {"workspace=" + Ws, "session=" + WithLogon},
        true,

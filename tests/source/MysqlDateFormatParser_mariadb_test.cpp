@@ -4,6 +4,7 @@
 #include "source/MysqlDateFormatParser.h"
 
 #include "platform/db/Query.h"
+#include "platform/rtl/Exception.h"
 #include "tests/platform/db/TestDb.h"
 
 #include <gtest/gtest.h>
@@ -170,4 +171,51 @@ TEST_F(MariaDBDates, MisfitsFailTheirRow) {
   TMysqlDateFormatParser p;
   for (const Case& c : cases)
     EXPECT_ANY_THROW(Store(p, c)) << c.Value << " | " << c.Format;
+}
+
+// A value that names its own zone is moved to the target zone (+05:30 here) by its own layout:
+// the server's CONVERT_TZ of its date, time and offset gives the same DATETIME(6), for ISO and
+// SQL spellings with any fraction, ISODate wrappers and the mail and log layouts. One that names
+// no real date, time or zone is refused, never stored at another hour; one without a zone is no
+// zoned value.
+TEST_F(MariaDBDates, ZonedValuesMoveToTheTargetZoneByTheirOwnLayout) {
+  const std::pair<const char*, const char*> moved[] = {
+      {"2023-06-15T10:20:30Z", "convert_tz('2023-06-15 10:20:30', '+00:00', '+05:30')"},
+      {"2023-06-15t10:20:30z", "convert_tz('2023-06-15 10:20:30', '+00:00', '+05:30')"},
+      {"2023-06-15 10:20:30 UTC", "convert_tz('2023-06-15 10:20:30', '+00:00', '+05:30')"},
+      {"2023-06-15T10:20:30+02:00", "convert_tz('2023-06-15 10:20:30', '+02:00', '+05:30')"},
+      {"2023-06-15 10:20:30-0500", "convert_tz('2023-06-15 10:20:30', '-05:00', '+05:30')"},
+      {"2023-06-15T23:59:30-05", "convert_tz('2023-06-15 23:59:30', '-05:00', '+05:30')"},
+      {"2023-06-15T10:20:30.250+02:00", "convert_tz('2023-06-15 10:20:30.250', '+02:00', '+05:30')"},
+      {"2023-06-15T10:20:30.1234567Z", "convert_tz('2023-06-15 10:20:30.123456', '+00:00', '+05:30')"},
+      {"2023-06-15 10:20:30.123456 +05:30", "'2023-06-15 10:20:30.123456'"},
+      {"2023-06-15T10:20Z", "convert_tz('2023-06-15 10:20:00', '+00:00', '+05:30')"},
+      {"2023-12-31T24:00:00-01:00", "convert_tz('2024-01-01 00:00:00', '-01:00', '+05:30')"},
+      {"ISODate(\"2023-06-15T10:20:30.5-03:00\")", "convert_tz('2023-06-15 10:20:30.5', '-03:00', '+05:30')"},
+      {"Tue, 31 Jan 2020 10:20:30 +0100", "convert_tz('2020-01-31 10:20:30', '+01:00', '+05:30')"},
+      {"31/Jan/2020:10:20:30 -0700", "convert_tz('2020-01-31 10:20:30', '-07:00', '+05:30')"},
+      {"Fri Jan 31 2020 23:20:30 GMT-0300", "convert_tz('2020-01-31 23:20:30', '-03:00', '+05:30')"},
+      {"Tue Mar 10 10:11:12 +0100 2020", "convert_tz('2020-03-10 10:11:12', '+01:00', '+05:30')"},
+  };
+  TMysqlDateFormatParser p;
+  p.TargetZoneMinutes = 330;
+  for (const auto& [value, expected] : moved) {
+    std::string out;
+    ASSERT_TRUE(p.ZonedToTarget(value, out)) << value;
+    TUniQuery q(conn_.get());
+    q.SetSQL(std::string("select cast(:v as datetime(6)) = cast(") + expected + " as datetime(6))");
+    q.ParamByName("v").SetAsString(out);
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsString(), "1") << value << " -> " << out;
+  }
+  for (const char* bad : {"2023-02-30T10:20:30+02:00", "2023-06-15T25:20:30Z", "2023-06-15T10:20:30+15:00",
+                          "Tue, 31 Foo 2020 10:20:30 +0100", "0001-01-01T00:20:30+14:00"}) {
+    std::string out;
+    EXPECT_THROW(p.ZonedToTarget(bad, out), EConvertError) << bad;
+  }
+  for (const char* plain : {"2023-06-15T10:20:30", "2023-06-15 10:20:30.250", "2023-06-15",
+                            "15/06/2023 10:20", "31 Jan 2020", "45000.5"}) {
+    std::string out;
+    EXPECT_FALSE(p.ZonedToTarget(plain, out)) << plain;
+  }
 }

@@ -110,15 +110,15 @@ TEST(MysqlDateFormatParser, PrepareValue) {
     EXPECT_EQ(p.PrepareValue(c.Value, c.Format), c.Expected) << c.Value << " | " << c.Format;
 }
 
-// A column that mixes "Z", offsets and plain values of one layout is read by the zone layout
-// whichever comes first; each value is moved by its own zone to the target zone, a plain one is
-// taken as written (its seconds are no zone hour). NULL markers never choose a format.
+// A column that mixes "Z" and offsets of one layout is read by the zone layout whichever comes
+// first; each value is moved by its own zone to the target zone, a plain one is taken as written
+// (its seconds are no zone hour). Beside plain values, the plain ones name the format: the
+// zoned ones are read by their own layout (ZonedToTarget). NULL markers never choose a format.
 TEST(MysqlDateFormatParser, MixedZonesAndNullMarkersInOneColumn) {
   TMysqlDateFormatParser p;
   p.TargetZoneMinutes = 330;
   for (const TSampleRows& rows : {TSampleRows{{"2023-06-15T10:20:30Z"}, {"2023-06-15T10:20:30+02:00"}},
-                                  TSampleRows{{"2023-06-15T10:20:30+02:00"}, {"2023-06-15T10:20:30Z"}},
-                                  TSampleRows{{"2023-06-15T10:20:30"}, {"2023-06-15T10:20:30Z"}}}) {
+                                  TSampleRows{{"2023-06-15T10:20:30+02:00"}, {"2023-06-15T10:20:30Z"}}}) {
     const std::string format = p.DetectColumnDBFormat(rows, 0);
     EXPECT_EQ(format, "%Y-%m-%dT%H:%i:%sTZR") << rows[0][0];
     EXPECT_TRUE(p.Warnings().empty()) << p.Warnings().front();
@@ -128,6 +128,17 @@ TEST(MysqlDateFormatParser, MixedZonesAndNullMarkersInOneColumn) {
     EXPECT_EQ(p.PrepareValue("2023-06-15T23:30:00-01:00", format), "2023-06-16T06:00:00");
     EXPECT_EQ(p.PrepareValue("2023-06-15T10:20:30", format), "2023-06-15T10:20:30");
   }
+  const std::string format =
+      p.DetectColumnDBFormat(TSampleRows{{"2023-06-15T10:20:30"}, {"2023-06-15T10:20:30Z"}}, 0);
+  EXPECT_EQ(format, "%Y-%m-%dT%H:%i:%s");
+  EXPECT_TRUE(p.Warnings().empty()) << p.Warnings().front();
+  EXPECT_EQ(p.PrepareValue("2023-06-15T10:20:30", format), "2023-06-15T10:20:30");
+  std::string moved;
+  EXPECT_TRUE(p.ZonedToTarget("2023-06-15T10:20:30Z", moved));
+  EXPECT_EQ(moved, "2023-06-15 15:50:30");
+  EXPECT_TRUE(p.ZonedToTarget("2023-06-15T23:30:00-01:00", moved));
+  EXPECT_EQ(moved, "2023-06-16 06:00:00");
+  EXPECT_FALSE(p.ZonedToTarget("2023-06-15T10:20:30", moved));
   EXPECT_EQ(p.DetectColumnDBFormat(TSampleRows{{"2023-06-15"}, {"2023-07-01"}, {"00-00-0000"}}, 0),
             "%Y-%m-%d");
   EXPECT_EQ(p.DetectColumnDBFormat(TSampleRows{{"15.06.2023"}, {"NULL"}, {" - "}, {"1900-01-01"}}, 0),

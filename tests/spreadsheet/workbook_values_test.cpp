@@ -41,6 +41,10 @@ TEST_F(CellValues, ReadAsTextOfEveryContentType) {
   ws->WriteTextAt(3, 0, "Grüße");
   ws->WriteFormulaAt(3, 1, "=A1+1");
   ws->AddCell(3, 2);
+  // Numbers that are not finite show their spelling, as LibreOffice shows them, whatever the format.
+  ws->WriteNumberAt(3, 3, std::numeric_limits<double>::infinity());
+  ws->WriteNumberWithFormatString(ws->GetCell(3, 4), -std::numeric_limits<double>::infinity(), nfFixed,
+                                  "0.00");
   struct Case {
     uint32_t r, c;
     const char* want;
@@ -50,8 +54,8 @@ TEST_F(CellValues, ReadAsTextOfEveryContentType) {
       {1, 0, "6/18/2020"},
       {1, 1, "12:00:00"},
       {1, 2, "6/18/2020 12:00"},
-      {1, 3, ""},
-      {1, 4, ""},
+      {1, 3, "NaN"},
+      {1, 4, "NaN"},
       {2, 0, "TRUE"},
       {2, 1, "FALSE"},
       {2, 2, "#DIV/0!"},
@@ -61,6 +65,8 @@ TEST_F(CellValues, ReadAsTextOfEveryContentType) {
       {3, 0, "Grüße"},
       {3, 1, ""},
       {3, 2, ""},
+      {3, 3, "INF"},
+      {3, 4, "-INF"},
       {9, 9, ""},
   };
   for (const Case& c : cases)

@@ -76,6 +76,14 @@ protected:
     }
     return bodies;
   }
+  // A window of ours on screen and its picture in the settings folder, as a report is made with.
+  void ShowWithPicture(QMainWindow& window, std::string& shot) {
+    window.resize(300, 200);
+    window.show();
+    ASSERT_TRUE(WaitFor([&] { return window.isVisible(); }));
+    shot = GetAppDataDir() + "screenshot.jpg";
+    ASSERT_TRUE(TExceptionReportDlg::CaptureScreenshot(shot));
+  }
   TLoopbackServer Server;
   std::atomic<int> Posts{0};
   std::string Status = "200 OK";
@@ -222,11 +230,8 @@ TEST_F(ExceptionReportDlgTest, TheLinkPostsWhatSendReportPostsThenCloses) {
   TScriptedPrompter prompter;
   TPrompterScope scope(prompter);
   QMainWindow window;
-  window.resize(300, 200);
-  window.show();
-  ASSERT_TRUE(WaitFor([&] { return window.isVisible(); }));
-  const std::string shot = GetAppDataDir() + "screenshot.jpg";
-  ASSERT_TRUE(TExceptionReportDlg::CaptureScreenshot(shot));
+  std::string shot;
+  ASSERT_NO_FATAL_FAILURE(ShowWithPicture(window, shot));
   for (const bool picture : {false, true}) {
     SCOPED_TRACE(picture ? "with the picture" : "without a picture");
     TLog::GetGlobalLogger()->Debug("TMainForm.actImportExecute"); // a sent log is emptied
@@ -335,11 +340,8 @@ TEST_F(ExceptionReportDlgTest, SaveReportPutsThePictureBesideTheReport) {
   TScriptedPrompter prompter;
   TPrompterScope scope(prompter);
   QMainWindow window;
-  window.resize(300, 200);
-  window.show();
-  ASSERT_TRUE(WaitFor([&] { return window.isVisible(); }));
-  const std::string shot = GetAppDataDir() + "screenshot.jpg";
-  ASSERT_TRUE(TExceptionReportDlg::CaptureScreenshot(shot));
+  std::string shot;
+  ASSERT_NO_FATAL_FAILURE(ShowWithPicture(window, shot));
   const std::string saved = (root_ / "reports" / "run 1.txt").string();
   std::filesystem::create_directories(root_ / "reports");
   prompter.Paths.push_back({true, saved});

@@ -30,6 +30,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -187,6 +188,75 @@ TEST_F(FolderAndUrlWizard, AFolderGoesIntoOneTableAsTheCommandLineSessionPutsIt)
   EXPECT_EQ(RunCommandLine(saved, log), 0) << platform::rtl::ReadFileText(log);
   EXPECT_EQ(MonthlyRows("monthly_wiz"), expected);
   EXPECT_TRUE(FilesIn(data).empty());
+}
+
+// A folder whose first file cannot be read (random bytes under an .xlsx name): the wizard takes
+// the sheets from the first file that can be read, says which file it could not read and why,
+// and the run counts that one as failed and imports the others, as the command line does with
+// the same folder.
+TEST_F(FolderAndUrlWizard, AFolderWhoseFirstFileCannotBeReadImportsTheOthers) {
+  NEED_MYSQL_UI();
+  const fs::path data = root_ / "monthly";
+  fs::create_directories(data);
+  for (const auto& e : fs::directory_iterator(Samples() + "/monthly"))
+    fs::copy_file(e.path(), data / e.path().filename());
+  // Listed first; bytes that no reader takes for a workbook.
+  const fs::path corrupt = data / "2026-00.xlsx";
+  {
+    std::ofstream out(corrupt, std::ios::binary);
+    std::mt19937 random(69);
+    for (int i = 0; i < 4096; ++i)
+      out.put(static_cast<char>(random() % 256));
+  }
+  // What the command line makes of the folder.
+  CreateMonthly("monthly_cli");
+  std::string session = platform::rtl::ReadFileText(Samples() + "/monthly.xln.in");
+  session.replace(session.find("@SAMPLES@/monthly"), 17, data.string());
+  session.replace(session.find("DestTable=monthly_sales"), 23, "DestTable=monthly_cli");
+  const std::string cliSession = (root_ / "monthly.xln").string();
+  std::ofstream(cliSession) << session;
+  const std::string cliLog = (root_ / "monthly-cli.log").string();
+  ASSERT_EQ(WEXITSTATUS(RunCommandLine(cliSession, cliLog)), 1) << platform::rtl::ReadFileText(cliLog);
+  const std::string expected = MonthlyRows("monthly_cli");
+  ASSERT_EQ(ClientRows("select count(distinct SourceFile) from monthly_cli"), "3\n") << expected;
+
+  CreateMonthly("monthly_wiz");
+  StartWizardOf("ExcelSetToTable", "");
+  auto* folder = Page<TOpenFolderDlg>(0);
+  folder->edtDataFolder->Edit->setText(QString::fromStdString(data.string()));
+  Choose(folder->cbbFilter, "*.*");
+  Tick(folder->chkFileNameAsColumn);
+  QTest::mouseClick(folder->btnNext, Qt::LeftButton);
+  // The file that cannot be read is named, with why.
+  ASSERT_EQ(Prompter.Messages.size(), 1u) << ::testing::PrintToString(Prompter.Messages);
+  EXPECT_NE(Prompter.Messages[0].find(corrupt.string()), std::string::npos) << Prompter.Messages[0];
+  EXPECT_NE(Prompter.Messages[0].find("zip"), std::string::npos) << Prompter.Messages[0];
+
+  // "Config Source" shows the first file that can be read, with its sheets.
+  auto* config = Page<TOpenExcelDlg>(1);
+  ASSERT_EQ(VisiblePage(), config);
+  EXPECT_EQ(config->edtDataFile->FileName(), (data / "2026-01.xlsx").string());
+  Choose(config->cbbSheet, "Sales");
+  QTest::mouseClick(config->btnNext, Qt::LeftButton);
+  EXPECT_EQ(Prompter.Messages.size(), 1u) << ::testing::PrintToString(Prompter.Messages);
+
+  auto* target = Page<TSetTableDlg>(2);
+  ASSERT_EQ(VisiblePage(), target);
+  Choose(target->cbbDestTable, "monthly_wiz");
+  ASSERT_EQ(target->grdFieldMap->rowCount(), 6);
+  ui_test::Pick(*target->grdFieldMap, 5, TSetTableDlg::colField, "SourceFile");
+  target->grdFieldMap->item(5, TSetTableDlg::colInclude)->setCheckState(Qt::Checked);
+  QTest::mouseClick(target->btnNext, Qt::LeftButton);
+
+  auto* summary = Page<TPreviewSummaryDlg>(3);
+  ASSERT_EQ(VisiblePage(), summary);
+  auto* run = RunFrom<TOutputAllDlg>(summary);
+  ASSERT_NE(run, nullptr);
+  const std::string memo = run->memOutput->toPlainText().toStdString();
+  EXPECT_EQ(MonthlyRows("monthly_wiz"), expected) << memo;
+  EXPECT_NE(memo.find("Total 4 files"), std::string::npos) << memo;
+  EXPECT_NE(memo.find("Failed (partly) 1 files"), std::string::npos) << memo;
+  EXPECT_NE(memo.find(corrupt.string()), std::string::npos) << memo;
 }
 
 // A folder of CSV files, and a folder of a workbook, an OpenDocument file whose first sheet has

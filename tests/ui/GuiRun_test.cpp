@@ -1,5 +1,6 @@
 #include "ui/GuiRun.h"
 
+#include "session/StopSignal.h"
 #include "ui/QtPrompter.h"
 
 #include <QApplication>
@@ -10,6 +11,10 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <stdexcept>
+
+#include <csignal>
+#include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -59,6 +64,20 @@ TEST(GuiRun, ExceptionFromAnEventHandlerReachesTheHandlerAndTheLoopGoesOn) {
   EXPECT_EQ(RunWindow(options), 0);
   EXPECT_EQ(seen, (std::vector<std::string>{"Cannot open file"}));
   EXPECT_TRUE(ranAfter);
+}
+
+// SIGTERM (a desktop logout, kill) ends the window run as a close does, with the exit code of a
+// run ended by that signal; the process is not killed.
+TEST(GuiRun, AStopSignalEndsTheWindowRun) {
+  TGuiRunOptions options;
+  options.AutoStart = false;
+  options.OnStarted = [] {
+    QTimer::singleShot(0, [] { ::kill(::getpid(), SIGTERM); });
+    // Should the signal not end it, the run is ended after a while so that the test does.
+    QTimer::singleShot(20000, [] { QApplication::exit(99); });
+  };
+  EXPECT_EQ(RunWindow(options), 128 + SIGTERM);
+  ClearStopSignal();
 }
 
 } // namespace

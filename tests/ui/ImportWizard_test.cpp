@@ -709,6 +709,87 @@ TEST_F(ImportWizard, AStopWhileTheTableIsLockedSaysStoppedWithTheCountsAndNothin
   EXPECT_FALSE(Output()->btnStop->isEnabled());
 }
 
+// A run stopped while its table is held locked by another session names its own source and
+// target, on the page and in the run's log: in a fresh wizard, and in one whose run before went
+// into another table (Back, another table with Replace, Start, Stop).
+TEST_F(ImportWizard, AStoppedRunNamesItsOwnSourceAndTarget) {
+  NEED_MYSQL_UI();
+  CreateOrders(false);
+  Exec("create table t_lock like orders");
+  StartWizard();
+  PickSample();
+  QTest::mouseClick(Source()->btnNext, Qt::LeftButton);
+  ASSERT_EQ(Target()->cbbDestTable->currentText(), "orders");
+  // A column left out: the rows are read through a choice of the sheet's columns, made anew for
+  // each run.
+  const auto leaveOutPaid = [&] {
+    ASSERT_EQ(Target()->grdFieldMap->Cell(5, TSetTableDlg::colSource), "Paid");
+    Target()->grdFieldMap->item(5, TSetTableDlg::colInclude)->setCheckState(Qt::Unchecked);
+  };
+  leaveOutPaid();
+  QTest::mouseClick(Target()->btnNext, Qt::LeftButton);
+  ASSERT_EQ(VisiblePage(), Summary());
+  const std::string log = (root_ / "runs.log").string();
+  Summary()->edtLogFile->Edit->setText(QString::fromStdString(log));
+
+  // Starts the run with Table locked by another connection, stops it while its statement waits;
+  // the counts line of the page and what the run added to the log.
+  struct TStopped {
+    std::string Line, Logged;
+  };
+  const auto stopWhileLocked = [&](const std::string& table) {
+    TStopped stopped;
+    const size_t logged = platform::rtl::FileExists(log) ? platform::rtl::ReadFileText(log).size() : 0;
+    TUniConnection locker;
+    ui_test::ConnectTestServer(locker);
+    locker.ExecSQL("lock tables `" + Schema + "`." + table + " write");
+    const auto waiting = [&] {
+      return ClientRows("select count(*) from information_schema.processlist where db = '" + Schema +
+                        "' and state like 'Waiting for table%'") != "0\n";
+    };
+    Prompter.Answers.push_back(TPromptButton::Ok);
+    QTest::mouseClick(Summary()->btnNext, Qt::LeftButton);
+    const bool waited =
+        WaitFor([&] { return Prompter.Answers.empty() && (!Output()->Running || waiting()); }, 20000);
+    QTest::mouseClick(Output()->btnStop, Qt::LeftButton);
+    const bool ended = WaitFor([&] { return !Output()->Running; }, 20000);
+    locker.ExecSQL("unlock tables");
+    locker.Disconnect();
+    EXPECT_TRUE(waited && ended) << Memo();
+    for (const std::string& line : SplitText(Memo(), "\n"))
+      if (line.rfind("0 records,", 0) == 0) stopped.Line = line;
+    stopped.Logged = platform::rtl::ReadFileText(log).substr(logged);
+    return stopped;
+  };
+
+  TStopped first = stopWhileLocked("orders");
+  EXPECT_NE(first.Line.find(SamplePath()), std::string::npos) << Memo();
+  EXPECT_NE(first.Line.find("orders"), std::string::npos) << Memo();
+  EXPECT_NE(first.Logged.find(first.Line), std::string::npos) << first.Logged;
+  EXPECT_NE(Memo().find("Stopped"), std::string::npos) << Memo();
+
+  // A run into orders to its end, then Back to another table, which is locked when it runs.
+  QTest::mouseClick(Output()->btnBack, Qt::LeftButton);
+  RunToTheEnd();
+  ASSERT_EQ(ClientRows("select count(*) from orders"), "20\n") << Memo();
+  QTest::mouseClick(Output()->btnBack, Qt::LeftButton);
+  QTest::mouseClick(Summary()->btnBack, Qt::LeftButton);
+  ASSERT_EQ(VisiblePage(), Target());
+  Choose(Target()->cbbDestTable, "t_lock");
+  Choose(Target()->cbbLoadType, "Replace");
+  leaveOutPaid();
+  QTest::mouseClick(Target()->btnNext, Qt::LeftButton);
+  ASSERT_EQ(VisiblePage(), Summary());
+  TStopped second = stopWhileLocked("t_lock");
+  EXPECT_NE(second.Line.find("From " + SamplePath()), std::string::npos) << Memo();
+  EXPECT_NE(second.Line.find("To DB: "), std::string::npos) << Memo();
+  EXPECT_NE(second.Line.find("t_lock"), std::string::npos) << Memo();
+  EXPECT_EQ(second.Line.find("orders"), std::string::npos) << Memo();
+  EXPECT_NE(second.Logged.find(second.Line), std::string::npos) << second.Logged;
+  EXPECT_EQ(second.Logged.find("orders"), std::string::npos) << second.Logged;
+  EXPECT_EQ(ClientRows("select count(*) from t_lock"), "0\n");
+}
+
 // "Create New Table" with the keyboard alone: the dialog opens on the table's name (its proposal
 // selected, so typing replaces it); Return is OK; "Execute SQL" opens on its default button,
 // Escape cancels it, and Ctrl+Return executes from the SQL text too.

@@ -790,6 +790,50 @@ TEST_F(SqlFormDb, ClosingATabOrLoggingOffAsksAboutChangesNotPosted) {
   EXPECT_EQ(names(), "one,zwei,three");
 }
 
+// Closing the main window with changes not posted in a tab asks as closing the tab does: Cancel
+// keeps the window, the tab and its changes; Yes posts them and the window closes; No drops them
+// and the window closes.
+TEST_F(SqlFormDb, ClosingTheMainWindowAsksAboutChangesNotPosted) {
+  NEED_MYSQL_UI();
+  TSqlForm::Register();
+  struct TForget {
+    ~TForget() { TDBConvertFormManager::SqlFormMaker() = nullptr; }
+  } forget;
+  auto names = [&] { return Scalar("select group_concat(name order by id) from " + keyed_); };
+  const std::string question = "Rows of this tab were changed and not posted.\r\nPost them now?";
+  for (const TPromptButton answer : {TPromptButton::No, TPromptButton::Yes}) {
+    SCOPED_TRACE(answer == TPromptButton::Yes ? "Yes" : "No");
+    answers_.Asked.clear();
+    TMainForm main;
+    main.AutoStart = false;
+    main.show();
+    main.actLogonExecute();
+    main.actQuery->trigger();
+    auto* tab = qobject_cast<TSqlForm*>(main.pgcChild->currentWidget());
+    ASSERT_NE(tab, nullptr);
+    tab->SetSqlText("select id, name from " + keyed_ + " order by id");
+    RunShown(*tab);
+    TypeInCell(*tab, 2, 1, answer == TPromptButton::Yes ? "drei" : "trois");
+
+    answers_.Answers.push_back(TPromptButton::Cancel);
+    EXPECT_FALSE(main.close());
+    ASSERT_EQ(answers_.Asked.size(), 1u);
+    EXPECT_EQ(answers_.Asked[0].Text, question);
+    EXPECT_TRUE(main.isVisible());
+    ASSERT_EQ(main.pgcChild->count(), 1);
+    EXPECT_EQ(Cell(*tab, 2, 1), answer == TPromptButton::Yes ? "drei" : "trois");
+    EXPECT_EQ(names(), "one,two,three");
+
+    answers_.Answers.push_back(answer);
+    EXPECT_TRUE(main.close());
+    ASSERT_EQ(answers_.Asked.size(), 2u);
+    EXPECT_EQ(answers_.Asked[1].Text, question);
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_EQ(main.pgcChild->count(), 0);
+    EXPECT_EQ(names(), answer == TPromptButton::Yes ? "one,two,drei" : "one,two,three");
+  }
+}
+
 TEST_F(SqlFormDb, TheNavigatorInsertsAndDeletesOneRowOfTheTable) {
   NEED_MYSQL_UI();
   TSqlForm& f = Form();

@@ -58,16 +58,30 @@ bool TFakeDBSide::LogonViaCmd(const TNameValueList&) {
   return LogonResult;
 }
 
-bool TFakeDBSide::LogonViaIni(const std::string& FileName, const std::string& Section) {
-  Calls.push_back("ini:" + FileName + ":" + Section);
+std::vector<std::pair<std::string, bool>> TFakeDBSide::LogonSettings(const TNameValueList& Params) {
+  std::vector<std::pair<std::string, bool>> Out;
+  for (const char* Name : {"server", "port", "database", "user", "password"}) {
+    const std::string Short = std::string(Name) == "user" ? "username" : Name;
+    Out.emplace_back(Name, !Params.Values("mysql_" + Short).empty() || !Params.Values(Short).empty());
+  }
+  return Out;
+}
+
+bool TFakeDBSide::LogonViaIni(const std::string& FileName, const std::string& Section,
+                              const TNameValueList& Params) {
+  std::string Over;
+  for (const auto& [Name, Given] : LogonSettings(Params))
+    if (Given) Over += (Over.empty() ? " over " : ",") + Name;
+  Calls.push_back("ini:" + FileName + ":" + Section + Over);
   if (!LogonError.empty()) throw Exception(LogonError);
   return LogonResult;
 }
 
-void TFakeDBSide::ExecuteScript(const std::vector<std::string>& Script, size_t& Done, TStopRequest&) {
+bool TFakeDBSide::ExecuteScript(const std::vector<std::string>& Script, size_t& Done, TStopRequest&) {
   Calls.push_back("script");
   for (Done = 0; Done < Script.size(); ++Done) {
     if (!ScriptError.empty() && Done == FailAt) throw Exception(ScriptError);
     Statements.push_back(Script[Done]);
   }
+  return false;
 }

@@ -36,12 +36,17 @@ void WriteOneItemSession(const std::string& FileName, const std::string& Table, 
 class TFakeDBSide : public ICmdLineDBSide {
 public:
   bool LogonResult = true;
-  std::string LogonError;              // raised by a logon when not empty
-  std::vector<std::string> Calls;      // "cmd", "ini:<file>:<section>", "script"
+  std::string LogonError; // raised by a logon when not empty
+  // "cmd", "ini:<file>:<section>" (with " over <names>" for the settings the parameters give),
+  // "script"
+  std::vector<std::string> Calls;
   std::string ScriptError;             // raised by ExecuteScript when not empty
   size_t FailAt = 0;                   // the statement (from 0) that raises ScriptError
   std::vector<std::string> Statements; // every statement run
   bool LogonViaCmd(const TNameValueList& Params) override;
-  bool LogonViaIni(const std::string& FileName, const std::string& Section) override;
-  void ExecuteScript(const std::vector<std::string>& Statements, size_t& Done, TStopRequest& Stop) override;
+  bool LogonViaIni(const std::string& FileName, const std::string& Section,
+                   const TNameValueList& Params) override;
+  // server, port, database, user, password: by mysql_<name> or <name> (user: username).
+  std::vector<std::pair<std::string, bool>> LogonSettings(const TNameValueList& Params) override;
+  bool ExecuteScript(const std::vector<std::string>& Statements, size_t& Done, TStopRequest& Stop) override;
 };

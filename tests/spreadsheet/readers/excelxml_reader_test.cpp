@@ -112,6 +112,27 @@ TEST(ExcelXMLReader, DataTypesAndTheirFailures) {
                Exception);
 }
 
+// A number that is not finite, spelled as spreadsheet programs spell it, is that number: the
+// cell shows its spelling, and the import fails the row of a number column that would take it
+// instead of refusing the whole file.
+TEST(ExcelXMLReader, NumbersThatAreNotFiniteAreReadAsSuch) {
+  TsWorkbook book;
+  ReadXml(book, Wrap("<Row><Cell><Data ss:Type=\"Number\">INF</Data></Cell>"
+                     "<Cell><Data ss:Type=\"Number\">-INF</Data></Cell>"
+                     "<Cell><Data ss:Type=\"Number\">NaN</Data></Cell></Row>"));
+  TsWorksheet* s = book.GetWorksheetByIndex(0);
+  const char* shown[] = {"INF", "-INF", "NaN"};
+  for (uint32_t c = 0; c < 3; ++c) {
+    const TCell* cell = s->FindCell(0, c);
+    ASSERT_NE(cell, nullptr) << c;
+    EXPECT_EQ(cell->ContentType, cctNumber) << c;
+    EXPECT_FALSE(std::isfinite(cell->NumberValue)) << c;
+    EXPECT_EQ(s->ReadAsText(cell), shown[c]);
+  }
+  EXPECT_GT(s->FindCell(0, 0)->NumberValue, 0);
+  EXPECT_LT(s->FindCell(0, 1)->NumberValue, 0);
+}
+
 TEST(ExcelXMLReader, HostilePositionsAndSpansStayBounded) {
   TsWorkbook book;
   ReadXml(book, Wrap("<Row ss:Index=\"2147483647\"><Cell><Data ss:Type=\"Number\">1</Data></Cell></Row>"
