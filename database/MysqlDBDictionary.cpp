@@ -98,14 +98,12 @@ TNameValueList TMysqlDBDictionary::GetDBFieldTypes(const std::string& schema, co
   return out;
 }
 
-std::vector<std::string> TMysqlDBDictionary::GetGeneratedColumns(const std::string& schema,
-                                                                 const std::string& table) {
-  // EXTRA says "VIRTUAL GENERATED" or "STORED GENERATED" (MariaDB and MySQL alike); MySQL's
-  // "DEFAULT_GENERATED" marks a column with an expression default, which takes values.
+std::vector<std::string> TMysqlDBDictionary::ColumnsWhere(const std::string& schema, const std::string& table,
+                                                          const std::string& condition) {
   auto q = NewQuery();
   q->SetSQL("SELECT COLUMN_NAME FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA=:schema and TABLE_NAME "
-            "=:table and (upper(EXTRA) like '%VIRTUAL GENERATED%' or upper(EXTRA) like '%STORED GENERATED%' "
-            "or upper(EXTRA) like '%PERSISTENT GENERATED%') ORDER BY ORDINAL_POSITION");
+            "=:table and (" +
+            condition + ") ORDER BY ORDINAL_POSITION");
   q->ParamByName("schema").SetAsString(schema);
   q->ParamByName("table").SetAsString(table);
   q->Open();
@@ -115,18 +113,18 @@ std::vector<std::string> TMysqlDBDictionary::GetGeneratedColumns(const std::stri
   return out;
 }
 
+std::vector<std::string> TMysqlDBDictionary::GetGeneratedColumns(const std::string& schema,
+                                                                 const std::string& table) {
+  // EXTRA says "VIRTUAL GENERATED" or "STORED GENERATED" (MariaDB and MySQL alike); MySQL's
+  // "DEFAULT_GENERATED" marks a column with an expression default, which takes values.
+  return ColumnsWhere(schema, table,
+                      "upper(EXTRA) like '%VIRTUAL GENERATED%' or upper(EXTRA) like '%STORED GENERATED%' "
+                      "or upper(EXTRA) like '%PERSISTENT GENERATED%'");
+}
+
 std::vector<std::string> TMysqlDBDictionary::GetAutoIncrementColumns(const std::string& schema,
                                                                      const std::string& table) {
-  auto q = NewQuery();
-  q->SetSQL("SELECT COLUMN_NAME FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA=:schema and TABLE_NAME "
-            "=:table and lower(EXTRA) like '%auto_increment%' ORDER BY ORDINAL_POSITION");
-  q->ParamByName("schema").SetAsString(schema);
-  q->ParamByName("table").SetAsString(table);
-  q->Open();
-  std::vector<std::string> out;
-  for (; !q->Eof(); q->Next())
-    out.push_back(q->FieldByName("COLUMN_NAME").AsString());
-  return out;
+  return ColumnsWhere(schema, table, "lower(EXTRA) like '%auto_increment%'");
 }
 
 std::unique_ptr<TTableInfo> TMysqlDBDictionary::GetTableInfo(const std::string& schema,

@@ -17,6 +17,12 @@ public:
   std::vector<std::string> GetAutoIncrementColumns(const std::string& schema,
                                                    const std::string& table) override;
   std::unique_ptr<TTableInfo> GetTableInfo(const std::string& schema, const std::string& table) override;
+
+private:
+  // The names of the table's columns that meet a fixed condition on INFORMATION_SCHEMA.COLUMNS,
+  // in column order. The condition is the program's own text; schema and table are bound.
+  std::vector<std::string> ColumnsWhere(const std::string& schema, const std::string& table,
+                                        const std::string& condition);
 };
 
 // True for servers that write COLUMN_DEFAULT as an SQL expression: MariaDB 10.2.7 and later quote

@@ -363,6 +363,19 @@ struct TBackgroundRun {
     }
     return -1;
   }
+  // The exit code when the run ends within Limit; else it is killed and -1 returned.
+  int WaitOrKill(std::chrono::steady_clock::duration Limit) {
+    const auto Until = std::chrono::steady_clock::now() + Limit;
+    while (std::chrono::steady_clock::now() < Until) {
+      std::ifstream In(Dir + "code");
+      int Code;
+      if (In >> Code) return Code;
+      ::usleep(10000);
+    }
+    ::kill(Pid, SIGKILL);
+    Wait();
+    return -1;
+  }
   std::string Output() const { return platform::rtl::ReadFileText(Dir + "bg-out"); }
 };
 
@@ -1528,17 +1541,7 @@ TEST_F(LongRun, ABatchWhoseCommitAnswerIsLostIsNamedInDoubt) {
 TEST_F(LongRun, AnErrorOfTheWholeTableEndsTheRunAtOnce) {
   const test_env::MysqlServer M = test_env::ReadMysqlServer();
   const std::string User = "loader_" + std::to_string(::getpid());
-  struct TDropUser {
-    TUniConnection& C;
-    std::string User;
-    ~TDropUser() {
-      for (const char* Host : {"localhost", "127.0.0.1"})
-        try {
-          C.ExecSQL("DROP USER IF EXISTS '" + User + "'@'" + Host + "'");
-        } catch (...) {
-        }
-    }
-  } DropUser{*Conn, User};
+  const TDropUserAtEnd DropUser{*Conn, User};
   const std::string Qualified = "`" + M.Database + "`.`" + Table + "`";
   struct TCase {
     const char* Name;
@@ -1882,17 +1885,8 @@ TEST_F(CmdLineRun, AStopEndsTheReadingOfAHugeFileAtOnce) {
       ::kill(R.Pid, SIGTERM);
     }
     // A hang, not a speed: the end used to come once the whole file had been read.
-    int Code = -1;
-    while (Clock::now() - Start < std::chrono::seconds(5)) {
-      std::ifstream In(Dir + "code");
-      if (In >> Code) break;
-      ::usleep(10000);
-    }
+    const int Code = R.WaitOrKill(std::chrono::seconds(5));
     const auto Took = Clock::now() - Start;
-    if (Code == -1) {
-      ::kill(R.Pid, SIGKILL);
-      R.Wait();
-    }
     const std::string L = Log();
     EXPECT_LT(Took, std::chrono::seconds(5)) << L;
     EXPECT_EQ(Code, C.Code) << L;
@@ -1952,17 +1946,8 @@ TEST_F(CmdLineRun, AStopEndsTheWholeReadOfAWorkbookAtOnce) {
     ::usleep(1000000);
     const auto Start = Clock::now();
     ::kill(R.Pid, SIGTERM);
-    int Code = -1;
-    while (Clock::now() - Start < std::chrono::seconds(5)) {
-      std::ifstream In(Dir + "code");
-      if (In >> Code) break;
-      ::usleep(10000);
-    }
+    const int Code = R.WaitOrKill(std::chrono::seconds(5));
     const auto Took = Clock::now() - Start;
-    if (Code == -1) {
-      ::kill(R.Pid, SIGKILL);
-      R.Wait();
-    }
     const std::string L = Log();
     EXPECT_LT(Took, std::chrono::seconds(5)) << L;
     EXPECT_EQ(Code, 143) << L;

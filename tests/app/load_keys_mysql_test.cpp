@@ -247,17 +247,7 @@ TEST_F(LoadKeys, TheErrorLimitsEndNamesTheFirstRowNotStored) {
 TEST_F(LoadKeys, AnAccountThatMayNotWriteIsRefusedBeforeLoading) {
   const test_env::MysqlServer M = test_env::ReadMysqlServer();
   const std::string User = "reader_" + std::to_string(::getpid());
-  struct TDropUser {
-    TUniConnection& C;
-    std::string User;
-    ~TDropUser() {
-      for (const char* Host : {"localhost", "127.0.0.1"})
-        try {
-          C.ExecSQL("DROP USER IF EXISTS '" + User + "'@'" + Host + "'");
-        } catch (...) {
-        }
-    }
-  } DropUser{*Conn, User};
+  const TDropUserAtEnd DropUser{*Conn, User};
   Create("id INT PRIMARY KEY, name VARCHAR(10)", {"(1,'old')", "(9,'kept')"});
   for (const char* Host : {"localhost", "127.0.0.1"}) {
     Conn->ExecSQL("CREATE USER '" + User + "'@'" + Host + "' IDENTIFIED BY 'reads'");

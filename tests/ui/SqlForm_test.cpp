@@ -51,6 +51,12 @@ void Type(QWidget* w, const QString& text) {
     Key(w, c.toUpper().unicode(), QString(c));
 }
 
+// While it lives, the main window opens SQL tabs, as the program registers them at its start.
+struct TSqlTabsRegistered {
+  TSqlTabsRegistered() { TSqlForm::Register(); }
+  ~TSqlTabsRegistered() { TDBConvertFormManager::SqlFormMaker() = nullptr; }
+};
+
 class SqlFormDb : public ui_test::QtTest {
 protected:
   void SetUp() override {
@@ -669,10 +675,7 @@ TEST_F(SqlFormDb, MacrosAreAskedForAndBound) {
 
 TEST_F(SqlFormDb, TheMainWindowOpensQueriesFilesAndTableDataInSqlWindows) {
   NEED_MYSQL_UI();
-  TSqlForm::Register();
-  struct TForget {
-    ~TForget() { TDBConvertFormManager::SqlFormMaker() = nullptr; }
-  } forget;
+  const TSqlTabsRegistered sqlTabs;
   TMainForm main;
   main.AutoStart = false;
   main.show();
@@ -733,10 +736,7 @@ TEST_F(SqlFormDb, TheMainWindowOpensQueriesFilesAndTableDataInSqlWindows) {
 // changes, Yes posts them, No drops them.
 TEST_F(SqlFormDb, ClosingATabOrLoggingOffAsksAboutChangesNotPosted) {
   NEED_MYSQL_UI();
-  TSqlForm::Register();
-  struct TForget {
-    ~TForget() { TDBConvertFormManager::SqlFormMaker() = nullptr; }
-  } forget;
+  const TSqlTabsRegistered sqlTabs;
   TMainForm main;
   main.AutoStart = false;
   main.show();
@@ -795,10 +795,7 @@ TEST_F(SqlFormDb, ClosingATabOrLoggingOffAsksAboutChangesNotPosted) {
 // and the window closes.
 TEST_F(SqlFormDb, ClosingTheMainWindowAsksAboutChangesNotPosted) {
   NEED_MYSQL_UI();
-  TSqlForm::Register();
-  struct TForget {
-    ~TForget() { TDBConvertFormManager::SqlFormMaker() = nullptr; }
-  } forget;
+  const TSqlTabsRegistered sqlTabs;
   auto names = [&] { return Scalar("select group_concat(name order by id) from " + keyed_); };
   const std::string question = "Rows of this tab were changed and not posted.\r\nPost them now?";
   for (const TPromptButton answer : {TPromptButton::No, TPromptButton::Yes}) {
@@ -1032,10 +1029,7 @@ TEST_F(SqlFormDb, TheSideButtonsKeepTheirWidthAndLabelsWhileAStatementRuns) {
 
 TEST_F(SqlFormDb, DatabasesAndTablesMadeInAnSqlTabShowInTheMainWindowAtOnce) {
   NEED_MYSQL_UI();
-  TSqlForm::Register();
-  struct TForget {
-    ~TForget() { TDBConvertFormManager::SqlFormMaker() = nullptr; }
-  } forget;
+  const TSqlTabsRegistered sqlTabs;
   const std::string db = "sf_db_" + std::to_string(::getpid());
   const std::string table = "sf_new_" + std::to_string(::getpid());
   Admin().ExecSQL("drop database if exists " + db);

@@ -108,6 +108,19 @@ protected:
                       "' and state like 'Waiting for table%'") != "0\n";
   }
   std::string Qualified(const std::string& table) const { return "`" + Schema + "`." + table; }
+  // Logged on in the main window, the test's database chosen and its one table, orders,
+  // selected in the tree.
+  void LogOnAndPickOrders(TMainForm& main) {
+    main.actLogonExecute();
+    const int chosen = main.cbbSchema->findText(QString::fromStdString(Schema));
+    ASSERT_GE(chosen, 0);
+    main.cbbSchema->setCurrentIndex(chosen);
+    emit main.cbbSchema->activated(chosen);
+    QTreeWidgetItem* tables = main.tvDB->topLevelItem(0)->child(0);
+    ASSERT_EQ(tables->childCount(), 1);
+    main.tvDB->setCurrentItem(tables->child(0));
+    ASSERT_EQ(main.DBObjectView->SelectedTableName(), "orders");
+  }
 };
 
 // The table was free when it was chosen and another session locks it before Next: Next answers
@@ -232,15 +245,7 @@ TEST_F(WizardLookups, TheTreeSaysATableIsLockedWithinSeconds) {
   TMainForm main;
   main.AutoStart = false;
   main.show();
-  main.actLogonExecute();
-  const int chosen = main.cbbSchema->findText(QString::fromStdString(Schema));
-  ASSERT_GE(chosen, 0);
-  main.cbbSchema->setCurrentIndex(chosen);
-  emit main.cbbSchema->activated(chosen);
-  QTreeWidgetItem* tables = main.tvDB->topLevelItem(0)->child(0);
-  ASSERT_EQ(tables->childCount(), 1);
-  main.tvDB->setCurrentItem(tables->child(0));
-  ASSERT_EQ(main.DBObjectView->SelectedTableName(), "orders");
+  ASSERT_NO_FATAL_FAILURE(LogOnAndPickOrders(main));
 
   TTableLock lock(Qualified("orders"));
   TTicks ticks;
@@ -283,15 +288,7 @@ TEST_F(WizardLookups, EscapeEndsATreeLookupOfAServerThatDoesNotAnswer) {
       int Seconds;
       ~TRestore() { platform::db::SetServerTimeout(Seconds, "ServerTimeout"); }
     } restore{savedTimeout};
-    main.actLogonExecute();
-    const int chosen = main.cbbSchema->findText(QString::fromStdString(Schema));
-    ASSERT_GE(chosen, 0);
-    main.cbbSchema->setCurrentIndex(chosen);
-    emit main.cbbSchema->activated(chosen);
-    QTreeWidgetItem* tables = main.tvDB->topLevelItem(0)->child(0);
-    ASSERT_EQ(tables->childCount(), 1);
-    main.tvDB->setCurrentItem(tables->child(0));
-    ASSERT_EQ(main.DBObjectView->SelectedTableName(), "orders");
+    ASSERT_NO_FATAL_FAILURE(LogOnAndPickOrders(main));
 
     proxy.Stall();
     TTicks ticks;

@@ -169,6 +169,20 @@ inline Rows Select(TUniConnection& Conn, const std::string& Sql) {
 
 // A test that imports into a table of its own under a scratch folder (with a "config" folder for
 // the program's settings), both gone afterwards; skipped without the test MariaDB.
+// A server account that a test makes for itself, on both hosts a loopback logon comes from:
+// dropped when the test ends, however it ends.
+struct TDropUserAtEnd {
+  TUniConnection& C;
+  std::string User;
+  ~TDropUserAtEnd() {
+    for (const char* Host : {"localhost", "127.0.0.1"})
+      try {
+        C.ExecSQL("DROP USER IF EXISTS '" + User + "'@'" + Host + "'");
+      } catch (...) {
+      }
+  }
+};
+
 class TTableImportTest : public ::testing::Test {
 protected:
   TTableImportTest(std::string DirPrefix, std::string TablePrefix)
