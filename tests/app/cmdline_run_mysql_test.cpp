@@ -678,6 +678,35 @@ std::vector<std::string> ConnectionsOf(TUniConnection& Conn, int Pid) {
   return Ids;
 }
 
+// Whether the server's process list holds a statement that meets Where.
+bool ProcessListHolds(TUniConnection& Conn, const std::string& Where) {
+  return !Select(Conn, "select id from information_schema.processlist where " + Where).empty();
+}
+
+// Waits up to 30 s until the server's process list holds a statement that meets Where.
+bool ProcessListComesToHold(TUniConnection& Conn, const std::string& Where) {
+  for (int I = 0; I < 3000; ++I) {
+    if (ProcessListHolds(Conn, Where)) return true;
+    ::usleep(10000);
+  }
+  return false;
+}
+
+// A statement on Table that waits for its lock (other tests lock tables of their own meanwhile).
+std::string WaitsOnTable(const std::string& Table) {
+  return "state like '%metadata lock%' and info like '%" + Table + "%'";
+}
+
+// Whether a statement on Table waits for its lock.
+bool SomeoneWaitsForALock(TUniConnection& Conn, const std::string& Table) {
+  return ProcessListHolds(Conn, WaitsOnTable(Table));
+}
+
+// Waits up to 30 s until a statement on Table waits for its lock.
+bool WaitsForALock(TUniConnection& Conn, const std::string& Table) {
+  return ProcessListComesToHold(Conn, WaitsOnTable(Table));
+}
+
 } // namespace
 
 // A Replace that is stopped before its first row is stored leaves the table as it was: the
@@ -700,16 +729,7 @@ TEST_F(LongRun, ReplaceStoppedBeforeItsFirstRowLeavesTheTable) {
     Conn->ExecSQL("LOCK TABLES `" + Table + "` WRITE");
     TBackgroundRun R(Dir, Command());
     ASSERT_GT(R.Pid, 0);
-    bool Waiting = false;
-    for (int I = 0; I < 3000 && !Waiting; ++I) {
-      // Its own statement: tests that run meanwhile lock tables of their own.
-      Waiting = !Select(*Conn, "select id from information_schema.processlist where state like "
-                               "'%metadata lock%' and info like '%" +
-                                   Table + "%'")
-                     .empty();
-      if (!Waiting) ::usleep(10000);
-    }
-    EXPECT_TRUE(Waiting) << "the run never waited for the table";
+    EXPECT_TRUE(WaitsForALock(*Conn, Table)) << "the run never waited for the table";
     ::kill(R.Pid, C.Signal);
     ::usleep(300000);
     Conn->ExecSQL("UNLOCK TABLES");
@@ -1253,24 +1273,6 @@ TEST_F(LongRun, ReplaceRowByRowFailsOnlyTheFailedRow) {
 
 namespace {
 
-// Whether a statement on Table waits for its lock, as the server's process list says (other
-// tests lock tables of their own meanwhile).
-bool SomeoneWaitsForALock(TUniConnection& Conn, const std::string& Table) {
-  return !Select(Conn, "select id from information_schema.processlist where state like '%metadata lock%' "
-                       "and info like '%" +
-                           Table + "%'")
-              .empty();
-}
-
-// Waits up to 30 s until a statement waits for a table lock.
-bool WaitsForALock(TUniConnection& Conn, const std::string& Table) {
-  for (int I = 0; I < 3000; ++I) {
-    if (SomeoneWaitsForALock(Conn, Table)) return true;
-    ::usleep(10000);
-  }
-  return false;
-}
-
 // The last line of a log, without its time stamp and level.
 std::string LastLine(const std::string& Log) {
   std::string L = Log;
@@ -1693,15 +1695,8 @@ TEST_F(CmdLineRun, SigtermEndsARunningScriptStatementAndSaysWhatItMayHaveDone) {
                               LogonArgs());
     ASSERT_GT(R.Pid, 0);
     // Under way for a second (MyISAM locks the table for the UPDATE: the process list tells).
-    bool Running = false;
-    for (int I = 0; I < 3000 && !Running; ++I) {
-      Running = !Select(*Conn, "select id from information_schema.processlist where time >= 1 and "
-                               "info like 'update `" +
-                                   Table + "`%'")
-                     .empty();
-      if (!Running) ::usleep(10000);
-    }
-    ASSERT_TRUE(Running) << "the UPDATE never ran";
+    ASSERT_TRUE(ProcessListComesToHold(*Conn, "time >= 1 and info like 'update `" + Table + "`%'"))
+        << "the UPDATE never ran";
     const auto Start = Clock::now();
     ::kill(R.Pid, SIGTERM);
     const int Code = R.Wait();
