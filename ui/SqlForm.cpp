@@ -186,6 +186,7 @@ TSqlForm::TSqlForm(QWidget* parent) : TSqlFormBase(parent) {
   ++gWindowCount;
   FTask = new TBackgroundTask(this);
   connect(FTask, &TBackgroundTask::Finished, this, [this] {
+    if (FDeleting) return; // DeleteRow waits for its own end
     if (FPostState)
       PostFinished();
     else
@@ -973,11 +974,41 @@ void TSqlForm::DeleteRow() {
   request.Buttons = {TPromptButton::Ok, TPromptButton::Cancel};
   request.DefaultButton = TPromptButton::Cancel;
   if (Prompter().Ask(request) != TPromptButton::Ok) return;
-  try {
-    // Found by its key as it was read, whatever was typed into it since.
-    EditBack.Delete(*FConnection, dsQuery->OriginalRow(row));
-  } catch (const std::exception& e) {
-    ShowMessage(std::string("The row was not deleted: ") + e.what(), TPromptKind::Error);
+  if (FRunning || FRunState || FPostState || !FConnection) return;
+  TRunningWork::TScope scope = TRunningWork::TryStart(
+      "SQL window " + std::to_string(reinterpret_cast<uintptr_t>(this)) + " delete", [this] { Break(); });
+  if (!scope) return;
+  // The row may be held by another session: the statement waits on the worker, the window goes
+  // on, and the tab's Break ends the wait. Found by its key as it was read, whatever was typed
+  // into it since.
+  const std::vector<TQueryRowModel::TCell> original = dsQuery->OriginalRow(row);
+  std::string error;
+  dsQuery->SetFetchPaused(true);
+  FDeleting = true;
+  SetRunning(true);
+  FStop.Reset();
+  FTask->Start([this, &original, &error] {
+    const TStopRequest::TRegistration endWait = TStatementCanceller::EndOnStop(FStop, *FConnection);
+    try {
+      EditBack.Delete(*FConnection, original);
+    } catch (const std::exception& e) {
+      RethrowIfOutOfMemory(e);
+      error = e.what();
+    }
+  });
+  {
+    QEventLoop loop;
+    connect(FTask, &TBackgroundTask::Finished, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  FDeleting = false;
+  dsQuery->SetFetchPaused(false);
+  SetRunning(false);
+  if (const std::exception_ptr fault = FTask->Error()) std::rethrow_exception(fault);
+  if (!error.empty()) {
+    ShowMessage("The row was not deleted: " +
+                    (FStop.Requested() ? std::string("the delete was stopped.") : error),
+                TPromptKind::Error);
     return;
   }
   dsQuery->RemoveRow(row);

@@ -207,6 +207,7 @@ private:
   std::unique_ptr<TRunState> FRunState; // the run under way
   struct TPostState;
   std::unique_ptr<TPostState> FPostState; // the post under way
+  bool FDeleting = false;                 // a row's delete under way (DeleteRow)
   std::atomic<bool> FRunning{false};
   bool FRecordCountOn = true;
   double FElapsedSeconds = 0;

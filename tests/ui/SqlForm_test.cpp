@@ -453,6 +453,41 @@ TEST_F(SqlFormDb, BreakEndsAPostThatWaitsOnALockedRow) {
   EXPECT_EQ(Scalar("select name from " + keyed_ + " where id = 1"), "uno");
 }
 
+// A delete of a row that another session holds waits on the worker: the window goes on, the
+// tab's Break ends the wait, the row stays in the table and the grid, and the user is told.
+TEST_F(SqlFormDb, BreakEndsADeleteThatWaitsOnALockedRow) {
+  NEED_MYSQL_UI();
+  TSqlForm& f = Form();
+  Run(f, "select id, name from " + keyed_ + " order by id");
+  f.SqlGrid->setCurrentIndex(f.SqlGrid->model()->index(0, 1));
+  Admin().ExecSQL("start transaction");
+  Admin().ExecSQL("select * from " + keyed_ + " where id = 1 for update");
+  bool wasRunning = false;
+  QTimer::singleShot(700, [&] {
+    wasRunning = f.Running() && f.tbBreak->isEnabled();
+    f.tbBreak->click();
+  });
+  answers_.Answers.push_back(TPromptButton::Ok); // "Delete record?"
+  answers_.Answers.push_back(TPromptButton::Ok); // the row was not deleted
+  const auto start = std::chrono::steady_clock::now();
+  f.actDelete->trigger();
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+  Admin().ExecSQL("rollback");
+  EXPECT_TRUE(wasRunning) << "the window went on while the delete waited";
+  EXPECT_LT(seconds.count(), 20) << "the server's lock wait is 50 s";
+  ASSERT_EQ(answers_.Asked.size(), 2u);
+  EXPECT_EQ(answers_.Asked.back().Text, "The row was not deleted: the delete was stopped.");
+  EXPECT_EQ(Scalar("select count(*) from " + keyed_ + " where id = 1"), "1");
+  EXPECT_EQ(f.SqlGrid->model()->rowCount(), 3);
+  EXPECT_FALSE(f.Running());
+  // Once the lock is gone, the same Delete deletes the row.
+  answers_.Answers.push_back(TPromptButton::Ok);
+  f.actDelete->trigger();
+  EXPECT_EQ(Scalar("select count(*) from " + keyed_ + " where id = 1"), "0");
+  EXPECT_EQ(f.SqlGrid->model()->rowCount(), 2);
+}
+
 TEST_F(SqlFormDb, AKeylessResultIsReadOnlyAndSaysWhy) {
   NEED_MYSQL_UI();
   TSqlForm& f = Form();
