@@ -412,6 +412,8 @@ void TGridDataConverter::ReportUnstoredRows(int64_t& NotStored, int64_t& InDoubt
 }
 
 bool TGridDataConverter::ReportUnreadRows(bool CountThem) {
+  // The error limit ended the rows before the load itself ended (a stop or a lost connection
+  // during its last statements): both are said.
   try {
     if (!DataReader->HasNext()) return false;
   } catch (const EReadStopped&) {
@@ -421,13 +423,16 @@ bool TGridDataConverter::ReportUnreadRows(bool CountThem) {
     Say(CountThem ? "The first row not stored is the one after " + Last +
                         ". The error limit stopped the run there; the stop ended the count of the rows "
                         "not read (they are neither in the target nor in the bad-row file)"
-                  : "The rows after " + Last + " were not read");
+                  : "The rows after " + Last + " were not read" +
+                        (LimitLogged ? ". The error limit stopped the run there" : ""));
     return true;
   }
   DataReader->Next();
   const std::string Where = Status.SourceDesc + " Row " + std::to_string(DataReader->GetSourceRow());
   if (!CountThem) {
-    Say("The first row not read: " + Where + ": the rows from it on were not read");
+    Say("The first row not read: " + Where +
+        (LimitLogged ? ". The error limit stopped the run there; the rows" : ": the rows") +
+        " from it on were not read");
     return true;
   }
   // Read to the end to count them: the rows are not converted, and a stop ends the count.

@@ -85,6 +85,23 @@ std::vector<std::string> Ids(const std::vector<std::vector<std::string>>& Rows) 
   return R;
 }
 
+// The error limit ends the rows, then a stop or a lost connection ends the load's last statement:
+// the log says both, so that the user knows why the rows were not read and where to go on.
+TEST_F(ConverterLoopTest, AStopAfterTheErrorLimitStillSaysTheLimitEndedTheRows) {
+  FailingWriteRows() = {3, 7};
+  auto S = OneItem("ten");
+  S->MiscOptions->ErrorsToAllow = 1;
+  Dest(*S).MemoryWriter().StopInAfterWork = true;
+  Run(*S);
+  std::string All;
+  for (const auto& M : Out.Messages)
+    All += M + "\n";
+  EXPECT_NE(All.find("Maxinum error count (1) exceeded."), std::string::npos) << All;
+  EXPECT_NE(All.find("Row 8. The error limit stopped the run there; the rows from it on were not read"),
+            std::string::npos)
+      << All;
+}
+
 TEST_F(ConverterLoopTest, OneItemCountsLimitsAndBadRows) {
   struct Case {
     const char* Name;

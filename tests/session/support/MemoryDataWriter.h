@@ -21,11 +21,15 @@ public:
   std::vector<std::string> StructFieldsSeen;
   int BeforeWorkCount = 0;
   int AfterWorkCount = 0;
+  bool StopInAfterWork = false; // AfterWork meets a stop, as the load's last statement would
   std::string Desc = "To Memory";
 
   const std::vector<std::string>& GetFieldNames() override { return FieldNames; }
   void BeforeWork() override { ++BeforeWorkCount; }
-  void AfterWork() override { ++AfterWorkCount; }
+  void AfterWork() override {
+    ++AfterWorkCount;
+    if (StopInAfterWork) throw ELoadStopped("the stop ended the statement that waited on the server");
+  }
   void BeginRow() override;
   void SetValue(int I, const std::string& Value) override;
   void Write() override;
