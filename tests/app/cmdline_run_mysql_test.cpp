@@ -678,6 +678,13 @@ std::vector<std::string> ConnectionsOf(TUniConnection& Conn, int Pid) {
   return Ids;
 }
 
+// A run's command whose connection goes through a proxy on ProxyPort to the server on ServerPort.
+std::string ViaProxy(std::string Cmd, int ServerPort, int ProxyPort) {
+  const std::string Port = " mysql_port=" + std::to_string(ServerPort);
+  Cmd.replace(Cmd.find(Port), Port.size(), " mysql_port=" + std::to_string(ProxyPort));
+  return Cmd;
+}
+
 // Whether the server's process list holds a statement that meets Where.
 bool ProcessListHolds(TUniConnection& Conn, const std::string& Where) {
   return !Select(Conn, "select id from information_schema.processlist where " + Where).empty();
@@ -1404,10 +1411,7 @@ TEST_F(LongRun, AServerThatStopsAnsweringEndsTheRunAtItsTimeoutOrAtSigterm) {
     std::ofstream(Dir + "config/tabulon/conf.ini")
         << (C.Timeout ? "[App]\nServerTimeout=" + std::to_string(C.Timeout) + "\n" : std::string());
     program_run::TStallingProxy Proxy(M.Host, M.Port);
-    std::string Cmd = Command();
-    const std::string Port = " mysql_port=" + std::to_string(M.Port);
-    Cmd.replace(Cmd.find(Port), Port.size(), " mysql_port=" + std::to_string(Proxy.Port()));
-    TBackgroundRun R(Dir, Cmd);
+    TBackgroundRun R(Dir, ViaProxy(Command(), M.Port, Proxy.Port()));
     ASSERT_GT(R.Pid, 0);
     for (int I = 0; I < 3000 && Count() == 0; ++I)
       ::usleep(10000);
@@ -1480,10 +1484,7 @@ TEST_F(LongRun, ABatchWhoseCommitAnswerIsLostIsNamedInDoubt) {
                                     << "long.csv\nHeader=1\nDestTable=" << Table
                                     << "\nLoadType=0\nErrorsToAllow=" << C.ErrorsToAllow << "\n";
     program_run::TStallingProxy Proxy(M.Host, M.Port);
-    std::string Cmd = Command();
-    const std::string Port = " mysql_port=" + std::to_string(M.Port);
-    Cmd.replace(Cmd.find(Port), Port.size(), " mysql_port=" + std::to_string(Proxy.Port()));
-    TBackgroundRun R(Dir, Cmd);
+    TBackgroundRun R(Dir, ViaProxy(Command(), M.Port, Proxy.Port()));
     ASSERT_GT(R.Pid, 0);
     for (int I = 0; I < 3000 && Count() == 0; ++I)
       ::usleep(10000);

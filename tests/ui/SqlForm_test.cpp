@@ -57,6 +57,13 @@ struct TSqlTabsRegistered {
   ~TSqlTabsRegistered() { TDBConvertFormManager::SqlFormMaker() = nullptr; }
 };
 
+// The main window on screen, logged on to the test server.
+void ShowLoggedOn(TMainForm& main) {
+  main.AutoStart = false;
+  main.show();
+  main.actLogonExecute();
+}
+
 class SqlFormDb : public ui_test::QtTest {
 protected:
   void SetUp() override {
@@ -712,9 +719,7 @@ TEST_F(SqlFormDb, TheMainWindowOpensQueriesFilesAndTableDataInSqlWindows) {
   NEED_MYSQL_UI();
   const TSqlTabsRegistered sqlTabs;
   TMainForm main;
-  main.AutoStart = false;
-  main.show();
-  main.actLogonExecute();
+  ShowLoggedOn(main);
   // A double click on a table in the tree shows its rows in a new tab.
   QTreeWidgetItem* tables = main.tvDB->topLevelItem(0)->child(0);
   QTreeWidgetItem* item = nullptr;
@@ -773,9 +778,7 @@ TEST_F(SqlFormDb, ClosingATabOrLoggingOffAsksAboutChangesNotPosted) {
   NEED_MYSQL_UI();
   const TSqlTabsRegistered sqlTabs;
   TMainForm main;
-  main.AutoStart = false;
-  main.show();
-  main.actLogonExecute();
+  ShowLoggedOn(main);
   auto openTable = [&] {
     main.actQuery->trigger();
     auto* tab = qobject_cast<TSqlForm*>(main.pgcChild->currentWidget());
@@ -837,9 +840,7 @@ TEST_F(SqlFormDb, ClosingTheMainWindowAsksAboutChangesNotPosted) {
     SCOPED_TRACE(answer == TPromptButton::Yes ? "Yes" : "No");
     answers_.Asked.clear();
     TMainForm main;
-    main.AutoStart = false;
-    main.show();
-    main.actLogonExecute();
+    ShowLoggedOn(main);
     main.actQuery->trigger();
     auto* tab = qobject_cast<TSqlForm*>(main.pgcChild->currentWidget());
     ASSERT_NE(tab, nullptr);
@@ -1070,9 +1071,7 @@ TEST_F(SqlFormDb, DatabasesAndTablesMadeInAnSqlTabShowInTheMainWindowAtOnce) {
   Admin().ExecSQL("drop database if exists " + db);
   Admin().ExecSQL("drop table if exists " + table);
   TMainForm main;
-  main.AutoStart = false;
-  main.show();
-  main.actLogonExecute();
+  ShowLoggedOn(main);
   auto tables = [&] { return ui_test::Children(main.tvDB->topLevelItem(0)->child(0)); };
   const QString schema = main.cbbSchema->currentText();
   EXPECT_EQ(main.cbbSchema->findText(QString::fromStdString(db)), -1);
