@@ -412,8 +412,13 @@ protected:
       Out << I << ";name " << I << "\n";
     Out.close();
     Create("id INT PRIMARY KEY, name VARCHAR(30)");
+    WriteSession();
+  }
+  // The session of long.csv into the test's table by Append, with more keys when given.
+  void WriteSession(const std::string& MoreKeys = "") const {
     std::ofstream(Dir + "long.xlf") << "[Load]\nConvertType=ExcelToTable\nSourceFile=" << Dir
-                                    << "long.csv\nHeader=1\nDestTable=" << Table << "\nLoadType=0\n";
+                                    << "long.csv\nHeader=1\nDestTable=" << Table << "\nLoadType=0\n"
+                                    << MoreKeys;
   }
   std::string Command() const {
     return "env XDG_CONFIG_HOME=" + Quote(Dir + "config") + " " + Quote(ProgramUnderTest()) +
@@ -1480,9 +1485,7 @@ TEST_F(LongRun, ABatchWhoseCommitAnswerIsLostIsNamedInDoubt) {
     SCOPED_TRACE(C.Name);
     Create(C.Columns);
     fs::remove(LogFile);
-    std::ofstream(Dir + "long.xlf") << "[Load]\nConvertType=ExcelToTable\nSourceFile=" << Dir
-                                    << "long.csv\nHeader=1\nDestTable=" << Table
-                                    << "\nLoadType=0\nErrorsToAllow=" << C.ErrorsToAllow << "\n";
+    WriteSession("ErrorsToAllow=" + std::to_string(C.ErrorsToAllow) + "\n");
     program_run::TStallingProxy Proxy(M.Host, M.Port);
     TBackgroundRun R(Dir, ViaProxy(Command(), M.Port, Proxy.Port()));
     ASSERT_GT(R.Pid, 0);
@@ -1583,9 +1586,7 @@ TEST_F(LongRun, AnErrorOfTheWholeTableEndsTheRunAtOnce) {
     SCOPED_TRACE(C.Name);
     Create(C.Columns);
     fs::remove(LogFile);
-    std::ofstream(Dir + "long.xlf") << "[Load]\nConvertType=ExcelToTable\nSourceFile=" << Dir
-                                    << "long.csv\nHeader=1\nDestTable=" << Table
-                                    << "\nLoadType=0\nErrorsToAllow=" << C.ErrorsToAllow << "\n";
+    WriteSession("ErrorsToAllow=" + std::to_string(C.ErrorsToAllow) + "\n");
     std::string Cmd = Command();
     if (C.OwnAccount) {
       for (const char* Host : {"localhost", "127.0.0.1"}) {

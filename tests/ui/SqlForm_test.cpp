@@ -64,6 +64,11 @@ void ShowLoggedOn(TMainForm& main) {
   main.actLogonExecute();
 }
 
+// The line under the grid: what a Post came to.
+QLabel* PostInfo(TSqlForm& f) {
+  return f.findChild<QLabel*>("lblPostInfo");
+}
+
 class SqlFormDb : public ui_test::QtTest {
 protected:
   void SetUp() override {
@@ -278,7 +283,7 @@ TEST_F(SqlFormDb, AHundredThousandRowTableOpensWithoutBeingReadWhole) {
 TEST_F(SqlFormDb, AGridEditChangesExactlyOneRow) {
   NEED_MYSQL_UI();
   TSqlForm& f = Form();
-  QLabel* info = f.findChild<QLabel*>("lblPostInfo"); // the line under the grid: what a Post came to
+  QLabel* info = PostInfo(f);
   Run(f, "select id, name from " + keyed_ + " order by id");
   EXPECT_NE(f.lblReadOnly->text().indexOf("by its key (id)"), -1) << f.lblReadOnly->text().toStdString();
   const QModelIndex cell = f.SqlGrid->model()->index(1, 1);
@@ -328,7 +333,7 @@ TEST_F(SqlFormDb, ChangedCellsAreWrittenByPostAndDroppedByCancel) {
   };
   const std::string before = "1:one:2001-01-01,2:two:-,3:three:2003-03-03";
   TSqlForm& f = Form();
-  QLabel* info = f.findChild<QLabel*>("lblPostInfo"); // the line under the grid: what a Post came to
+  QLabel* info = PostInfo(f);
   Run(f, "select id, name, born from " + keyed_ + " order by id");
   EXPECT_FALSE(f.actPost->isEnabled());
   EXPECT_FALSE(f.actCancel->isEnabled());
@@ -410,7 +415,7 @@ TEST_F(SqlFormDb, ChangedCellsAreWrittenByPostAndDroppedByCancel) {
 TEST_F(SqlFormDb, AChangedRowAndANewRowArePostedTogether) {
   NEED_MYSQL_UI();
   TSqlForm& f = Form();
-  QLabel* info = f.findChild<QLabel*>("lblPostInfo"); // the line under the grid: what a Post came to
+  QLabel* info = PostInfo(f);
   Run(f, "select id, name from " + keyed_ + " order by id");
   TypeInCell(f, 2, 1, "drei");
   f.SqlGrid->setCurrentIndex(f.SqlGrid->model()->index(0, 0));
@@ -435,7 +440,7 @@ TEST_F(SqlFormDb, AChangedRowAndANewRowArePostedTogether) {
 TEST_F(SqlFormDb, BreakEndsAPostThatWaitsOnALockedRow) {
   NEED_MYSQL_UI();
   TSqlForm& f = Form();
-  QLabel* info = f.findChild<QLabel*>("lblPostInfo"); // the line under the grid: what a Post came to
+  QLabel* info = PostInfo(f);
   Run(f, "select id, name from " + keyed_ + " order by id");
   TypeInCell(f, 0, 1, "uno");
   Admin().ExecSQL("start transaction");
