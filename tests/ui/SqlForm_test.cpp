@@ -737,6 +737,67 @@ TEST_F(SqlFormDb, TheFieldEditorsWriteOneRowBack) {
   EXPECT_EQ(Cell(f, 2, 2), "NULL");
 }
 
+// Return in the date box keeps the date typed and closes the editor (it does not press "Set
+// NULL"); Yes writes it at once, with another row's change made before it, and the line under
+// the grid names how many rows were written. A date box that shows NULL takes a typed date too.
+TEST_F(SqlFormDb, ReturnInTheDateBoxKeepsTheDateTyped) {
+  NEED_MYSQL_UI();
+  TSqlForm& f = Form();
+  QLabel* info = PostInfo(f);
+  Run(f, "select id, name, born from " + keyed_ + " order by id");
+  struct Case {
+    int row;
+    bool click;        // the user clicks on the year first, else types at once
+    const char* shown; // what the date box shows when it opens
+    const char* typed;
+    std::string born; // what the table holds then
+    std::string names;
+    std::string said;
+  };
+  const std::string table = f.Connection()->Database() + "." + keyed_;
+  const Case cases[] = {
+      {0, true, "2001-01-01", "2024-02-29", "2024-02-29", "one,zwei,three",
+       "2 changed rows were written to " + table + "."},
+      {1, false, "NULL", "2019-12-31", "2019-12-31", "one,zwei,three",
+       "1 changed row was written to " + table + "."},
+  };
+  TypeInCell(f, 1, 1, "zwei"); // another row's change, not posted
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    f.SqlGrid->setCurrentIndex(f.SqlGrid->model()->index(c.row, 2));
+    bool closedByReturn = false;
+    QString shown;
+    OnModal<TCommonFieldEditForm>([&](TCommonFieldEditForm* d) {
+      auto* picker = d->findChild<QDateTimeEdit*>("DateTimePicker");
+      ASSERT_NE(picker, nullptr);
+      shown = picker->text();
+      // The user types the date as it is written (after a click on the year, or at once) and
+      // presses Return; the keys go where the window's focus is.
+      auto* text = picker->findChild<QLineEdit*>();
+      ASSERT_NE(text, nullptr);
+      if (c.click) QTest::mouseClick(text, Qt::LeftButton, Qt::NoModifier, QPoint(6, text->height() / 2));
+      QWidget* focus = d->focusWidget();
+      ASSERT_TRUE(focus == picker || focus == text) << "the date box has the focus";
+      QTest::keyClicks(focus, c.typed);
+      QTest::keyClick(focus, Qt::Key_Return);
+      closedByReturn = !d->isVisible();
+      if (d->isVisible()) d->reject();
+    });
+    answers_.Answers.push_back(TPromptButton::Yes);
+    f.mniEditCell->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !f.Running(); }, 60000));
+    EXPECT_EQ(shown.toStdString(), c.shown);
+    EXPECT_TRUE(closedByReturn) << "Return closes the editor as OK does";
+    ASSERT_FALSE(answers_.Asked.empty());
+    EXPECT_EQ(answers_.Asked.back().Text, "Save Changes?");
+    EXPECT_EQ(Scalar("select born from " + keyed_ + " where id = " + std::to_string(c.row + 1)), c.born);
+    EXPECT_EQ(Cell(f, c.row, 2).toStdString(), c.born);
+    EXPECT_EQ(Scalar("select group_concat(name order by id) from " + keyed_), c.names);
+    EXPECT_EQ(info->text().toStdString(), c.said);
+    EXPECT_FALSE(f.actPost->isEnabled()) << "nothing is left to post";
+  }
+}
+
 TEST_F(SqlFormDb, TheTextEditorSavesToAFileAndReplaceNeedsAnEditableRow) {
   NEED_MYSQL_UI();
   TSqlForm& f = Form();
