@@ -98,9 +98,12 @@ void InstallAppHooks() {
   SetBadFileCreatorCreator([] { return std::make_unique<TBadFileCreator>(); });
 
   h.RunCmdLineProcessor = [](TDBConvertApp& app) { return RunDBConvertCmdLine(app); };
-  // An import on its worker thread reports its errors through the window thread.
+  // An import on its worker thread reports its errors through the window thread. The report
+  // carries the application's system facts, the versions of the servers logged on to included.
   h.ShowExceptionReport = [](const std::string& message) {
-    RunOnWindowThread([&] { ShowExceptionReport(message); });
+    RunOnWindowThread([&] {
+      ShowExceptionReport(message, AppInstance ? AppInstance->GetSystemInfo() : GetPlatformName());
+    });
   };
   // The main window's import commands open the wizards and their pages.
   RegisterWizardPages();

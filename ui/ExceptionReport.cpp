@@ -37,7 +37,7 @@ std::vector<THttpClient::TFormField> TExceptionReport::Fields() const {
       {"app_name", ProductName},
       {"os_version", GetPlatformName()},
       {"app_version", ProductVersion},
-      {"info", "Exception: " + Message + "\r\n\r\nSystem Info: " + GetPlatformName()},
+      {"info", "Exception: " + Message + "\r\n\r\nSystem Info: " + SystemInfo},
       {"msg", Message},
       {"log", IncludeLog ? LogText : std::string()},
   };

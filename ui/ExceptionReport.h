@@ -3,6 +3,7 @@
 // picture of our own window, as form fields for the maker's error-report service. The user
 // reads exactly this text before anything leaves the machine, and can copy or save it instead;
 // without a configured service (core/WebService.h) nothing is ever sent.
+#include "core/AppSettings.h"
 #include "platform/http/HttpClient.h"
 
 #include <string>
@@ -10,7 +11,10 @@
 
 class TExceptionReport {
 public:
-  std::string Message;        // as raised; the dialog shows it classified
+  std::string Message; // as raised; the dialog shows it classified
+  // The application's system facts: the platform and, for each side logged on, its server's
+  // version ("Dest DB Version: ..."). The application hands them in; the platform alone by default.
+  std::string SystemInfo = GetPlatformName();
   std::string ScreenshotFile; // a picture of our window taken for this report; empty when none
   bool IncludeScreenshot = true;
   bool IncludeLog = true;

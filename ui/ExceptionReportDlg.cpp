@@ -198,7 +198,11 @@ void TExceptionReportDlg::SendReport() {
   QApplication::restoreOverrideCursor();
   setEnabled(true);
   busy_ = false;
-  if (!failure.empty()) ShowMessage(failure, TPromptKind::Error);
+  // The dialog stays open (the caller closes it only after a post that went), so that the report
+  // is not lost with the message.
+  if (!failure.empty())
+    ShowMessage(failure + "\r\n\r\nThe report was not sent. \"Copy Report\" or \"Save Report...\" keeps it.",
+                TPromptKind::Error);
 }
 
 void TExceptionReportDlg::OKBtnClick() {
@@ -268,7 +272,7 @@ bool TExceptionReportDlg::CaptureScreenshot(const std::string& fileName) {
   return !picture.isNull() && picture.save(QString::fromStdString(fileName), "JPG", 70);
 }
 
-void ShowExceptionReport(const std::string& message) {
+void ShowExceptionReport(const std::string& message, const std::string& systemInfo) {
   static bool showing = false;
   if (showing) {
     TLog::GetGlobalLogger()->Error("Another error while the error report was open: " + message);
@@ -281,6 +285,7 @@ void ShowExceptionReport(const std::string& message) {
     const bool captured = TExceptionReportDlg::CaptureScreenshot(shot);
     TExceptionReportDlg dlg;
     dlg.SetMessage(message);
+    dlg.Report.SystemInfo = systemInfo;
     dlg.SetScreenshotFile(captured ? shot : std::string());
     dlg.Prepare();
     dlg.exec();

@@ -41,7 +41,8 @@ public:
   void SetScreenshotFile(const std::string& fileName);
   // Fills the controls from the report.
   void Prepare();
-  // Posts the report while the windows stay alive; a failure is shown and nothing counts as sent.
+  // Posts the report while the windows stay alive; a failure is shown, saying that the report was
+  // not sent and that Copy or Save keeps it, and nothing counts as sent.
   void SendReport();
 
   // Takes a picture of the window of this program that failed (never of the screen) into
@@ -68,7 +69,8 @@ protected:
   void reject() override;
 };
 
-// Shows the error report for an exception's message: takes the picture, shows the dialog
-// modally, and thanks the user after a report was sent. An error while the dialog is already
-// showing is only logged.
-void ShowExceptionReport(const std::string& message);
+// Shows the error report for an exception's message with the application's system facts (its
+// GetSystemInfo: the platform, and the version of each server logged on to): takes the picture,
+// shows the dialog modally, and thanks the user after a report was sent. An error while the
+// dialog is already showing is only logged.
+void ShowExceptionReport(const std::string& message, const std::string& systemInfo = GetPlatformName());

@@ -9,6 +9,8 @@
 #include <QAction>
 #include <QDateTimeEdit>
 #include <QFontDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -35,6 +37,61 @@ const char* DateFormatOf(TFieldType type) {
     return "yyyy-MM-dd HH:mm:ss";
   }
 }
+
+// The date box: a date-time box whose typing reads a date as people type it. Qt's box moves to the
+// next part by itself once a part is full, and then takes a "-" or ":" typed next as one more step,
+// so "2024-02-29" would become 2024-01-02; here such a separator is the step already made. A box
+// that shows NULL starts from today's date when a digit is typed, the first digit after a click or
+// after selecting everything replaces the part it lands in, and the digits go in as they come.
+class TDateBox : public QDateTimeEdit {
+public:
+  using QDateTimeEdit::QDateTimeEdit;
+
+protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const QString text = event->text();
+    const bool plain = (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0;
+    const bool digit = plain && text.size() == 1 && text[0].isDigit();
+    const bool separator = plain && text.size() == 1 && text[0].isPrint() && !text[0].isDigit();
+    if (separator && FAdvanced) {
+      FAdvanced = false;
+      FTyping = false;
+      event->accept();
+      return;
+    }
+    if (!digit || isReadOnly()) {
+      FAdvanced = false;
+      FTyping = false;
+      QDateTimeEdit::keyPressEvent(event);
+      return;
+    }
+    QLineEdit* edit = lineEdit();
+    // A click elsewhere since the last digit starts anew.
+    const bool continuing = FTyping && edit->cursorPosition() == FCursorAfter;
+    if (!specialValueText().isEmpty() && dateTime() == minimumDateTime()) {
+      setDateTime(QDateTime(QDate::currentDate(), QTime(0, 0)));
+      setSelectedSection(sectionAt(0));
+    } else if (edit->hasSelectedText() && edit->selectedText() == edit->text()) {
+      setSelectedSection(sectionAt(0));
+    } else if (!continuing && !edit->hasSelectedText()) {
+      setSelectedSection(currentSection());
+    }
+    const Section before = currentSection();
+    QDateTimeEdit::keyPressEvent(event);
+    FAdvanced = currentSection() != before;
+    FTyping = true;
+    FCursorAfter = edit->cursorPosition();
+  }
+  void focusInEvent(QFocusEvent* event) override {
+    FTyping = FAdvanced = false;
+    QDateTimeEdit::focusInEvent(event);
+  }
+
+private:
+  bool FTyping = false;   // digits go into the part that the first one selected
+  bool FAdvanced = false; // the last digit filled its part and the box moved on
+  int FCursorAfter = -1;  // where the last digit left the cursor
+};
 
 QString FromCell(const TQueryRowModel::TCell& v) {
   return v ? QString::fromUtf8(v->data(), static_cast<qsizetype>(v->size())) : QString();
@@ -320,7 +377,7 @@ void TMemoDBViewForm::Replace() {
 
 TDateDBViewForm::TDateDBViewForm(QWidget* parent) : TDBViewForm(parent) {
   auto* layout = new QVBoxLayout(this);
-  DateTimePicker = new QDateTimeEdit(this);
+  DateTimePicker = new TDateBox(this);
   DateTimePicker->setObjectName("DateTimePicker");
   DateTimePicker->setCalendarPopup(true);
   DateTimePicker->setDisplayFormat("yyyy-MM-dd HH:mm:ss");
@@ -333,6 +390,8 @@ TDateDBViewForm::TDateDBViewForm(QWidget* parent) : TDBViewForm(parent) {
   // An empty date: the picker's special value.
   btnNull = new QPushButton(tr("Set NULL"), this);
   btnNull->setObjectName("btnNull");
+  // Never the window's default button: Return in the date box keeps the date typed (keyPressEvent).
+  btnNull->setAutoDefault(false);
   connect(btnNull, &QPushButton::clicked, this,
           [this] { DateTimePicker->setDateTime(DateTimePicker->minimumDateTime()); });
   row->addWidget(btnNull);
@@ -340,6 +399,20 @@ TDateDBViewForm::TDateDBViewForm(QWidget* parent) : TDBViewForm(parent) {
   layout->addLayout(row);
   layout->addStretch(1);
   connect(DateTimePicker, &QDateTimeEdit::dateTimeChanged, this, [this] { DateTimePickerChange(); });
+}
+
+void TDateDBViewForm::keyPressEvent(QKeyEvent* event) {
+  // The date box has read what was typed and hands Return on: it closes the window as OK would,
+  // and the editor then asks whether to save the date.
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && focusWidget() == DateTimePicker &&
+      (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if (auto* dialog = qobject_cast<QDialog*>(window())) {
+      dialog->accept();
+      return;
+    }
+  }
+  TDBViewForm::keyPressEvent(event);
 }
 
 bool TDateDBViewForm::IsModified() const {
@@ -363,6 +436,8 @@ void TDateDBViewForm::SetDataLink(TFieldDataLink* link) {
   DateTimePicker->setDateTime(value.isValid() ? value : DateTimePicker->minimumDateTime());
   DateTimePicker->setReadOnly(!link || link->ReadOnly);
   btnNull->setEnabled(link && !link->ReadOnly);
+  // The date is typed at once, without a click into the box first.
+  if (link && !link->ReadOnly) DateTimePicker->setFocus();
   FLoading = false;
 }
 

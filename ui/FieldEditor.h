@@ -2,7 +2,8 @@
 // Field editors: one field of the current record of a query result in its own window, "Field
 // Data Editor", where the value is read, changed, loaded from or saved to a file, and where the
 // user steps to the previous or next record. TStringEditor shows text, numbers and long text in
-// a text view; TDateEditor shows dates and times in a date-time box.
+// a text view; TDateEditor shows dates and times in a date-time box, where Return keeps the date
+// typed and closes the window (NULL only by its own button).
 //
 // The roles: TFieldEditor (the editor object: data link, window, view selector), the window
 // TFieldEditForm / TCommonFieldEditForm, the view selectors that make the view pages for one
@@ -21,6 +22,7 @@
 class QAction;
 class QDateTimeEdit;
 class QFont;
+class QKeyEvent;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
@@ -168,6 +170,9 @@ public:
 
   QDateTimeEdit* DateTimePicker;
   QPushButton* btnNull;
+
+protected:
+  void keyPressEvent(QKeyEvent* event) override;
 
 private:
   void DateTimePickerChange();

@@ -168,6 +168,16 @@ void TQueryRowModel::CommitEdits() {
   emit EditsChanged();
 }
 
+void TQueryRowModel::CommitEdits(const std::vector<int>& rows) {
+  bool any = false;
+  for (const int row : rows)
+    if (FEdits.erase(row) > 0) {
+      any = true;
+      emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    }
+  if (any) emit EditsChanged();
+}
+
 void TQueryRowModel::CancelEdits() {
   if (FEdits.empty()) return;
   const std::map<int, TEditedRow> dropped = std::move(FEdits);
@@ -342,6 +352,8 @@ bool TQueryRowModel::setData(const QModelIndex& index, const QVariant& value, in
     if (!value.isNull()) cell = value.toString().toStdString();
     FGiven.at(index.column()) = true;
     emit dataChanged(index, index);
+    // The new row has something to post now.
+    emit EditsChanged();
     return true;
   }
   const TCell old = FRows.at(index.row()).at(index.column());

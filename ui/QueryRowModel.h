@@ -78,6 +78,8 @@ public:
   const std::vector<TCell>& OriginalRow(int row) const;
   // The edits were written to the table: the values shown are the table's now.
   void CommitEdits();
+  // Only the edits of these rows were written (a table that kept part of a refused post).
+  void CommitEdits(const std::vector<int>& rows);
   // The edits are dropped: the rows show what was read again.
   void CancelEdits();
   // While paused, no further rows are read (the connection is busy writing the edits).
@@ -122,7 +124,7 @@ signals:
   void RowsRead();
   // Reading the next block failed; the rows read before stay and the result ends.
   void FetchFailed(const QString& message);
-  // Cells were edited, or the edits were written or dropped.
+  // Cells were edited (a new row's too), or the edits were written or dropped.
   void EditsChanged();
 
 private:

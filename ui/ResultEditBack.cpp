@@ -108,6 +108,7 @@ TResultEditBack TResultEditBack::For(TUniConnection& connection, const std::stri
     }
     if (found.size() == columns.size()) {
       r.FKey = found;
+      r.ReadEngine(connection);
       return r;
     }
     if (missing.empty()) {
@@ -120,6 +121,21 @@ TResultEditBack TResultEditBack::For(TUniConnection& connection, const std::stri
                   : "The result is read-only: it does not hold the key columns of the table " + where + " (" +
                         missing + ").";
   return r;
+}
+
+void TResultEditBack::ReadEngine(TUniConnection& connection) {
+  TUniQuery q(&connection);
+  q.SetSQL("select t.engine, e.transactions from information_schema.tables t "
+           "left join information_schema.engines e on e.engine = t.engine "
+           "where t.table_schema = :s and t.table_name = :t");
+  q.ParamByName("s").SetAsString(FSchema);
+  q.ParamByName("t").SetAsString(FTable);
+  q.Open();
+  if (!q.Eof()) {
+    FEngine = q.Fields(0).IsNull() ? std::string() : q.Fields(0).AsString();
+    FCanUndo = !q.Fields(1).IsNull() && platform::rtl::SameText(q.Fields(1).AsString(), "YES");
+  }
+  q.Close();
 }
 
 bool TResultEditBack::ColumnEditable(size_t column) const {
@@ -211,12 +227,11 @@ void TResultEditBack::InOneTransaction(TUniConnection& connection, const std::fu
 }
 
 void TResultEditBack::ExecOneRow(TUniConnection& connection, TUniQuery& q, const std::string& noRow,
-                                 const std::string& severalRows, const std::function<void()>& then) const {
+                                 const std::string& severalRows) const {
   InOneTransaction(connection, [&] {
     q.ExecSQL();
     const int64_t rows = q.RowsAffected();
     if (rows != 1) throw EEditRefused(rows == 0 ? noRow : std::to_string(rows) + severalRows);
-    if (then) then();
   });
 }
 
@@ -251,13 +266,48 @@ void TResultEditBack::Update(TUniConnection& connection, const std::vector<TCell
 
 void TResultEditBack::ApplyUpdates(TUniConnection& connection, const std::vector<TRowChange>& changes,
                                    size_t* failed) const {
+  TPostResult result;
+  try {
+    Post(connection, changes, nullptr, result);
+  } catch (...) {
+    if (failed) *failed = result.Failed;
+    throw;
+  }
+}
+
+void TResultEditBack::Post(TUniConnection& connection, const std::vector<TRowChange>& changes,
+                           const TNewRow* newRow, TPostResult& result, const std::atomic<bool>* stop) const {
+  result = TPostResult();
   if (!Editable()) throw EEditRefused(FReason);
-  InOneTransaction(connection, [&] {
-    for (size_t i = 0; i < changes.size(); ++i) {
-      if (failed) *failed = i;
-      UpdateRow(connection, changes[i]);
+  // Done so far, in order; what the table keeps of it when a later row is refused depends on its
+  // engine.
+  size_t done = 0;
+  bool inserted = false;
+  std::vector<TCell> stored;
+  try {
+    InOneTransaction(connection, [&] {
+      for (; done < changes.size(); ++done) {
+        if (done > 0 && stop && *stop) throw EEditRefused("The post was stopped.");
+        UpdateRow(connection, changes[done]);
+      }
+      if (!newRow) return;
+      if (done > 0 && stop && *stop) throw EEditRefused("The post was stopped.");
+      stored = InsertRow(connection, newRow->Values, newRow->Given);
+      inserted = true;
+    });
+  } catch (...) {
+    result.Failed = done;
+    if (!FCanUndo) {
+      // Each statement was written when it ran; the rollback could not take it back.
+      result.Written = done;
+      result.Inserted = inserted;
+      if (inserted) result.Stored = std::move(stored);
     }
-  });
+    throw;
+  }
+  result.Written = done;
+  result.Inserted = inserted;
+  result.Stored = std::move(stored);
 }
 
 void TResultEditBack::Delete(TUniConnection& connection, const std::vector<TCell>& row) const {
@@ -275,6 +325,14 @@ std::vector<TResultEditBack::TCell> TResultEditBack::Insert(TUniConnection& conn
                                                             const std::vector<TCell>& values,
                                                             const std::vector<bool>& given) const {
   if (!Editable()) throw EEditRefused(FReason);
+  std::vector<TCell> stored;
+  InOneTransaction(connection, [&] { stored = InsertRow(connection, values, given); });
+  return stored;
+}
+
+std::vector<TResultEditBack::TCell> TResultEditBack::InsertRow(TUniConnection& connection,
+                                                               const std::vector<TCell>& values,
+                                                               const std::vector<bool>& given) const {
   // One table column may show in several result columns: the first one given holds its value.
   std::vector<size_t> columns;
   std::vector<std::string> names;
@@ -347,8 +405,13 @@ std::vector<TResultEditBack::TCell> TResultEditBack::Insert(TUniConnection& conn
     readBack = back.Eof();
     back.Close();
   };
-  ExecOneRow(connection, q, "No row was added.",
-             " rows would have been added instead of one; none was added.", readRow);
+  q.ExecSQL();
+  const int64_t rows = q.RowsAffected();
+  if (rows != 1)
+    throw EEditRefused(rows == 0 ? std::string("No row was added.")
+                                 : std::to_string(rows) +
+                                       " rows would have been added instead of one; none was added.");
+  readRow();
   if (!readBack) {
     // The row is in the table but could not be read again: it shows as it was given.
     for (size_t c = 0; c < FFields.size(); ++c)

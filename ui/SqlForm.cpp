@@ -14,6 +14,7 @@
 #include "platform/db/Query.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/StrUtils.h"
 #include "ui/BackgroundTask.h"
 #include "ui/DBConvertFormManager.h"
 #include "ui/FieldEditor.h"
@@ -500,11 +501,11 @@ void TSqlForm::SetRunning(bool running) {
 void TSqlForm::UpdateRowActions() {
   const bool editable = !FRunning && dsQuery->Editable();
   const bool pending = dsQuery->PendingRow() >= 0;
-  const bool changed = pending || dsQuery->HasEdits();
   actInsert->setEnabled(editable && !pending);
   actDelete->setEnabled(editable && dsQuery->rowCount() > 0);
-  actPost->setEnabled(editable && changed);
-  actCancel->setEnabled(editable && changed);
+  // A new row that nothing was typed into yet has nothing to post, but can be dropped.
+  actPost->setEnabled(editable && HasUnpostedChanges());
+  actCancel->setEnabled(editable && (pending || dsQuery->HasEdits()));
 }
 
 void TSqlForm::Break() {
@@ -797,13 +798,10 @@ struct TSqlForm::TPostState {
   TRunningWork::TScope Scope;
   std::vector<TResultEditBack::TRowChange> Changes;
   std::vector<int> Rows; // the grid row of each change
-  size_t Failed = 0;     // the change refused
-  std::string UpdateError;
   bool Insert = false;
-  std::vector<TQueryRowModel::TCell> NewRow;
-  std::vector<bool> Given;
-  std::vector<TQueryRowModel::TCell> Stored;
-  std::string InsertError;
+  TResultEditBack::TNewRow NewRow;
+  TResultEditBack::TPostResult Result;
+  std::string Error; // why the post was refused; empty when every row went
 };
 
 void TSqlForm::dbnvgr1Post() {
@@ -815,7 +813,9 @@ void TSqlForm::dbnvgr1Post() {
 
 bool TSqlForm::StartPost(bool withNewRow) {
   if (FRunning || FRunState || FPostState || !FConnection || !dsQuery->Editable()) return false;
-  const bool insert = withNewRow && dsQuery->PendingRow() >= 0;
+  const std::vector<bool>& given = dsQuery->Given();
+  const bool insert =
+      withNewRow && dsQuery->PendingRow() >= 0 && std::find(given.begin(), given.end(), true) != given.end();
   if (!dsQuery->HasEdits() && !insert) return false;
   TRunningWork::TScope scope = TRunningWork::TryStart(
       "SQL window " + std::to_string(reinterpret_cast<uintptr_t>(this)) + " post", [this] { Break(); });
@@ -831,8 +831,8 @@ bool TSqlForm::StartPost(bool withNewRow) {
   }
   if (insert) {
     state->Insert = true;
-    state->NewRow = dsQuery->Row(dsQuery->PendingRow());
-    state->Given = dsQuery->Given();
+    state->NewRow.Values = dsQuery->Row(dsQuery->PendingRow());
+    state->NewRow.Given = dsQuery->Given();
   }
   lblPostInfo->hide();
   // The connection writes now; the grid reads no further rows meanwhile.
@@ -844,22 +844,11 @@ bool TSqlForm::StartPost(bool withNewRow) {
   FTask->Start([this, &post] {
     const TStopRequest::TRegistration endWait = TStatementCanceller::EndOnStop(FStop, *FConnection);
     try {
-      if (!post.Changes.empty()) EditBack.ApplyUpdates(*FConnection, post.Changes, &post.Failed);
+      EditBack.Post(*FConnection, post.Changes, post.Insert ? &post.NewRow : nullptr, post.Result,
+                    &FStop.FlagRef());
     } catch (const std::exception& e) {
       RethrowIfOutOfMemory(e);
-      post.UpdateError = e.what();
-      return;
-    }
-    if (!post.Insert) return;
-    if (FStop.Requested()) {
-      post.InsertError = "the post was stopped.";
-      return;
-    }
-    try {
-      post.Stored = EditBack.Insert(*FConnection, post.NewRow, post.Given);
-    } catch (const std::exception& e) {
-      RethrowIfOutOfMemory(e);
-      post.InsertError = e.what();
+      post.Error = e.what();
     }
   });
   return true;
@@ -883,6 +872,31 @@ void TSqlForm::qrySqlOnUpdateError(const std::string& message) {
   lblPostInfo->show();
 }
 
+namespace {
+
+// Rows of the grid as a user counts them ("row 2", "rows 2 and 5", "rows 2, 5 and the new row"),
+// and whether they are several; a long list names its first rows and how many more.
+std::string RowList(const std::vector<int>& rows, bool newRow, bool& several) {
+  constexpr size_t kNamed = 8;
+  std::vector<std::string> items;
+  for (size_t i = 0; i < rows.size() && i < kNamed; ++i)
+    items.push_back(std::to_string(rows[i] + 1));
+  if (rows.size() > kNamed) items.push_back(std::to_string(rows.size() - kNamed) + " more");
+  if (newRow) items.push_back("the new row");
+  several = rows.size() + (newRow ? 1 : 0) > 1;
+  std::string text = rows.empty() ? std::string() : rows.size() == 1 ? "row " : "rows ";
+  for (size_t i = 0; i < items.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+  return text;
+}
+
+std::string Capitalized(std::string text) {
+  if (!text.empty()) text[0] = platform::rtl::UpCaseChar(text[0]);
+  return text;
+}
+
+} // namespace
+
 void TSqlForm::PostFinished() {
   const std::unique_ptr<TPostState> post = std::move(FPostState);
   dsQuery->SetFetchPaused(false);
@@ -890,15 +904,54 @@ void TSqlForm::PostFinished() {
   if (const std::exception_ptr error = FTask->Error()) std::rethrow_exception(error);
   const std::string table =
       EditBack.Schema().empty() ? EditBack.Table() : EditBack.Schema() + "." + EditBack.Table();
-  if (!post->UpdateError.empty()) {
-    // Nothing was written: the changes stay, to be mended or dropped.
-    const int row = post->Failed < post->Rows.size() ? post->Rows[post->Failed] : -1;
-    std::string message = FStop.Requested() ? "The post was stopped." : post->UpdateError;
-    if (row >= 0 && !FStop.Requested()) message = "Row " + std::to_string(row + 1) + ": " + message;
-    qrySqlOnUpdateError(message + "\nNothing was written to " + table + ": mend the row or press Cancel.");
+  TResultEditBack::TPostResult& result = post->Result;
+
+  // The grid shows what the table holds: the rows written are no longer changes, also when a
+  // later row was refused in a table that cannot undo them.
+  const size_t written = std::min(result.Written, post->Changes.size());
+  const std::vector<int> writtenRows(post->Rows.begin(),
+                                     post->Rows.begin() + static_cast<std::ptrdiff_t>(written));
+  dsQuery->CommitEdits(writtenRows);
+  if (result.Inserted) {
+    dsQuery->EndInsert(std::move(result.Stored));
+    UpdateStatus();
+  }
+
+  if (!post->Error.empty()) {
+    // The refused row and those after it stay, to be mended or dropped.
+    const bool changeRefused = result.Failed < post->Changes.size();
+    const bool newRowRefused = !changeRefused && post->Insert;
+    std::string message;
+    if (FStop.Requested())
+      message = "The post was stopped.";
+    else if (changeRefused)
+      message = "Row " + std::to_string(post->Rows[result.Failed] + 1) + ": " + post->Error;
+    else if (newRowRefused)
+      message = "The new row: " + post->Error;
+    else
+      message = post->Error;
+    if (written == 0 && !result.Inserted) {
+      message += "\nNothing was written to " + table + ": mend the row or press Cancel.";
+    } else {
+      bool severalWritten = false, severalLeft = false;
+      const std::string done = RowList(writtenRows, result.Inserted, severalWritten);
+      const std::vector<int> leftRows(post->Rows.begin() + static_cast<std::ptrdiff_t>(written),
+                                      post->Rows.end());
+      const std::string left = RowList(leftRows, post->Insert && !result.Inserted, severalLeft);
+      const std::string engine = EditBack.Engine().empty() ? std::string("its engine") : EditBack.Engine();
+      message += "\n" + Capitalized(done) + (severalWritten ? " were" : " was") + " written to " + table +
+                 " (" + engine + " cannot undo " + (severalWritten ? "them" : "it") + ")";
+      if (!left.empty())
+        message += "; " + left + (severalLeft ? " were" : " was") + " not: mend the row or press Cancel.";
+      else
+        message += ".";
+    }
+    qrySqlOnUpdateError(message);
+    const int row = changeRefused ? post->Rows[result.Failed] : newRowRefused ? dsQuery->PendingRow() : -1;
     if (row >= 0 && row < dsQuery->rowCount()) {
-      const auto& values = post->Changes[post->Failed].Values;
-      const int column = values.empty() ? 0 : static_cast<int>(values.front().first);
+      int column = 0;
+      if (changeRefused && !post->Changes[result.Failed].Values.empty())
+        column = static_cast<int>(post->Changes[result.Failed].Values.front().first);
       SqlGrid->setCurrentIndex(dsQuery->index(row, column));
       SqlGrid->scrollTo(SqlGrid->currentIndex());
     }
@@ -908,21 +961,11 @@ void TSqlForm::PostFinished() {
   }
   std::string said;
   if (!post->Changes.empty()) {
-    dsQuery->CommitEdits();
     const size_t n = post->Changes.size();
     said = (n == 1 ? std::string("1 changed row was") : std::to_string(n) + " changed rows were") +
            " written to " + table + ".";
   }
-  if (post->Insert) {
-    if (post->InsertError.empty()) {
-      dsQuery->EndInsert(std::move(post->Stored));
-      said += std::string(said.empty() ? "" : " ") + "The new row was added.";
-      UpdateStatus();
-    } else {
-      // The new row stays, so that the user can mend it or cancel it.
-      ShowMessage("The row was not added: " + post->InsertError, TPromptKind::Error);
-    }
-  }
+  if (result.Inserted) said += std::string(said.empty() ? "" : " ") + "The new row was added.";
   if (!said.empty()) {
     lblPostInfo->setText(QString::fromStdString(said));
     lblPostInfo->setPalette(QPalette());

@@ -9,8 +9,9 @@
 // when the result allows it (one table with a key); else the grid says why it is read-only. The
 // changes are cached, marked in the grid, until the navigator's Post writes them to the table by
 // the key (on the worker, all rows or none; a refusal is said in red under the grid and the
-// changes stay to be mended) or Cancel drops them; the date editor posts at once. Closing the
-// tab, logging off or running again asks about changes not posted.
+// changes stay to be mended; a table without transactions keeps the rows written before the
+// refusal, and the red line and the grid say so) or Cancel drops them; the date editor posts at
+// once. Closing the tab, logging off or running again asks about changes not posted.
 //
 // The window has a connection of its own, made with the settings of the logon's connection, so
 // that a long statement never blocks the rest of the program and can be killed.

@@ -87,6 +87,11 @@ void TUniConnection::Connect() {
   d->SetBulkBinding(OptionTrue(GetOption("UseBulkBinding", "True")));
   const long long maxBytes = std::atoll(GetOption("MaxRequestBytes", "0").c_str());
   if (maxBytes > 0) d->SetPacketLimit(static_cast<size_t>(maxBytes));
+  {
+    const std::string version = d->ServerVersion();
+    platform::rtl::MutexLock lock(FVersionMutex);
+    FServerVersion = version;
+  }
   FDriver = std::move(d);
   FInTransaction = false;
   ++FGeneration;
@@ -97,6 +102,10 @@ void TUniConnection::Disconnect() {
   if (!FDriver) return;
   FDriver->Disconnect();
   FDriver.reset();
+  {
+    platform::rtl::MutexLock lock(FVersionMutex);
+    FServerVersion.clear();
+  }
   FInTransaction = false;
   ++FGeneration;
 }
@@ -147,9 +156,10 @@ int64_t TUniConnection::ExecSQL(const std::string& sql) {
   return cursor ? 0 : st->RowsAffected();
 }
 
-std::string TUniConnection::GetServerVersion() {
-  auto hold = Hold();
-  return Driver().ServerVersion();
+std::string TUniConnection::GetServerVersion() const {
+  if (!Connected()) throw EDatabaseError("Connection is not open");
+  platform::rtl::MutexLock lock(FVersionMutex);
+  return FServerVersion;
 }
 
 std::string TUniConnection::EscapeString(const std::string& text) {

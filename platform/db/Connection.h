@@ -3,6 +3,7 @@
 // through MariaDB Connector/C, "SQLite" opens a database file; other kinds are not supported on
 // this platform and raise a clear error when connecting.
 #include "platform/db/Driver.h"
+#include "platform/rtl/ThreadAnnotations.h"
 
 #include <cstdint>
 #include <map>
@@ -80,7 +81,10 @@ public:
 
   // Runs one statement without parameters; answers the rows affected.
   int64_t ExecSQL(const std::string& sql);
-  std::string GetServerVersion();
+  // The server's version, as it said when the connection was made: asks nothing and waits for no
+  // statement that runs on another thread (an error report on the window thread reads it while an
+  // import writes). Raises when the connection is closed.
+  std::string GetServerVersion() const;
   // The text between the quotes of a string literal that holds the given text, escaped as this
   // connection's server reads it.
   std::string EscapeString(const std::string& text);
@@ -111,4 +115,6 @@ private:
   uint64_t FGeneration = 0;
   std::unique_ptr<platform::db::Driver> FDriver;
   std::recursive_mutex FUse;
+  mutable platform::rtl::Mutex FVersionMutex;
+  std::string FServerVersion GUARDED_BY(FVersionMutex);
 };

@@ -35,6 +35,10 @@ using test_http::TRequest;
 
 namespace {
 
+// What a failed post says after its reason.
+constexpr const char* kNotSent =
+    "\r\n\r\nThe report was not sent. \"Copy Report\" or \"Save Report...\" keeps it.";
+
 std::string Text(QWidget* dlg, const char* memo) {
   auto* m = dlg->findChild<QPlainTextEdit*>(memo);
   return m ? m->toPlainText().toStdString() : "<no " + std::string(memo) + ">";
@@ -219,8 +223,50 @@ TEST_F(ExceptionReportDlgTest, WithAServiceOnlyTheButtonSendsAndAFailureIsShown)
     dlg.OKBtn->click();
     EXPECT_FALSE(dlg.Sent);
     ASSERT_EQ(prompter.Asked.size(), 1u);
-    EXPECT_EQ(prompter.Asked[0].Text, "The report was not accepted: HTTP/1.1 500 Internal Server Error");
+    EXPECT_EQ(prompter.Asked[0].Text,
+              "The report was not accepted: HTTP/1.1 500 Internal Server Error" + std::string(kNotSent));
   }
+}
+
+// A post that cannot reach the service says why, that the report was not sent and how to keep
+// it; the dialog stays open, Copy still hands the report out, and no thanks follow. The report
+// carries the system facts the application gave.
+TEST_F(ExceptionReportDlgTest, APostThatFailsSaysTheReportWasNotSentAndTheDialogStays) {
+  std::string closed;
+  {
+    TLoopbackServer gone;
+    closed = gone.Url("/svc");
+  }
+  WriteAppSetting(WebServiceAddressKey, closed);
+  TScriptedPrompter prompter;
+  TPrompterScope scope(prompter);
+  prompter.Answers.push_back(TPromptButton::Ok);
+  bool stayed = false;
+  std::string copied, report;
+  OnNextModal([&](QWidget* w) {
+    auto* dlg = qobject_cast<TExceptionReportDlg*>(w);
+    ASSERT_NE(dlg, nullptr);
+    dlg->OKBtn->click();
+    stayed = dlg->isVisible();
+    dlg->BtnCopy->click();
+    copied = QApplication::clipboard()->text().toStdString();
+    report = dlg->Report.ReportText();
+    dlg->CancelBtn->click();
+  });
+  ShowExceptionReport("Cannot open file \"a.xlsx\"", "Linux64\r\nDest DB Version: 10.11.6-MariaDB");
+  ASSERT_EQ(prompter.Asked.size(), 1u) << "the failure, and no thanks";
+  const std::string said = prompter.Asked[0].Text;
+  EXPECT_EQ(said.rfind("Couldn't connect to server", 0), 0u) << said;
+  const std::string notSent = kNotSent;
+  EXPECT_TRUE(said.size() > notSent.size() &&
+              said.compare(said.size() - notSent.size(), notSent.size(), notSent) == 0)
+      << said;
+  EXPECT_TRUE(stayed) << "the report can still be copied or saved";
+  EXPECT_EQ(copied, report);
+  EXPECT_NE(report.find("info: Exception: Cannot open file \"a.xlsx\"\r\n\r\nSystem Info: Linux64\r\nDest DB "
+                        "Version: 10.11.6-MariaDB\n"),
+            std::string::npos)
+      << report;
 }
 
 // "Report error and search the solution" is a link that sends the report "Send Report" sends and
@@ -283,7 +329,8 @@ TEST_F(ExceptionReportDlgTest, TheLinkPostsWhatSendReportPostsThenCloses) {
   EXPECT_EQ(Posts, 1);
   EXPECT_FALSE(dlg.Sent);
   ASSERT_EQ(prompter.Asked.size(), 1u);
-  EXPECT_EQ(prompter.Asked[0].Text, "The report was not accepted: HTTP/1.1 500 Internal Server Error");
+  EXPECT_EQ(prompter.Asked[0].Text,
+            "The report was not accepted: HTTP/1.1 500 Internal Server Error" + std::string(kNotSent));
   EXPECT_TRUE(dlg.isVisible()) << "the report can still be copied or saved";
   EXPECT_EQ(dlg.LblNotify->cursor().shape(), Qt::PointingHandCursor);
   window.close();

@@ -96,7 +96,8 @@ protected:
     // The helpers' timers go with deleteLater.
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (admin_) {
-      for (const std::string& t : {keyed_, keyless_, std::string("sf_big_") + std::to_string(::getpid())})
+      for (const std::string& t : {keyed_, keyless_, std::string("sf_big_") + std::to_string(::getpid()),
+                                   std::string("sf_engine_") + std::to_string(::getpid())})
         admin_->ExecSQL("drop table if exists " + t);
       admin_.reset();
     }
@@ -435,6 +436,138 @@ TEST_F(SqlFormDb, AChangedRowAndANewRowArePostedTogether) {
   EXPECT_FALSE(f.actPost->isEnabled());
 }
 
+// A post that the server refuses part way, into a table with transactions (InnoDB) and into one
+// without (MyISAM, which cannot undo what was written before the refusal): the red line says what
+// the table holds, the rows written are no longer marked as changes, the refused row and those
+// after it stay to be mended, and Cancel leaves the grid showing the table.
+TEST_F(SqlFormDb, ARefusedPostSaysWhatTheTableHolds) {
+  NEED_MYSQL_UI();
+  const std::string t = "sf_engine_" + std::to_string(::getpid());
+  const QString tooLong(30, 'x');
+  struct Change {
+    int row; // in the grid, before a new row is typed in
+    QString name;
+  };
+  struct Case {
+    const char* engine;
+    const char* what;
+    std::vector<Change> changes;
+    bool newRow;         // a new row (4, too long a name) typed in above the first row
+    std::string refused; // how the red line begins
+    std::string said;    // its second line; DB.T stands for the table
+    std::string table;   // what the table holds after the post
+    std::string marked;  // the rows still marked as changed, by their numbers in the grid
+    std::string afterCancel;
+  };
+  const Case cases[] = {
+      {"InnoDB",
+       "the first row refused",
+       {{0, tooLong}, {1, "zwei"}},
+       false,
+       "Row 1: ",
+       "Nothing was written to DB.T: mend the row or press Cancel.",
+       "one,two,three",
+       "1,2",
+       "one,two,three"},
+      {"MyISAM",
+       "the first row refused",
+       {{0, tooLong}, {1, "zwei"}},
+       false,
+       "Row 1: ",
+       "Nothing was written to DB.T: mend the row or press Cancel.",
+       "one,two,three",
+       "1,2",
+       "one,two,three"},
+      {"InnoDB",
+       "a later row refused",
+       {{0, "uno"}, {1, tooLong}, {2, "drei"}},
+       false,
+       "Row 2: ",
+       "Nothing was written to DB.T: mend the row or press Cancel.",
+       "one,two,three",
+       "1,2,3",
+       "one,two,three"},
+      {"MyISAM",
+       "a later row refused",
+       {{0, "uno"}, {1, tooLong}, {2, "drei"}},
+       false,
+       "Row 2: ",
+       "Row 1 was written to DB.T (MyISAM cannot undo it); rows 2 and 3 were not: mend the row or press "
+       "Cancel.",
+       "uno,two,three",
+       "2,3",
+       "uno,two,three"},
+      {"InnoDB",
+       "a new row refused",
+       {{0, "uno"}, {1, "zwei"}},
+       true,
+       "The new row: ",
+       "Nothing was written to DB.T: mend the row or press Cancel.",
+       "one,two,three",
+       "2,3",
+       "one,two,three"},
+      {"MyISAM",
+       "a new row refused",
+       {{0, "uno"}, {1, "zwei"}},
+       true,
+       "The new row: ",
+       "Rows 2 and 3 were written to DB.T (MyISAM cannot undo them); the new row was not: mend the row or "
+       "press Cancel.",
+       "uno,zwei,three",
+       "",
+       "uno,zwei,three"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.engine) + ", " + c.what);
+    Admin().ExecSQL("drop table if exists " + t);
+    Admin().ExecSQL("create table " + t + " (id int primary key, name varchar(10)) engine=" + c.engine);
+    Admin().ExecSQL("insert into " + t + " values (1, 'one'), (2, 'two'), (3, 'three')");
+    TSqlForm& f = Form();
+    QLabel* info = PostInfo(f);
+    ASSERT_NE(info, nullptr);
+    Run(f, "select id, name from " + t + " order by id");
+    for (const Change& ch : c.changes)
+      TypeInCell(f, ch.row, 1, ch.name);
+    if (c.newRow) {
+      f.SqlGrid->setCurrentIndex(f.SqlGrid->model()->index(0, 0));
+      f.actInsert->trigger();
+      TypeInCell(f, 0, 0, "4");
+      TypeInCell(f, 0, 1, tooLong);
+    }
+    Post(f);
+    EXPECT_TRUE(answers_.Asked.empty()) << answers_.Asked.front().Text;
+    EXPECT_TRUE(info->isVisible());
+    EXPECT_EQ(info->palette().color(QPalette::WindowText), QColor(Qt::red));
+    const QStringList lines = info->text().split('\n');
+    ASSERT_EQ(lines.size(), 2) << info->text().toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QString::fromStdString(c.refused))) << lines[0].toStdString();
+    EXPECT_NE(lines[0].indexOf("Data too long for column 'name'"), -1)
+        << "the server's reason: " << lines[0].toStdString();
+    std::string said = c.said;
+    said.replace(said.find("DB.T"), 4, f.Connection()->Database() + "." + t);
+    EXPECT_EQ(lines[1].toStdString(), said);
+    EXPECT_EQ(Scalar("select group_concat(name order by id) from " + t), c.table);
+    QStringList marked;
+    for (int r = 0; r < f.SqlGrid->model()->rowCount(); ++r)
+      if (f.SqlGrid->model()->index(r, 1).data(Qt::BackgroundRole).isValid())
+        marked << f.SqlGrid->model()->headerData(r, Qt::Vertical).toString();
+    EXPECT_EQ(marked.join(',').toStdString(), c.marked);
+    EXPECT_EQ(f.SqlGrid->model()->headerData(0, Qt::Vertical).toString() == "*", c.newRow)
+        << "a refused new row stays to be mended";
+    EXPECT_TRUE(f.actPost->isEnabled());
+
+    f.actCancel->trigger();
+    QStringList grid;
+    for (int r = 0; r < f.SqlGrid->model()->rowCount(); ++r)
+      grid << Cell(f, r, 1);
+    EXPECT_EQ(grid.join(',').toStdString(), c.afterCancel);
+    EXPECT_EQ(Scalar("select group_concat(name order by id) from " + t), c.table);
+    EXPECT_FALSE(f.actPost->isEnabled());
+    form_.reset();
+  }
+  Admin().ExecSQL("drop table if exists " + t);
+}
+
 // A post that waits on a row another session has locked is ended by Break: nothing is written
 // and the changes stay.
 TEST_F(SqlFormDb, BreakEndsAPostThatWaitsOnALockedRow) {
@@ -602,6 +735,67 @@ TEST_F(SqlFormDb, TheFieldEditorsWriteOneRowBack) {
   ASSERT_TRUE(WaitFor([&] { return !f.Running(); }, 60000));
   EXPECT_EQ(Scalar("select born from " + keyed_ + " where id = 3"), "NULL");
   EXPECT_EQ(Cell(f, 2, 2), "NULL");
+}
+
+// Return in the date box keeps the date typed and closes the editor (it does not press "Set
+// NULL"); Yes writes it at once, with another row's change made before it, and the line under
+// the grid names how many rows were written. A date box that shows NULL takes a typed date too.
+TEST_F(SqlFormDb, ReturnInTheDateBoxKeepsTheDateTyped) {
+  NEED_MYSQL_UI();
+  TSqlForm& f = Form();
+  QLabel* info = PostInfo(f);
+  Run(f, "select id, name, born from " + keyed_ + " order by id");
+  struct Case {
+    int row;
+    bool click;        // the user clicks on the year first, else types at once
+    const char* shown; // what the date box shows when it opens
+    const char* typed;
+    std::string born; // what the table holds then
+    std::string names;
+    std::string said;
+  };
+  const std::string table = f.Connection()->Database() + "." + keyed_;
+  const Case cases[] = {
+      {0, true, "2001-01-01", "2024-02-29", "2024-02-29", "one,zwei,three",
+       "2 changed rows were written to " + table + "."},
+      {1, false, "NULL", "2019-12-31", "2019-12-31", "one,zwei,three",
+       "1 changed row was written to " + table + "."},
+  };
+  TypeInCell(f, 1, 1, "zwei"); // another row's change, not posted
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    f.SqlGrid->setCurrentIndex(f.SqlGrid->model()->index(c.row, 2));
+    bool closedByReturn = false;
+    QString shown;
+    OnModal<TCommonFieldEditForm>([&](TCommonFieldEditForm* d) {
+      auto* picker = d->findChild<QDateTimeEdit*>("DateTimePicker");
+      ASSERT_NE(picker, nullptr);
+      shown = picker->text();
+      // The user types the date as it is written (after a click on the year, or at once) and
+      // presses Return; the keys go where the window's focus is.
+      auto* text = picker->findChild<QLineEdit*>();
+      ASSERT_NE(text, nullptr);
+      if (c.click) QTest::mouseClick(text, Qt::LeftButton, Qt::NoModifier, QPoint(6, text->height() / 2));
+      QWidget* focus = d->focusWidget();
+      ASSERT_TRUE(focus == picker || focus == text) << "the date box has the focus";
+      QTest::keyClicks(focus, c.typed);
+      QTest::keyClick(focus, Qt::Key_Return);
+      closedByReturn = !d->isVisible();
+      if (d->isVisible()) d->reject();
+    });
+    answers_.Answers.push_back(TPromptButton::Yes);
+    f.mniEditCell->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !f.Running(); }, 60000));
+    EXPECT_EQ(shown.toStdString(), c.shown);
+    EXPECT_TRUE(closedByReturn) << "Return closes the editor as OK does";
+    ASSERT_FALSE(answers_.Asked.empty());
+    EXPECT_EQ(answers_.Asked.back().Text, "Save Changes?");
+    EXPECT_EQ(Scalar("select born from " + keyed_ + " where id = " + std::to_string(c.row + 1)), c.born);
+    EXPECT_EQ(Cell(f, c.row, 2).toStdString(), c.born);
+    EXPECT_EQ(Scalar("select group_concat(name order by id) from " + keyed_), c.names);
+    EXPECT_EQ(info->text().toStdString(), c.said);
+    EXPECT_FALSE(f.actPost->isEnabled()) << "nothing is left to post";
+  }
 }
 
 TEST_F(SqlFormDb, TheTextEditorSavesToAFileAndReplaceNeedsAnEditableRow) {
@@ -905,15 +1099,17 @@ TEST_F(SqlFormDb, TheNavigatorInsertsAndDeletesOneRowOfTheTable) {
   EXPECT_EQ(f.SqlGrid->model()->headerData(0, Qt::Vertical).toString(), "1");
   EXPECT_TRUE(answers_.Asked.empty()) << answers_.Asked.front().Text;
 
-  // A row the server refuses is not added; it stays in the grid to be mended or cancelled.
+  // A row the server refuses is not added, said in red under the grid; it stays in the grid to be
+  // mended or cancelled.
   f.actInsert->trigger();
   TypeInCell(f, 0, 0, "1");
   TypeInCell(f, 0, 1, "dup");
-  answers_.Answers.push_back(TPromptButton::Ok);
   Post(f);
-  ASSERT_EQ(answers_.Asked.size(), 1u);
-  EXPECT_NE(answers_.Asked.back().Text.find("The row was not added"), std::string::npos);
-  EXPECT_NE(answers_.Asked.back().Text.find("Duplicate"), std::string::npos) << answers_.Asked.back().Text;
+  EXPECT_TRUE(answers_.Asked.empty()) << answers_.Asked.front().Text;
+  const std::string said = PostInfo(f)->text().toStdString();
+  EXPECT_EQ(said.rfind("The new row: ", 0), 0u) << said;
+  EXPECT_NE(said.find("Duplicate"), std::string::npos) << said;
+  EXPECT_NE(said.find("\nNothing was written to "), std::string::npos) << said;
   EXPECT_EQ(f.SqlGrid->model()->headerData(0, Qt::Vertical).toString(), "*");
   f.actCancel->trigger();
   EXPECT_EQ(f.SqlGrid->model()->rowCount(), 4);
@@ -972,11 +1168,9 @@ TEST_F(SqlFormDb, ANewRowShowsTheKeyAndDefaultsTheTableGaveIt) {
   f.actInsert->trigger();
   TypeInCell(f, 0, 1, "c");
   TypeInCell(f, 0, 3, "c!");
-  answers_.Answers.push_back(TPromptButton::Ok);
   Post(f);
-  ASSERT_FALSE(answers_.Asked.empty());
-  EXPECT_NE(answers_.Asked.back().Text.find("shout is computed"), std::string::npos)
-      << answers_.Asked.back().Text;
+  EXPECT_TRUE(answers_.Asked.empty()) << answers_.Asked.front().Text;
+  EXPECT_NE(PostInfo(f)->text().indexOf("shout is computed"), -1) << PostInfo(f)->text().toStdString();
   f.actCancel->trigger();
   EXPECT_EQ(Scalar("select group_concat(name order by id) from " + t), "a,b");
 }

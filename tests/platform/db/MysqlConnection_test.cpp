@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 using testdb::DropTable;
 using testdb::UniqueName;
 
@@ -294,6 +298,33 @@ TEST(MysqlConnection, TransactionsFoundRowsAndDatabaseSwitch) {
   EXPECT_FALSE(c->GetServerVersion().empty());
   // Several statements in one request are never allowed.
   EXPECT_THROW(c->ExecSQL("select 1; select 2"), EDatabaseError);
+}
+
+// The server's version is read while another thread holds the connection for a statement (an
+// error report on the window thread while an import writes): it waits for nothing. The holder
+// lets go once the version was read, or after a minute so that a wait cannot hang the test.
+TEST(MysqlConnection, TheServerVersionIsReadWhileAnotherThreadHoldsTheConnection) {
+  TABULON_MYSQL_OR_SKIP(c);
+  TUniQuery q(c.get());
+  q.SetSQL("select version()");
+  q.Open();
+  const std::string version = q.Fields(0).AsString();
+  q.Close();
+  std::promise<void> held, read;
+  bool letGoWhenRead = false;
+  std::thread holder([&] {
+    auto hold = c->Hold();
+    held.set_value();
+    letGoWhenRead = read.get_future().wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+  });
+  held.get_future().wait();
+  const std::string shown = c->GetServerVersion();
+  read.set_value();
+  holder.join();
+  EXPECT_TRUE(letGoWhenRead) << "the version waited for the statement";
+  EXPECT_EQ(shown, version);
+  c->Disconnect();
+  EXPECT_THROW(c->GetServerVersion(), EDatabaseError);
 }
 
 // Prepare has the server check a statement without running it: an unknown column raises there.
