@@ -404,11 +404,12 @@ void TDateFormatParser::ConvertZulu() {
   const int Sec = m.groups[7].found ? std::stoi(m[7]) : 0;
   int64_t utc = 0;
   TDateTime time = 0;
-  if (!ClockSeconds(std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), 0, 0, 0, utc) ||
-      !TryEncodeTime(std::stoi(m[5]), std::stoi(m[6]), Sec, 0, time))
-    return; // an impossible date stays as it is; the target reports it
+  const bool valid = ClockSeconds(std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), 0, 0, 0, utc) &&
+                     TryEncodeTime(std::stoi(m[5]), std::stoi(m[6]), Sec, 0, time);
+  // An impossible date is not moved; the target reports it.
+  if (!valid && (TargetZone || TargetZoneMinutes != 0)) return;
   utc += std::stoi(m[5]) * 3600 + std::stoi(m[6]) * 60 + Sec;
-  const int64_t wall = TargetWall(utc, v, TargetIsInstant);
+  const int64_t wall = valid ? TargetWall(utc, v, TargetIsInstant) : utc;
   const bool KeepZ = !GenericFormat.empty() && GenericFormat.back() == 'Z' && wall == utc;
   std::string Out = v.substr(0, v.size() - 1);
   if (wall != utc) {
