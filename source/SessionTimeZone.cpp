@@ -3,6 +3,7 @@
 #include "platform/format/DateTime.h"
 #include "platform/rtl/Exception.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -39,6 +40,9 @@ TSessionTimeZone::TWall TSessionTimeZone::WallClock(int64_t Utc, bool Instant, i
     Wall = Utc + static_cast<int64_t>(FMinutes) * 60;
     return TWall::Known;
   }
+  // No server converts an instant before 1970, nor one after the end of its range once seen: a
+  // file of such values asks nothing for them.
+  if (Utc < 0 || Utc >= FUnknownFrom) return TWall::Unknown;
   const TStretch& S = StretchOf(Utc);
   auto It = S.Offsets.upper_bound(Utc);
   if (It == S.Offsets.begin()) return TWall::Unknown; // never: the first starts before the stretch
@@ -110,6 +114,11 @@ void TSessionTimeZone::Learn(int64_t Start, TStretch& S) {
   S.Offsets[First] = Hourly.front();
   for (const TChange& C : Changes)
     S.Offsets[C.Hi] = C.After;
+  // Where the instants the server converts end, none after it is converted.
+  if (!S.Offsets.rbegin()->second) {
+    const int64_t From = S.Offsets.size() > 1 ? S.Offsets.rbegin()->first : First;
+    if (From > 0) FUnknownFrom = std::min(FUnknownFrom, From);
+  }
   // Where the clock turns back by D at T, the instants [T - D, T) and [T, T + D) show the same
   // wall-clock times; the server stores one of them for such a time, and which one it is asked
   // at both ends of the repeated stretch. Where its answer is neither, both are unnamed.

@@ -88,4 +88,6 @@ private:
   int FMinutes = 0;
   std::unique_ptr<TZoneAnswers> FAnswers;
   std::map<int64_t, TStretch> FStretches; // by the first instant of each
+  // The first instant of the end of the server's range, once a stretch has shown it.
+  int64_t FUnknownFrom = INT64_MAX;
 };

@@ -101,7 +101,8 @@ TEST(SessionTimeZone, AChangeAtTheEdgeOfAStretchIsKnownOnBothSides) {
 }
 
 // The server is asked a handful of questions per stretch, once: the values of a year after the
-// first ask nothing more, and a value of another year asks for that one.
+// first ask nothing more, and a value of another year asks for that one; values of years the
+// server converts no time of ask nothing.
 TEST(SessionTimeZone, AStretchIsAskedOnce) {
   TSessionTimeZone Z = Zone({Berlin});
   int64_t Wall = 0;
@@ -114,6 +115,15 @@ TEST(SessionTimeZone, AStretchIsAskedOnce) {
   EXPECT_EQ(Z.Questions, First);
   Z.WallClock(1729990800, true, Wall);
   EXPECT_GT(Z.Questions, First);
+  // Before 1970 nothing is asked; once the end of the server's range is seen, nothing after it.
+  const int Known = Z.Questions;
+  EXPECT_EQ(Z.WallClock(-147622770, false, Wall), TSessionTimeZone::TWall::Unknown); // 1965
+  EXPECT_EQ(Z.Questions, Known);
+  EXPECT_EQ(Z.WallClock(2147483000, false, Wall), TSessionTimeZone::TWall::Known);
+  const int End = Z.Questions;
+  for (int64_t U = 2200000000LL; U < 4000000000LL; U += 40000000)
+    EXPECT_EQ(Z.WallClock(U, false, Wall), TSessionTimeZone::TWall::Unknown) << U;
+  EXPECT_EQ(Z.Questions, End);
 }
 
 // A server that cannot be asked fails each value of the stretch with a word that names the zone
