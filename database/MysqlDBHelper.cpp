@@ -8,6 +8,8 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 namespace {
 size_t CountOccurrences(const std::string& text, const std::string& what) {
@@ -169,20 +171,130 @@ void TMysqlDBHelper::AdjustNewColumnTypes(TNameValueList& columnTypes) const {
     if (lengths[i] > 250) columnTypes.SetValueFromIndex(i, "text");
 }
 
-int TMysqlDBHelper::SessionZoneMinutes(TUniConnection& connection) {
-  TUniQuery q(&connection);
-  q.SetSQL("select timestampdiff(minute, utc_timestamp(), now())");
-  q.Open();
-  const int m = q.Eof() ? 0 : static_cast<int>(platform::rtl::StrToInt64Def(q.Fields(0).AsString(), 0));
-  q.Close();
-  return m;
+namespace {
+
+// The questions about a zone with rules, asked on a connection of their own: opened for the
+// questions of one stretch, closed when they are done.
+class TServerZoneAnswers : public TZoneAnswers {
+public:
+  TServerZoneAnswers(const TUniConnection& like, std::string zone) : Zone(std::move(zone)) {
+    Provider = like.ProviderName();
+    Server = like.Server();
+    Port = like.Port();
+    Username = like.Username();
+    Password = like.Password();
+    Options = like.SpecificOptions;
+  }
+  std::vector<std::optional<int64_t>> OffsetsAt(int64_t first, int64_t step, int count) override {
+    // The instants first + n * step, n counted by four digits.
+    static const std::string Digit =
+        "(select 0 as d union all select 1 union all select 2 union all select 3 "
+        "union all select 4 union all select 5 union all select 6 union all "
+        "select 7 union all select 8 union all select 9)";
+    const std::string At = "(" + std::to_string(first) + " + n * " + std::to_string(step) + ")";
+    TUniQuery q(&Open());
+    q.SetSQL("select n, " + OffsetSql(At) +
+             " from (select a.d + 10 * b.d + 100 * c.d + 1000 * e.d as n from " + Digit + " a cross join " +
+             Digit + " b cross join " + Digit + " c cross join " + Digit + " e) k where n < " +
+             std::to_string(count) + " order by n");
+    q.Open();
+    std::vector<std::optional<int64_t>> out;
+    for (; !q.Eof(); q.Next())
+      out.push_back(Number(q.Fields(1)));
+    q.Close();
+    return out;
+  }
+  std::vector<std::optional<int64_t>> OffsetsAt(const std::vector<int64_t>& instants) override {
+    std::vector<std::string> exprs;
+    for (int64_t u : instants)
+      exprs.push_back(OffsetSql("(" + std::to_string(u) + ")"));
+    return Row(exprs);
+  }
+  std::vector<std::optional<int64_t>> InstantsOf(const std::vector<int64_t>& walls) override {
+    std::vector<std::string> exprs;
+    for (int64_t w : walls)
+      exprs.push_back("unix_timestamp('" + TSessionTimeZone::SecondsText(w) + "')");
+    return Row(exprs);
+  }
+  void Done() override { Conn.reset(); }
+
+private:
+  // The offset at an instant: its wall-clock time in the session, counted from 1970-01-01 00:00
+  // like the instant; null where the server converts no time.
+  static std::string OffsetSql(const std::string& at) {
+    return "timestampdiff(second, '1970-01-01 00:00:00', from_unixtime(" + at + ")) - " + at;
+  }
+  static std::optional<int64_t> Number(const TField& f) {
+    if (f.IsNull()) return std::nullopt;
+    std::string t = f.AsString();
+    const size_t dot = t.find('.');
+    if (dot != std::string::npos) t.erase(dot);
+    int64_t v = 0;
+    auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (ec != std::errc() || p != t.data() + t.size()) return std::nullopt;
+    return v;
+  }
+  std::vector<std::optional<int64_t>> Row(const std::vector<std::string>& exprs) {
+    std::vector<std::optional<int64_t>> out;
+    if (exprs.empty()) return out;
+    std::string sql;
+    for (const std::string& e : exprs)
+      sql += (sql.empty() ? "select " : ", ") + e;
+    TUniQuery q(&Open());
+    q.SetSQL(sql);
+    q.Open();
+    for (size_t i = 0; i < exprs.size() && !q.Eof(); ++i)
+      out.push_back(Number(q.Fields(i)));
+    q.Close();
+    return out;
+  }
+  TUniConnection& Open() {
+    if (Conn) return *Conn;
+    auto c = std::make_unique<TUniConnection>();
+    c->SetProviderName(Provider);
+    c->SetServer(Server);
+    c->SetPort(Port);
+    c->SetUsername(Username);
+    c->SetPassword(Password);
+    c->SpecificOptions = Options;
+    c->Connect();
+    TUniQuery q(c.get());
+    q.SetSQL("set session time_zone = :z");
+    q.ParamByName("z").SetAsString(Zone);
+    q.ExecSQL();
+    Conn = std::move(c);
+    return *Conn;
+  }
+
+  std::string Zone, Provider, Server, Username, Password;
+  int Port = 0;
+  decltype(TUniConnection::SpecificOptions) Options;
+  std::unique_ptr<TUniConnection> Conn;
+};
+
+// "+01:00", "-05:30": a fixed offset, in minutes east of UTC.
+bool FixedOffset(const std::string& zone, int& minutes) {
+  int h = 0, m = 0;
+  char sign = 0, colon = 0;
+  int used = 0;
+  if (std::sscanf(zone.c_str(), "%c%d%c%d%n", &sign, &h, &colon, &m, &used) != 4 ||
+      used != static_cast<int>(zone.size()) || (sign != '+' && sign != '-') || colon != ':' || m > 59)
+    return false;
+  minutes = (sign == '-' ? -1 : 1) * (h * 60 + m);
+  return true;
 }
 
-std::string TMysqlDBHelper::ZoneOffsetText(int minutes) {
-  const int a = minutes < 0 ? -minutes : minutes;
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%c%02d:%02d", minutes < 0 ? '-' : '+', a / 60, a % 60);
-  return buf;
+} // namespace
+
+std::shared_ptr<TSessionTimeZone> TMysqlDBHelper::SessionTimeZone(TUniConnection& connection) {
+  TUniQuery q(&connection);
+  q.SetSQL("select @@session.time_zone");
+  q.Open();
+  const std::string zone = q.Eof() || q.Fields(0).IsNull() ? std::string("+00:00") : q.Fields(0).AsString();
+  q.Close();
+  int minutes = 0;
+  if (FixedOffset(zone, minutes)) return std::make_shared<TSessionTimeZone>(zone, minutes);
+  return std::make_shared<TSessionTimeZone>(zone, std::make_unique<TServerZoneAnswers>(connection, zone));
 }
 
 std::map<std::string, std::set<std::string>>

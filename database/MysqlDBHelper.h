@@ -1,8 +1,10 @@
 #pragma once
 // The dialect of the MySQL target.
 #include "database/DBHelper.h"
+#include "source/SessionTimeZone.h"
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -55,10 +57,11 @@ public:
   // Whether the name is a view (schema empty: the connection's database). A view has no index of
   // its own, and which table's keys its rows meet cannot be read from the server.
   static bool IsView(TUniConnection& connection, const std::string& schema, const std::string& table);
-  // The offset east of UTC, in minutes, of the connection's session time zone now.
-  static int SessionZoneMinutes(TUniConnection& connection);
-  // The session's time zone as a "+hh:mm" offset.
-  static std::string ZoneOffsetText(int minutes);
+  // The time zone of the connection's session (@@session.time_zone): a fixed offset ("+01:00"),
+  // or a zone with rules (a named zone, SYSTEM) whose rules are asked of the server when values
+  // need them, each time on a connection of its own made like this one and set to that zone, so
+  // that the questions never wait for (or on) the load's own statements.
+  static std::shared_ptr<TSessionTimeZone> SessionTimeZone(TUniConnection& connection);
   std::string GetStringToDateFunction(TFieldType) const override { return "str_to_date"; }
   std::string GetCurrentTimeSql() const override { return "select now()"; }
   std::string AddRowLimit(const std::string& query, int rowCount) const override {

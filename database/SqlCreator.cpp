@@ -152,6 +152,8 @@ void TSqlCreator::Prepare() {
       C.NullIfUpper = UpperCase(S.NullIfs.ValueFromIndex(NI));
     }
     C.DateFormat = S.DateFormats.Values(C.Name);
+    // A TIMESTAMP holds an instant; the field type of a DATETIME with a fraction is the same.
+    C.Instant = LowerCase(Trim(S.ColumnTypes.Values(C.Name))).rfind("timestamp", 0) == 0;
     C.Whole = C.Type == ftSmallint || C.Type == ftInteger || C.Type == ftWord || C.Type == ftAutoInc ||
               C.Type == ftLargeint;
   }
@@ -596,7 +598,7 @@ bool TSqlCreator::ZonedDateInto(int Column, const std::string& Value, bool Liter
   const TColumn& C = Columns.at(static_cast<size_t>(Column));
   if (!Literal && C.DateTake == TColumn::NoDate) return false;
   try {
-    if (!DateParser().ZonedToTarget(Value, Out)) return false;
+    if (!DateParser().ZonedToTarget(Value, Out, C.Instant)) return false;
   } catch (const EConvertError& E) {
     throw EConvertError(std::string(E.what()) + " (column " + C.Name + ")");
   }
@@ -605,11 +607,15 @@ bool TSqlCreator::ZonedDateInto(int Column, const std::string& Value, bool Liter
 }
 
 std::string TSqlCreator::ConvertDateValue(const std::string& Name, const std::string& Value) {
+  DateParser().TargetIsInstant =
+      LowerCase(Trim(Struct().ColumnTypes.Values(Name))).rfind("timestamp", 0) == 0;
   return DateParser().PrepareValue(Value, Struct().DateFormats.Values(Name));
 }
 
 std::string TSqlCreator::ConvertDateValueAt(int Column, const std::string& Value) {
-  return DateParser().PrepareValue(Value, Columns[static_cast<size_t>(Column)].DateFormat);
+  const TColumn& C = Columns[static_cast<size_t>(Column)];
+  DateParser().TargetIsInstant = C.Instant;
+  return DateParser().PrepareValue(Value, C.DateFormat);
 }
 
 bool TSqlCreator::KeepsDateValueAt(int Column, const std::string& Value) {
@@ -625,6 +631,8 @@ double TSqlCreator::ParseDateValue(int Column, const std::string& Value) {
     S.DateFormats.SetValue(N, F);
     if (static_cast<size_t>(Column) < Columns.size()) Columns[static_cast<size_t>(Column)].DateFormat = F;
   }
+  DateParser().TargetIsInstant =
+      static_cast<size_t>(Column) < Columns.size() && Columns[static_cast<size_t>(Column)].Instant;
   return DateParser().StrToDateTimeByFormat(Value, F);
 }
 

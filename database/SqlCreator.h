@@ -172,7 +172,9 @@ public:
   // takes it: Literal for the text of a literal (which replaces the whole value expression), else
   // the bound value, as a cell's date is bound. False for any other text, and for a column whose
   // expression converts every bound text. Raises EConvertError, naming the column, for a zoned
-  // text that names no real date and time.
+  // text that names no real date and time, one whose time in the session's zone the server does
+  // not know, and, for a TIMESTAMP column, one whose instant no wall-clock time of the session's
+  // zone names (the second pass of an hour that the zone's clock repeats).
   bool ZonedDateInto(int Column, const std::string& Value, bool Literal, std::string& Out);
   // The literal of a cell's number or date for a column that takes it, as ValueLiteral gives the
   // literal of a text: Shown, the text the cell shows, still decides the null markers and the
@@ -215,7 +217,8 @@ private:
     // The value expression is the user's own (a date format written as an expression), which
     // may read the row's other columns: an upsert's update evaluates it again.
     bool UserExpr = false;
-    bool Whole = false; // an integer type: numbers arrive as whole numbers
+    bool Whole = false;   // an integer type: numbers arrive as whole numbers
+    bool Instant = false; // a TIMESTAMP: its values are instants, read in the session's zone
     // How a bound cell's date value reaches the column: not at all, as the value itself (no
     // text-to-date function), or marked so that the expression takes it instead of converting.
     enum TDateTake : uint8_t { NoDate, DateAsIs, DateMarked } DateTake = NoDate;

@@ -68,14 +68,16 @@ void TSqlWriter::BeforeWork() {
     throw ERunRefused("Update key '" + TableStruct->UpdateKey + "' is not among the columns of " +
                       SqlCreator->GetQualifiedTableName() + ": no SQL file was written");
   if (EmptiesTableFirst(Load) && IsMysql()) CheckReplace();
-  // Values with a zone are written in the zone of the logon's session, and the script runs in
-  // that zone: a TIMESTAMP gets the instant the direct load gives it.
+  // Values with a zone are written as wall-clock times of the logon session's zone, each with the
+  // offset that zone has at its own instant, and the script runs in that zone, named as the
+  // session names it ("Europe/Berlin", "SYSTEM", "+01:00"): its TIMESTAMP and DATETIME columns get
+  // what the direct load gives them, the values without a zone included.
   std::string Zone;
   TUniConnection* Logon = DestDBObjectFactory ? DestDBObjectFactory->GetConnection() : nullptr;
   if (IsMysql() && Logon && Logon->Connected() && Logon->ProviderName() == "MySQL") {
-    const int Minutes = TMysqlDBHelper::SessionZoneMinutes(*Logon);
-    SqlCreator->DateParser().TargetZoneMinutes = Minutes;
-    Zone = TMysqlDBHelper::ZoneOffsetText(Minutes);
+    const auto Session = TMysqlDBHelper::SessionTimeZone(*Logon);
+    SqlCreator->DateParser().SetTargetZone(Session);
+    Zone = Session->Name();
   }
   StatementTemplate = SqlCreator->BuildSqlTemplate();
   StatementTemplate.Begin();
@@ -93,7 +95,8 @@ void TSqlWriter::BeforeWork() {
     WriteText("set @tabulon_sql_mode = @@session.sql_mode;\r\nset session sql_mode = " +
               std::string(TMysqlDBHelper::StrictEscapingModeSql()) + ";\r\n");
   if (!Zone.empty())
-    WriteText("set @tabulon_time_zone = @@session.time_zone;\r\nset session time_zone = '" + Zone + "';\r\n");
+    WriteText("set @tabulon_time_zone = @@session.time_zone;\r\nset session time_zone = " +
+              TMysqlDBHelper::ModeFreeLiteral(Zone) + ";\r\n");
   ZoneSet = !Zone.empty();
   // The rows are one transaction: a statement that fails stops the client (unless --force) and
   // the table is left as it was, so running the mended script again applies nothing twice.

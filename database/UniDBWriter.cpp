@@ -418,8 +418,9 @@ void TMysqlWriter::BeforeOpenHook() {
   // NO_BACKSLASH_ESCAPES mode reads them so for the load.
   C->ExecSQL(std::string("set session sql_mode = ") + TMysqlDBHelper::StrictEscapingModeSql());
   SqlModeSaved = true;
-  // Values with a zone arrive in the session's zone: a TIMESTAMP holds their instant.
-  SqlCreator->DateParser().TargetZoneMinutes = TMysqlDBHelper::SessionZoneMinutes(*C);
+  // Values with a zone arrive in the session's zone, each with the offset that zone has at its
+  // own instant: a TIMESTAMP holds their instant, a DATETIME that zone's wall-clock time.
+  SqlCreator->DateParser().SetTargetZone(TMysqlDBHelper::SessionTimeZone(*C));
   SqlCreator->UpsertSetsInsertedValues = UpdatesOrInserts(GetLoadType()) && !ChangesInsertedRows();
 }
 

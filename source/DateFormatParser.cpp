@@ -64,6 +64,32 @@ int64_t FloorDays(int64_t seconds) {
   return seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
 }
 
+// Days from 1899-12-30 (day 0 of the calendar functions) to 1970-01-01.
+constexpr int64_t UnixDay = 25569;
+
+// A date and time as seconds since 1970-01-01 00:00 on the same clock; false for no real date.
+bool ClockSeconds(int year, int month, int day, int hour, int minute, int second, int64_t& out) {
+  TDateTime date = 0;
+  if (!TryEncodeDate(year, month, day, date)) return false;
+  out = (static_cast<int64_t>(date) - UnixDay) * 86400 + hour * 3600 + minute * 60 + second;
+  return true;
+}
+
+struct TClock {
+  int64_t Year = 0;
+  int Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
+};
+TClock ClockOf(int64_t seconds) {
+  TClock c;
+  const int64_t days = FloorDays(seconds);
+  const int64_t rest = seconds - days * 86400;
+  DayNumberToDate(days + UnixDay, c.Year, c.Month, c.Day);
+  c.Hour = static_cast<int>(rest / 3600);
+  c.Minute = static_cast<int>(rest / 60 % 60);
+  c.Second = static_cast<int>(rest % 60);
+  return c;
+}
+
 // The sampled values of a column that show how its dates are written: a NULL marker (an empty
 // cell, N/A, null, the zero date 00-00-0000, ...) is stored as NULL whatever the format, and
 // taken as a sample it would decide the format of every real date.
@@ -375,20 +401,23 @@ void TDateFormatParser::ConvertZulu() {
       RegEx::Cached(R"re(^(\d{4})-(\d{1,2})-(\d{1,2})([T ])(\d{1,2}):(\d{2})(?::(\d{2}))?(\.\d+)?Z$)re")
           .Match(v);
   if (!m.matched) return;
-  const bool KeepZ = !GenericFormat.empty() && GenericFormat.back() == 'Z' && TargetZoneMinutes == 0;
+  const int Sec = m.groups[7].found ? std::stoi(m[7]) : 0;
+  int64_t utc = 0;
+  TDateTime time = 0;
+  const bool valid = ClockSeconds(std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), 0, 0, 0, utc) &&
+                     TryEncodeTime(std::stoi(m[5]), std::stoi(m[6]), Sec, 0, time);
+  // An impossible date is not moved; the target reports it.
+  if (!valid && (TargetZone || TargetZoneMinutes != 0)) return;
+  utc += std::stoi(m[5]) * 3600 + std::stoi(m[6]) * 60 + Sec;
+  const int64_t wall = valid ? TargetWall(utc, v, TargetIsInstant) : utc;
+  const bool KeepZ = !GenericFormat.empty() && GenericFormat.back() == 'Z' && wall == utc;
   std::string Out = v.substr(0, v.size() - 1);
-  if (TargetZoneMinutes != 0) {
-    TDateTime t = 0;
-    const int Sec = m.groups[7].found ? std::stoi(m[7]) : 0;
-    if (!TryEncodeDateTime(std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[5]),
-                           std::stoi(m[6]), Sec, 0, t))
-      return; // an impossible date stays as it is; the target reports it
-    t += TargetZoneMinutes / 1440.0;
-    t = std::round(t * 86400.0) / 86400.0;
-    int y, mo, d, h, mi, s, ms;
-    DecodeDateTime(t, y, mo, d, h, mi, s, ms);
-    Out = Pad(y, 4) + "-" + Pad(mo, 2) + "-" + Pad(d, 2) + m[4] + Pad(h, 2) + ":" + Pad(mi, 2) +
-          (m.groups[7].found ? ":" + Pad(s, 2) : std::string()) + (m.groups[8].found ? m[8] : std::string());
+  if (wall != utc) {
+    const TClock c = ClockOf(wall);
+    Out = Pad(static_cast<int>(c.Year), 4) + "-" + Pad(c.Month, 2) + "-" + Pad(c.Day, 2) + m[4] +
+          Pad(c.Hour, 2) + ":" + Pad(c.Minute, 2) +
+          (m.groups[7].found ? ":" + Pad(c.Second, 2) : std::string()) +
+          (m.groups[8].found ? m[8] : std::string());
   }
   v = KeepZ ? Out + "Z" : Out;
 }
@@ -518,7 +547,13 @@ TDateTime TDateFormatParser::StrToDateTimeByFormat(const std::string& value, con
     throw EConvertError("Invalid argument to date encode: \"" + value + "\"");
   // A value with a zone offset is taken to the target zone, like the values that PrepareValue
   // hands over.
-  if (p.HasZone) r += (TargetZoneMinutes - p.ZoneMinutes) / 1440.0;
+  if (p.HasZone) {
+    int64_t local = 0;
+    ClockSeconds(IntOr(p.Year, 1900), IntOr(p.Month, 1), IntOr(p.Day, 1), hour, IntOr(p.Minute, 0),
+                 IntOr(p.Second, 0), local);
+    const int64_t utc = local - static_cast<int64_t>(p.ZoneMinutes) * 60;
+    r += static_cast<double>(TargetWall(utc, value, TargetIsInstant) - local) / 86400.0;
+  }
   return r;
 }
 
@@ -534,7 +569,12 @@ void TDateFormatParser::ConvertZoneToUtc() {
     if (!HasZoneSuffix(value)) return false;
     TDateParts p;
     if (!ReadDateParts(value, format, p) || !p.HasZone) return false;
-    if (p.ZoneMinutes == TargetZoneMinutes) return true;
+    int64_t local = 0;
+    if (!ClockSeconds(IntOr(p.Year, 1900), IntOr(p.Month, 1), IntOr(p.Day, 1), IntOr(p.Hour, 0),
+                      IntOr(p.Minute, 0), IntOr(p.Second, 0), local))
+      return false; // an impossible date stays as it is; the target reports it
+    const int64_t wall = TargetWall(local - static_cast<int64_t>(p.ZoneMinutes) * 60, value, TargetIsInstant);
+    if (wall == local) return true;
     const int idx = it->second;
     std::string subject = value;
     RegExMatch m = FDetector.Regex(idx).Match(subject);
@@ -543,18 +583,8 @@ void TDateFormatParser::ConvertZoneToUtc() {
       m = FDetector.Regex(idx).Match(subject);
       if (!m.matched) return false;
     }
-    TDateTime t = 0;
-    if (!TryEncodeDateTime(IntOr(p.Year, 1900), IntOr(p.Month, 1), IntOr(p.Day, 1), IntOr(p.Hour, 0),
-                           IntOr(p.Minute, 0), IntOr(p.Second, 0), 0, t))
-      return false; // an impossible date stays as it is; the target reports it
-    t += (TargetZoneMinutes - p.ZoneMinutes) / 1440.0;
-    int y, mo, d, h, mi, s, ms;
-    DecodeDateTime(t, y, mo, d, h, mi, s, ms);
-    if (ms >= 500) {
-      // Whole minutes were subtracted: a rounding error of the fraction, not a real second.
-      t = std::round(t * 86400.0) / 86400.0;
-      DecodeDateTime(t, y, mo, d, h, mi, s, ms);
-    }
+    const TClock c = ClockOf(wall);
+    const int y = static_cast<int>(c.Year), mo = c.Month, d = c.Day, h = c.Hour, mi = c.Minute, s = c.Second;
     const std::vector<std::string>& groups = FGroupPatterns[idx];
     bool hourSeen = false, minuteSeen = false;
     struct TEdit {
@@ -684,7 +714,7 @@ bool TDateFormatParser::CarriesZone(std::string_view value) {
   return ReadZoned(value, parts);
 }
 
-bool TDateFormatParser::ZonedToTarget(std::string_view value, std::string& out) {
+bool TDateFormatParser::ZonedToTarget(std::string_view value, std::string& out, bool instant) {
   TZonedParts z;
   if (!ReadZoned(value, z)) return false;
   const std::string shown = platform::rtl::Trim(std::string(value));
@@ -695,31 +725,51 @@ bool TDateFormatParser::ZonedToTarget(std::string_view value, std::string& out) 
                        platform::rtl::TryStrToInt(z.Minute, mi) &&
                        (z.Second.empty() || platform::rtl::TryStrToInt(z.Second, sec));
   std::string fraction = z.Fraction.substr(0, std::min<std::size_t>(z.Fraction.size(), 6));
-  TDateTime day = 0;
-  bool valid = numbers && TryEncodeDate(y, mo, d, day);
+  int64_t local = 0;
+  bool valid = numbers && ClockSeconds(y, mo, d, 0, 0, 0, local);
   // 24:00:00 is the end of the day, the next day's start.
   if (valid && h == 24 && mi == 0 && sec == 0 && fraction.find_first_not_of('0') == std::string::npos) {
     h = 0;
-    day += 1;
+    local += 86400;
   }
   valid = valid && h <= 23 && mi <= 59 && sec <= 59;
   if (!valid) throw EConvertError("'" + shown + "' is not a valid date and time");
   if (!z.ZoneInRange) throw EConvertError("'" + shown + "' names no valid time zone offset");
-  const int64_t seconds = static_cast<int64_t>(day) * 86400 + h * 3600 + mi * 60 + sec +
-                          static_cast<int64_t>(TargetZoneMinutes - z.ZoneMinutes) * 60;
-  const int64_t days = FloorDays(seconds);
-  const int64_t rest = seconds - days * 86400;
-  int64_t year = 0;
-  int month = 0, dayOfMonth = 0;
-  DayNumberToDate(days, year, month, dayOfMonth);
-  if (year < 1 || year > 9999)
+  local += h * 3600 + mi * 60 + sec;
+  const TClock c = ClockOf(TargetWall(local - static_cast<int64_t>(z.ZoneMinutes) * 60, shown, instant));
+  if (c.Year < 1 || c.Year > 9999)
     throw EConvertError("'" + shown + "' lies outside the years 1 to 9999 in the time zone of the load");
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", static_cast<int>(year), month, dayOfMonth,
-                static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60));
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", static_cast<int>(c.Year), c.Month, c.Day,
+                c.Hour, c.Minute, c.Second);
   out.assign(buf);
   if (!fraction.empty()) out += "." + fraction;
   return true;
+}
+
+void TDateFormatParser::SetTargetZone(const std::shared_ptr<TSessionTimeZone>& zone) {
+  TargetZone = zone && !zone->Fixed() ? zone : nullptr;
+  TargetZoneMinutes = zone && zone->Fixed() ? zone->FixedMinutes() : 0;
+}
+
+int64_t TDateFormatParser::TargetWall(int64_t utc, std::string_view shown, bool instant) {
+  if (!TargetZone) return utc + static_cast<int64_t>(TargetZoneMinutes) * 60;
+  int64_t wall = 0;
+  switch (TargetZone->WallClock(utc, instant, wall)) {
+  case TSessionTimeZone::TWall::Known:
+    return wall;
+  case TSessionTimeZone::TWall::Unknown:
+    throw EConvertError("'" + std::string(shown) +
+                        "' lies outside the years in which the server converts times into the time zone of "
+                        "the load (" +
+                        TargetZone->Name() + "): its time there is not known, so it is not stored");
+  case TSessionTimeZone::TWall::Unnamed:
+    break;
+  }
+  throw EConvertError("'" + std::string(shown) + "' is " + TSessionTimeZone::SecondsText(wall) +
+                      " in the time zone of the load (" + TargetZone->Name() +
+                      "), which shows that time twice as its clock is turned back: the server would store "
+                      "it as the other of the two instants, so the value is not stored");
 }
 
 void TDateFormatParser::ExcelSerialToText() {
@@ -817,14 +867,14 @@ void TDateFormatParser::StripTimeZone() {
       const std::size_t at = m.groups[0].offset;
       const int minutes = (at < CurrentValue.size() && CurrentValue[at] == '-' ? -1 : 1) *
                           (IntOr(m[1], 0) * 60 + (m.groups[2].found ? IntOr(m[2], 0) : 0));
-      if (!ZoneSettled && minutes != TargetZoneMinutes) refuse();
+      if (!ZoneSettled && (TargetZone || minutes != TargetZoneMinutes)) refuse();
       CurrentValue = platform::rtl::TrimRight(CurrentValue.substr(0, at));
     }
   }
   for (const char* word : {"GMT", "UTC"}) {
     const std::string w = word;
     if (CurrentValue.size() >= 3 && CurrentValue.compare(CurrentValue.size() - 3, 3, w) == 0) {
-      if (!ZoneSettled && TargetZoneMinutes != 0) refuse();
+      if (!ZoneSettled && (TargetZone || TargetZoneMinutes != 0)) refuse();
       CurrentValue = CurrentValue.substr(0, CurrentValue.find(w));
     }
   }

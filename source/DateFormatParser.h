@@ -13,7 +13,9 @@
 #include "session/SampleRows.h"
 #include "source/DateFormatDetector.h"
 #include "source/DateLocaleTranslator.h"
+#include "source/SessionTimeZone.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -97,11 +99,13 @@ public:
   // of the detector's table ("Tue, 31 Jan 2020 10:20:30 +0100").
   bool CarriesZone(std::string_view value);
   // A value that names its own time zone, read by its own layout whatever a column's format
-  // says and moved to the target zone (TargetZoneMinutes): Out gets "YYYY-MM-DD HH:MM:SS" and
+  // says and moved to the target zone at its own instant: Out gets "YYYY-MM-DD HH:MM:SS" and
   // the fraction's digits (six at most). False, Out untouched, for a value without a zone.
-  // Raises EConvertError for a zoned value that names no real date and time or no real zone:
+  // Raises EConvertError for a zoned value that names no real date and time or no real zone, or
+  // whose time in the target zone is not known, or (Instant: the value goes to a column that
+  // holds instants, a TIMESTAMP) whose instant no wall-clock time of the target zone names:
   // such a value is never stored at another hour.
-  bool ZonedToTarget(std::string_view value, std::string& out);
+  bool ZonedToTarget(std::string_view value, std::string& out, bool instant = false);
 
   // "Auto Detect", then every database format once, in the detector's table order.
   const std::vector<std::string>& FormatList() const { return FFormatList; }
@@ -115,9 +119,18 @@ public:
   const std::vector<std::string>& Warnings() const { return FWarnings; }
   void ClearWarnings() { FWarnings.clear(); }
 
-  // The offset east of UTC, in minutes, of the time zone that values with a zone are converted
-  // to (the load connection's session zone); values without a zone are taken as written.
+  // The time zone that values with a zone are converted to (the load connection's session
+  // zone); values without a zone are taken as written. A zone with rules (TargetZone) gives each
+  // value the offset it has at that value's instant; without one, every value is moved by the
+  // fixed offset TargetZoneMinutes, in minutes east of UTC.
   int TargetZoneMinutes = 0;
+  std::shared_ptr<TSessionTimeZone> TargetZone;
+  // The session's zone as the target: a fixed one as TargetZoneMinutes, one with rules as
+  // TargetZone.
+  void SetTargetZone(const std::shared_ptr<TSessionTimeZone>& zone);
+  // Set by the caller before PrepareValue: the value goes to a column that holds instants (a
+  // TIMESTAMP), which a zoned value reaches only where the target zone names its instant.
+  bool TargetIsInstant = false;
 
   // The value in work (set by PrepareValue; the hooks read and rewrite it).
   std::string InputFormat;
@@ -190,6 +203,11 @@ private:
     bool ZoneInRange = true;
   };
   bool ReadZoned(std::string_view value, TZonedParts& parts);
+  // The wall-clock time in the target zone of the instant Utc (seconds since 1970-01-01 00:00
+  // UTC), in seconds on that zone's clock. Raises EConvertError naming Shown (the value as the
+  // file holds it) where the zone's time is not known, and (Instant) where no wall-clock time
+  // names the instant.
+  int64_t TargetWall(int64_t utc, std::string_view shown, bool instant);
   // An ISO date-time ending in "Z" moved to the target zone; the "Z" is dropped unless the
   // format itself ends with it.
   void ConvertZulu();

@@ -7,7 +7,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev clang clang-format libclang-rt-14-dev libbenchmark-dev
   libexpat1-dev libzip-dev zlib1g-dev libisal-dev libpcre2-dev libssl-dev libcurl4-openssl-dev
   libmariadb-dev libsqlite3-dev libssh-dev qt6-base-dev qt6-qpa-plugins
-  mariadb-server mariadb-client openssh-server
+  mariadb-server mariadb-client openssh-server tzdata
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

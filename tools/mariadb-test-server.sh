@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Starts or stops a private MariaDB server for tests and demos.
-#   mariadb-test-server.sh start <dir> [port]   prints the environment to export
+#   mariadb-test-server.sh start <dir> [port [mariadbd options...]]   prints the environment to export
 #   mariadb-test-server.sh stop <dir>
-# The server keeps everything (data, socket, pid, log) under <dir>; it listens on 127.0.0.1.
+# The server keeps everything (data, socket, pid, log) under <dir>; it listens on 127.0.0.1. An
+# empty port takes a free one; the options after it go to mariadbd as they are (a test's own
+# server settings). The server's time zone tables are filled from the system's zone files
+# (tzdata) once per data folder, so that named zones (Europe/Berlin) can be set and converted to.
 # Test user: tabulon / tabulon_test (every privilege, and the right to grant them to the accounts
 # that tests make), database: tabulon_test; root password: root_test.
 # The log is flushed once a second rather than at every commit: a throwaway server needs speed,
@@ -20,6 +23,15 @@ grant_test_user() {
   mariadb --no-defaults --socket="$dir/sock" -uroot -proot_test -e "
     GRANT ALL PRIVILEGES ON *.* TO 'tabulon'@'localhost' WITH GRANT OPTION;
     GRANT ALL PRIVILEGES ON *.* TO 'tabulon'@'127.0.0.1' WITH GRANT OPTION;" >/dev/null
+}
+
+# The zone tables, filled once: a data folder keeps them. Files of the zone folder that are no
+# zones (leap-second lists, tables) are passed over without a word.
+load_time_zones() {
+  local client=(mariadb --no-defaults --socket="$dir/sock" -uroot -proot_test)
+  [ "$("${client[@]}" -N -e 'select count(*) from mysql.time_zone_name')" = 0 ] || return 0
+  [ -d /usr/share/zoneinfo ] || { echo "no /usr/share/zoneinfo (tzdata): named time zones are unknown" >&2; return 0; }
+  mariadb-tzinfo-to-sql /usr/share/zoneinfo 2>/dev/null | "${client[@]}" mysql
 }
 
 print_env() {
@@ -40,10 +52,13 @@ start)
   if [ -f "$dir/server.pid" ] && [ -f "$dir/port" ] && kill -0 "$(cat "$dir/server.pid")" 2>/dev/null &&
     mariadb-admin --no-defaults --socket="$dir/sock" -uroot -proot_test ping >/dev/null 2>&1; then
     grant_test_user
+    load_time_zones
     print_env "$(cat "$dir/port")"
     exit 0
   fi
-  port=${3:-$(free_port)}
+  port=${3:-}
+  [ -n "$port" ] || port=$(free_port)
+  shift $(($# < 3 ? $# : 3))
   data="$dir/data"
   if [ ! -d "$data/mysql" ]; then
     mkdir -p "$data"
@@ -61,12 +76,13 @@ SQL
   mariadbd --no-defaults --user=root --datadir="$data" --socket="$dir/sock" --port="$port" \
     --bind-address=127.0.0.1 --character-set-server=utf8mb4 --skip-log-bin --local-infile=1 \
     --pid-file="$dir/mariadbd.pid" --log-error="$dir/error.log" --max-allowed-packet=64M \
-    --innodb-flush-log-at-trx-commit=2 >/dev/null 2>&1 &
+    --innodb-flush-log-at-trx-commit=2 "$@" >/dev/null 2>&1 &
   echo $! > "$dir/server.pid"
   for _ in $(seq 1 300); do
     if mariadb-admin --no-defaults --socket="$dir/sock" -uroot -proot_test ping >/dev/null 2>&1; then
       echo "$port" > "$dir/port"
       grant_test_user
+      load_time_zones
       print_env "$port"
       exit 0
     fi
@@ -85,5 +101,5 @@ stop)
   kill -9 "$pid" 2>/dev/null || true
   rm -f "$dir/server.pid"
   ;;
-*) echo "usage: $0 start|stop <dir> [port]" >&2; exit 2 ;;
+*) echo "usage: $0 start <dir> [port [mariadbd options...]] | stop <dir>" >&2; exit 2 ;;
 esac

@@ -1,8 +1,12 @@
 #include "source/MysqlDateFormatParser.h"
 
+#include "platform/rtl/Exception.h"
+#include "tests/source/FakeZoneAnswers.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 TEST(MysqlDateFormatParser, TranslateFormat) {
   TMysqlDateFormatParser p;
@@ -143,6 +147,63 @@ TEST(MysqlDateFormatParser, MixedZonesAndNullMarkersInOneColumn) {
             "%Y-%m-%d");
   EXPECT_EQ(p.DetectColumnDBFormat(TSampleRows{{"15.06.2023"}, {"NULL"}, {" - "}, {"1900-01-01"}}, 0),
             "%d.%m.%Y");
+}
+
+// Under a session zone with rules (Berlin's, as a server answers them) every way a zoned value
+// is read moves it by the offset of its own instant: its own layout (ZonedToTarget), a column
+// format ending in Z or naming the zone, and the reading into a date-time value. For a column
+// that holds instants, the pass of the repeated hour that the zone names by no time of its own
+// fails with a word, as does a year whose offsets the server does not know.
+TEST(MysqlDateFormatParser, ZonedValuesUnderAZoneWithRulesTakeTheOffsetOfTheirInstant) {
+  TMysqlDateFormatParser p;
+  p.SetTargetZone(std::make_shared<TSessionTimeZone>(
+      "Europe/Berlin", std::make_unique<fake_zone::TFakeAnswers>(fake_zone::TRules{fake_zone::Berlin})));
+  struct TCase {
+    const char* Value;
+    const char* Format;
+    const char* Expected;
+  } cases[] = {
+      {"2023-06-15T10:20:30Z", "yyyy-mm-ddThh24:mi:ssZ", "2023-06-15T12:20:30"},
+      {"2023-12-15T10:20:30Z", "yyyy-mm-ddThh24:mi:ssZ", "2023-12-15T11:20:30"},
+      {"2023-06-15T10:20:30+02:00", "yyyy-mm-ddThh24:mi:ssTZR", "2023-06-15T10:20:30"},
+      {"2023-12-15T10:20:30+02:00", "yyyy-mm-ddThh24:mi:ssTZR", "2023-12-15T09:20:30"},
+      {"2023-10-29T01:30:00Z", "yyyy-mm-ddThh24:mi:ssZ", "2023-10-29T02:30:00"},
+      {"2023-06-15T10:20:30", "yyyy-mm-ddThh24:mi:ss", "2023-06-15T10:20:30"},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(p.PrepareValue(c.Value, c.Format), c.Expected) << c.Value;
+  EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss",
+                           p.StrToDateTimeByFormat("2023-12-15T10:20:30+02:00", "yyyy-mm-ddThh24:mi:ssTZR"),
+                           DefaultFormatSettings()),
+            "2023-12-15 09:20:30");
+  std::string out;
+  EXPECT_TRUE(p.ZonedToTarget("2023-06-15T10:20:30.25-05:00", out));
+  EXPECT_EQ(out, "2023-06-15 17:20:30.25");
+  EXPECT_TRUE(p.ZonedToTarget("2023-10-29T01:30:00Z", out));
+  EXPECT_EQ(out, "2023-10-29 02:30:00");
+  EXPECT_TRUE(p.ZonedToTarget("2023-10-29T00:30:00Z", out, true));
+  EXPECT_EQ(out, "2023-10-29 02:30:00");
+  try {
+    p.ZonedToTarget("2023-10-29T01:30:00Z", out, true);
+    FAIL() << "stored as the other instant";
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(
+        std::string(e.what()),
+        "'2023-10-29T01:30:00Z' is 2023-10-29 02:30:00 in the time zone of the load (Europe/Berlin), which "
+        "shows that time twice as its clock is turned back: the server would store it as the other of the "
+        "two instants, so the value is not stored");
+  }
+  p.TargetIsInstant = true;
+  EXPECT_THROW(p.PrepareValue("2023-10-29T01:30:00Z", "yyyy-mm-ddThh24:mi:ssZ"), EConvertError);
+  try {
+    p.ZonedToTarget("1965-06-15T10:20:30Z", out);
+    FAIL() << "stored at a guessed hour";
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(
+        std::string(e.what()),
+        "'1965-06-15T10:20:30Z' lies outside the years in which the server converts times into the time "
+        "zone of the load (Europe/Berlin): its time there is not known, so it is not stored");
+  }
 }
 
 TEST(MysqlDateFormatParser, FormatLiteralIsEscaped) {
