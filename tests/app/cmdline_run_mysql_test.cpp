@@ -786,6 +786,37 @@ TEST_F(LongRun, AReplaceStoppedBeforeAnyRowWentSaysItLeftTheTable) {
       << Log();
 }
 
+// A Replace whose connection is killed while the statement that empties the table waits (another
+// session reads the table in an open transaction) cannot know whether the table was emptied: the
+// log says it may have been, and to look before loading again (exit 1). Here it was not: the
+// table keeps its rows.
+TEST_F(LongRun, AReplaceLostWhileItEmptiesTheTableSaysTheTableMayBeEmpty) {
+  Conn->ExecSQL("INSERT INTO `" + Table + "` VALUES (900001, 'old one'), (900002, 'old two')");
+  std::string S = platform::rtl::ReadFileText(Dir + "long.xlf");
+  S.replace(S.find("LoadType=0\n"), 11, "LoadType=1\n");
+  std::ofstream(Dir + "long.xlf") << S;
+  std::unique_ptr<TUniConnection> Reader = testdb::MysqlOrSkip();
+  ASSERT_TRUE(Reader);
+  Reader->ExecSQL("START TRANSACTION");
+  Select(*Reader, "select count(*) from `" + Table + "`");
+  TBackgroundRun R(Dir, Command());
+  ASSERT_GT(R.Pid, 0);
+  EXPECT_TRUE(ProcessListComesToHold(*Conn, WaitsOnTable(Table) + " and info like 'truncate%'"));
+  // The program may have inherited the reading session's socket: that one stays.
+  const std::string ReaderId = Select(*Reader, "select connection_id()").front();
+  for (const auto& Id : ConnectionsOf(*Conn, R.Pid))
+    if (Id != ReaderId) Conn->ExecSQL("KILL CONNECTION " + Id);
+  EXPECT_EQ(R.Wait(), 1) << Log();
+  Reader->ExecSQL("COMMIT");
+  EXPECT_EQ(Select(*Conn, "select id, name from `" + Table + "` order by id"),
+            (Rows{"900001|old one", "900002|old two"}));
+  EXPECT_TRUE(Has(Log(), "The Replace may have emptied the table `" + test_env::ReadMysqlServer().Database +
+                             "`.`" + Table +
+                             "`: the connection was lost while the statement that empties it was on its way, "
+                             "and no row was stored. Look at the table before loading again\n"))
+      << Log();
+}
+
 // Replace empties the table only when its first rows go, yet a source of no rows still leaves
 // the table empty.
 TEST_F(LongRun, ReplaceOfNoRowsEmptiesTheTable) {
