@@ -69,6 +69,7 @@ void TUniDBWriter::BeforeWork() {
   NotStored.clear();
   InDoubt.clear();
   EmptyPending = false;
+  EmptyUnanswered = false;
   Emptied = false;
   UpdateKeyNotUnique = false;
   SqlCreator->ResetNullKeys();
@@ -135,7 +136,9 @@ void TUniDBWriter::EmptyTable() {
   std::string Why;
   try {
     Q.SetSQL(SqlCreator->BuildTruncateSql());
+    EmptyUnanswered = true;
     Q.ExecSQL();
+    EmptyUnanswered = false;
     EmptyPending = false;
     Emptied = true;
     // TRUNCATE ends the transaction the executor opened (the server commits before it): a new
@@ -148,7 +151,8 @@ void TUniDBWriter::EmptyTable() {
     }
     return;
   } catch (const std::exception& E) {
-    RaiseIfLost(E);
+    RaiseIfLost(E); // the table may be emptied or not (EmptyUnanswered)
+    EmptyUnanswered = false;
     RaiseIfStopEnded(StopRequest, E); // not deleted instead: that would wait on the lock again
     Why = E.what();
   }
@@ -159,9 +163,12 @@ void TUniDBWriter::EmptyTable() {
   Warn(Text);
   try {
     Q.SetSQL(Sql);
+    EmptyUnanswered = true;
     Q.ExecSQL();
+    EmptyUnanswered = false;
   } catch (const std::exception& E) {
     const std::string Msg = E.what();
+    if (!IsConnectionLost(E)) EmptyUnanswered = false;
     if (Q.Connection() && Q.Connection()->ProviderName() == "DBF" &&
         Msg.find("Cannot open file") != std::string::npos) {
       EmptyPending = false;
@@ -182,13 +189,8 @@ void TUniDBWriter::DiscardUnsent() {
 }
 
 void TUniDBWriter::AllRowsTaken(bool RowsRead) {
-  if (!EmptyPending) return;
-  if (RowsRead) {
-    // Every row failed before it could go: emptying the table would only lose its rows.
-    Warn("The Replace did not empty the table " + SqlCreator->GetQualifiedTableName() +
-         ": none of the rows read could be stored, and the table is left as it was");
-    return;
-  }
+  // Every row failed before it could go: emptying the table would only lose its rows.
+  if (!EmptyPending || RowsRead) return;
   EmptyTable();
 }
 
@@ -357,9 +359,18 @@ std::vector<std::pair<int, int>> TUniDBWriter::GetInDoubtRows() {
   return JoinedRanges(std::move(All));
 }
 
-std::string TUniDBWriter::EmptiedTableNote(bool RunStopped, bool ConnectionLost) {
-  if (!Emptied) return "";
+std::string TUniDBWriter::EmptiedTableNote(bool RunStopped, bool ConnectionLost,
+                                           const std::string& NotEmptied) {
   const std::string Table = SqlCreator->GetQualifiedTableName();
+  if (EmptyPending) {
+    if (EmptyUnanswered)
+      return "The Replace may have emptied the table " + Table +
+             ": the connection was lost while the statement that empties it was on its way, and no row "
+             "was stored. Look at the table before loading again";
+    return "The Replace did not empty the table " + Table + ": " + NotEmptied +
+           ", and the table is left as it was";
+  }
+  if (!Emptied) return "";
   const std::string Said =
       "The Replace emptied the table " + Table + (RunStopped ? " before the run stopped" : "");
   if (!ConnectionLost && Query->Connection()) try {

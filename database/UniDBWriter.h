@@ -29,6 +29,9 @@ public:
   bool Emptied = false;
   // A Replace whose table is not emptied yet: it is, right before the first rows go.
   bool EmptyPending = false;
+  // The statement that empties the table went to the server, and its answer did not come back
+  // (the connection was lost): the table may be empty or not.
+  bool EmptyUnanswered = false;
 
   void SetConnection(TUniConnection* Connection);
   void SetTableStruct(TTableStruct* Value) override;
@@ -48,7 +51,7 @@ public:
   int64_t GetCommittedCount() override;
   std::vector<std::pair<int, int>> GetNotStoredRows() override;
   std::vector<std::pair<int, int>> GetInDoubtRows() override;
-  std::string EmptiedTableNote(bool RunStopped, bool ConnectionLost) override;
+  std::string EmptiedTableNote(bool RunStopped, bool ConnectionLost, const std::string& NotEmptied) override;
   bool TargetUntouched() override { return EmptyPending; }
   void DiscardUnsent() override;
   void AllRowsTaken(bool RowsRead) override;

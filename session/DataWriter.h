@@ -98,10 +98,15 @@ public:
   // The rows, numbered so, whose commit reached the target but whose answer was lost with the
   // connection: the target may hold them or not; sorted, apart.
   virtual std::vector<std::pair<int, int>> GetInDoubtRows() { return {}; }
-  // After a load that emptied its table (a Replace): that it did, and how many rows the table
-  // holds, for the run's log; empty when it did not. RunStopped: the run stopped before its end.
+  // After a load that empties its table first (a Replace), for the run's log: that it emptied
+  // the table, and how many rows the table holds; or that it did not, the table being as it
+  // was, because of NotEmptied (why no row went: "the error limit stopped the run before any
+  // row could be stored"). Empty for other loads. RunStopped: the run stopped before its end.
   // ConnectionLost: the target cannot be asked.
-  virtual std::string EmptiedTableNote(bool /*RunStopped*/, bool /*ConnectionLost*/) { return ""; }
+  virtual std::string EmptiedTableNote(bool /*RunStopped*/, bool /*ConnectionLost*/,
+                                       const std::string& /*NotEmptied*/) {
+    return "";
+  }
 
   // A load that changes its target only once the first rows go (a Replace empties its table
   // then) can still leave it as it was: whether nothing has reached the target yet.
@@ -111,7 +116,7 @@ public:
   // The source was read to its end: what the load does to its target even without a row (a
   // Replace of no rows empties its table) happens now. RowsRead: the source had rows, and none
   // of them was ready to go (each failed before it reached the writer's statement): a Replace
-  // then leaves its table as it was, and says so.
+  // then leaves its table as it was (EmptiedTableNote says so).
   virtual void AllRowsTaken(bool /*RowsRead*/) {}
 
   // Set by the converter before BeforeWork. The run's error limit (0: none): under a limit a

@@ -201,6 +201,7 @@ bool TGridDataConverter::IsNTo1() const {
 
 void TGridDataConverter::Init() {
   CountsReported = false;
+  RunFailed = false;
   CountUnread = false;
   BadRowsLacking = 0;
   FirstLacking.clear();
@@ -491,12 +492,19 @@ void TGridDataConverter::ReportRowCounts() {
       Global()->Debug(std::string("TGridDataConverter.ReportRowCounts: ") + E.what());
     }
   }
-  // A Replace that emptied its table says so when the table does not simply hold the rows read
-  // now: the run ended early, rows failed, or none was stored.
+  // A Replace says what became of its table when the table does not simply hold the rows read
+  // now: the run ended early, rows failed, or none was stored. It emptied the table, or, when no
+  // row went, left it as it was: why none went is the end the run came to.
   Status.TargetNote.clear();
   if (EndedEarly || ((!IsNTo1() || ConvertItem->DestOptions->IsLastItem) &&
                      (Status.ErrorCount > 0 || Status.ConvertedCount - A.Unmatched <= 0))) {
-    Status.TargetNote = DataWriter->EmptiedTableNote(EndedEarly, ConnectionLost);
+    const char* NoneWent = ConnectionLost ? "the connection was lost before any row was stored"
+                           : TargetGone   ? "the target could take no row"
+                           : LimitLogged  ? "the error limit stopped the run before any row could be stored"
+                           : GetStopped() ? "the run stopped before any row was stored"
+                           : RunFailed    ? "the run failed before any row was stored"
+                                          : "none of the rows read could be stored";
+    Status.TargetNote = DataWriter->EmptiedTableNote(EndedEarly, ConnectionLost, NoneWent);
     if (!Status.TargetNote.empty()) Say(Status.TargetNote);
   }
   if (A.Unmatched > 0) {
@@ -527,6 +535,7 @@ void TGridDataConverter::ReportRowCounts() {
 
 void TGridDataConverter::EndConvertFailed() {
   if (CountsReported || !DataWriter) return;
+  RunFailed = true;
   // A row that the failure met after it was read counts as read.
   if (Step == "ConvertOneRecord" || Step == "DoAfterConvertSome") ++Count;
   // The load ends here as at the item's normal end (a load that later items of an N-to-1 run go

@@ -135,6 +135,8 @@ public:
   void EndConvertFailed() override;
   // The item's accounting went to the log (its counts are the item's own, not an earlier one's).
   bool CountsReported = false;
+  // The item failed (EndConvertFailed): its accounting tells of a run that ended so.
+  bool RunFailed = false;
   // The error limit ended the item's rows: the rows not read are counted (EndConvert).
   bool CountUnread = false;
 

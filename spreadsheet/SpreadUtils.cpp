@@ -281,9 +281,11 @@ bool HasZipHeader(TStream& stream) {
 
 bool StreamLooksLikeText(TStream& stream) {
   const std::string block = ReadStreamHead(stream, TextProbeSize);
+  // A byte-order mark of UTF-16 or UTF-32 (FF FE 00 00 begins with UTF-16's) says text.
   if (block.size() >= 2 &&
       ((block[0] == '\xFF' && block[1] == '\xFE') || (block[0] == '\xFE' && block[1] == '\xFF')))
     return true;
+  if (block.substr(0, 4) == std::string_view("\0\0\xFE\xFF", 4)) return true;
   if (!platform::encoding::Utf16ByZeroBytes(block).empty()) return true;
   // A stray NUL byte in a text export (a field of a database dump) leaves it text; binary formats
   // have runs of NUL bytes, control bytes, or many NUL bytes that do not make UTF-16.

@@ -59,8 +59,8 @@ uint32_t TintedColor(uint32_t color, double tint);
 // Whether the stream starts with the zip local-header signature; its position is restored.
 bool HasZipHeader(TStream& stream);
 // Whether the stream can be text: its first block (TextProbeSize bytes) holds no NUL byte, or
-// only a few lone ones among no other control bytes, or it starts with a UTF-16 byte-order mark, or
-// it is UTF-16 without one (told by its zero bytes: Utf16ByZeroBytes). An empty stream counts as text. The
-// position is restored.
+// only a few lone ones among no other control bytes, or it starts with a UTF-16 or UTF-32
+// byte-order mark, or it is UTF-16 without one (told by its zero bytes: Utf16ByZeroBytes). An
+// empty stream counts as text. The position is restored.
 constexpr int64_t TextProbeSize = 8192;
 bool StreamLooksLikeText(TStream& stream);

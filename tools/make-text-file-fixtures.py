@@ -7,6 +7,9 @@
 #   =<file>TAB<text the run's log must hold>TAB...  one per file, before its rows
 #   <file>|<value>|<value>|...                     a row the table must hold (no "|" in values)
 #   !<file>|<line>|<fields>|<header fields>|<value>|...  a line that must fail as its own row
+# and tests/data/source/text/refused.txt, one line per file whose text is not in the encoding its
+# byte-order mark names (a mark in front of text of another encoding, made with Python's codecs):
+#   <file>TAB<the encoding the mark names>
 import csv
 import io
 import os
@@ -97,6 +100,14 @@ files.append(("utf16le-no-bom.csv", ",", "utf-16-le", ['delimiter of this file i
 write_rows("utf16be-no-bom.txt", uni, "\t", "utf-16-be")
 files.append(("utf16be-no-bom.txt", "\t", "utf-16-be", ["delimiter of this file is TAB", "read as UTF-16BE"]))
 
+# UTF-32 with its byte-order mark, both byte orders (Python's "utf-32" codec writes the mark in the
+# machine's order, little-endian here), with a character beyond the first 65,536.
+uni32 = [HEADER] + rows_of([("Zürich, CH", "ü"), ("Ελλάδα", "日本 \U0001F600")], 15)
+write_rows("utf32le-bom.csv", uni32, ",", "utf-32-le", bom=True)
+files.append(("utf32le-bom.csv", ",", "utf-32", ['delimiter of this file is ","']))
+write_rows("utf32be-bom.txt", uni32, "\t", "utf-32-be", bom=True)
+files.append(("utf32be-bom.txt", "\t", "utf-32", ["delimiter of this file is TAB"]))
+
 # A name with an unquoted comma on line 31: 4 fields under a header of 3; line 12 is short.
 rows = [HEADER] + [[str(i), f"name {i}", f"city {i}"] for i in range(1, 40)]
 rows[30] = ["30", "Smith", "John", "city 30"]
@@ -124,3 +135,27 @@ for name, delimiter, encoding, said in files:
             out.append("|".join([name] + row + [""] * (header - len(row))))
 with open(os.path.join(OUT, "expected.txt"), "w", encoding="utf-8", newline="\n") as f:
     f.write("\n".join(out) + "\n")
+
+# A byte-order mark in front of text of another encoding: UTF-8 behind UTF-16's marks (as a
+# program that writes the mark of the file's old encoding before new text leaves it), UTF-16 of the
+# other byte order, a Western code page and UTF-16 behind UTF-8's mark, UTF-8 behind UTF-32's mark.
+refused = []
+def refuse(name, mark, text, encoding, named):
+    with open(os.path.join(OUT, name), "wb") as f:
+        f.write(mark + text.encode(encoding))
+    refused.append(name + "\t" + named)
+buf = io.StringIO(newline="")
+csv.writer(buf, delimiter=",", lineterminator="\r\n").writerows(uni)
+uni_text = buf.getvalue()
+buf = io.StringIO(newline="")
+csv.writer(buf, delimiter=";", lineterminator="\r\n").writerows(
+    [HEADER] + rows_of([("Zürich", "café"), ("Köln", "Größe")], 20))
+western = buf.getvalue()
+refuse("mark-utf16le-text-utf8.csv", b"\xff\xfe", uni_text, "utf-8", "UTF-16LE")
+refuse("mark-utf16be-text-utf8.csv", b"\xfe\xff", uni_text, "utf-8", "UTF-16BE")
+refuse("mark-utf16le-text-utf16be.csv", b"\xff\xfe", uni_text, "utf-16-be", "UTF-16LE")
+refuse("mark-utf8-text-cp1252.csv", b"\xef\xbb\xbf", western, "cp1252", "UTF-8")
+refuse("mark-utf8-text-utf16le.csv", b"\xef\xbb\xbf", uni_text, "utf-16-le", "UTF-8")
+refuse("mark-utf32be-text-utf8.csv", b"\x00\x00\xfe\xff", uni_text, "utf-8", "UTF-32BE")
+with open(os.path.join(OUT, "refused.txt"), "w", encoding="utf-8", newline="\n") as f:
+    f.write("\n".join(refused) + "\n")

@@ -18,7 +18,7 @@ struct ByteTable {
 
 namespace {
 
-enum class Family { Utf8, Utf8Bom, Utf16Le, Utf16Be, SingleByte };
+enum class Family { Utf8, Utf8Bom, Utf16Le, Utf16Be, Utf32Le, Utf32Be, SingleByte };
 
 struct Encoding {
   const char* name;      // canonical
@@ -31,6 +31,8 @@ constexpr Encoding kEncodings[] = {
     {"utf8bom", nullptr, Family::Utf8Bom},
     {"ucs2le", nullptr, Family::Utf16Le},
     {"ucs2be", nullptr, Family::Utf16Be},
+    {"utf32le", nullptr, Family::Utf32Le},
+    {"utf32be", nullptr, Family::Utf32Be},
     {"cp1250", "CP1250", Family::SingleByte},
     {"cp1251", "CP1251", Family::SingleByte},
     {"cp1252", "CP1252", Family::SingleByte},
@@ -60,7 +62,8 @@ struct Alias {
 
 constexpr Alias kAliases[] = {
     {"utf-8", "utf8"},           {"unicode-1-1-utf-8", "utf8"}, {"utf-16le", "ucs2le"},
-    {"utf-16", "ucs2le"},        {"utf-16be", "ucs2be"},        {"windows-1250", "cp1250"},
+    {"utf-16", "ucs2le"},        {"utf-16be", "ucs2be"},        {"utf-32le", "utf32le"},
+    {"utf-32", "utf32le"},       {"utf-32be", "utf32be"},       {"windows-1250", "cp1250"},
     {"x-cp1250", "cp1250"},      {"windows-1251", "cp1251"},    {"x-cp1251", "cp1251"},
     {"windows-1252", "cp1252"},  {"x-cp1252", "cp1252"},        {"windows-1253", "cp1253"},
     {"x-cp1253", "cp1253"},      {"windows-1254", "cp1254"},    {"x-cp1254", "cp1254"},
@@ -198,6 +201,41 @@ bool AppendUtf16(std::string_view s, bool littleEndian, std::string& out) {
   return replaced;
 }
 
+// The code unit of four bytes at p.
+std::uint32_t Utf32Unit(const char* p, bool littleEndian) {
+  auto b = [&](int k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(p[k])); };
+  return littleEndian ? (b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24)
+                      : (b(3) | b(2) << 8 | b(1) << 16 | b(0) << 24);
+}
+
+bool IsCodePoint(std::uint32_t u) {
+  return u <= 0x10FFFF && (u < 0xD800 || u > 0xDFFF);
+}
+
+// As AppendUtf16Units, for four-byte units: a unit past U+10FFFF or a surrogate is no character.
+std::size_t AppendUtf32Units(std::string_view s, bool littleEndian, bool skipBom, bool last, std::string& out,
+                             bool& replaced) {
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  if (skipBom && n >= 4 && Utf32Unit(s.data(), littleEndian) == 0xFEFF) i = 4;
+  out.reserve(out.size() + n / 2);
+  for (; i + 3 < n; i += 4) {
+    const std::uint32_t u = Utf32Unit(s.data() + i, littleEndian);
+    if (IsCodePoint(u)) {
+      AppendCodePoint(u, out);
+    } else {
+      out.append(kReplacement);
+      replaced = true;
+    }
+  }
+  if (i < n && last) { // a unit cut short
+    out.append(kReplacement);
+    replaced = true;
+    i = n;
+  }
+  return i;
+}
+
 std::unique_ptr<ByteTable> BuildTable(const Encoding& e) {
   iconv_t cd = iconv_open("UTF-8", e.iconvName);
   if (cd == reinterpret_cast<iconv_t>(-1))
@@ -328,6 +366,15 @@ std::string GuessEncoding(std::string_view sample, std::string* reason) {
     because("UTF-8 byte-order mark");
     return "utf8bom";
   }
+  // UTF-32's little-endian mark begins with UTF-16's: it is told first.
+  if (sample.substr(0, 4) == std::string_view("\xFF\xFE\0\0", 4)) {
+    because("UTF-32 little-endian byte-order mark");
+    return "utf32le";
+  }
+  if (sample.substr(0, 4) == std::string_view("\0\0\xFE\xFF", 4)) {
+    because("UTF-32 big-endian byte-order mark");
+    return "utf32be";
+  }
   if (sample.substr(0, 2) == "\xFF\xFE") {
     because("UTF-16 little-endian byte-order mark");
     return "ucs2le";
@@ -378,9 +425,88 @@ std::string GuessEncoding(std::string_view sample, std::string* reason) {
   return "cp1252";
 }
 
+std::string NotTextInEncoding(std::string_view text, std::string_view encoding) {
+  const Encoding* e = Lookup(encoding);
+  if (!e) return {};
+  const std::string first = " in its first " + std::to_string(text.size()) + " bytes";
+  if (e->family == Family::Utf8 || e->family == Family::Utf8Bom) {
+    if (!Utf16ByZeroBytes(text).empty()) return "its zero bytes are those of UTF-16 text";
+    std::size_t multiByte = 0, invalid = 0;
+    WalkUtf8(
+        text,
+        [&](std::string_view chars) {
+          if (static_cast<unsigned char>(chars[0]) >= 0x80) ++multiByte;
+        },
+        [&](bool cutByEnd) {
+          if (!cutByEnd) ++invalid;
+        });
+    // A few bad bytes among valid characters are damage, which becomes U+FFFD; text of another
+    // encoding has few multi-byte characters or none.
+    if (invalid > 0 && multiByte < 2 * invalid + 1)
+      return std::to_string(invalid) + " invalid sequences and " + std::to_string(multiByte) +
+             " multi-byte characters" + first;
+    return {};
+  }
+  const bool utf16 = e->family == Family::Utf16Le || e->family == Family::Utf16Be;
+  if (!utf16 && e->family != Family::Utf32Le && e->family != Family::Utf32Be) return {};
+  const bool little = e->family == Family::Utf16Le || e->family == Family::Utf32Le;
+  std::size_t valid = 0, invalid = 0, ascii = 0;
+  auto count = [&](std::uint32_t cp) {
+    ++valid;
+    if (cp == '\t' || cp == '\n' || cp == '\r' || (cp >= 0x20 && cp < 0x7F)) ++ascii;
+  };
+  const std::size_t n = text.size();
+  if (utf16) {
+    auto unit = [&](std::size_t at) -> std::uint32_t {
+      auto b0 = static_cast<unsigned char>(text[at]), b1 = static_cast<unsigned char>(text[at + 1]);
+      return little ? (b0 | (b1 << 8)) : ((b0 << 8) | b1);
+    };
+    for (std::size_t i = 0; i + 1 < n;) {
+      const std::uint32_t u = unit(i);
+      if (u < 0xD800 || u > 0xDFFF) {
+        count(u);
+        i += 2;
+      } else if (u <= 0xDBFF && i + 3 < n && unit(i + 2) >= 0xDC00 && unit(i + 2) <= 0xDFFF) {
+        count(0x10000);
+        i += 4;
+      } else if (u <= 0xDBFF && i + 3 >= n) {
+        break; // its partner lies past the text
+      } else {
+        ++invalid;
+        i += 2;
+      }
+    }
+  } else {
+    for (std::size_t i = 0; i + 3 < n; i += 4) {
+      const std::uint32_t u = Utf32Unit(text.data() + i, little);
+      if (IsCodePoint(u))
+        count(u);
+      else
+        ++invalid;
+    }
+  }
+  if (valid + invalid == 0) return {};
+  // Text of any script ends its lines and parts its fields with ASCII characters, which two-byte
+  // and four-byte text spells with zero bytes: text of a byte encoding behind such a mark (UTF-8
+  // read as UTF-16 makes characters of its byte pairs) has none, nor has text of the other byte
+  // order.
+  if (ascii == 0)
+    return "none of its first " + std::to_string(valid + invalid) +
+           " characters is a line break, a delimiter, a digit or another ASCII character";
+  if (invalid > 0 && valid < 2 * invalid + 1)
+    return std::to_string(invalid) + " invalid characters and " + std::to_string(valid) + " valid ones" +
+           first;
+  return {};
+}
+
 std::size_t AppendUtf16Piece(std::string_view text, bool littleEndian, bool last, std::string& out,
                              bool& replaced) {
   return AppendUtf16Units(text, littleEndian, false, last, out, replaced);
+}
+
+std::size_t AppendUtf32Piece(std::string_view text, bool littleEndian, bool last, std::string& out,
+                             bool& replaced) {
+  return AppendUtf32Units(text, littleEndian, false, last, out, replaced);
 }
 
 bool SingleByteCodePoints(std::string_view name, std::array<std::int32_t, 256>& map) {
@@ -409,6 +535,12 @@ TextConverter::TextConverter(std::string_view encoding) {
   case Family::Utf16Be:
     kind_ = Kind::Utf16Be;
     break;
+  case Family::Utf32Le:
+    kind_ = Kind::Utf32Le;
+    break;
+  case Family::Utf32Be:
+    kind_ = Kind::Utf32Be;
+    break;
   case Family::SingleByte:
     kind_ = Kind::SingleByte;
     table_ = TableFor(*e);
@@ -427,6 +559,12 @@ bool TextConverter::AppendUtf8(std::string_view text, std::string& out) const {
     return AppendUtf16(text, true, out);
   case Kind::Utf16Be:
     return AppendUtf16(text, false, out);
+  case Kind::Utf32Le:
+  case Kind::Utf32Be: {
+    bool replaced = false;
+    AppendUtf32Units(text, kind_ == Kind::Utf32Le, true, true, out, replaced);
+    return replaced;
+  }
   case Kind::SingleByte:
     break;
   }

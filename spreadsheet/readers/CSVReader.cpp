@@ -279,6 +279,9 @@ std::string EncodingTitle(const std::string& name) {
   if (name == "cp949") return "cp949 (Unified Hangul)";
   if (name == "ucs2le") return "UTF-16LE";
   if (name == "ucs2be") return "UTF-16BE";
+  if (name == "utf32le") return "UTF-32LE";
+  if (name == "utf32be") return "UTF-32BE";
+  if (name == "utf8bom") return "UTF-8";
   return name;
 }
 
@@ -447,6 +450,19 @@ void TsCSVReader::ReadFromStream(TStream& stream, const std::string&, TsStreamPa
     encoding =
         platform::encoding::GuessEncoding(std::string_view(sample).substr(0, EncodingProbeSize), &reason);
   if (encoding.empty()) encoding = "utf8";
+  // A byte-order mark names the encoding. Text that is not text in it is another encoding behind
+  // a wrong mark, which read so would store damaged values, or none at all (its lines unsplit):
+  // the file is refused before a row is read, so that a Replace leaves its table as it was.
+  if (guessed && reason.ends_with("byte-order mark")) {
+    const size_t mark = encoding == "utf8bom" ? 3 : encoding.starts_with("utf32") ? 4 : 2;
+    const std::string why =
+        platform::encoding::NotTextInEncoding(std::string_view(sample).substr(mark), encoding);
+    if (!why.empty())
+      throw ESpreadsheetReader("The text of " +
+                               (FFileName.empty() ? std::string("this CSV file") : FFileName) + " is not " +
+                               EncodingTitle(encoding) + ", the encoding its byte-order mark names (" + why +
+                               "): it is not read.");
+  }
   // Text that is not UTF-8 and reads as mojibake in the Western code page may be in one of the
   // double-byte code pages of East Asia (Japanese Excel's CSV is Shift-JIS).
   bool clean = reason == "plain ASCII" || reason == "valid UTF-8" || reason == "the file is empty" ||
@@ -478,16 +494,21 @@ void TsCSVReader::ReadFromStream(TStream& stream, const std::string&, TsStreamPa
   std::shared_ptr<platform::encoding::CodePageDecoder> pageDecoder;
   std::string text; // the sample as UTF-8 first, then each converted field
   std::string_view decodedSample = sample;
-  if (converter.Name() == "ucs2le" || converter.Name() == "ucs2be") {
-    const bool little = converter.Name() == "ucs2le";
-    auto decode = [little](std::string_view piece, bool last, std::string& out, bool& replaced) {
-      return platform::encoding::AppendUtf16Piece(piece, little, last, out, replaced);
+  const std::string units = converter.Name();
+  const bool utf32 = units == "utf32le" || units == "utf32be";
+  if (utf32 || units == "ucs2le" || units == "ucs2be") {
+    const bool little = units == "ucs2le" || units == "utf32le";
+    auto decode = [little, utf32](std::string_view piece, bool last, std::string& out, bool& replaced) {
+      return utf32 ? platform::encoding::AppendUtf32Piece(piece, little, last, out, replaced)
+                   : platform::encoding::AppendUtf16Piece(piece, little, last, out, replaced);
     };
-    const std::string_view mark = little ? "\xFF\xFE" : "\xFE\xFF";
+    const std::string_view mark =
+        utf32 ? (little ? std::string_view("\xFF\xFE\0\0", 4) : std::string_view("\0\0\xFE\xFF", 4))
+              : std::string_view(little ? "\xFF\xFE" : "\xFE\xFF");
     decoded = std::make_unique<TDecodedStream>(stream, mark, decode);
     bool ignored = false;
     std::string_view body = sample;
-    if (body.substr(0, 2) == mark) body.remove_prefix(2);
+    if (body.substr(0, mark.size()) == mark) body.remove_prefix(mark.size());
     decode(body, !cut, text, ignored);
     decodedSample = text;
     converter = platform::encoding::TextConverter("utf8");

@@ -577,9 +577,12 @@ void TsSpreadOpenDocReader::ReadLabel(uint32_t row, uint32_t col, int styleIndex
       if ((static_cast<unsigned char>(text[counted]) & 0xC0) != 0x80) ++chars;
     return chars + 1;
   };
+  bool firstParagraph = true;
   for (const Node* p = node->FirstChild(); p; p = p->NextSibling()) {
     if (!p->IsElement() || p->Name() != "text:p") continue;
-    if (!text.empty()) text += "\n";
+    // Every paragraph after the first starts a line, an empty one too: it is an empty line.
+    if (!firstParagraph) text += "\n";
+    firstParagraph = false;
     for (const Node* c = p->FirstChild(); c; c = c->NextSibling()) {
       if (c->Type() == NodeType::Text || c->Type() == NodeType::CData) {
         if (!runs.empty()) runs.push_back({nextCharPos(), cellFontIndex, -1});
@@ -674,9 +677,9 @@ void TsSpreadOpenDocReader::ReadDateTime(uint32_t row, uint32_t col, int styleIn
   int kind = 0;
   if (format.NumberFormat == nfGeneral)
     kind = std::trunc(value) == 0 ? 1 : value - std::trunc(value) == 0 ? 2 : 3;
-  // A time of a day or more without a format is elapsed time (PT25H30M00S is 25:30:00), never a
-  // time of the day after the null date.
-  if (kind > 1 && node->FindAttribute("office:time-value")) kind = 4;
+  // A time of a day or more, or a negative one, without a format is elapsed time (PT25H30M00S is
+  // 25:30:00, -PT2H is -2:00:00), never a time of a day around the null date.
+  if (kind != 0 && (kind > 1 || value < 0) && node->FindAttribute("office:time-value")) kind = 4;
   const int64_t key = int64_t(from) * 8 + kind;
   if (auto known = FDateFormatOf.find(key); known != FDateFormatOf.end()) {
     FWorksheet->DeleteFormula(cell);
@@ -823,35 +826,70 @@ double TsSpreadOpenDocReader::ExtractDateTimeFromNode(const Node* node, const Ts
     if (day > 0 && day < 1 && !ShowsDate(format)) value -= offset;
     return value;
   }
-  std::string text(node->AttributeValue("office:time-value"));
-  if (text.compare(0, 2, "PT") != 0) return 0;
-  // Parts that are missing count as 0 (PT30M is half an hour).
-  const size_t h = text.find('H'), m = text.find('M'), s = text.find('S');
-  auto integer = [](const std::string& digits) {
+  const auto* attr = node->FindAttribute("office:time-value");
+  if (!attr) return 0;
+  // A duration of XML Schema: [-]P[nD][T[nH][nM][n[.n]S]], every part optional (PT30M is half an
+  // hour, PT none). Years and months have no length of their own in time, and a text that is no
+  // duration is no time: both fail, naming the cell, rather than become 0.
+  const std::string text(attr->value);
+  auto malformed = [&]() -> EConvertError {
+    return EConvertError("\"" + text + "\" is not a duration of days, hours, minutes and seconds");
+  };
+  auto integer = [&](const std::string& digits) {
     int64_t v = 0;
-    if (!platform::rtl::TryStrToInt64(digits, v))
+    if (digits.empty() || !platform::rtl::TryStrToInt64(digits, v) || v < 0)
       throw EConvertError("\"" + digits + "\" is an invalid integer");
     return v;
   };
-  int64_t hours = 0, minutes = 0;
+  size_t at = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (negative) at = 1;
+  if (at >= text.size() || text[at] != 'P') throw malformed();
+  ++at;
+  int64_t days = 0, hours = 0, minutes = 0;
   double seconds = 0;
-  size_t at = 2;
-  if (h != std::string::npos) {
-    hours = integer(text.substr(2, h - 2));
-    at = h + 1;
+  bool timePart = false;
+  // Each part is its number and its letter, in the order of the letters.
+  const std::string_view order = "DHMS";
+  size_t last = 0; // the letters before this one in order are taken
+  while (at < text.size()) {
+    if (text[at] == 'T' && !timePart) {
+      timePart = true;
+      ++at;
+      last = std::max<size_t>(last, 1);
+      continue;
+    }
+    // The number runs to the next letter that names a part (a stray character is the number's).
+    const size_t end = text.find_first_of("YMWDTHS", at);
+    if (end == std::string::npos) throw malformed();
+    const char letter = text[end];
+    const size_t place = order.find(letter);
+    // D before T; H, M and S after it.
+    if (place == std::string_view::npos || place < last || (place == 0) == timePart) throw malformed();
+    const std::string number = text.substr(at, end - at);
+    if (letter == 'D')
+      days = integer(number);
+    else if (letter == 'H')
+      hours = integer(number);
+    else if (letter == 'M')
+      minutes = integer(number);
+    else if (number.empty() || number[0] == '-' || number[0] == '+')
+      throw EConvertError("\"" + number + "\" is an invalid floating point value");
+    else
+      seconds = StrToFloat(number, FPointFormatSettings);
+    last = place + 1;
+    at = end + 1;
   }
-  if (m != std::string::npos && m >= at) {
-    minutes = integer(text.substr(at, m - at));
-    at = m + 1;
-  }
-  if (s != std::string::npos && s >= at) seconds = StrToFloat(text.substr(at, s - at), FPointFormatSettings);
-  const int64_t days = hours / 24;
-  hours %= 24;
-  double value = static_cast<double>(days) +
-                 (static_cast<double>(hours) + (static_cast<double>(minutes) + seconds / 60) / 60) / 24;
+  // The hours of the days and the hours given, as whole days and the hours left.
+  const double allHours = static_cast<double>(days) * 24 + static_cast<double>(hours);
+  const double wholeDays = std::trunc(allHours / 24);
+  double value =
+      wholeDays + (allHours - wholeDays * 24 + (static_cast<double>(minutes) + seconds / 60) / 60) / 24;
+  if (negative) value = -value;
   // Elapsed time (a duration format, or no format at all) counts from zero; under a time or date
   // format a time past a day is a moment after the null date.
-  if (format.NumberFormat != nfTimeInterval && format.NumberFormat != nfGeneral && days != 0) value += offset;
+  if (format.NumberFormat != nfTimeInterval && format.NumberFormat != nfGeneral && wholeDays != 0)
+    value += offset;
   return value;
 }
 

@@ -55,6 +55,20 @@ TEST_F(CellText, EscapedCharactersOfXlsxTextsArriveDecoded) {
   }
 }
 
+// OpenDocument text cells of several paragraphs (odfpy's), empty ones among them, arrive as
+// LibreOffice reads them (its .xlsx copy, read by openpyxl; compared byte for byte as
+// hexadecimal): each paragraph after the first starts a line, an empty one too.
+TEST_F(CellText, EmptyParagraphsOfOdsTextsAreEmptyLines) {
+  Rows Want = Lines("expected-paragraphs.csv");
+  ASSERT_GT(Want.size(), 1u);
+  Want.erase(Want.begin()); // the header
+  for (std::string& Line : Want)
+    Line[Line.find(',')] = '|';
+  Create("id INT, s VARCHAR(50)");
+  EXPECT_EQ(Run("paragraphs.ods", "paragraphs", "id*int(11)**|s*varchar(50)**"), 0) << Log();
+  EXPECT_EQ(Query("select id, hex(s) from `" + Table + "` order by id"), Want) << Log();
+}
+
 // Formulas stored without a value (openpyxl and odfpy write them so) arrive empty, and the log
 // says so once for the sheet: how many, and the first cells.
 TEST_F(CellText, FormulasWithoutAStoredValueAreCountedInTheLog) {

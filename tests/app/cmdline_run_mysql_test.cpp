@@ -753,6 +753,70 @@ TEST_F(LongRun, ReplaceStoppedBeforeItsFirstRowLeavesTheTable) {
   }
 }
 
+// A Replace whose every row fails before it can go (text for an integer column), stopped while it
+// reads them (SIGTERM once the first failed row is in the bad-row file), leaves the table as it
+// was and says so.
+TEST_F(LongRun, AReplaceStoppedBeforeAnyRowWentSaysItLeftTheTable) {
+  Create("id INT PRIMARY KEY, name INT");
+  Conn->ExecSQL("INSERT INTO `" + Table + "` VALUES (900001, 1), (900002, 2)");
+  WriteSession("ErrorsToAllow=0\n");
+  std::string S = platform::rtl::ReadFileText(Dir + "long.xlf");
+  S.replace(S.find("LoadType=0\n"), 11, "LoadType=1\n");
+  std::ofstream(Dir + "long.xlf") << S;
+  TBackgroundRun R(Dir, Command());
+  ASSERT_GT(R.Pid, 0);
+  // The bad-row file appears with the first failed row.
+  auto BadFileThere = [&] {
+    std::error_code Ec;
+    for (const auto& F : fs::recursive_directory_iterator(Dir + "config", Ec))
+      if (F.path().filename().string().rfind("long_bad_", 0) == 0) return true;
+    return false;
+  };
+  for (int I = 0; I < 3000 && !BadFileThere(); ++I)
+    ::usleep(10000);
+  ::kill(R.Pid, SIGSTOP);
+  ::kill(R.Pid, SIGTERM);
+  ::kill(R.Pid, SIGCONT);
+  EXPECT_EQ(R.Wait(), 143) << Log();
+  EXPECT_EQ(Select(*Conn, "select id, name from `" + Table + "` order by id"),
+            (Rows{"900001|1", "900002|2"}));
+  EXPECT_TRUE(Has(
+      Log(), "The Replace did not empty the table `" + test_env::ReadMysqlServer().Database + "`.`" + Table +
+                 "`: the run stopped before any row was stored, and the table is left as it was\n"))
+      << Log();
+}
+
+// A Replace whose connection is killed while the statement that empties the table waits (another
+// session reads the table in an open transaction) cannot know whether the table was emptied: the
+// log says it may have been, and to look before loading again (exit 1). Here it was not: the
+// table keeps its rows.
+TEST_F(LongRun, AReplaceLostWhileItEmptiesTheTableSaysTheTableMayBeEmpty) {
+  Conn->ExecSQL("INSERT INTO `" + Table + "` VALUES (900001, 'old one'), (900002, 'old two')");
+  std::string S = platform::rtl::ReadFileText(Dir + "long.xlf");
+  S.replace(S.find("LoadType=0\n"), 11, "LoadType=1\n");
+  std::ofstream(Dir + "long.xlf") << S;
+  std::unique_ptr<TUniConnection> Reader = testdb::MysqlOrSkip();
+  ASSERT_TRUE(Reader);
+  Reader->ExecSQL("START TRANSACTION");
+  Select(*Reader, "select count(*) from `" + Table + "`");
+  TBackgroundRun R(Dir, Command());
+  ASSERT_GT(R.Pid, 0);
+  EXPECT_TRUE(ProcessListComesToHold(*Conn, WaitsOnTable(Table) + " and info like 'truncate%'"));
+  // The program may have inherited the reading session's socket: that one stays.
+  const std::string ReaderId = Select(*Reader, "select connection_id()").front();
+  for (const auto& Id : ConnectionsOf(*Conn, R.Pid))
+    if (Id != ReaderId) Conn->ExecSQL("KILL CONNECTION " + Id);
+  EXPECT_EQ(R.Wait(), 1) << Log();
+  Reader->ExecSQL("COMMIT");
+  EXPECT_EQ(Select(*Conn, "select id, name from `" + Table + "` order by id"),
+            (Rows{"900001|old one", "900002|old two"}));
+  EXPECT_TRUE(Has(Log(), "The Replace may have emptied the table `" + test_env::ReadMysqlServer().Database +
+                             "`.`" + Table +
+                             "`: the connection was lost while the statement that empties it was on its way, "
+                             "and no row was stored. Look at the table before loading again\n"))
+      << Log();
+}
+
 // Replace empties the table only when its first rows go, yet a source of no rows still leaves
 // the table empty.
 TEST_F(LongRun, ReplaceOfNoRowsEmptiesTheTable) {
@@ -768,36 +832,55 @@ TEST_F(LongRun, ReplaceOfNoRowsEmptiesTheTable) {
 // A Replace whose rows fail says at its end what became of the table. Rows the server refuses (a
 // value too long) went to it after the table was emptied: the log says that the Replace emptied
 // the table and how many rows it holds now. Rows that all fail before any is ready to go (text for
-// an integer column) leave the table as it was, and the log says that instead.
+// an integer column) leave the table as it was, and the log says that instead, whether the run
+// read every row (without an error limit, or within it) or the error limit ended it.
 TEST_F(CmdLineRun, AReplaceWhoseRowsFailSaysWhatBecameOfTheTable) {
   const std::string Qualified = "`" + test_env::ReadMysqlServer().Database + "`.`" + Table + "`";
   const std::string Emptied = "The Replace emptied the table " + Qualified + ": it holds ";
-  const std::string Kept = "The Replace did not empty the table " + Qualified +
-                           ": none of the rows read could be stored, and the table is left as it was";
+  const std::string NotEmptied = "The Replace did not empty the table " + Qualified + ": ";
+  const std::string Kept =
+      NotEmptied + "none of the rows read could be stored, and the table is left as it was";
+  std::vector<std::string> Failing = {"id;name"};
+  for (int I = 1; I <= 2000; ++I)
+    Failing.push_back("id " + std::to_string(I) + ";a");
   struct TCase {
     const char* Name;
     std::vector<std::string> Lines;
+    int ErrorsToAllow;
     Rows Holds;
     std::string Says;
   } Cases[] = {
-      {"values too long", {"id;name", "1;far too long", "2;far too long"}, {}, Emptied + "0 rows now\n"},
+      {"values too long", {"id;name", "1;far too long", "2;far too long"}, 0, {}, Emptied + "0 rows now\n"},
       {"some of each",
        {"id;name", "1;a", "two;b", "3;far too long", "4;d"},
+       0,
        {"1|a", "4|d"},
        Emptied + "2 rows now\n"},
       {"text for an integer column",
        {"id;name", "one;a", "two;b", "three;c"},
+       0,
        {"900001|old", "900002|old"},
        Kept + "\n"},
+      {"text for an integer column, within the error limit",
+       {"id;name", "one;a", "two;b", "three;c"},
+       10,
+       {"900001|old", "900002|old"},
+       Kept + "\n"},
+      {"text for an integer column past the error limit",
+       Failing,
+       10,
+       {"900001|old", "900002|old"},
+       NotEmptied + "the error limit stopped the run before any row could be stored, and the table is left "
+                    "as it was\n"},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
     Create("id INT PRIMARY KEY, name VARCHAR(5)");
     Conn->ExecSQL("INSERT INTO `" + Table + "` VALUES (900001, 'old'), (900002, 'old')");
     WriteLines(Dir + "replace.csv", C.Lines);
-    std::ofstream(Dir + "replace.xlf")
-        << "[Load]\nConvertType=ExcelToTable\nSourceFile=" << Dir
-        << "replace.csv\nHeader=1\nDestTable=" << Table << "\nLoadType=1\nErrorsToAllow=0\n";
+    std::ofstream(Dir + "replace.xlf") << "[Load]\nConvertType=ExcelToTable\nSourceFile=" << Dir
+                                       << "replace.csv\nHeader=1\nDestTable=" << Table
+                                       << "\nLoadType=1\nErrorsToAllow=" << C.ErrorsToAllow << "\n";
     fs::remove(LogFile);
     EXPECT_EQ(Run(Dir + "replace.xlf").Code, 1) << Log();
     EXPECT_EQ(Select(*Conn, "select id, name from `" + Table + "` order by id"), C.Holds);

@@ -161,3 +161,25 @@ TEST_F(NumberValues, OdsTimeValuesPastADayWithoutAStyleAreDurations) {
     EXPECT_EQ(Query("select id, t, s from `" + Table + "` order by id"), Want) << Log();
   }
 }
+
+// OpenDocument durations as XML Schema spells them, with a sign and days ("-PT2H", "P1DT2H",
+// "-P1DT2H30M15S"; odfpy's cells): a TIME column holds what LibreOffice reads of each (its .xlsx
+// copy, read by openpyxl): the duration of a cell without a style or under a duration style
+// (-02:00:00, 26:00:00), the time of day that a time style shows (22:00:00, 02:00:00), straight
+// into the table and through the script.
+TEST_F(NumberValues, OdsDurationsKeepTheirSignAndDays) {
+  Rows Want;
+  for (const auto& F : CsvLines("expected-durations-signed.csv"))
+    Want.push_back(F.at(0) + "|" + F.at(1) + "|" + F.at(2) + "|" + F.at(3));
+  ASSERT_EQ(Want.size(), 8u);
+  const std::string Fields = "id*int(11)**|v*varchar(20)**|t0*time**|t1*time**|t2*time**";
+  for (const bool Script : {false, true}) {
+    SCOPED_TRACE(Script ? "through the script" : "into the table");
+    Create("id INT, v VARCHAR(20), t0 TIME, t1 TIME, t2 TIME");
+    EXPECT_EQ(Script ? RunScript("durations-signed.ods", "durations", Fields)
+                     : Run("durations-signed.ods", "durations", Fields),
+              0)
+        << Log();
+    EXPECT_EQ(Query("select id, t0, t1, t2 from `" + Table + "` order by id"), Want) << Log();
+  }
+}

@@ -165,6 +165,43 @@ TEST_F(TextFiles, EachFileReadsWithItsDelimiterAndEncodingAsPythonsCsvModuleRead
   }
 }
 
+// A byte-order mark in front of text of another encoding (tests/data/source/text/refused.txt:
+// UTF-8 behind UTF-16's and UTF-32's marks, UTF-16 of the other byte order, a Western code page
+// and UTF-16 behind UTF-8's mark) is refused before anything is loaded: the log names the file
+// and the encoding its mark names, nothing can run (exit code 2), and the Replace leaves the
+// table as it was. So is a file large enough to be read while it is imported, its rows far past
+// the first lines the same (the text of one of them, again and again, behind the mark).
+TEST_F(TextFiles, TextThatIsNotInTheEncodingItsMarkNamesIsRefused) {
+  std::vector<std::pair<std::string, std::string>> Files;
+  {
+    std::ifstream In(DataFile("text/refused.txt"));
+    for (std::string Line; std::getline(In, Line);)
+      if (!Line.empty())
+        Files.emplace_back(DataFile("text/" + Line.substr(0, Line.find('\t'))),
+                           Line.substr(Line.find('\t') + 1));
+  }
+  ASSERT_GE(Files.size(), 6u);
+  {
+    const std::string Body = platform::rtl::ReadFileText(Files.front().first).substr(2);
+    std::ofstream Out(Dir + "large.csv", std::ios::binary);
+    Out << "\xFF\xFE";
+    for (size_t Written = 0; Written < (size_t(20) << 20); Written += Body.size())
+      Out << Body;
+  }
+  Files.emplace_back(Dir + "large.csv", "UTF-16LE");
+  const Rows Old = {"old|1|x", "old|2|y"};
+  for (const auto& [File, Encoding] : Files) {
+    SCOPED_TRACE(File);
+    const std::string Fields = Create(3);
+    Conn->ExecSQL("INSERT INTO `" + Table + "` VALUES ('old', '1', 'x'), ('old', '2', 'y')");
+    EXPECT_EQ(Run(File, Fields), 2) << Log();
+    EXPECT_TRUE(
+        Logged("The text of " + File + " is not " + Encoding + ", the encoding its byte-order mark names"))
+        << Log();
+    EXPECT_EQ(Query("select * from `" + Table + "` order by b"), Old) << Log();
+  }
+}
+
 // A long text file is stored while it is read, its rows let go as they are stored: the rows far
 // past the first runs are those the file holds, its lines with more fields than the header fail as
 // their own rows with every value in the bad-row file, the log says which and how many, and the run

@@ -134,6 +134,10 @@ TEST(SheetUtils, TextProbe) {
                             4),
                 true},
                {std::string("\xFE\xFF\0a", 4), true},
+               // UTF-32 by its mark, both byte orders; without one its zero bytes are a binary file's.
+               {std::string("\xFF\xFE\0\0a\0\0\0", 8), true},
+               {std::string("\0\0\xFE\xFF\0\0\0a", 8), true},
+               {std::string("\0\0\0a\0\0\0b", 8), false},
                {std::string(9000, 'x') + std::string(1, '\0'), true},
                {std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10), false}};
   for (const auto& c : cases) {

@@ -555,6 +555,32 @@ TEST_F(ImportWizard, AReplaceWhoseRowsAllFailSaysOnThePageThatItEmptiedTheTable)
   EXPECT_NE(notice.find(emptied), std::string::npos) << notice;
 }
 
+// A Replace whose every row fails before any is ready to go (each customer's name for an integer
+// column) never empties the table: the page's last line says so beside the counts, as the log
+// does, and the table keeps its rows.
+TEST_F(ImportWizard, AReplaceThatStoredNoRowSaysOnThePageThatItLeftTheTable) {
+  NEED_MYSQL_UI();
+  Exec("create table orders (OrderId INT PRIMARY KEY, Customer INT, OrderDate DATE, Quantity INT, "
+       "UnitPrice DECIMAL(10,2), Paid BOOLEAN) DEFAULT CHARSET=utf8mb4");
+  Exec("insert into orders values (9001, 1, '2020-01-01', 1, 1.00, 0), (9002, 2, '2020-01-02', 2, 2.00, 1)");
+  StartWizard();
+  PickSample();
+  QTest::mouseClick(Source()->btnNext, Qt::LeftButton);
+  ASSERT_EQ(VisiblePage(), Target());
+  Choose(Target()->cbbLoadType, "Replace");
+  QTest::mouseClick(Target()->btnNext, Qt::LeftButton);
+  ASSERT_EQ(VisiblePage(), Summary());
+  RunToTheEnd();
+  EXPECT_EQ(ClientRows("select count(*) from orders"), "2\n");
+  const std::string kept =
+      "The Replace did not empty the table `" + Schema +
+      "`.`orders`: none of the rows read could be stored, and the table is left as it was";
+  const std::string notice = Output()->lblNotify->text().toStdString();
+  EXPECT_NE(notice.find("Rows read: 20, stored: 0, failed rows: 20, matched no key: 0"), std::string::npos)
+      << notice;
+  EXPECT_NE(notice.find(kept), std::string::npos) << notice;
+}
+
 // The keyboard alone: the wizard opens on the file's name, which can be typed; Return goes on.
 TEST_F(ImportWizard, TheWizardOpensOnTheFileNameAndTheKeyboardGoesOn) {
   NEED_MYSQL_UI();

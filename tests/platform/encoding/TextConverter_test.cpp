@@ -49,6 +49,11 @@ TEST(TextConverter, EveryNamedEncodingConvertsItsSample) {
       {"ISO-8859-15", "\xA4", "\xE2\x82\xAC"},
       {"x-mac-roman", "\x8E", "\xC3\xA9"},
       {"UTF-16LE", std::string("A\0", 2), "A"},
+      {"utf32le", std::string("\xFF\xFE\0\0A\0\0\0\xE9\0\0\0\x00\xF6\x01\0", 16),
+       "A\xC3\xA9\xF0\x9F\x98\x80"},
+      {"utf32be", std::string("\0\0\xFE\xFF\0\0\0A\0\0\x20\xAC", 12), "A\xE2\x82\xAC"},
+      {"UTF-32BE", std::string("\0\0\0A", 4), "A"},
+      {"UTF-32", std::string("A\0\0\0", 4), "A"},
   };
   for (const Case& c : cases) {
     TextConverter conv(c.name);
@@ -72,9 +77,12 @@ TEST(TextConverter, UndefinedAndIllFormedInputBecomesReplacementCharacters) {
        "a" + R + "b" + R + R + R + R},
       {"cp1253", "\xAA", R},
       {"cp874", "\xDB", R},
-      {"ucs2le", std::string("A\0B", 3), "A" + R},        // odd trailing byte
-      {"ucs2be", std::string("\xD8\x3D\0A", 4), R + "A"}, // high surrogate alone
-      {"ucs2le", std::string("\x00\xDC", 2), R},          // low surrogate alone
+      {"ucs2le", std::string("A\0B", 3), "A" + R},                 // odd trailing byte
+      {"ucs2be", std::string("\xD8\x3D\0A", 4), R + "A"},          // high surrogate alone
+      {"ucs2le", std::string("\x00\xDC", 2), R},                   // low surrogate alone
+      {"utf32le", std::string("A\0\0\0B\0", 6), "A" + R},          // a unit cut short
+      {"utf32le", std::string("\0\0\x11\0", 4), R},                // past U+10FFFF
+      {"utf32be", std::string("\0\0\xD8\x3D\0\0\0A", 8), R + "A"}, // a surrogate
       {"utf8",
        "a\xFF"
        "b",
@@ -114,6 +122,8 @@ TEST(TextConverter, GuessesFromMarksValidityAndAnEncodingLine) {
        "a\0",
        "ucs2le"},
       {"\xFE\xFF\0a", "ucs2be"},
+      {std::string("\xFF\xFE\0\0a\0\0\0", 8), "utf32le"},
+      {std::string("\0\0\xFE\xFF\0\0\0a", 8), "utf32be"},
       {"{%encoding \t cp1251}\r\n", "cp1251"},
       {"{%encoding koi8r more", "koi8r"},
       {"plain;ascii\r\n1;2", "utf8"},
@@ -232,4 +242,51 @@ TEST(TextConverter, SingleByteTablesGiveCodePoints) {
   EXPECT_EQ(map[0xFF], 0xFF);
   EXPECT_FALSE(SingleByteCodePoints("utf8", map));
   EXPECT_FALSE(SingleByteCodePoints("unknown", map));
+}
+
+// Text behind a byte-order mark that is not text in the encoding the mark names: a few invalid
+// sequences among valid text are damage, more are another encoding, and so is two-byte or
+// four-byte text without one ASCII character, or UTF-16's zero bytes behind UTF-8's mark.
+TEST(TextConverter, TellsTextThatIsNotInTheEncodingOfItsMark) {
+  std::string utf16le, utf16be;
+  for (char c : std::string("id;name\r\n1;x\r\n")) {
+    utf16le += std::string(1, c) + '\0';
+    utf16be += std::string(1, '\0') + c;
+  }
+  const std::string utf8 = "id;name\r\n1;Z\xC3\xBCrich\r\n";
+  const std::string many = "caf\xC3\xA9 na\xC3\xAFve \xC3\xBC\r\n";
+  const struct {
+    const char* encoding;
+    std::string text;
+    bool fits;
+  } cases[] = {
+      {"utf8bom", utf8, true},
+      {"utf8bom", many + "\xE9" + many, true}, // one bad byte among many characters
+      {"utf8bom", "caf\xE9;na\xEFve\r\n", false},
+      {"utf8bom", utf16le, false},
+      {"utf8bom", "cut at the end \xE2\x82", true},
+      {"ucs2le", utf16le, true},
+      {"ucs2le", utf16le + "x", true}, // an odd byte at the end
+      {"ucs2le", utf8, false},
+      {"ucs2le", utf16be, false},
+      {"ucs2be", utf16be, true},
+      {"ucs2be", utf8, false},
+      {"ucs2le", std::string("\x2D\x4E\x87\x65", 4) + utf16le, true}, // CJK and ASCII
+      {"ucs2le", std::string("\x3D\xD8", 2), true},                   // a pair cut at the end
+      {"ucs2le",
+       std::string("\x00\xDC\x00\xDC"
+                   "a\0",
+                   6),
+       false}, // more invalid than valid
+      {"utf32le", std::string("a\0\0\0\n\0\0\0", 8), true},
+      {"utf32le", utf16le, false},
+      {"utf32be", utf8, false},
+      {"utf32be", std::string("\0\0\0a\0\0", 6), true}, // a unit cut at the end
+      {"ucs2le", "", true},
+      {"cp1252", "\x81\x8D", true}, // no mark names a code page
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.encoding) + ": " + c.text);
+    EXPECT_EQ(NotTextInEncoding(c.text, c.encoding).empty(), c.fits) << NotTextInEncoding(c.text, c.encoding);
+  }
 }

@@ -575,6 +575,12 @@ TEST_F(CSVReaderTest, ConvertsFromTheGuessedEncoding) {
                    "a\0b",
                    5),
        "a\xEF\xBF\xBD", "", true}, // odd trailing byte
+      // UTF-32 by its mark, both byte orders; FF FE 00 00 is UTF-32's mark, not UTF-16's and a NUL.
+      {std::string("\xFF\xFE\0\0"
+                   "\xE4\0\0\0;\0\0\0\x00\xF6\x01\0",
+                   16),
+       "\xC3\xA4", "\xF0\x9F\x98\x80", false},
+      {std::string("\0\0\xFE\xFF\0\0\0\xE4\0\0\0;\0\x01\xF6\x00", 16), "\xC3\xA4", "\xF0\x9F\x98\x80", false},
   };
   for (const auto& c : cases) {
     TsWorkbook wb;
@@ -592,6 +598,46 @@ TEST_F(CSVReaderTest, ConvertsFromTheGuessedEncoding) {
   TsWorkbook wb2;
   Read(wb2, "{%encoding cp1252}\n\x81;\x8D");
   EXPECT_EQ(wb2.GetWorksheetByIndex(0)->ReadAsTextAt(1, 1), "\xEF\xBF\xBD");
+}
+
+// A byte-order mark in front of text of another encoding is refused before a cell is stored,
+// naming the encoding the mark names: reading such text in that encoding would store damaged
+// texts, or none (its lines unsplit). A few bad bytes among valid text are damage, which becomes
+// U+FFFD with a warning (above).
+TEST_F(CSVReaderTest, TextNotInTheEncodingItsMarkNamesIsRefused) {
+  const std::string utf8 = "id;name\r\n1;Z\xC3\xBCrich\r\n2;K\xC3\xB6ln\r\n";
+  std::string utf16be, utf16le;
+  for (char c : std::string("id;name\r\n1;x\r\n")) {
+    utf16be += std::string(1, '\0') + c;
+    utf16le += std::string(1, c) + '\0';
+  }
+  const struct {
+    std::string bytes, named;
+  } cases[] = {
+      {"\xFF\xFE" + utf8, "UTF-16LE"},
+      {"\xFE\xFF" + utf8, "UTF-16BE"},
+      {"\xFF\xFE" + utf16be, "UTF-16LE"},
+      {"\xEF\xBB\xBF"
+       "id;name\r\n1;Z\xFCrich\r\n2;K\xF6ln\r\n",
+       "UTF-8"},
+      {"\xEF\xBB\xBF" + utf16le, "UTF-8"},
+      {std::string("\0\0\xFE\xFF", 4) + utf8, "UTF-32BE"},
+      {std::string("\xFF\xFE\0\0", 4) + utf16le, "UTF-32LE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    TsWorkbook wb;
+    try {
+      wb.ReadFromFile(Write("marked.csv", c.bytes));
+      ADD_FAILURE() << "read";
+    } catch (const ESpreadsheetReader& e) {
+      EXPECT_NE(std::string(e.what()).find("marked.csv is not " + c.named +
+                                           ", the encoding its byte-order mark names ("),
+                std::string::npos)
+          << e.what();
+    }
+    EXPECT_EQ(wb.GetWorksheetCount(), 0);
+  }
 }
 
 // A field is the text the file holds: no markup or references are read in it, and it becomes a

@@ -873,6 +873,14 @@ TEST(ODSCells, ValuesOfEachType) {
       EXPECT_NEAR(c->DateTimeValue, v, 1e-9);
     };
   };
+  auto elapsed = [](double v) {
+    return [v](TsWorksheet* s, const TCell* c) {
+      ASSERT_NE(c, nullptr);
+      EXPECT_EQ(c->ContentType, cctDateTime);
+      EXPECT_NEAR(c->DateTimeValue, v, 1e-9);
+      EXPECT_EQ(s->ReadCellFormat(c).NumberFormat, nfTimeInterval);
+    };
+  };
   auto text = [](std::string v) {
     return [v](TsWorksheet*, const TCell* c) {
       ASSERT_NE(c, nullptr);
@@ -915,6 +923,20 @@ TEST(ODSCells, ValuesOfEachType) {
        Cell("table:style-name=\"interval\" office:value-type=\"time\" office:time-value=\"PT36H30M00S\""),
        dateTime(1.5 + 0.5 / 24)},
       {"", Cell("office:value-type=\"time\" office:time-value=\"PT30M\""), dateTime(0.5 / 24)},
+      // Durations as XML Schema spells them: a sign and days. Without a style, one that is
+      // negative or a day or more is elapsed time (a TIME column takes -2:00:00 and 26:00:00).
+      {"", Cell("office:value-type=\"time\" office:time-value=\"-PT2H\""), elapsed(-2.0 / 24)},
+      {"", Cell("office:value-type=\"time\" office:time-value=\"P1DT2H\""), elapsed(1 + 2.0 / 24)},
+      {"", Cell("office:value-type=\"time\" office:time-value=\"P2D\""), elapsed(2)},
+      {Calc("1904-01-01"),
+       Cell("table:style-name=\"time\" office:value-type=\"time\" office:time-value=\"P1DT2H\""),
+       dateTime(1462 + 1 + 2.0 / 24)},
+      {Calc("1904-01-01"),
+       Cell("table:style-name=\"interval\" office:value-type=\"time\" "
+            "office:time-value=\"-P1DT2H30M15S\""),
+       dateTime(-(1 + (2 + (30 + 15.0 / 60) / 60) / 24))},
+      {"", Cell("table:style-name=\"time\" office:value-type=\"time\" office:time-value=\"-PT0H30M\""),
+       dateTime(-0.5 / 24)},
       {"", Cell("office:value-type=\"boolean\" office:boolean-value=\"TRUE\""), boolean(true)},
       {"", Cell("table:formula=\"of:=1+2\" office:value-type=\"float\" office:value=\"3\""), number(3)},
       {"",
@@ -947,6 +969,13 @@ TEST(ODSCells, ValuesOfEachType) {
        Cell("office:value-type=\"string\"",
             "<text:p>a<text:s text:c=\"2\"/>b<text:tab/>c</text:p><text:p>d<text:line-break/>e</text:p>"),
        text("a  b\tc\nd\ne")},
+      // An empty paragraph is an empty line, first, last or between.
+      {"", Cell("office:value-type=\"string\"", "<text:p/><text:p>after empty</text:p>"),
+       text("\nafter empty")},
+      {"", Cell("office:value-type=\"string\"", "<text:p>a</text:p><text:p/>"), text("a\n")},
+      {"", Cell("office:value-type=\"string\"", "<text:p/><text:p/><text:p>x</text:p>"), text("\n\nx")},
+      {"", Cell("office:value-type=\"string\"", "<text:p>a</text:p><text:p/><text:p>b</text:p>"),
+       text("a\n\nb")},
       {"",
        Cell("office:value-type=\"string\"",
             "<text:p><text:a xlink:href=\"../data.ods\">go</text:a></text:p>"),
@@ -994,9 +1023,17 @@ TEST(ODSCells, ValuesOfEachType) {
 }
 
 TEST(ODSCells, MalformedValuesEndTheRead) {
+  // A duration in years or months (no length of their own in time), or a time that is no
+  // duration, is no value to take as 0.
   for (const char* cell : {"office:value-type=\"float\" office:value=\"1,5\"",
                            "office:value-type=\"date\" office:date-value=\"yesterday\"",
-                           "office:value-type=\"time\" office:time-value=\"PTxH\""}) {
+                           "office:value-type=\"time\" office:time-value=\"PTxH\"",
+                           "office:value-type=\"time\" office:time-value=\"P1Y\"",
+                           "office:value-type=\"time\" office:time-value=\"P1M\"",
+                           "office:value-type=\"time\" office:time-value=\"10:30\"",
+                           "office:value-type=\"time\" office:time-value=\"PT1.5H\"",
+                           "office:value-type=\"time\" office:time-value=\"PT2H1D\"",
+                           "office:value-type=\"time\" office:time-value=\"P--1D\""}) {
     SCOPED_TRACE(cell);
     TsWorkbook book;
     EXPECT_THROW(ReadStyled(book, kDataStyles, "", Table(Row(Cell(cell)))), Exception);
