@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Starts or stops a private MariaDB server for tests and demos.
-#   mariadb-test-server.sh start <dir> [port]   prints the environment to export
+#   mariadb-test-server.sh start <dir> [port [mariadbd options...]]   prints the environment to export
 #   mariadb-test-server.sh stop <dir>
+# The options after the port (which may be given empty: a free one) go to mariadbd verbatim, after
+# the script's own, so they take their place (a test's private server with
+# --max-allowed-packet=64K, say). A server already running on <dir> is reused as it runs.
 # The server keeps everything (data, socket, pid, log) under <dir>; it listens on 127.0.0.1.
 # Test user: tabulon / tabulon_test (every privilege, and the right to grant them to the accounts
 # that tests make), database: tabulon_test; root password: root_test.
@@ -44,6 +47,7 @@ start)
     exit 0
   fi
   port=${3:-$(free_port)}
+  extra=("${@:4}")
   data="$dir/data"
   if [ ! -d "$data/mysql" ]; then
     mkdir -p "$data"
@@ -61,7 +65,7 @@ SQL
   mariadbd --no-defaults --user=root --datadir="$data" --socket="$dir/sock" --port="$port" \
     --bind-address=127.0.0.1 --character-set-server=utf8mb4 --skip-log-bin --local-infile=1 \
     --pid-file="$dir/mariadbd.pid" --log-error="$dir/error.log" --max-allowed-packet=64M \
-    --innodb-flush-log-at-trx-commit=2 >/dev/null 2>&1 &
+    --innodb-flush-log-at-trx-commit=2 "${extra[@]}" >/dev/null 2>&1 &
   echo $! > "$dir/server.pid"
   for _ in $(seq 1 300); do
     if mariadb-admin --no-defaults --socket="$dir/sock" -uroot -proot_test ping >/dev/null 2>&1; then
@@ -85,5 +89,5 @@ stop)
   kill -9 "$pid" 2>/dev/null || true
   rm -f "$dir/server.pid"
   ;;
-*) echo "usage: $0 start|stop <dir> [port]" >&2; exit 2 ;;
+*) echo "usage: $0 start <dir> [port [mariadbd options...]] | stop <dir>" >&2; exit 2 ;;
 esac
