@@ -1242,6 +1242,22 @@ TEST_F(CmdLineRun, ARowBiggerThanTheServersPacketFailsAloneAndNoOtherRowGoesUnna
   }
   // The account could not raise the server's limit: every run met 64 KB.
   EXPECT_EQ(Select(*Admin, "select @@global.max_allowed_packet"), Rows{"65536"});
+  // What the load keeps such a row from: the server answers it with its reason (or none) and
+  // drops the connection, which the next request finds out.
+  auto Loader = Server.Connect("packet", "packet_test");
+  TUniQuery Q(Loader.get());
+  Q.SetSQL("insert into " + T + " (id, txt) values (:id, :txt)");
+  Q.ParamByName("id").SetAsInteger(1);
+  Q.ParamByName("txt").SetAsString(PacketRowText(1, 100000));
+  Loader->StartTransaction();
+  try {
+    Q.Execute(1);
+    ADD_FAILURE() << "the server took a request bigger than its max_allowed_packet";
+  } catch (const EDatabaseError& E) {
+    // Its reason arrives unless it closed the connection while the request was still coming.
+    if (!IsConnectionLost(E)) EXPECT_TRUE(Has(E.what(), "max_allowed_packet")) << E.what();
+  }
+  EXPECT_FALSE(Loader->Alive());
 }
 
 // A Replace that is stopped, or loses its server, after it emptied the table says so in the log,
