@@ -175,6 +175,7 @@ void TBatchOperateExecutor::Prepare() {
   Pending = 0;
   Order.Next = 0;
   Order.FirstLost = INT64_MAX;
+  Order.Failed = INT64_MAX;
   SentCount = 0;
   LostSeen = false;
   TargetGone = false;
@@ -182,6 +183,19 @@ void TBatchOperateExecutor::Prepare() {
   CountSql = "select count(*) from " + SqlCreator->GetQualifiedTableName();
   DetectTransactional();
   AddLanes(Sql);
+  // A batch may go to any lane: a row must fit the smallest limit of their servers.
+  PacketLimit = 0;
+  for (const auto& L : LaneList) {
+    const uint64_t Limit = L->Connection->ServerPacketLimit();
+    if (Limit > 0 && (PacketLimit == 0 || Limit < PacketLimit)) PacketLimit = Limit;
+  }
+  // The statement that measures the rows is made now, while no batch is on the connection.
+  if (PacketLimit > 0) FillQuery->ElementRequestBytes(0);
+}
+
+void TBatchOperateExecutor::CheckRowSize(int Row) {
+  if (PacketLimit > 0)
+    RefuseIfTooBig(Row, FillQuery->ElementRequestBytes(static_cast<size_t>(Pending)), PacketLimit);
 }
 
 void TBatchOperateExecutor::DetectTransactional() {
@@ -487,6 +501,7 @@ void TBatchOperateExecutor::Send(int Count, bool Wait) {
     L.Sent.FirstRow = RowIndex + 1 - Count;
     L.Sent.Seq = SentCount++;
     L.Sent.CommitSent = false;
+    L.Sent.SendAgain = false;
     Pending = 0;
     L.InFlight = true;
     if (!Wait) try {
@@ -521,6 +536,35 @@ void TBatchOperateExecutor::RunSent(TLane& L) {
   const int64_t Seq = L.Sent.Seq;
   // Start, execute and commit as one unit: a reader on this connection waits meanwhile.
   auto Hold = C->Hold();
+  // A failed batch: the connection may have gone with the error (the server drops the
+  // connection of a request too big for it, and says so only in that error), which its rollback
+  // (without transactions, a question) finds out; the rollback, now, also frees its locks for
+  // the batches out with it. It is replayed when it is settled, and no batch after it commits
+  // before that, unless the load ends here (the connection went, the target can take no row, the
+  // stop ended it).
+  auto Failed = [&](const std::exception& E) {
+    bool Gone = IsConnectionLost(E);
+    if (!Gone && !IsWholeTargetError(E)) try {
+        if (!Transactional)
+          Gone = !IsStatementEnded(E) && !C->Alive();
+        else if (C->InTransaction())
+          C->Rollback();
+      } catch (const std::exception& F) {
+        if (IsConnectionLost(F))
+          Gone = true;
+        else
+          TLog::GetGlobalLogger()->Debug(std::string("TBatchOperateExecutor.RunSent rollback: ") + F.what());
+      }
+    WaitTurn(Seq);
+    if (Gone || IsWholeTargetError(E)) {
+      EndTurn(Seq, true);
+      if (Gone && !IsConnectionLost(E)) throw LostWith(E);
+      throw;
+    }
+    if (!StopEnded(E)) MarkFailed(Seq);
+    EndTurn(Seq, false);
+    throw;
+  };
   try {
     if (!Transactional && Inserting) L.Sent.Before = TableRowCount(C);
     if (Transactional) C->StartTransaction();
@@ -529,38 +573,53 @@ void TBatchOperateExecutor::RunSent(TLane& L) {
     L.Sent.Matched = L.Query->RowsAffected();
     L.Sent.Notes = ReadServerNotes(*C); // before the commit, which is a statement of its own
   } catch (const std::exception& E) {
-    // A failed batch is rolled back (and replayed) when it is settled; the next may commit,
-    // unless the connection went or the target can take no row (that ends the load).
-    WaitTurn(Seq);
-    EndTurn(Seq, IsConnectionLost(E) || IsWholeTargetError(E));
-    throw;
+    Failed(E);
   }
   // The batches run side by side, yet commit one after the other in the order they were sent,
-  // so that a batch after one that is lost is not stored either. They hold no lock that another
-  // batch out at the same time waits for: their keys differ, and nothing else ties their rows.
-  if (!WaitTurn(Seq)) {
+  // so that a batch after one that is lost is not stored either, nor one after a failed batch
+  // before that one is replayed (it is sent again then). Their keys differ and nothing else ties
+  // their rows, yet InnoDB may lock the gap at the end of a page for a row near it (an upsert
+  // that updates the first row of the next batch's keys): a batch that waits for such a lock of
+  // a later one, which waits for its turn, fails after the server's lock wait and is replayed.
+  const TTurn Turn = WaitTurn(Seq);
+  if (Turn != TTurn::Commit) {
     try {
       if (Transactional && C->InTransaction()) C->Rollback();
     } catch (const std::exception& E) {
       TLog::GetGlobalLogger()->Debug(std::string("TBatchOperateExecutor.RunSent rollback: ") + E.what());
+      if (Turn == TTurn::SendAgain && IsConnectionLost(E)) {
+        EndTurn(Seq, true);
+        throw;
+      }
     }
     EndTurn(Seq, false);
-    throw ENotCommitted{};
+    if (Turn == TTurn::NotCommitted) throw ENotCommitted{};
+    L.Sent.SendAgain = true;
+    throw ESendAgain{};
   }
   try {
     L.Sent.CommitSent = true;
     if (Transactional) C->Commit();
   } catch (const std::exception& E) {
-    EndTurn(Seq, IsConnectionLost(E) || IsWholeTargetError(E));
-    throw;
+    Failed(E);
   }
   EndTurn(Seq, false);
 }
 
-bool TBatchOperateExecutor::WaitTurn(int64_t Seq) {
+void TBatchOperateExecutor::MarkFailed(int64_t Seq) {
+  std::lock_guard<std::mutex> Lock(Order.M);
+  Order.Failed = std::min(Order.Failed, Seq);
+}
+
+void TBatchOperateExecutor::ReplayEnded() {
+  std::lock_guard<std::mutex> Lock(Order.M);
+  Order.Failed = INT64_MAX;
+}
+
+TBatchOperateExecutor::TTurn TBatchOperateExecutor::WaitTurn(int64_t Seq) {
   std::unique_lock<std::mutex> Lock(Order.M);
   Order.CV.wait(Lock, [&] { return Order.Next >= Seq; });
-  return Order.FirstLost > Seq;
+  return Order.FirstLost <= Seq ? TTurn::NotCommitted : Order.Failed < Seq ? TTurn::SendAgain : TTurn::Commit;
 }
 
 void TBatchOperateExecutor::EndTurn(int64_t Seq, bool Lost) {
@@ -614,9 +673,52 @@ void TBatchOperateExecutor::Settle(TLane& L, TReport& R) {
     L.Sent.Records.Clear();
     return;
   }
+  bool Marked = false;
+  {
+    std::lock_guard<std::mutex> Lock(Order.M);
+    Marked = Order.Failed == L.Sent.Seq;
+  }
+  SettleFailed(L, E, R);
+  if (!Marked) return;
+  // The batches out with it have rolled back for its replay (or failed, or lost their
+  // connection): they are settled now, in order, before anything else is sent.
+  ReplayEnded();
+  const size_t N = LaneList.size();
+  size_t At = 0;
+  while (At < N && LaneList[At].get() != &L)
+    ++At;
+  for (size_t I = 1; I < N; ++I)
+    Settle(*LaneList[(At + I) % N], R);
+}
+
+void TBatchOperateExecutor::SendAgain(TLane& L) {
+  // Every batch sent before has had its turn: this one's comes at once.
+  L.Sent.Seq = SentCount++;
+  L.Sent.SendAgain = false;
+  L.Sent.CommitSent = false;
+  L.InFlight = true;
+  L.OnWorker = false;
+  try {
+    RunSent(L);
+  } catch (...) {
+    L.Error = std::current_exception();
+  }
+}
+
+void TBatchOperateExecutor::SettleFailed(TLane& L, std::exception_ptr E, TReport& R) {
   L.Sent.Notes.clear(); // the replay stores the rows again
   try {
     std::rethrow_exception(E);
+  } catch (const ESendAgain&) {
+    if (LostSeen || StopSeen || R.Other || FirstLost() < INT64_MAX) {
+      // The load ends before it could go again: not stored.
+      NoteNotStored(L.Sent.FirstRow, L.Sent.FirstRow + L.Sent.Count);
+      L.Sent.Records.Clear();
+      return;
+    }
+    SendAgain(L);
+    Settle(L, R);
+    return;
   } catch (const ENotCommitted&) {
     // A batch before it lost its connection; the loss is reported with that batch.
     NoteNotStored(L.Sent.FirstRow, L.Sent.FirstRow + L.Sent.Count);
@@ -682,16 +784,28 @@ void TBatchOperateExecutor::Settle(TLane& L, TReport& R) {
   try {
     int Stored = 0;
     TUniConnection* C = L.Connection;
-    if (Transactional) {
-      if (C->InTransaction()) C->Rollback();
-    } else if (Inserting) {
-      Stored = static_cast<int>(std::max<int64_t>(0, TableRowCount(C) - L.Sent.Before));
-      CommittedRows += Stored;
-      RowsStored(L.Sent.FirstRow, L.Sent.FirstRow + Stored);
+    try {
+      if (Transactional) {
+        if (C->InTransaction()) C->Rollback();
+      } else if (Inserting) {
+        Stored = static_cast<int>(std::max<int64_t>(0, TableRowCount(C) - L.Sent.Before));
+        CommittedRows += Stored;
+        RowsStored(L.Sent.FirstRow, L.Sent.FirstRow + Stored);
+      }
+    } catch (const std::exception& F) {
+      if (!IsConnectionLost(F)) throw;
+      // The connection went since the batch failed: its transaction went with it; without
+      // transactions its statement may have stored rows that nobody could count.
+      if (Transactional)
+        NoteNotStored(L.Sent.FirstRow, L.Sent.FirstRow + L.Sent.Count);
+      else
+        NoteInDoubt(L.Sent.FirstRow, L.Sent.FirstRow + L.Sent.Count);
+      MarkLost(L.Sent.Seq);
+      throw LostAt(L.Sent.FirstRow, F, !Transactional);
     }
-    // A replay runs alone: the batches on the other connections end first (what they raised
-    // waits for their own turn), so that it cannot meet them in a lock again. The failed batch's
-    // own locks went with its rollback, so they cannot be waiting for it.
+    // A replay runs alone: the batches on the other connections end first (they roll back at
+    // their turn and are sent again after it), so that it cannot meet them in a lock. The failed
+    // batch's own locks went with its rollback, so they cannot be waiting for it.
     for (auto& O : LaneList)
       if (O.get() != &L && O->InFlight && O->OnWorker) {
         O->OnWorker = false;
@@ -860,7 +974,20 @@ void TBatchOperateExecutor::ReplayRange(TLane& L, int First, int Count, TReport&
       NoteNotStored(L.Sent.FirstRow + First, L.Sent.FirstRow + L.Sent.Count);
       throw StoppedAt(L.Sent.FirstRow + First);
     }
-    if (Tx && C->InTransaction()) C->Rollback();
+    // The server may have dropped the connection right after its error: the rollback (or,
+    // without transactions, a question) finds out, and the rows go with the connection, the
+    // server's words kept.
+    bool Gone = false;
+    try {
+      if (Tx && C->InTransaction())
+        C->Rollback();
+      else if (!Tx)
+        Gone = !C->Alive();
+    } catch (const std::exception& F) {
+      if (!IsConnectionLost(F)) throw;
+      Gone = true;
+    }
+    if (Gone) throw Lost(LostWith(E), Count);
     if (Count == 1) {
       std::string Message = L.Replay->SQL() + "\r\n" + E.what();
       const auto* D = dynamic_cast<const EDatabaseError*>(&E);

@@ -23,15 +23,21 @@
 // and the table has nothing that ties rows together or follows the order of inserts (another
 // unique index on a column the load sets, for an append or upsert any other unique index;
 // triggers; foreign keys; for an append or upsert auto-increment columns and sequences). A
-// failed batch is replayed alone, once the batches on the other connections have ended, and
-// reported in order.
+// failed batch is replayed alone, and reported in order: the batches on the other connections
+// that were out with it roll back at their turn instead of committing, and are sent again, one
+// after the other, once the replay has ended.
 //
 // Batches commit in the order they were sent, whichever connection runs them: a batch waits for
-// the commit (or the failure) of the batch before it. When a connection is lost, no later batch
-// commits, so the rows stored are those before the first row not stored (but for the rows of a
-// failed batch whose replay the loss cut short); every range of rows that is not stored is kept
-// in NotStored for the report, the rows of the batch being filled among them. A batch whose
-// COMMIT was sent when the connection went may be stored or not: its rows are kept in InDoubt.
+// the commit of the batch before it, and none commits after a failed batch before its replay has
+// ended. When a connection is lost (also during a replay), no later batch commits, so the rows
+// stored are those before the first row not stored; every range of rows that is not stored is
+// kept in NotStored for the report, the rows of the batch being filled among them. A batch whose
+// COMMIT was sent when the connection went may be stored or not: its rows are kept in InDoubt. A
+// server may drop a connection right after the error it sends (a request bigger than its
+// max_allowed_packet): the rollback of a failed batch (without transactions, a question) finds
+// that out, and the batch is lost with its connection, the server's words kept. A row that alone
+// is bigger than the largest request the server takes never joins a batch: it is refused as a
+// failed row of its own (CheckRowSize), and every request of a batch stays below that size.
 // An error that no row can escape (the table dropped, a column gone, the right to insert taken
 // away, a read-only server) ends the load as a lost connection does: the batch is not replayed,
 // and no later batch is sent or commits. So does a stop that ended a batch's statement, but for
@@ -62,6 +68,7 @@ public:
 
   void Flush() override;
   void Prepare() override;
+  void CheckRowSize(int Row) override;
   // Waits for a batch still on the server (a load ended without Flush) and reports it.
   void Finish() override;
   void ExecuteRow(int Row) override;
@@ -97,16 +104,24 @@ private:
     // The request that stores it went to the server (its COMMIT, or, without transactions, the
     // statement itself): from then on a lost answer leaves its rows in doubt.
     bool CommitSent = false;
+    // It rolled back at its turn because a batch before it failed: it is sent again once that
+    // one's replay has ended.
+    bool SendAgain = false;
   };
   // Raised by a batch that did not commit because a batch before it lost its connection.
   struct ENotCommitted {};
+  // Raised by a batch that rolled back at its turn because a batch before it failed (SendAgain).
+  struct ESendAgain {};
   // The order in which batches commit.
   struct TCommitOrder {
     std::mutex M;
     std::condition_variable CV;
     int64_t Next = 0;              // the batch whose turn it is
     int64_t FirstLost = INT64_MAX; // the first batch that lost its connection: none after it commits
+    int64_t Failed = INT64_MAX;    // a batch that failed and is not replayed yet: none after it commits
   };
+  // What a batch does at its turn.
+  enum class TTurn { Commit, NotCommitted, SendAgain };
   // A connection that runs batches, one at a time, with the statement prepared on it.
   struct TLane {
     TUniConnection* Connection = nullptr;
@@ -143,15 +158,23 @@ private:
   // Runs the lane's batch on the server and commits it in its turn; raises what the server
   // raised, or ENotCommitted.
   void RunSent(TLane& L);
-  // Waits for the turn of batch Seq to commit; true when no batch before it lost its connection.
-  bool WaitTurn(int64_t Seq);
+  // Waits for the turn of batch Seq to commit, and says whether it may.
+  TTurn WaitTurn(int64_t Seq);
   // Ends the turn of batch Seq; Lost when its connection is gone.
   void EndTurn(int64_t Seq, bool Lost);
   // Batch Seq lost its connection: no batch after it is stored.
   void MarkLost(int64_t Seq);
+  // Batch Seq failed (at its turn): the batches after it roll back until it is replayed.
+  void MarkFailed(int64_t Seq);
+  void ReplayEnded();
   int64_t FirstLost();
-  // Waits for the lane's batch; a failed one is rolled back and replayed.
+  // Waits for the lane's batch; a failed one is rolled back and replayed, and then the batches
+  // after it are settled (those that rolled back for it are sent again, one after the other).
   void Settle(TLane& L, TReport& Report);
+  // The failure E of the lane's batch: lost, refused by the target, stopped, or replayed.
+  void SettleFailed(TLane& L, std::exception_ptr E, TReport& Report);
+  // Runs the lane's batch again here, in a turn of its own.
+  void SendAgain(TLane& L);
   // Waits for every batch still out, oldest first.
   void SettleAll(TReport& Report);
   // Whether the filled batch may run while the lane's batch runs.
@@ -184,13 +207,14 @@ private:
   bool FillKeysKnown = true;
   int64_t FillKeyMin = INT64_MAX, FillKeyMax = INT64_MIN;
   TCommitOrder Order;
-  int64_t SentCount = 0;   // batches sent, the sequence of the next
-  bool LostSeen = false;   // a connection was lost (or the target is unusable): nothing more is sent
-  bool TargetGone = false; // the target cannot take rows (IsWholeTargetError)
-  bool StopSeen = false;   // the stop ended a batch: the rows not sent are not stored
-  int KeyColumn = -1;      // the key, tracked when there are several lanes
-  int Pending = 0;         // rows executed since the last batch
-  std::string CountSql;    // counts the table's rows; built once, also used on the worker
+  int64_t SentCount = 0;    // batches sent, the sequence of the next
+  uint64_t PacketLimit = 0; // the size of a request that a lane's server refuses (0: none)
+  bool LostSeen = false;    // a connection was lost (or the target is unusable): nothing more is sent
+  bool TargetGone = false;  // the target cannot take rows (IsWholeTargetError)
+  bool StopSeen = false;    // the stop ended a batch: the rows not sent are not stored
+  int KeyColumn = -1;       // the key, tracked when there are several lanes
+  int Pending = 0;          // rows executed since the last batch
+  std::string CountSql;     // counts the table's rows; built once, also used on the worker
   bool Inserting = true;
   bool Updating = false;
   bool Upserting = false;

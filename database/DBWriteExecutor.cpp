@@ -212,6 +212,42 @@ void TDBWriteExecutor::RaiseIfConnectionLost(const std::exception& E) {
   throw EConnectionLost(E.what(), D ? D->ErrorCode : 0);
 }
 
+EConnectionLost TDBWriteExecutor::LostWith(const std::exception& E) {
+  const auto* D = dynamic_cast<const EDatabaseError*>(&E);
+  return EConnectionLost(std::string(E.what()) + " (the server closed the connection with this error)",
+                         D ? D->ErrorCode : 0);
+}
+
+bool TDBWriteExecutor::GoneWith(const std::exception& E, TUniConnection& C) const {
+  if (IsConnectionLost(E)) return true;
+  if (IsWholeTargetError(E) || IsStatementEnded(E)) return false;
+  return !C.Alive();
+}
+
+namespace {
+// 100045 as "100,045".
+std::string Grouped(uint64_t N) {
+  std::string Digits = std::to_string(N), Out;
+  for (size_t I = 0; I < Digits.size(); ++I) {
+    if (I > 0 && (Digits.size() - I) % 3 == 0) Out += ',';
+    Out += Digits[I];
+  }
+  return Out;
+}
+} // namespace
+
+std::string TooBigRowText(const std::string& Where, size_t Bytes, uint64_t Limit, const std::string& Fate) {
+  return Where + " is " + Grouped(Bytes) + " bytes, more than the server's max_allowed_packet (" +
+         std::to_string(Limit) + "): " + Fate;
+}
+
+void TDBWriteExecutor::RefuseIfTooBig(int Row, size_t Bytes, uint64_t Limit) const {
+  if (Limit == 0 || Bytes < Limit) return;
+  std::string Where = RowPosition ? RowPosition(Row) : std::string();
+  if (Where.empty()) Where = "The row at index " + std::to_string(Row);
+  throw ERowRefused(TooBigRowText(Where, Bytes, Limit, "it is not stored"));
+}
+
 bool TDBWriteExecutor::StopEnded(const std::exception& E) const {
   return StopRequest && StopRequest->Requested() && IsStatementEnded(E);
 }

@@ -64,6 +64,10 @@ public:
 
   virtual void Flush() {}
   virtual void Prepare() = 0;
+  // Before ExecuteRow, with the row's values set: raises ERowRefused for a row that alone is
+  // bigger than the largest request the server takes (its max_allowed_packet), which the server
+  // would answer by dropping the connection. Nothing of the row is kept then.
+  virtual void CheckRowSize(int /*Row*/) {}
   virtual void Finish() = 0;
   virtual void ExecuteRow(int Row) = 0;
   virtual void SetValue(int Row, int Column, const std::string& Value) = 0;
@@ -143,6 +147,15 @@ protected:
   }
   // The error of a row's statement, raised again as the loss of the connection when it is one.
   static void RaiseIfConnectionLost(const std::exception& E);
+  // The loss of a connection that the server dropped right after the error E it sent (a server
+  // closes a connection whose request was too big, and says so only in that error): E's words.
+  static EConnectionLost LostWith(const std::exception& E);
+  // Whether the connection went with the error E of its statement, which no error number says
+  // (the server dropped it after answering): asks the server (one round trip) unless E says that
+  // the connection is there (the target refused every row, the stop ended the statement).
+  bool GoneWith(const std::exception& E, TUniConnection& C) const;
+  // Raises ERowRefused, naming the row, when Bytes reach the server's limit Limit (0: none).
+  void RefuseIfTooBig(int Row, size_t Bytes, uint64_t Limit) const;
   // Whether the run's stop ended the statement that raised E.
   bool StopEnded(const std::exception& E) const;
   // The stop that ended a statement, naming the first row that the statement did not store.
@@ -162,6 +175,11 @@ protected:
   void LogWriteError(int Position, const std::string& Message, const std::string& Extra);
   std::string ProviderLower() const;
 };
+
+// What the log says of a row (named Where, as RowPosition names it) that alone is Bytes bytes,
+// Limit or more, which the server does not take: "... is 100,045 bytes, more than the server's
+// max_allowed_packet (65536): " + Fate.
+std::string TooBigRowText(const std::string& Where, size_t Bytes, uint64_t Limit, const std::string& Fate);
 
 // The number text of a cell for a parameter: null markers give false; "(1,234)" reads the text
 // inside the parentheses. Shared by the executors that bind numbers.

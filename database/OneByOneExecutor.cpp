@@ -160,6 +160,12 @@ void TOneByOneExecutor::RerunLostTransaction() {
     Params[I]->SetValue(0, Current[I]);
 }
 
+void TOneByOneExecutor::CheckRowSize(int Row) {
+  TUniConnection* C = Query->Connection();
+  const uint64_t Limit = C ? C->ServerPacketLimit() : 0;
+  if (Limit > 0) RefuseIfTooBig(Row, Query->ElementRequestBytes(0), Limit);
+}
+
 void TOneByOneExecutor::ExecuteRow(int Row) {
   RowIndex = Row;
   const bool Tx = UsesTransaction();
@@ -179,6 +185,9 @@ void TOneByOneExecutor::ExecuteRow(int Row) {
       if (D && D->ErrorCode == TMysqlDBHelper::KeyGuardError && !InsertSql.empty()) {
         InsertAlone(); // raises when the row cannot be inserted either
       } else {
+        // The server may have dropped the connection right after its error: then the row and
+        // its transaction go with the connection, the server's words kept.
+        if (GoneWith(E, *Query->Connection())) throw LostWith(E);
         // A deadlock rolls the whole transaction back on the server: send its rows again and
         // try this row once more in the new transaction.
         TUniConnection* C = Query->Connection();

@@ -7,6 +7,10 @@
 // sent in that transaction are gone on the server: they are sent again, and any that fails then
 // is reported, so no row is lost without a word.
 //
+// A row that alone is bigger than the largest request the server takes is refused before it is
+// sent (CheckRowSize); a server that drops the connection right after the error it sends is
+// found out by a question, and the load ends as at any lost connection.
+//
 // An error that no row can escape (the table dropped, a column gone, the right to write taken
 // away, a read-only server) ends the load at once: the open transaction is rolled back, and its
 // rows and the failing one are not stored. A COMMIT whose answer is lost with the connection
@@ -28,6 +32,7 @@ public:
   void Prepare() override;
   void Finish() override;
   void ExecuteRow(int Row) override;
+  void CheckRowSize(int Row) override;
   void SetValue(int Row, int Column, const std::string& Value) override;
   void SetQuery(TUniQuery* Value) override;
   bool RowValueIsNull(int Column) const override;

@@ -1,6 +1,7 @@
 #include "database/SqlWriter.h"
 
 #include "database/DBObjectFactory.h"
+#include "database/DBWriteExecutor.h"
 #include "database/MysqlDBHelper.h"
 #include "platform/db/Connection.h"
 #include "platform/rtl/StrUtils.h"
@@ -62,6 +63,7 @@ void TSqlWriter::BeforeWork() {
   const TLoadType Load = TableStruct ? TableStruct->Load() : TLoadType::Append;
   if (TableStruct) SqlCreator->RefuseGeneratedColumns("no SQL file was written");
   RowIndex = 0;
+  PacketLimit = LogonPacketLimit();
   KeyColumn = UsesUpdateKey(Load) ? SqlCreator->UpdateKeyColumn() : -1;
   SqlCreator->ResetNullKeys();
   if (UsesUpdateKey(Load) && KeyColumn < 0)
@@ -102,6 +104,13 @@ void TSqlWriter::BeforeWork() {
   // the table is left as it was, so running the mended script again applies nothing twice.
   if (IsMysql()) WriteText("start transaction;\r\n");
   if (EmptiesTableFirst(Load)) WriteText(SqlCreator->BuildDeleteSql() + ";\r\n");
+}
+
+uint64_t TSqlWriter::LogonPacketLimit() const {
+  TUniConnection* Logon = DestDBObjectFactory ? DestDBObjectFactory->GetConnection() : nullptr;
+  return IsMysql() && Logon && Logon->Connected() && Logon->ProviderName() == "MySQL"
+             ? Logon->ServerPacketLimit()
+             : 0;
 }
 
 void TSqlWriter::CheckReplace() {
@@ -153,8 +162,19 @@ void TSqlWriter::SetCellValue(int I, const std::string& Value, const TCellValue&
 }
 
 void TSqlWriter::Write() {
+  std::string Statement = StatementTemplate.Render();
+  // The mariadb client sends each statement as one request (its command byte and the text): one
+  // that the server refuses drops the connection, and the script's transaction with it. Such a
+  // row fails on its own, as in the direct load, so that the script gives the same table.
+  const size_t Bytes = Statement.size() + 1;
+  if (PacketLimit > 0 && Bytes >= PacketLimit) {
+    std::string Where = RowPosition ? RowPosition(RowIndex) : std::string();
+    if (Where.empty()) Where = "The row at index " + std::to_string(RowIndex);
+    throw ERowRefused(TooBigRowText(Where, Bytes, PacketLimit, "it is not written to the script"));
+  }
   const int Row = RowIndex++;
   if (KeyColumn >= 0 && StatementTemplate.IsNullAt(KeyColumn))
     SqlCreator->NoteNullKey(RowPosition ? RowPosition(Row) : std::string());
-  WriteText(StatementTemplate.Render() + ";\r\n");
+  Statement += ";\r\n";
+  WriteText(Statement);
 }

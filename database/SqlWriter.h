@@ -4,10 +4,13 @@
 // Replace), all in one transaction, so that a script the client stops part way leaves a
 // transactional table as it was. Statements end with ";" and CR LF. The file, its encoding,
 // byte-order mark and the ".bak" of a previous file are the flat-file writer's; the script takes
-// its name only when complete (a stopped or killed run leaves the previous one).
+// its name only when complete (a stopped or killed run leaves the previous one). A row whose
+// statement is bigger than the logon's server takes in one request (its max_allowed_packet) is
+// not written: it fails on its own, as in the direct load.
 #include "database/SqlCreator.h"
 #include "source/FileWriter.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -39,6 +42,10 @@ private:
   void CheckReplace();
   bool IsMysql() const;
   bool ZoneSet = false;
-  int RowIndex = 0;   // the rows written since BeforeWork, as RowPosition numbers them
+  int RowIndex = 0; // the rows written since BeforeWork, as RowPosition numbers them
+  // The size of a request that the logon's server refuses (its max_allowed_packet; 0: unknown):
+  // a row whose statement reaches it is not written.
+  uint64_t PacketLimit = 0;
+  uint64_t LogonPacketLimit() const;
   int KeyColumn = -1; // the update key's column, of an Update or Upsert
 };

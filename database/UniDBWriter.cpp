@@ -303,6 +303,9 @@ void TUniDBWriter::SetCellValue(int I, const std::string& Value, const TCellValu
 }
 
 void TUniDBWriter::Write() {
+  // A row that cannot reach the server at all fails here, before it takes an index: the next
+  // row takes that one.
+  Executor->CheckRowSize(RowIndex);
   // The row is taken even when its batch fails (it is part of that batch's report), so the
   // next row has the next index either way.
   const int Row = RowIndex++;

@@ -38,6 +38,16 @@ public:
   using Exception::Exception;
 };
 
+// Raised by Write for the row it was given when that row cannot reach the target at all (it
+// alone is bigger than the largest request the server takes): nothing of it was sent, it fails
+// on its own (into the bad-row file, counted against the error limit) and the rows around it go
+// on. The row takes no number of the writer's (RowPosition): the next row takes that one. The
+// message names the row and why.
+class ERowRefused : public Exception {
+public:
+  using Exception::Exception;
+};
+
 class TDataWriter {
 public:
   TDataWriter() = default;
@@ -60,7 +70,8 @@ public:
   virtual void SetCellValue(int I, const std::string& Value, const TCellValue& /*Held*/) {
     SetValue(I, Value);
   }
-  // Writes the row, or adds it to the current batch in batch mode; raises on failure.
+  // Writes the row, or adds it to the current batch in batch mode; raises on failure
+  // (ERowRefused for a row that cannot go at all).
   virtual void Write() {}
   virtual bool IsBatchMode() { return false; }
   // After a failed batch: the failed rows as text for the bad-row file.

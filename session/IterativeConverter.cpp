@@ -757,6 +757,9 @@ void TGridDataConverter::ConvertOneRecord() {
     throw; // the target file cannot be written: every later row would fail alike
   } catch (const ELoadStopped& E) {
     HandleLoadStopped(E);
+  } catch (const ERowRefused& E) {
+    --Written; // the writer gives its number to the next row
+    HandleRefusedRow(E);
   } catch (const std::exception& E) {
     if (EndsTheLoad(E)) {
       HandleConnectionLost(E);
@@ -803,6 +806,18 @@ void TGridDataConverter::HandleSetValueError(const std::exception& E, int I, con
   std::string Text = "Set Value Error, at " + DataReader->GetPositionText() + ", Col: " + std::to_string(I) +
                      " [" + DataReader->GetFieldName(I) + "]" + ", Value: " + Value;
   AddErrorMessage(Text, E);
+  KeepBadRows(1, DataReader->GetSourceRow());
+}
+
+void TGridDataConverter::HandleRefusedRow(const ERowRefused& E) {
+  // Its message names the row and why; the row is the reader's current one.
+  ++Status.ErrorCount;
+  Status.ErrorMessage = E.what();
+  Status.Fire(Status.OnError);
+  if (LoggedErrorCount < 5) {
+    Global()->Error(E.what());
+    ++LoggedErrorCount;
+  }
   KeepBadRows(1, DataReader->GetSourceRow());
 }
 

@@ -22,6 +22,7 @@ class TStopRequest;
 class TDataReader;
 class TDataWriter;
 class ELoadStopped;
+class ERowRefused;
 class IBadFileCreator;
 
 class TIterativeConverter {
@@ -120,6 +121,8 @@ public:
   void HandleReadError(const std::exception& E);
   void HandleSetValueError(const std::exception& E, int I, const std::string& Value);
   void HandleWriteError(const std::exception& E);
+  // A row the writer refused before sending anything of it: a failed row of its own.
+  void HandleRefusedRow(const ERowRefused& E);
 
   // The writer that was opened (BeforeWork) and not yet finished (AfterWork). An N-to-1 run
   // keeps one open over its items; whoever runs the items calls FinishOpenLoad once at the end,

@@ -3,9 +3,11 @@
 #   mariadb-test-server.sh start <dir> [port [mariadbd options...]]   prints the environment to export
 #   mariadb-test-server.sh stop <dir>
 # The server keeps everything (data, socket, pid, log) under <dir>; it listens on 127.0.0.1. An
-# empty port takes a free one; the options after it go to mariadbd as they are (a test's own
-# server settings). The server's time zone tables are filled from the system's zone files
-# (tzdata) once per data folder, so that named zones (Europe/Berlin) can be set and converted to.
+# empty port takes a free one; the options after it go to mariadbd as they are, after the
+# script's own, so they take their place (a test's private server with
+# --max-allowed-packet=64K, say). A server already running on <dir> is reused as it runs.
+# The server's time zone tables are filled from the system's zone files (tzdata) once per data
+# folder, so that named zones (Europe/Berlin) can be set and converted to.
 # Test user: tabulon / tabulon_test (every privilege, and the right to grant them to the accounts
 # that tests make), database: tabulon_test; root password: root_test.
 # The log is flushed once a second rather than at every commit: a throwaway server needs speed,

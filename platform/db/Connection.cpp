@@ -118,6 +118,15 @@ int64_t TUniConnection::ServerConnectionId() const {
   return FDriver ? FDriver->ServerConnectionId() : -1;
 }
 
+uint64_t TUniConnection::ServerPacketLimit() const {
+  return FDriver ? FDriver->ServerPacketLimit() : 0;
+}
+
+bool TUniConnection::Alive() {
+  auto hold = Hold();
+  return Connected() && FDriver->Ping();
+}
+
 void TUniConnection::AbortWait() {
   // Not under Hold: the request that waits holds it.
   if (FDriver) FDriver->AbortWait();

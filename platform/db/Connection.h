@@ -92,6 +92,13 @@ public:
   // The server's number of this connection while it is open (what KILL names), else -1. Asks
   // nothing: a statement may be running.
   int64_t ServerConnectionId() const;
+  // The size at which the server refuses a request of this connection (MySQL: the session's
+  // max_allowed_packet), 0 when there is none or the connection is closed. Asks nothing: a
+  // statement may be running.
+  uint64_t ServerPacketLimit() const;
+  // Whether the open connection still reaches its server (one round trip): a server may drop a
+  // connection right after the error it sends, and the error alone does not say so.
+  bool Alive();
 
   // From another thread, while this connection stays open: ends a request of it that waits on
   // the network by shutting the connection under it (the request fails as a lost connection).

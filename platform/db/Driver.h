@@ -82,6 +82,12 @@ public:
   }
   // Runs for the first args.Rows elements; returns the rows affected.
   virtual int64_t ExecuteArray(const ArgColumns& args) = 0;
+  // The bytes of the largest request that could carry element Row of the arguments alone,
+  // whichever way the provider sends it (one execution, or the element's share of an array
+  // execution with what every request of it carries besides); 0 for a provider whose requests
+  // have no limit. Asks nothing of the server and uses nothing the connection's requests change,
+  // so that it may run while another thread sends a request on the connection.
+  virtual size_t RequestBytes(const ArgColumns& /*args*/, size_t /*row*/) { return 0; }
   // Has the server check the statement without running it (its tables, columns and the account's
   // right to run it), for a provider that otherwise prepares on the first execution.
   virtual void PrepareOnServer() {}
@@ -117,6 +123,13 @@ public:
   // Upper bound in bytes of one request.
   virtual size_t PacketLimit() const { return 16u << 20; }
   virtual void SetPacketLimit(size_t) {}
+  // The size at which the server refuses a request, 0 when it has none (MySQL: the session's
+  // max_allowed_packet as the connection read it when it opened; the server drops the
+  // connection that sends a request of that size or more). Asks nothing of the server.
+  virtual uint64_t ServerPacketLimit() const { return 0; }
+  // Whether the connection still reaches its server (one round trip); false once it is gone (a
+  // server that drops a connection after the error it sends says no more).
+  virtual bool Ping() { return true; }
   // Whether the server holds an open transaction on this connection: 1 or 0, -1 when the
   // provider cannot tell. A deadlock ends the server's transaction without a word to the client.
   // May ask the server (one round trip).

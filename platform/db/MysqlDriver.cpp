@@ -1,7 +1,9 @@
 // MariaDB Connector/C provider. Connections use utf8mb4 and found-rows semantics and never allow
 // several statements in one request. Array executions go out through the server's bulk protocol
 // when it has one, else as multi-row INSERT texts built with the connection's own escaping;
-// either way each request stays below the server's max_allowed_packet.
+// either way each request stays below the server's max_allowed_packet. A single row that alone
+// makes a request of that size would still go, and the server would drop the connection: callers
+// measure a row first (RequestBytes) and keep such a row back.
 #include "platform/db/Connection.h"
 #include "platform/db/DBError.h"
 #include "platform/db/Driver.h"
@@ -294,6 +296,12 @@ public:
     return limit > 2 * kRequestMargin ? limit - kRequestMargin : kRequestMargin;
   }
   void SetPacketLimit(size_t bytes) override { FPacketLimit = bytes; }
+  uint64_t ServerPacketLimit() const override { return FMy ? FMaxAllowed : 0; }
+  bool Ping() override {
+    if (!FMy) return false;
+    ++RequestCount;
+    return mysql_ping(FMy) == 0;
+  }
 
   MYSQL* Handle() const {
     if (!FMy) throw EDatabaseError("Connection is not open");
@@ -531,6 +539,34 @@ public:
   int64_t RowsAffected() const override { return FAffected; }
 
   void PrepareOnServer() override { EnsurePrepared(); }
+
+  size_t RequestBytes(const ArgColumns& args, size_t r) override {
+    const size_t n = FSql.Placeholders.size();
+    if (n == 0) return FSql.Text.size() + 1;
+    if (args.Columns.size() != n) throw EDatabaseError("Statement parameters do not match its placeholders");
+    for (const auto* col : args.Columns)
+      if (col->size() <= r) throw EDatabaseError("Parameter array holds fewer elements than asked");
+    // The binary protocol, alone (command, statement id, flags, iteration count, null bitmap,
+    // types, values) or as the element's share of a bulk execution (command, statement id,
+    // flags, types, an indicator and the value per column): RowBytes counts each value with its
+    // length and indicator.
+    size_t bytes = 16 + (n + 7) / 8 + 2 * n + RowBytes(args, r);
+    if (FDriver.BulkBinding()) return bytes;
+    // Without the bulk protocol an insert goes as the text of a multi-row statement.
+    if (!FTemplateChecked) {
+      FTemplate = FindInsertTemplate(FSql.Text, FDriver.Syntax());
+      FTemplateChecked = true;
+      if (FTemplate.Ok) SplitTuple();
+    }
+    if (!FTemplate.Ok) return bytes;
+    // The command, the statement around the row, and each value as a literal.
+    size_t text = 1 + FTemplate.Prefix.size() + 1 + FTemplate.Suffix.size();
+    for (const auto& seg : FSegments)
+      text += seg.size();
+    for (const auto* col : args.Columns)
+      text += LiteralBytes((*col)[r]);
+    return std::max(bytes, text);
+  }
 
 private:
   void EnsurePrepared() {
@@ -806,6 +842,24 @@ private:
       }
       out += '\'';
       break;
+    }
+  }
+
+  // The bytes of the value as AppendLiteral writes it, at most. The connection's escaping puts a
+  // backslash before each byte it changes, and no such byte is part of a UTF-8 character (in a
+  // double-byte character set the count may come out higher than the text).
+  static size_t LiteralBytes(const Value& v) {
+    switch (v.Kind) {
+    case ValueKind::Text: {
+      size_t bytes = 2 + v.Text.size();
+      for (unsigned char ch : v.Text)
+        bytes += kEscaped[ch];
+      return bytes;
+    }
+    case ValueKind::Blob:
+      return 3 + 2 * v.Text.size();
+    default:
+      return 32; // NULL, a number, a quoted date-time
     }
   }
 

@@ -188,6 +188,14 @@ void TUniQuery::ExecSQL() {
   FRowsAffected = st.RowsAffected();
 }
 
+size_t TUniQuery::ElementRequestBytes(size_t Element) {
+  platform::db::Statement& st = PreparedStatement();
+  if (Element >= FParams.ValueCount() && FParams.Count() > 0)
+    throw EDatabaseError("ElementRequestBytes: element " + std::to_string(Element) +
+                         " asked, the parameters hold " + std::to_string(FParams.ValueCount()));
+  return st.RequestBytes(Arguments(Element + 1), Element);
+}
+
 void TUniQuery::Execute(size_t iters, std::vector<int64_t>* each) {
   auto hold = Held();
   Close();

@@ -56,6 +56,11 @@ public:
   bool AllRowsFetched() const { return FCursorDone; }
 
   void ExecSQL();
+  // The bytes of the largest request that could carry element Element of the parameters alone
+  // (see platform::db::Statement::RequestBytes), 0 when the provider has no limit. Asks nothing
+  // of the server and takes no lock, so that rows can be measured while another statement of the
+  // connection runs; the first call, which makes the statement's object, must not meet one.
+  size_t ElementRequestBytes(size_t Element);
   // Runs the statement for the first iters elements of the parameters. With each, the rows run one
   // by one and each gets the number of rows it affected there.
   void Execute(size_t iters, std::vector<int64_t>* each = nullptr);

@@ -7,6 +7,7 @@
 #include "core/ProductInfo.h"
 #include "platform/db/DBError.h"
 #include "platform/rtl/FileUtils.h"
+#include "tests/app/support/PrivateMariaDB.h"
 #include "tests/app/support/ProgramRun.h"
 #include "tests/app/support/StallingProxy.h"
 
@@ -1107,6 +1108,239 @@ TEST_F(LongRun, LostConnectionsOfASideBySideLoadLeaveNoRowUnnamed) {
       << L;
   EXPECT_EQ(std::stol(First[1]) - 1, FirstNamed) << L;
   EXPECT_EQ(A[1], FirstNamed - 1) << L;
+}
+
+namespace {
+
+// A source row of the packet-limit tests: its text is 200 characters, or Size.
+std::string PacketRowText(long Id, size_t Size = 200) {
+  std::string T = "row " + std::to_string(Id) + " ";
+  T.resize(Size, Size > 200 ? 'y' : 'x');
+  return T;
+}
+// The same in SQL, for the column id.
+const char* const PacketRowTextSql = "rpad(concat('row ', id, ' '), 200, 'x')";
+
+// What a run's log names of the rows it did not store, by id (the file's row N holds id N - 1):
+// rows refused as too big for the server, ranges not stored or in doubt (first and last id), and
+// the first row not read (0: none).
+struct TNamedRows {
+  std::set<long> Refused;
+  std::vector<std::pair<long, long>> NotStored, InDoubt;
+  long FirstUnread = 0;
+};
+
+TNamedRows NamedRows(const std::string& Log) {
+  TNamedRows N;
+  static const std::regex Refused(
+      R"(Row (\d+) is [\d,]+ bytes, more than the server's max_allowed_packet \(\d+\): it is not (stored|written to the script))");
+  for (std::sregex_iterator I(Log.begin(), Log.end(), Refused), E; I != E; ++I)
+    N.Refused.insert(std::stol((*I)[1]) - 1);
+  static const std::regex Range(
+      R"((Not stored, [^:\n]*|In doubt \(the server may have stored them; look before loading them again\)): From File: [^\n]*? Row (\d+)(?: to Row (\d+))? \((\d+) rows?\))");
+  for (std::sregex_iterator I(Log.begin(), Log.end(), Range), E; I != E; ++I) {
+    const long From = std::stol((*I)[2]) - 1;
+    const long To = (*I)[3].matched ? std::stol((*I)[3]) - 1 : From;
+    EXPECT_EQ(To - From + 1, std::stol((*I)[4])) << (*I)[0];
+    ((*I)[1].str().rfind("In doubt", 0) == 0 ? N.InDoubt : N.NotStored).emplace_back(From, To);
+  }
+  std::smatch M;
+  if (std::regex_search(Log, M, std::regex(R"(The first row not read: From File: [^\n]*? Row (\d+))")))
+    N.FirstUnread = std::stol(M[1]) - 1;
+  return N;
+}
+
+} // namespace
+
+// A server whose max_allowed_packet is 64 KB (a managed server, on an account that may not raise
+// it) and a row of 100,000 characters among rows of 200: that row fails on its own before it is
+// sent, named in the log with its size and the server's limit and kept in the bad-row file, and
+// the load goes on, on one connection or four, by Append or Upsert, wherever the row lies (the
+// first batch, a middle one, the last), and also where rows go one by one (a binary column). A load whose
+// connections the server drops (KILL CONNECTION) keeps the rules of a lost connection: every source row is in
+// the table or named by the log (not stored, in doubt, from the first row not read on), and a run resumed as
+// the README says from the first row named completes the table, which then holds the source but for the big
+// row. A SQL script leaves the big row out as the direct load does, so that the mariadb client
+// gives the same table.
+TEST_F(CmdLineRun, ARowBiggerThanTheServersPacketFailsAloneAndNoOtherRowGoesUnnamed) {
+  const std::string ServerDir = ::testing::TempDir() + "small-packet-" + std::to_string(::getpid());
+  // Batches of an Upsert on several connections may wait for one another's locks (InnoDB locks
+  // the gaps at page ends): the first gives up after the server's lock wait, and is replayed.
+  // A short wait keeps the test's time down.
+  TPrivateMariaDB Server(ServerDir, "--max-allowed-packet=64K --innodb-lock-wait-timeout=2");
+  ASSERT_GT(Server.Port, 0) << Server.Error;
+  auto Admin = Server.Connect();
+  // An account that may load the tables and not raise the server's limit.
+  for (const char* Host : {"localhost", "127.0.0.1"}) {
+    Admin->ExecSQL(std::string("CREATE USER 'packet'@'") + Host + "' IDENTIFIED BY 'packet_test'");
+    Admin->ExecSQL(std::string("GRANT ALL ON tabulon_test.* TO 'packet'@'") + Host + "'");
+  }
+  const std::string Logon = Server.LogonArgs("packet", "packet_test");
+  const std::string T = "big_rows";
+  struct TCase {
+    int Lanes;
+    long BigId;
+    bool Upsert;
+    bool Kill = false;   // the server drops the load's connections while it runs
+    bool Script = false; // into a SQL file, which the mariadb client runs
+    bool Blob = false;   // a binary column: the rows go one by one
+  };
+  // The big row in the first batch of 1000 rows, a middle one, the last.
+  std::vector<TCase> Cases;
+  for (const bool Upsert : {false, true})
+    for (const int Lanes : {1, 4})
+      for (const long BigId : {501L, 3501L, 5501L})
+        Cases.push_back({Lanes, BigId, Upsert});
+  Cases.push_back({4, 29501, false, true});
+  Cases.push_back({1, 3501, false, false, true});
+  Cases.push_back({1, 3501, true, false, false, true});
+  int RunNo = 0;
+  for (const TCase& C : Cases) {
+    const long RowCount = C.Kill ? 30000 : 6000;
+    SCOPED_TRACE(std::to_string(C.Lanes) + " connections, " + (C.Upsert ? "Upsert" : "Append") +
+                 ", the big row at id " + std::to_string(C.BigId) + (C.Kill ? ", connections killed" : "") +
+                 (C.Script ? ", by a SQL script" : "") + (C.Blob ? ", into a binary column" : ""));
+    const std::string Csv = Dir + "big" + std::to_string(C.BigId) + ".csv";
+    if (!fs::exists(Csv)) {
+      std::ofstream Out(Csv);
+      Out << "id;txt\n";
+      for (long I = 1; I <= RowCount; ++I)
+        Out << I << ";" << PacketRowText(I, I == C.BigId ? 100000 : 200) << "\n";
+    }
+    Admin->ExecSQL("DROP TABLE IF EXISTS " + T);
+    Admin->ExecSQL("CREATE TABLE " + T + " (id INT PRIMARY KEY, txt " + (C.Blob ? "LONGBLOB" : "MEDIUMTEXT") +
+                   ") DEFAULT CHARSET=utf8mb4");
+    // An Upsert meets the even ids and inserts the others.
+    if (C.Upsert)
+      Admin->ExecSQL("INSERT INTO " + T + " SELECT seq, 'old' FROM seq_2_to_" + std::to_string(RowCount) +
+                     "_step_2");
+    platform::rtl::ForceDirectories(Dir + "config/tabulon");
+    std::ofstream(Dir + "config/tabulon/config.ini") << "[DBImport]\nLoadConnections=" << C.Lanes << "\n";
+    const std::string Script = Dir + "big.sql";
+    const std::string Env = "env XDG_CONFIG_HOME=" + Quote(Dir + "config");
+    // The program's arguments for the session with More keys, and a log of its own.
+    auto Args = [&](const std::string& More) {
+      const std::string Session = Dir + "big.xlf";
+      std::ofstream(Session) << "[Load]\nConvertType=ExcelToTable\nSourceFile=" << Csv
+                             << "\nHeader=1\nDestTable=" << T
+                             << "\nLoadType=" << (C.Upsert ? "3\nUpdateKey=id" : "0") << "\nErrorsToAllow=0\n"
+                             << (C.Script ? "SaveTo=SQL File\nSaveToSqlFile=" + Script + "\n" : "") << More;
+      LogFile = Dir + "big-" + std::to_string(++RunNo) + ".log";
+      return "session=" + Quote(Session) + " logfile=" + Quote(LogFile) + Logon;
+    };
+    auto Held = [&](const std::string& Where) {
+      return std::stol(
+          Select(*Admin, "select count(*) from " + T + " where txt = " + PacketRowTextSql + " and " + Where)
+              .front());
+    };
+    std::string Logs;
+    if (C.Kill) {
+      TBackgroundRun R(Dir, Env + " " + Quote(ProgramUnderTest()) + " " + Args(""));
+      ASSERT_GT(R.Pid, 0);
+      for (int I = 0; I < 3000 && Select(*Admin, "select count(*) from " + T) == Rows{"0"}; ++I)
+        ::usleep(10000);
+      ::kill(R.Pid, SIGSTOP);
+      for (const auto& Id : ConnectionsOf(*Admin, R.Pid))
+        Admin->ExecSQL("KILL CONNECTION " + Id);
+      ::kill(R.Pid, SIGCONT);
+      EXPECT_EQ(R.Wait(), 1) << Log();
+      EXPECT_TRUE(Has(Log(), "Lost the connection to the server")) << Log();
+    } else {
+      EXPECT_EQ(RunProgram(Env, Args(""), Dir).Code, 1) << Log();
+    }
+    Logs += Log();
+    if (C.Script) {
+      // As the README runs a script.
+      const std::string Client = "mariadb --no-defaults --force -h 127.0.0.1 -P " +
+                                 std::to_string(Server.Port) + " -u packet -ppacket_test tabulon_test < " +
+                                 Quote(Script) + " 2>" + Quote(Dir + "client.err");
+      EXPECT_EQ(std::system(Client.c_str()), 0) << platform::rtl::ReadFileText(Dir + "client.err");
+    }
+    const std::vector<long> A = AccountOf(Log());
+    EXPECT_EQ(A[0], A[1] + A[2] + A[3] + A[4]) << Log();
+    EXPECT_FALSE(Has(Log(), "reached neither the target nor the bad-row file")) << Log();
+    // Every source row is in the table, or the log names it.
+    const TNamedRows N = NamedRows(Log());
+    std::vector<bool> Accounted(static_cast<size_t>(RowCount) + 1, false);
+    for (const auto& Row : Select(*Admin, "select id from " + T + " where txt = " + PacketRowTextSql))
+      Accounted[std::stoul(Row)] = true;
+    for (long Id : N.Refused)
+      Accounted[static_cast<size_t>(Id)] = true;
+    long Resume = N.FirstUnread;
+    auto ResumeAt = [&](long Id) { Resume = Resume == 0 ? Id : std::min(Resume, Id); };
+    for (const auto& [From, To] : N.NotStored) {
+      EXPECT_EQ(Held("id between " + std::to_string(From) + " and " + std::to_string(To)), 0) << Log();
+      for (long Id = From; Id <= To; ++Id)
+        Accounted[static_cast<size_t>(Id)] = true;
+      ResumeAt(From);
+    }
+    for (const auto& [From, To] : N.InDoubt) {
+      // Look at the table first, as the README says: all of them are there, or none.
+      const long There = Held("id between " + std::to_string(From) + " and " + std::to_string(To));
+      EXPECT_TRUE(There == 0 || There == To - From + 1) << There << "\n" << Log();
+      for (long Id = From; Id <= To; ++Id)
+        Accounted[static_cast<size_t>(Id)] = true;
+      if (There == 0) ResumeAt(From);
+    }
+    if (N.FirstUnread > 0) {
+      EXPECT_EQ(Held("id >= " + std::to_string(N.FirstUnread)), 0) << Log();
+      for (long Id = N.FirstUnread; Id <= RowCount; ++Id)
+        Accounted[static_cast<size_t>(Id)] = true;
+    }
+    std::string Unnamed;
+    for (long Id = 1; Id <= RowCount; ++Id)
+      if (!Accounted[static_cast<size_t>(Id)] && Unnamed.size() < 200) Unnamed += " " + std::to_string(Id);
+    EXPECT_EQ(Unnamed, "") << "ids neither in the table nor named by the log\n" << Log();
+    // A run resumed from the first row named: LoadRowsType=Part, SkipRows = N - 2 for "Row N".
+    if (Resume > 0) {
+      const int Code =
+          RunProgram(
+              Env, Args("LoadRowsType=Part\nSkipRows=" + std::to_string(Resume - 1) + "\nLoadRows=0\n"), Dir)
+              .Code;
+      EXPECT_EQ(Code, Resume <= C.BigId ? 1 : 0) << Log();
+      Logs += Log();
+    }
+    // The table holds the source, but for the big row, which the log names with its size and
+    // which the bad-row file keeps.
+    EXPECT_EQ(Select(*Admin, "select count(*), sum(txt = " + std::string(PacketRowTextSql) + ") from " + T),
+              Rows{std::to_string(RowCount - 1) + "|" + std::to_string(RowCount - 1)})
+        << Logs;
+    EXPECT_EQ(Select(*Admin, "select count(*) from " + T + " where id = " + std::to_string(C.BigId)),
+              Rows{"0"});
+    std::smatch Said;
+    const bool Refused = std::regex_search(
+        Logs, Said,
+        std::regex(
+            R"(Row (\d+) is ([\d,]+) bytes, more than the server's max_allowed_packet \(65536\): it is not )" +
+            std::string(C.Script ? "written to the script" : "stored")));
+    EXPECT_TRUE(Refused) << Logs;
+    if (Refused) {
+      EXPECT_EQ(std::stol(Said[1]) - 1, C.BigId);
+      EXPECT_GT(std::stol(std::regex_replace(Said[2].str(), std::regex(","), "")), 100000);
+    }
+    std::smatch Bad;
+    EXPECT_TRUE(std::regex_search(Logs, Bad, std::regex(R"(Please see the Bad File: ([^\n]*)\.\n)"))) << Logs;
+    if (!Bad.empty())
+      EXPECT_TRUE(Has(platform::rtl::ReadFileText(Bad[1]), PacketRowText(C.BigId, 100000))) << Bad[1];
+  }
+  // The account could not raise the server's limit: every run met 64 KB.
+  EXPECT_EQ(Select(*Admin, "select @@global.max_allowed_packet"), Rows{"65536"});
+  // What the load keeps such a row from: the server answers it with its reason (or none) and
+  // drops the connection, which the next request finds out.
+  auto Loader = Server.Connect("packet", "packet_test");
+  TUniQuery Q(Loader.get());
+  Q.SetSQL("insert into " + T + " (id, txt) values (:id, :txt)");
+  Q.ParamByName("id").SetAsInteger(1);
+  Q.ParamByName("txt").SetAsString(PacketRowText(1, 100000));
+  Loader->StartTransaction();
+  try {
+    Q.Execute(1);
+    ADD_FAILURE() << "the server took a request bigger than its max_allowed_packet";
+  } catch (const EDatabaseError& E) {
+    // Its reason arrives unless it closed the connection while the request was still coming.
+    if (!IsConnectionLost(E)) EXPECT_TRUE(Has(E.what(), "max_allowed_packet")) << E.what();
+  }
+  EXPECT_FALSE(Loader->Alive());
 }
 
 // A Replace that is stopped, or loses its server, after it emptied the table says so in the log,

@@ -151,6 +151,48 @@ TEST(MysqlConnection, LargeBatchIsSplitBelowThePacketLimitAndTheConnectionSurviv
   }
 }
 
+// A row is measured as its request goes: the server counts at most those bytes for it (and
+// only a few bytes fewer), by the bulk protocol and as a multi-row statement, for texts whose
+// quotes and backslashes the statement escapes and for binary values. A row measured under the
+// server's max_allowed_packet therefore goes, and none is held back for a wrong count.
+TEST(MysqlConnection, ARowIsMeasuredAsTheServerReceivesIt) {
+  for (bool bulk : {true, false}) {
+    SCOPED_TRACE(bulk ? "bulk binding" : "multi-row statements");
+    TABULON_MYSQL_OR_SKIP(c, bulk);
+    const std::string t = UniqueName("measured");
+    DropTable drop(*c, t);
+    c->ExecSQL("create table `" + t + "` (id int, body mediumtext, raw mediumblob)");
+    auto Received = [&] {
+      TUniQuery s(c.get());
+      s.SetSQL("show session status like 'Bytes_received'");
+      s.Open();
+      return s.Fields(1).AsInteger();
+    };
+    // What asking for the count itself adds.
+    const int64_t asked = -Received() + Received();
+    TUniQuery q(c.get());
+    q.SetSQL("insert into `" + t + "` (id, body, raw) values (:id, :body, :raw)");
+    std::string text(30000, 'a'), raw(20000, '\0');
+    for (size_t i = 0; i < text.size(); i += 3)
+      text[i] = "'\\\""[i % 3];
+    for (size_t i = 0; i < raw.size(); ++i)
+      raw[i] = static_cast<char>(i % 256);
+    for (int round = 0; round < 2; ++round) { // the first prepares the statement on the server
+      q.ParamByName("id").SetValue(0, platform::db::Value::FromInt(round));
+      q.ParamByName("body").SetValue(0, platform::db::Value::FromText(text));
+      q.ParamByName("raw").SetValue(0, platform::db::Value::FromBlob(raw));
+      const int64_t measured = static_cast<int64_t>(q.ElementRequestBytes(0));
+      const int64_t before = Received();
+      q.Execute(1);
+      // Each request also has a 4-byte header of its own.
+      const int64_t received = Received() - before - asked - 4;
+      if (round == 0) continue;
+      EXPECT_GE(measured, received);
+      EXPECT_LE(measured, received + 64);
+    }
+  }
+}
+
 TEST(MysqlConnection, ColumnTypesMapAsTheTableSays) {
   TABULON_MYSQL_OR_SKIP(c);
   const std::string t = UniqueName("types");
