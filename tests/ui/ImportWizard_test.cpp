@@ -39,6 +39,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <filesystem>
+#include <regex>
 #include <sys/wait.h>
 
 namespace {
@@ -962,3 +964,91 @@ TEST_F(ImportWizard, ATableMadeOnTheTargetPageShowsInTheMainWindowsTreeAtOnce) {
 }
 
 } // namespace
+
+// A text file large enough to be read while its rows are imported: Open Source shows the count
+// that its first lines estimate, and says that it is one, as the run page does. (Its short first
+// lines make the estimate too high.)
+TEST_F(ImportWizard, OpenSourceSaysThatALargeTextFilesRowCountIsEstimated) {
+  NEED_MYSQL_UI();
+  const std::string csv = (root_ / "large.csv").string();
+  const int rows = 1200000;
+  {
+    std::string text = "id;name\n";
+    text.reserve(24u << 20);
+    for (int i = 1; i <= rows; ++i)
+      text += std::to_string(i) + ";row " + std::to_string(i) + "\n";
+    platform::rtl::WriteFileAtomic(csv, text);
+  }
+  StartWizard();
+  Prompter.Paths.push_back({true, csv});
+  QTest::mouseClick(Source()->edtDataFile->Button, Qt::LeftButton);
+  EXPECT_EQ(Prompter.Messages, std::vector<std::string>());
+  const std::string label = Source()->lblRows->text().toStdString();
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(label, m, std::regex(R"((\d+) Rows \(estimated\))"))) << label;
+  EXPECT_NE(std::stol(m[1]), rows) << "the estimate of short first lines";
+  ASSERT_GE(Source()->grdSheet->rowCount(), 1);
+  EXPECT_EQ(Source()->grdSheet->item(0, 1)->text(), "row 1");
+  // A small one is read whole: its count is a fact.
+  Prompter.Paths.push_back({true, SamplePath()});
+  QTest::mouseClick(Source()->edtDataFile->Button, Qt::LeftButton);
+  EXPECT_EQ(Source()->lblRows->text(), "20 Rows");
+}
+
+// A name typed before its file is there is said to be missing, once for Return (which also
+// presses Next); once the file is there, the name typed again (Return), the box left again
+// (Tab), or Next opens it: its sheets are listed, as for a name typed the first time.
+TEST_F(ImportWizard, ANameTypedBeforeItsFileWasThereOpensOnceItIs) {
+  NEED_MYSQL_UI();
+  CreateOrders(false);
+  enum TAgain { TypedAgain, LeftAgain, Next };
+  struct TCase {
+    const char* Name;
+    TAgain Again;
+    bool GoesOn; // to Set Target
+  } cases[] = {{"typed again", TypedAgain, true}, {"left again", LeftAgain, false}, {"Next", Next, true}};
+  int n = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string late = (root_ / ("late" + std::to_string(++n) + ".xlsx")).string();
+    StartWizard();
+    QLineEdit* box = Source()->edtDataFile->Edit;
+    box->setFocus();
+    QTest::keyClicks(box, QString::fromStdString(late));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(Prompter.Messages, std::vector<std::string>{"Excel File: \"" + late + "\" not exists."});
+    EXPECT_EQ(Source()->cbbSheet->count(), 0);
+    std::filesystem::copy_file(SamplePath(), late);
+    Prompter.Messages.clear();
+    switch (c.Again) {
+    case TypedAgain:
+      box->setFocus();
+      box->selectAll();
+      QTest::keyClicks(box, QString::fromStdString(late));
+      QTest::keyClick(box, Qt::Key_Return);
+      break;
+    case LeftAgain:
+      box->setFocus();
+      ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == box; }));
+      QTest::keyClick(box, Qt::Key_Tab);
+      EXPECT_NE(QApplication::focusWidget(), box);
+      break;
+    case Next:
+      QTest::mouseClick(Source()->btnNext, Qt::LeftButton);
+      break;
+    }
+    EXPECT_EQ(Prompter.Messages, std::vector<std::string>());
+    QStringList sheets;
+    for (int i = 0; i < Source()->cbbSheet->count(); ++i)
+      sheets << Source()->cbbSheet->itemText(i);
+    EXPECT_EQ(sheets, QStringList({"All", "Orders"}));
+    EXPECT_EQ(Source()->lblRows->text(), "20 Rows");
+    if (c.GoesOn) {
+      ASSERT_EQ(VisiblePage(), Target());
+      EXPECT_EQ(Target()->grdFieldMap->Cell(5, TSetTableDlg::colField), "Paid");
+    } else {
+      EXPECT_EQ(VisiblePage(), Source());
+    }
+    Wizard.reset();
+  }
+}
