@@ -106,7 +106,11 @@ const char* const CmdLineUsage =
     "Exit codes: 0 all ran without an error; 1 rows, items or sessions failed, the connection\n"
     "was lost or the log could not be written to its end; 2 nothing could run\n"
     "(bad parameters, missing or unreadable file, failed logon, log file not writable);\n"
-    "3 unexpected error; 130 stopped by SIGINT (Ctrl+C); 143 stopped by SIGTERM.\n"
+    "3 unexpected error; 129 stopped by SIGHUP (the terminal was closed); 130 stopped by SIGINT\n"
+    "(Ctrl+C); 143 stopped by SIGTERM.\n"
+    "Ctrl+C, SIGTERM or SIGHUP stop the run at its next row; the rows stored so far stay in the table.\n"
+    "To resume, run the session again with LoadRowsType=Part and SkipRows=N-2 (N-1 without a header),\n"
+    "N the first row the log names as not stored or not read (a Replace resumes as LoadType=0, Append).\n"
     "Without arguments tabulon opens its window.";
 
 namespace {

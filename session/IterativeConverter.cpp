@@ -424,7 +424,7 @@ bool TGridDataConverter::ReportUnreadRows(bool CountThem) {
     Say(CountThem ? "The first row not stored is the one after " + Last +
                         ". The error limit stopped the run there; the stop ended the count of the rows "
                         "not read (they are neither in the target nor in the bad-row file)"
-                  : "The rows after " + Last + " were not read" +
+                  : "The first row not read is the one after " + Last +
                         (LimitLogged ? ". The error limit stopped the run there" : ""));
     return true;
   }
@@ -488,6 +488,14 @@ void TGridDataConverter::ReportRowCounts() {
     // file, and the user must know where to go on.
     try {
       EndedEarly = ReportUnreadRows(true);
+    } catch (const std::exception& E) {
+      Global()->Debug(std::string("TGridDataConverter.ReportRowCounts: ") + E.what());
+    }
+  } else if (GetStopped() && !LimitLogged) {
+    // A stop between two rows: every row read is placed, and a resumed run starts at the first
+    // row not read.
+    try {
+      ReportUnreadRows(false);
     } catch (const std::exception& E) {
       Global()->Debug(std::string("TGridDataConverter.ReportRowCounts: ") + E.what());
     }

@@ -119,7 +119,8 @@ TsSpreadFormatID RegisterSpreadFormat(TsSpreadsheetFormat kind, TsSpreadReaderCl
   int index = reg.Add(
       std::make_unique<TsSpreadFormatData>(kind, readerClass, writerClass, name, technicalName, extensions));
   if (kind != sfUser) return kind;
-  TsSpreadFormatID id = -(index <= 10 ? index + 11 : index);
+  // Below every negated built-in kind: -(sfUser + 1) and down.
+  TsSpreadFormatID id = -(index <= sfUser ? index + sfUser + 1 : index);
   reg.Item(index)->FormatID = id;
   return id;
 }

@@ -13,7 +13,8 @@ class TsBasicWorkbook;
 class TsCustomSpreadReader;
 
 // The built-in format kinds; their ids equal the kind. sfUser registers a format with a
-// negative id.
+// negative id. A new built-in kind goes before sfUser, which takes the next number by itself (10
+// after the ten kinds here): a kind numbered as sfUser would be registered as a user format.
 enum TsSpreadsheetFormat : int32_t {
   sfExcel2 = 0,
   sfExcel5 = 1,
@@ -25,7 +26,7 @@ enum TsSpreadsheetFormat : int32_t {
   sfHTML = 7,
   sfWikiTable_Pipes = 8,
   sfWikiTable_WikiMedia = 9,
-  sfUser = 10
+  sfUser // stays last
 };
 
 using TsSpreadFormatID = int32_t;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the layers and the code format, builds every test with AddressSanitizer and
 # UndefinedBehaviorSanitizer (clang, with the libFuzzer targets; a warning fails the build),
-# builds the program with GCC (a warning fails that build too),
+# builds the program and the tests with GCC (a warning fails that build too),
 # starts a private MariaDB and sshd for the database tests, runs CTest, then runs each fuzz target
 # for a bounded time. Exits non-zero when anything fails.
 #   TABULON_BUILD_DIR   build folder (default build/test)
@@ -25,12 +25,13 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 cmake --build "$build" -j "$jobs"
 
 # The program as tools/demo.sh builds it, with GCC, warnings as errors: the other compiler's
-# warnings must not reach a newcomer's first build. The program alone, in Release (the tests
-# are built above).
+# warnings must not reach a newcomer's first build. The tests too, so that none lands in them
+# either. They are built at -O1, which keeps GCC's warnings at a fraction of the time of a
+# Release build, and not run: CTest runs the clang build's.
 gcc_build=${TABULON_GCC_BUILD_DIR:-build/gcc-release}
-CC=gcc CXX=g++ cmake -S . -B "$gcc_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTABULON_TESTS=OFF \
-  -DTABULON_WERROR=ON >/dev/null
-cmake --build "$gcc_build" -j "$jobs" --target tabulon
+CC=gcc CXX=g++ cmake -S . -B "$gcc_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTABULON_TESTS=ON \
+  -DTABULON_TESTS_COMPILE_OPTIONS=-O1 -DTABULON_WERROR=ON >/dev/null
+cmake --build "$gcc_build" -j "$jobs"
 
 servers=$(mktemp -d /tmp/tabulon-test.XXXXXX)
 cleanup() {

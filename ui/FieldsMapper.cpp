@@ -141,6 +141,11 @@ bool TFieldsMapper::IsFileNameColumn(TSourceOptions& source, const std::string& 
   return file && file->FileNameAsColumn && columnName == "FileName";
 }
 
+int TFieldsMapper::FieldIndexOf(TSourceOptions& source, TDestOptions& dest, int column) {
+  if (source.GetSelectedColumnCount() == 0 && dest.GetFieldCount() > 0) return column;
+  return source.IndexOfSelectedColumn(column);
+}
+
 void TFieldsMapper::LoadGrid(TMapGrid& grid, TConvertSession& session, int includeColumn, int sourceColumn,
                              int fieldColumn, int dateColumn, int numericColumn) {
   TSourceOptions& source = *session.SourceSetOptions->SourceOptions;
@@ -152,7 +157,7 @@ void TFieldsMapper::LoadGrid(TMapGrid& grid, TConvertSession& session, int inclu
     const std::string& name = source.ColumnNames[i];
     grid.SetCell(i, sourceColumn, name);
     std::string include = "0", field, date, numeric = "0";
-    const int c = source.IndexOfSelectedColumn(i);
+    const int c = FieldIndexOf(source, dest, i);
     if (c >= 0) {
       include = "1";
       if (c < dest.GetFieldCount()) {

@@ -50,6 +50,11 @@ public:
 
   // The date-format column's pick list from the destination's matcher; hidden when it offers none.
   static void SetDateFormatPickList(TMapGrid& grid, TDestOptions& dest, int dateColumn);
+  // The destination field that source column Column fills: its place among the selected
+  // columns, -1 when it is not selected. A session that selects no column but names fields (one
+  // written by hand, without Columns) is run with every column, column i into field i: so it is
+  // shown.
+  static int FieldIndexOf(TSourceOptions& source, TDestOptions& dest, int column);
   // Fills the grid from the session's column selection and destination fields (numeric -1: none).
   static void LoadGrid(TMapGrid& grid, TConvertSession& session, int includeColumn, int sourceColumn,
                        int fieldColumn, int dateColumn, int numericColumn);

@@ -15,11 +15,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 
 #include <filesystem>
@@ -77,8 +79,11 @@ TOpenExcelDlg::TOpenExcelDlg(QWidget* parent) : TWizardDlg(parent) {
   // A workbook opens when its name was picked or typed to the end, not on every key.
   connect(edtDataFile, &TFileNameEdit::Browsed, this, [this] { Guard([this] { OpenWorkbook(); }); });
   connect(edtDataFile->Edit, &QLineEdit::editingFinished, this, [this] {
-    if (edtDataFile->Edit->text() != OpenedFile) Guard([this] { OpenWorkbook(); });
+    if (!NameOpened()) Guard([this] { OpenWorkbook(); });
   });
+  // Leaving the box unchanged finishes no editing, yet opens a file that came since its name was
+  // typed.
+  edtDataFile->Edit->installEventFilter(this);
   cbbSheet->setInsertPolicy(QComboBox::NoInsert);
   // A sheet picked from the list, or a name typed and confirmed.
   auto sheetChange = [this] {
@@ -94,6 +99,13 @@ TOpenExcelDlg::TOpenExcelDlg(QWidget* parent) : TWizardDlg(parent) {
       LoadPreview();
     });
   });
+}
+
+bool TOpenExcelDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == edtDataFile->Edit && event->type() == QEvent::FocusOut && !edtDataFile->Edit->isReadOnly() &&
+      !NameOpened())
+    Guard([this] { OpenWorkbook(); });
+  return TWizardDlg::eventFilter(watched, event);
 }
 
 void TOpenExcelDlg::InitPage(const TPageEntry& entry) {
@@ -160,19 +172,33 @@ bool TOpenExcelDlg::CheckFile() {
     return false;
   }
   if (!FileExists(name)) {
-    ShowMessage(NotExists(name));
+    if (!SaidMissing) ShowMessage(NotExists(name));
     TrySetFocus(edtDataFile->Edit);
     return false;
   }
+  // A name whose sheets are not listed yet (the file came after it was typed): they are, before
+  // the page is left.
+  if (!NameOpened() && !Guard([this] { OpenWorkbook(); })) return false;
   return true;
+}
+
+bool TOpenExcelDlg::NameOpened() const {
+  if (edtDataFile->Edit->text() != OpenedFile) return false;
+  // A file that was missing when its name was typed is opened once it is there.
+  return !OpenedMissing || !FileExists(platform::rtl::Trim(edtDataFile->FileName()));
 }
 
 void TOpenExcelDlg::OpenWorkbook() {
   const std::string name = platform::rtl::Trim(edtDataFile->FileName());
   OpenedFile = edtDataFile->Edit->text();
+  OpenedMissing = false;
   if (name.empty() || !Reader) return;
   if (!FileExists(name)) {
+    OpenedMissing = true;
     ShowMessage(NotExists(name));
+    // Return in the box also presses Next, whose check would say it a second time.
+    SaidMissing = true;
+    QTimer::singleShot(0, this, [this] { SaidMissing = false; });
     return;
   }
   {
@@ -226,7 +252,10 @@ void TOpenExcelDlg::LoadPreview() {
   Reader->SetHasHeader(chkHeader->isChecked());
   Reader->Open();
   try {
-    lblRows->setText(QString::number(Reader->GetRowCount()) + " Rows");
+    // A large text file is read while its rows are imported: until then its count is the
+    // estimate from its first lines, and said so, as the run page says it.
+    const bool estimated = Reader->IsRowCountUnknown();
+    lblRows->setText(QString::number(Reader->GetRowCount()) + " Rows" + (estimated ? " (estimated)" : ""));
     TFieldsMapper::FillPreviewGrid(*grdSheet, *Reader, 10);
   } catch (...) {
     Reader->Close();

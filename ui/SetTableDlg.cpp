@@ -201,6 +201,7 @@ void TSetTableDlg::FillSchemas() {
   });
   for (const std::string& s : schemas)
     cbbDestSchema->addItem(QString::fromStdString(s));
+  LogonSchema = current;
   SelectSchema(current);
 }
 
@@ -264,8 +265,10 @@ void TSetTableDlg::InitPage(const TPageEntry& entry) {
   if (!DestOptions) return;
   if (entry.FromSession) {
     Filling = true;
-    if (cbbDestSchema->currentText().toStdString() != DestOptions->DestSchema()) {
-      SelectText(cbbDestSchema, DestOptions->DestSchema());
+    // A session without a schema loads into the logon's database.
+    const std::string schema = DestOptions->DestSchema().empty() ? LogonSchema : DestOptions->DestSchema();
+    if (cbbDestSchema->currentText().toStdString() != schema) {
+      SelectText(cbbDestSchema, schema);
       // The tables of the session's schema.
       Filling = false;
       FillTables();
@@ -323,10 +326,16 @@ void TSetTableDlg::TableChangedFromSession() {
   for (const std::string& f : TableFields)
     fields << QString::fromStdString(f);
   grdFieldMap->SetPickList(colField, fields);
+  // A session that names neither columns nor fields fills the table's columns in table order
+  // when it runs; the page offers the map by names that a new wizard would.
+  if (SourceOptions->GetSelectedColumnCount() == 0 && DestOptions->GetFieldCount() == 0) {
+    AutoMapGrid();
+    return;
+  }
   TFieldsMapper::LoadGrid(*grdFieldMap, *Session, colInclude, colSource, colField, colDateFormat, -1);
   // The NULLIF values of the session's fields.
   for (int r = 0; r < grdFieldMap->rowCount(); ++r) {
-    const int c = SourceOptions->IndexOfSelectedColumn(r);
+    const int c = TFieldsMapper::FieldIndexOf(*SourceOptions, *DestOptions, r);
     grdFieldMap->SetCell(r, colNullIf,
                          c >= 0 && c < DestOptions->GetFieldCount() ? DestOptions->GetNullIf(c) : "");
   }

@@ -102,6 +102,8 @@ private:
   TUniConnection* DestConnection = nullptr; // the target's, from the page's entry
   // The table whose fields could not be read (another session held it locked).
   std::string UnreadTable;
+  // The database of the logon: the schema of a session that names none.
+  std::string LogonSchema;
   // The schema and table the boxes show become the target's.
   void TakeShownTable();
   void SetTableFields(std::vector<std::string> fields);

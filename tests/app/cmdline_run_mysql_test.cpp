@@ -1393,6 +1393,57 @@ TEST_F(LongRun, AReplaceThatEndsEarlySaysItEmptiedTheTable) {
   }
 }
 
+// The usage names every exit code of the README's table, and how to stop a run and resume it.
+// Done as it says, a Replace that SIGTERM stopped mid-way and that is resumed leaves the table
+// holding every row of the file once, and none of the rows it held before.
+TEST_F(LongRun, TheUsageSaysHowToResumeAStoppedRun) {
+  const std::string Readme =
+      platform::rtl::ReadFileText(std::string(TABULON_TEST_DATA_DIR) + "/../../README.md");
+  const TProgramResult Help = RunProgram("env", "--help", Dir);
+  ASSERT_EQ(Help.Code, 0);
+  int Codes = 0;
+  const std::regex CodeRow(R"(\n\| (\d+) \| )");
+  for (std::sregex_iterator I(Readme.begin(), Readme.end(), CodeRow), E; I != E; ++I, ++Codes)
+    EXPECT_TRUE(std::regex_search(Help.Out, std::regex("[ \n]" + (*I)[1].str() + " [a-z]")))
+        << (*I)[1] << "\n"
+        << Help.Out;
+  EXPECT_EQ(Codes, 7) << "0 to 3, 129, 130, 143";
+  for (const char* Says : {"LoadRowsType=Part", "SkipRows=N-2", "LoadType=0"})
+    ASSERT_TRUE(Has(Help.Out, Says)) << Says << "\n" << Help.Out;
+
+  Conn->ExecSQL("INSERT INTO `" + Table + "` VALUES (900001, 'old one')");
+  WriteSession();
+  std::string S = platform::rtl::ReadFileText(Dir + "long.xlf");
+  S.replace(S.find("LoadType=0\n"), 11, "LoadType=1\n");
+  std::ofstream(Dir + "long.xlf") << S << "ErrorsToAllow=0\n";
+  TBackgroundRun R(Dir, Command());
+  ASSERT_GT(R.Pid, 0);
+  for (int I = 0;
+       I < 3000 && Select(*Conn, "select count(*) from `" + Table + "` where id < 900000") == Rows{"0"}; ++I)
+    ::usleep(10000);
+  ::kill(R.Pid, SIGSTOP);
+  ::kill(R.Pid, SIGTERM);
+  ::kill(R.Pid, SIGCONT);
+  ASSERT_EQ(R.Wait(), 143) << Log();
+  const std::string L = Log();
+  ASSERT_LT(Count(), RowCount) << L;
+  // N: the first row that the log names as not stored or not read.
+  long N = -1;
+  const std::regex Named(R"((?:Not stored, [^:]*|The first row not read): [^\n]*? Row (\d+))");
+  for (std::sregex_iterator I(L.begin(), L.end(), Named), E; I != E; ++I)
+    if (N < 0 || std::stol((*I)[1]) < N) N = std::stol((*I)[1]);
+  ASSERT_GT(N, 1) << L;
+
+  S.replace(S.find("LoadType=1\n"), 11, "LoadType=0\n");
+  std::ofstream(Dir + "long.xlf") << S << "ErrorsToAllow=0\nLoadRowsType=Part\nSkipRows=" << N - 2
+                                  << "\nLoadRows=0\n";
+  fs::remove(LogFile);
+  const TProgramResult Resumed = Run(Dir + "long.xlf");
+  EXPECT_EQ(Resumed.Code, 0) << Log();
+  EXPECT_EQ(Select(*Conn, "select count(*), min(id), max(id) from `" + Table + "`"), Rows{"200000|1|200000"})
+      << Log();
+}
+
 // A SQL file that cannot be written whole (the file size limit stands in for a full disk) fails
 // the run with one message and leaves the previous script under its name, with nothing else
 // left beside it.

@@ -76,8 +76,9 @@ TEST_F(LogonParams, EachLogonParameterGivenWinsOverTheSameKeyOfTheSessionsSectio
     if (Said.find("%s") != std::string::npos) Said.replace(Said.find("%s"), 2, File);
     EXPECT_TRUE(Logged("[info]\t" + Said)) << Log();
     // (The test server's password may spell its database's name, which the log rightly names.)
-    if (M.Password != M.Database && M.Password != M.User)
+    if (M.Password != M.Database && M.Password != M.User) {
       EXPECT_FALSE(Logged(M.Password)) << "no password reaches the log\n" << Log();
+    }
     EXPECT_FALSE(Logged(Wrong)) << Log();
   }
 }

@@ -39,6 +39,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <filesystem>
+#include <regex>
 #include <sys/wait.h>
 
 namespace {
@@ -988,3 +990,172 @@ TEST_F(ImportWizard, ATableMadeOnTheTargetPageShowsInTheMainWindowsTreeAtOnce) {
 }
 
 } // namespace
+
+// A text file large enough to be read while its rows are imported: Open Source shows the count
+// that its first lines estimate, and says that it is one, as the run page does. (Its short first
+// lines make the estimate too high.)
+TEST_F(ImportWizard, OpenSourceSaysThatALargeTextFilesRowCountIsEstimated) {
+  NEED_MYSQL_UI();
+  const std::string csv = (root_ / "large.csv").string();
+  const int rows = 1200000;
+  {
+    std::string text = "id;name\n";
+    text.reserve(24u << 20);
+    for (int i = 1; i <= rows; ++i)
+      text += std::to_string(i) + ";row " + std::to_string(i) + "\n";
+    platform::rtl::WriteFileAtomic(csv, text);
+  }
+  StartWizard();
+  Prompter.Paths.push_back({true, csv});
+  QTest::mouseClick(Source()->edtDataFile->Button, Qt::LeftButton);
+  EXPECT_EQ(Prompter.Messages, std::vector<std::string>());
+  const std::string label = Source()->lblRows->text().toStdString();
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(label, m, std::regex(R"((\d+) Rows \(estimated\))"))) << label;
+  EXPECT_NE(std::stol(m[1]), rows) << "the estimate of short first lines";
+  ASSERT_GE(Source()->grdSheet->rowCount(), 1);
+  EXPECT_EQ(Source()->grdSheet->item(0, 1)->text(), "row 1");
+  // A small one is read whole: its count is a fact.
+  Prompter.Paths.push_back({true, SamplePath()});
+  QTest::mouseClick(Source()->edtDataFile->Button, Qt::LeftButton);
+  EXPECT_EQ(Source()->lblRows->text(), "20 Rows");
+}
+
+// A name typed before its file is there is said to be missing, once for Return (which also
+// presses Next); once the file is there, the name typed again (Return), the box left again
+// (Tab), or Next opens it: its sheets are listed, as for a name typed the first time.
+TEST_F(ImportWizard, ANameTypedBeforeItsFileWasThereOpensOnceItIs) {
+  NEED_MYSQL_UI();
+  CreateOrders(false);
+  enum TAgain { TypedAgain, LeftAgain, Next };
+  struct TCase {
+    const char* Name;
+    TAgain Again;
+    bool GoesOn; // to Set Target
+  } cases[] = {{"typed again", TypedAgain, true}, {"left again", LeftAgain, false}, {"Next", Next, true}};
+  int n = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string late = (root_ / ("late" + std::to_string(++n) + ".xlsx")).string();
+    StartWizard();
+    QLineEdit* box = Source()->edtDataFile->Edit;
+    box->setFocus();
+    QTest::keyClicks(box, QString::fromStdString(late));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(Prompter.Messages, std::vector<std::string>{"Excel File: \"" + late + "\" not exists."});
+    EXPECT_EQ(Source()->cbbSheet->count(), 0);
+    std::filesystem::copy_file(SamplePath(), late);
+    Prompter.Messages.clear();
+    switch (c.Again) {
+    case TypedAgain:
+      box->setFocus();
+      box->selectAll();
+      QTest::keyClicks(box, QString::fromStdString(late));
+      QTest::keyClick(box, Qt::Key_Return);
+      break;
+    case LeftAgain:
+      box->setFocus();
+      ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == box; }));
+      QTest::keyClick(box, Qt::Key_Tab);
+      EXPECT_NE(QApplication::focusWidget(), box);
+      break;
+    case Next:
+      QTest::mouseClick(Source()->btnNext, Qt::LeftButton);
+      break;
+    }
+    EXPECT_EQ(Prompter.Messages, std::vector<std::string>());
+    QStringList sheets;
+    for (int i = 0; i < Source()->cbbSheet->count(); ++i)
+      sheets << Source()->cbbSheet->itemText(i);
+    EXPECT_EQ(sheets, QStringList({"All", "Orders"}));
+    EXPECT_EQ(Source()->lblRows->text(), "20 Rows");
+    if (c.GoesOn) {
+      ASSERT_EQ(VisiblePage(), Target());
+      EXPECT_EQ(Target()->grdFieldMap->Cell(5, TSetTableDlg::colField), "Paid");
+    } else {
+      EXPECT_EQ(VisiblePage(), Source());
+    }
+    Wizard.reset();
+  }
+}
+
+namespace {
+
+// The text of the first fenced block of this language after Marker in the README.
+std::string ReadmeBlock(const std::string& marker, const std::string& language) {
+  const std::string readme =
+      platform::rtl::ReadFileText(std::string(TABULON_TEST_DATA_DIR) + "/../../README.md");
+  size_t at = readme.find(marker);
+  if (at == std::string::npos) return "";
+  at = readme.find("```" + language + "\n", at);
+  if (at == std::string::npos) return "";
+  at += 4 + language.size();
+  return readme.substr(at, readme.find("```", at) - at);
+}
+
+} // namespace
+
+// The README's session, written by hand (no DestSchema, no Columns, no MapColumns), opened in
+// the wizard: Set Target shows the logon's database and fills each column's field from DestFields
+// in order, as the command line runs it; Next goes on and the run upserts the rows. Without
+// DestFields as well, the map is made by the names, as for a new wizard.
+TEST_F(ImportWizard, TheReadmesHandWrittenSessionOpensWholeInTheWizardAndRuns) {
+  NEED_MYSQL_UI();
+  const std::string marker = "### Writing a session file by hand";
+  const std::string printed = ReadmeBlock(marker, "ini");
+  const std::string sql = ReadmeBlock(marker, "sql");
+  ASSERT_NE(sql.find("CREATE TABLE orders"), std::string::npos) << sql;
+  // Its workbook as the run from the repository's folder takes it.
+  auto replaced = [](std::string ini, const std::string& line, const std::string& by) {
+    const size_t at = ini.find(line);
+    return at == std::string::npos ? std::string() : ini.replace(at, line.size(), by);
+  };
+  const std::string ini =
+      replaced(printed, "SourceFile=samples/sample.xlsx\n", "SourceFile=" + SamplePath() + "\n");
+  ASSERT_FALSE(ini.empty()) << printed;
+  const size_t fieldsAt = ini.find("DestFields=");
+  ASSERT_NE(fieldsAt, std::string::npos) << ini;
+  struct TCase {
+    const char* Name;
+    std::string Ini;
+    const char* DateFormat; // of OrderDate
+  } cases[] = {
+      {"as printed", ini, "auto detect"},
+      {"without DestFields", ini.substr(0, fieldsAt) + ini.substr(ini.find('\n', fieldsAt) + 1), nullptr}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Exec("drop table if exists orders");
+    Exec(sql.substr(0, sql.rfind(';')));
+    Exec("insert into orders values (1001, 'Grace Hopper (old)', '2025-12-31', 1, 0.99, 0)");
+    const std::string session = (root_ / "orders.xlf").string();
+    platform::rtl::WriteFileAtomic(session, c.Ini);
+    auto options = TConvertTypeOptions::CreateFromConvertType("ExcelToTable");
+    options->LoadSourceStoreType(session);
+    Wizard = TConvertWizardFactory::NewWizard(std::move(options));
+    Wizard->StartFromSessionFile(session);
+    ASSERT_EQ(VisiblePage(), Source());
+    EXPECT_EQ(Source()->cbbSheet->currentText(), "Orders");
+    QTest::mouseClick(Source()->btnNext, Qt::LeftButton);
+    ASSERT_EQ(VisiblePage(), Target());
+    EXPECT_EQ(Target()->cbbDestSchema->currentText().toStdString(), Schema);
+    EXPECT_EQ(Target()->cbbDestTable->currentText(), "orders");
+    EXPECT_EQ(Target()->cbbLoadType->currentText(), "Upsert");
+    EXPECT_EQ(Target()->cbbUpdateKey->currentText(), "OrderId");
+    TMapGrid* grid = Target()->grdFieldMap;
+    const char* const fields[] = {"OrderId", "Customer", "OrderDate", "Quantity", "UnitPrice", "Paid"};
+    ASSERT_EQ(grid->rowCount(), 6);
+    for (int r = 0; r < 6; ++r) {
+      EXPECT_EQ(grid->Cell(r, TSetTableDlg::colInclude), "1") << r;
+      EXPECT_EQ(grid->Cell(r, TSetTableDlg::colField), fields[r]) << r;
+    }
+    if (c.DateFormat) {
+      EXPECT_EQ(grid->Cell(2, TSetTableDlg::colDateFormat), c.DateFormat);
+    }
+    QTest::mouseClick(Target()->btnNext, Qt::LeftButton);
+    EXPECT_EQ(Prompter.Messages, std::vector<std::string>());
+    ASSERT_EQ(VisiblePage(), Summary());
+    RunToTheEnd();
+    EXPECT_EQ(ClientRows("select * from orders order by OrderId"), ExpectedOrders()) << Memo();
+    Wizard.reset();
+  }
+}
