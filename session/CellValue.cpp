@@ -63,7 +63,9 @@ bool CellDateText(const TCellValue& Date, bool TimeColumn, std::string& Out) {
   P = Digits(P, Month, 2);
   *P++ = '-';
   P = Digits(P, DayOfMonth, 2);
-  if (Rest) {
+  // A time column takes the time of such a value (the server cuts the day with a note, which the
+  // log reports); a date alone it refuses as no time at all, so midnight is written out there.
+  if (Rest || TimeColumn) {
     *P++ = ' ';
     P = Digits(P, Seconds / 3600, 2);
     *P++ = ':';

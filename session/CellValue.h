@@ -43,6 +43,7 @@ inline bool TakesCellValue(TCellValueUse Use, const TCellValue& Value) {
 
 // The date value as a column of the kind takes it, into Out (its buffer reused): for a time
 // column, a duration or a time of day as "[-]HH:MM:SS[.fff]" (hours past 24 kept); otherwise
-// "YYYY-MM-DD", with " HH:MM:SS[.fff]" when there is a time. Times are kept to the millisecond,
+// "YYYY-MM-DD", with " HH:MM:SS[.fff]" when there is a time (always for a time column, which takes
+// the time of the day and refuses a date alone). Times are kept to the millisecond,
 // as spreadsheets keep them. False when the value lies outside the years 1 to 9999.
 bool CellDateText(const TCellValue& Date, bool TimeColumn, std::string& Out);

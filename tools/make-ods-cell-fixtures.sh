@@ -55,7 +55,7 @@ def time_style(name, elapsed):
 styles = [None, time_style("Nelapsed", True), time_style("Ntime", False)]
 table = Table(name="durations")
 row(table, text("id"), text("v"), text("t0"), text("t1"), text("t2"))
-DURATIONS = ["-PT2H", "P1DT2H", "PT36H30M", "-P1DT2H30M15S", "P2DT1H", "-PT0H30M", "PT25H30M00S", "P0DT0H45M"]
+DURATIONS = ["-PT2H", "P1DT2H", "PT36H30M", "-P1DT2H30M15S", "P2DT1H", "-PT0H30M", "PT25H30M00S", "P0DT0H45M", "P2D"]
 for i, v in enumerate(DURATIONS, 1):
     cells = [number(i), text(v)]
     for style in styles:

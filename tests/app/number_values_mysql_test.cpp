@@ -171,7 +171,7 @@ TEST_F(NumberValues, OdsDurationsKeepTheirSignAndDays) {
   Rows Want;
   for (const auto& F : CsvLines("expected-durations-signed.csv"))
     Want.push_back(F.at(0) + "|" + F.at(1) + "|" + F.at(2) + "|" + F.at(3));
-  ASSERT_EQ(Want.size(), 8u);
+  ASSERT_EQ(Want.size(), 9u);
   const std::string Fields = "id*int(11)**|v*varchar(20)**|t0*time**|t1*time**|t2*time**";
   for (const bool Script : {false, true}) {
     SCOPED_TRACE(Script ? "through the script" : "into the table");

@@ -30,6 +30,9 @@ TEST(CellValue, TextOfEachKindOfValue) {
       {45000.99999999999, TCellValue::Moment, false, "2023-03-16"},
       {1.5, TCellValue::TimeOfDay, true, "1899-12-31 12:00:00"},
       {0.5, TCellValue::Moment, true, "1899-12-30 12:00:00"},
+      // Whole days into a time column: the midnight written out, which a time column takes.
+      {2.0, TCellValue::TimeOfDay, true, "1900-01-01 00:00:00"},
+      {45000.0, TCellValue::Moment, true, "2023-03-15 00:00:00"},
       {1.25, TCellValue::Duration, false, "1899-12-31 06:00:00"},
       // Durations: negative, of many hours, with milliseconds, and past a million days (none).
       {-0.75, TCellValue::Duration, true, "-18:00:00"},
