@@ -1320,8 +1320,9 @@ TEST_F(CmdLineRun, ARowBiggerThanTheServersPacketFailsAloneAndNoOtherRowGoesUnna
     }
     std::smatch Bad;
     EXPECT_TRUE(std::regex_search(Logs, Bad, std::regex(R"(Please see the Bad File: ([^\n]*)\.\n)"))) << Logs;
-    if (!Bad.empty())
+    if (!Bad.empty()) {
       EXPECT_TRUE(Has(platform::rtl::ReadFileText(Bad[1]), PacketRowText(C.BigId, 100000))) << Bad[1];
+    }
   }
   // The account could not raise the server's limit: every run met 64 KB.
   EXPECT_EQ(Select(*Admin, "select @@global.max_allowed_packet"), Rows{"65536"});
@@ -1338,7 +1339,9 @@ TEST_F(CmdLineRun, ARowBiggerThanTheServersPacketFailsAloneAndNoOtherRowGoesUnna
     ADD_FAILURE() << "the server took a request bigger than its max_allowed_packet";
   } catch (const EDatabaseError& E) {
     // Its reason arrives unless it closed the connection while the request was still coming.
-    if (!IsConnectionLost(E)) EXPECT_TRUE(Has(E.what(), "max_allowed_packet")) << E.what();
+    if (!IsConnectionLost(E)) {
+      EXPECT_TRUE(Has(E.what(), "max_allowed_packet")) << E.what();
+    }
   }
   EXPECT_FALSE(Loader->Alive());
 }

@@ -161,12 +161,14 @@ TEST_F(TimeZones, ZonedValuesTakeTheOffsetOfTheirOwnInstantInTheDirectLoadAndThe
       EXPECT_EQ(Code, Z.Rules ? 1 : 0) << Log();
       Conn->ExecSQL("set session time_zone = '+00:00'");
       EXPECT_EQ(Query("select id, ts, dt from `" + Table + "` order by id"), Want) << Log();
-      for (const TValue& V : Values)
-        if (Fails(V.Id))
+      for (const TValue& V : Values) {
+        if (Fails(V.Id)) {
           EXPECT_TRUE(Logged(std::string("'") + V.Text + "' is " + Z.Repeated +
                              " in the time zone of the load (" + Z.Name +
                              "), which shows that time twice as its clock is turned back"))
               << Log();
+        }
+      }
       EXPECT_EQ(
           Logged("'1965-06-15T10:20:30Z' lies outside the years in which the server converts times into "
                  "the time zone of the load (" +

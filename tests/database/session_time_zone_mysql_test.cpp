@@ -60,8 +60,12 @@ TEST(SessionTimeZoneOfMysql, EachInstantGetsTheServersOwnWallClockTime) {
     // The clocks of the named zones turn back once a year, by an hour (half an hour on Lord Howe
     // Island): the instants of that hour's other pass, every ten minutes. (SYSTEM is the host's.)
     const std::string N = Name;
-    if (N == "+05:30") EXPECT_EQ(Unnamed, 0);
-    if (N.find('/') != std::string::npos) EXPECT_EQ(Unnamed, N == "Australia/Lord_Howe" ? 3 : 6);
+    if (N == "+05:30") {
+      EXPECT_EQ(Unnamed, 0);
+    }
+    if (N.find('/') != std::string::npos) {
+      EXPECT_EQ(Unnamed, N == "Australia/Lord_Howe" ? 3 : 6);
+    }
     int64_t Wall = 0;
     if (!Zone->Fixed()) {
       EXPECT_EQ(Zone->WallClock(-1, false, Wall), TSessionTimeZone::TWall::Unknown);
