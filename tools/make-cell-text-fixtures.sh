@@ -166,30 +166,18 @@ for i, v in enumerate([True, False, "=1/0", "=SQRT(-1)", "=NA()", "=1=1", "text"
 wb.save(out + "/bool-err-source.xlsx")
 PY
 
-/usr/bin/python3 - "$OUT/formulas-no-value.ods" <<'PY'
+PYTHONPATH="$ROOT/tools" /usr/bin/python3 - "$OUT/formulas-no-value.ods" <<'PY'
 import sys
 from odf.opendocument import OpenDocumentSpreadsheet
 from odf.table import Table, TableRow, TableCell
 from odf.text import P
+from odf_fixtures import number, row, text
 doc = OpenDocumentSpreadsheet()
 table = Table(name="Calc")
-def row(*cells):
-    r = TableRow()
-    for c in cells:
-        r.addElement(c)
-    table.addElement(r)
-def text(t):
-    c = TableCell(valuetype="string")
-    c.addElement(P(text=t))
-    return c
-def number(v):
-    c = TableCell(valuetype="float", value=v)
-    c.addElement(P(text=str(v)))
-    return c
-row(text("id"), text("result"))
-row(number(1), TableCell(formula="of:=[.A2]*2"))
-row(number(2), number(5))
-row(number(3), TableCell(formula="of:=[.A4]+1"))
+row(table, text("id"), text("result"))
+row(table, number(1), TableCell(formula="of:=[.A2]*2"))
+row(table, number(2), number(5))
+row(table, number(3), TableCell(formula="of:=[.A4]+1"))
 doc.spreadsheet.addElement(table)
 doc.save(sys.argv[1])
 PY

@@ -61,36 +61,24 @@ for n, (v, f) in enumerate(WHOLE, 1):
 wb.save(sys.argv[1] + "/numbers.xlsx")
 PY
 
-/usr/bin/python3 - "$OUT" <<'PY'
+PYTHONPATH="$ROOT/tools" /usr/bin/python3 - "$OUT" <<'PY'
 import sys
 from odf.opendocument import OpenDocumentSpreadsheet
 from odf.table import Table, TableRow, TableCell
 from odf.text import P
+from odf_fixtures import number, row, text
 doc = OpenDocumentSpreadsheet()
 table = Table(name="durations")
-def row(*cells):
-    r = TableRow()
-    for c in cells:
-        r.addElement(c)
-    table.addElement(r)
-def text(s):
-    c = TableCell(valuetype="string")
-    c.addElement(P(text=s))
-    return c
-def number(v):
-    c = TableCell(valuetype="float", value=v)
-    c.addElement(P(text=str(v)))
-    return c
 def duration(value, shown):
     # No style: the cell says only that it holds a time.
     c = TableCell(valuetype="time", timevalue=value)
     c.addElement(P(text=shown))
     return c
-row(text("id"), text("t"), text("s"))
+row(table, text("id"), text("t"), text("s"))
 DURATIONS = [("PT25H30M00S", "25:30:00"), ("PT49H00M00S", "49:00:00"), ("PT100H05M00S", "100:05:00"),
              ("PT24H00M00S", "24:00:00")]
 for i, (v, shown) in enumerate(DURATIONS, 1):
-    row(number(i), duration(v, shown), duration(v, shown))
+    row(table, number(i), duration(v, shown), duration(v, shown))
 doc.spreadsheet.addElement(table)
 doc.save(sys.argv[1] + "/durations.ods")
 PY

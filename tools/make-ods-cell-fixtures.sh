@@ -18,30 +18,15 @@
 #                         (an empty paragraph is an empty line)
 source "$(dirname "$0")/fixture-setup.sh"
 
-/usr/bin/python3 - "$OUT" <<'PY'
+PYTHONPATH="$ROOT/tools" /usr/bin/python3 - "$OUT" <<'PY'
 import sys
 from odf.opendocument import OpenDocumentSpreadsheet
 from odf.table import Table, TableRow, TableCell
 from odf.text import P
+from odf_fixtures import number, row, text
 from odf.style import Style
 from odf.number import TimeStyle, Hours, Minutes, Seconds, Text as NText
 out = sys.argv[1]
-
-def row(table, *cells):
-    r = TableRow()
-    for c in cells:
-        r.addElement(c)
-    table.addElement(r)
-
-def text(s):
-    c = TableCell(valuetype="string")
-    c.addElement(P(text=s))
-    return c
-
-def number(v):
-    c = TableCell(valuetype="float", value=v)
-    c.addElement(P(text=str(v)))
-    return c
 
 doc = OpenDocumentSpreadsheet()
 def time_style(name, elapsed):

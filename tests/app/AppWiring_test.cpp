@@ -7,6 +7,7 @@
 #include "core/WebService.h"
 #include "platform/db/Query.h"
 #include "session/IDateFormatParser.h"
+#include "tests/app/support/ProcessArgs.h"
 #include "tests/core/TempConfig.h"
 #include "tests/platform/http/LoopbackServer.h"
 #include "tests/ui/UiDbSupport.h"
@@ -31,23 +32,6 @@ using test_http::TConnection;
 using test_http::TLoopbackServer;
 using test_http::TRequest;
 
-class Args {
-public:
-  explicit Args(std::vector<std::string> a) : strings_(std::move(a)) {
-    for (auto& s : strings_)
-      ptrs_.push_back(s.data());
-    ptrs_.push_back(nullptr);
-    SetProcessArgs(static_cast<int>(strings_.size()), ptrs_.data());
-  }
-  ~Args() { SetProcessArgs(0, nullptr); }
-  int argc() const { return static_cast<int>(strings_.size()); }
-  char** argv() { return ptrs_.data(); }
-
-private:
-  std::vector<std::string> strings_;
-  std::vector<char*> ptrs_;
-};
-
 // Gives the test the protected steps of a window run.
 class TTestTabulon : public TTabulon {
 public:
@@ -70,7 +54,7 @@ std::string FormField(const std::string& body, const std::string& name) {
 TEST(AppWiring, TheErrorReportNamesTheVersionOfTheServerLoggedOnTo) {
   NEED_MYSQL_UI();
   TempConfig tmp;
-  Args args({"tabulon"});
+  TProcessArgs args({"tabulon"});
   std::string version;
   {
     TUniConnection admin;

@@ -11,6 +11,7 @@
 #include "session/RowvaneSessionObjectFactory.h"
 #include "session/SessionManager.h"
 #include "session/TableStruct.h"
+#include "tests/app/support/ProcessArgs.h"
 #include "tests/core/TempConfig.h"
 
 #include <cstdlib>
@@ -27,21 +28,6 @@ namespace {
 int fakeFactory, fakeConnection, fakeSessionFactory, fakeManager, fakeCreator;
 auto* const kFactory = reinterpret_cast<TDBObjectFactory*>(&fakeFactory);
 auto* const kConnection = reinterpret_cast<TUniConnection*>(&fakeConnection);
-
-class Args {
-public:
-  explicit Args(std::vector<std::string> a) : strings_(std::move(a)) {
-    for (auto& s : strings_)
-      ptrs_.push_back(s.data());
-    ptrs_.push_back(nullptr);
-    SetProcessArgs(static_cast<int>(strings_.size()), ptrs_.data());
-  }
-  ~Args() { SetProcessArgs(0, nullptr); }
-
-private:
-  std::vector<std::string> strings_;
-  std::vector<char*> ptrs_;
-};
 
 class AppTest : public testing::Test {
 protected:
@@ -114,7 +100,7 @@ TEST_F(AppTest, GetInstanceWithoutObjectNamesTheLevel) {
 
 TEST_F(AppTest, BuildsOnceInTheSpecifiedOrderAndReleasesInReverse) {
   TempConfig tmp;
-  Args args({"/opt/tabulon/bin/tabulon"});
+  TProcessArgs args({"/opt/tabulon/bin/tabulon"});
   InstallRecordingHooks();
   TTabulon* app = TTabulon::GetInstance();
   EXPECT_EQ(calls, (std::vector<std::string>{"new session factory", "new db factory MySQL", "publish -,dest",
@@ -146,7 +132,7 @@ TEST_F(AppTest, BuildsOnceInTheSpecifiedOrderAndReleasesInReverse) {
 
 TEST_F(AppTest, InstalledLayersArePublishedAndReleased) {
   TempConfig tmp;
-  Args args({"tabulon"});
+  TProcessArgs args({"tabulon"});
   InstallAppHooks();
   TTabulon* app = TTabulon::GetInstance();
   EXPECT_NE(dynamic_cast<TRowvaneSessionObjectFactory*>(CurrentSessionObjectFactory), nullptr);
@@ -196,7 +182,7 @@ TEST_F(AppTest, ApplicationNameIsTheExecutableNameWithoutExe) {
 
 TEST_F(AppTest, SystemInformationNamesConnectedServers) {
   TempConfig tmp;
-  Args args({"tabulon"});
+  TProcessArgs args({"tabulon"});
   InstallRecordingHooks();
   TTabulon* app = TTabulon::GetInstance();
   EXPECT_EQ(app->GetSystemInfo(), "Linux64");
@@ -211,7 +197,8 @@ TEST_F(AppTest, SystemInformationNamesConnectedServers) {
 TEST_F(AppTest, CommandLineRunOpensNoWindowAndMapsTheOutcomeToTheExitCode) {
   TempConfig tmp;
   std::string log = tmp.Scratch() + "run.log";
-  Args args({"tabulon", "session=" + tmp.Scratch() + "missing.xlf", " LogFile = ignored", "logfile=" + log});
+  TProcessArgs args(
+      {"tabulon", "session=" + tmp.Scratch() + "missing.xlf", " LogFile = ignored", "logfile=" + log});
   TDebugHelper::Clear();
   int globalAppenders = TLog::GetGlobalLogger()->AppenderCount();
 
@@ -246,7 +233,7 @@ TEST_F(AppTest, CommandLineRunOpensNoWindowAndMapsTheOutcomeToTheExitCode) {
 
 TEST_F(AppTest, WindowRunStartsAndEndsCleanly) {
   TempConfig tmp;
-  Args args({"tabulon"});
+  TProcessArgs args({"tabulon"});
   ::setenv("TABULON_QUIT_AFTER_START", "1", 1);
   int globalAppenders = TLog::GetGlobalLogger()->AppenderCount();
   EXPECT_EQ(TTabulon::GetInstance()->Run(), 0);
@@ -260,7 +247,7 @@ TEST_F(AppTest, WindowRunStartsAndEndsCleanly) {
 
 TEST_F(AppTest, HandleExceptionLogsReportsAndClearsTheErrorStatistics) {
   TempConfig tmp;
-  Args args({"tabulon"});
+  TProcessArgs args({"tabulon"});
   std::vector<std::string> reports;
   AppHooks().ShowExceptionReport = [&](const std::string& m) { reports.push_back(m); };
   auto* app = new TTestTabulon();

@@ -533,54 +533,45 @@ TEST_F(ImportWizard, ARunOfFailingRowsOpensNoReportAndItsProgressEndsAtTheEnd) {
   EXPECT_NE(Memo().find("Convert Failed"), std::string::npos) << Memo();
 }
 
-// A Replace whose every row fails (each customer too long for its column) has still emptied the
-// table: the page's last line says so beside the counts, as the log does.
-TEST_F(ImportWizard, AReplaceWhoseRowsAllFailSaysOnThePageThatItEmptiedTheTable) {
+// A Replace whose every row fails says on the page's last line, beside the counts, as the log
+// does, what became of the table: when each customer is too long for its column the rows fail at
+// the server, after the table was emptied; when each is no integer they fail before any row is
+// ready to go, and the table keeps its rows.
+TEST_F(ImportWizard, AReplaceWhoseRowsAllFailSaysOnThePageWhatBecameOfTheTable) {
   NEED_MYSQL_UI();
-  Exec("create table orders (OrderId INT PRIMARY KEY, Customer VARCHAR(2), OrderDate DATE, Quantity INT, "
-       "UnitPrice DECIMAL(10,2), Paid BOOLEAN) DEFAULT CHARSET=utf8mb4");
-  Exec("insert into orders values (9001, 'ab', '2020-01-01', 1, 1.00, 0), (9002, 'cd', '2020-01-02', 2, "
-       "2.00, 1)");
-  StartWizard();
-  PickSample();
-  QTest::mouseClick(Source()->btnNext, Qt::LeftButton);
-  ASSERT_EQ(VisiblePage(), Target());
-  Choose(Target()->cbbLoadType, "Replace");
-  QTest::mouseClick(Target()->btnNext, Qt::LeftButton);
-  ASSERT_EQ(VisiblePage(), Summary());
-  RunToTheEnd();
-  EXPECT_EQ(ClientRows("select count(*) from orders"), "0\n");
-  const std::string emptied = "The Replace emptied the table `" + Schema + "`.`orders`: it holds 0 rows now";
-  const std::string notice = Output()->lblNotify->text().toStdString();
-  EXPECT_NE(notice.find("Rows read: 20, stored: 0, failed rows: 20, matched no key: 0"), std::string::npos)
-      << notice;
-  EXPECT_NE(notice.find(emptied), std::string::npos) << notice;
-}
-
-// A Replace whose every row fails before any is ready to go (each customer's name for an integer
-// column) never empties the table: the page's last line says so beside the counts, as the log
-// does, and the table keeps its rows.
-TEST_F(ImportWizard, AReplaceThatStoredNoRowSaysOnThePageThatItLeftTheTable) {
-  NEED_MYSQL_UI();
-  Exec("create table orders (OrderId INT PRIMARY KEY, Customer INT, OrderDate DATE, Quantity INT, "
-       "UnitPrice DECIMAL(10,2), Paid BOOLEAN) DEFAULT CHARSET=utf8mb4");
-  Exec("insert into orders values (9001, 1, '2020-01-01', 1, 1.00, 0), (9002, 2, '2020-01-02', 2, 2.00, 1)");
-  StartWizard();
-  PickSample();
-  QTest::mouseClick(Source()->btnNext, Qt::LeftButton);
-  ASSERT_EQ(VisiblePage(), Target());
-  Choose(Target()->cbbLoadType, "Replace");
-  QTest::mouseClick(Target()->btnNext, Qt::LeftButton);
-  ASSERT_EQ(VisiblePage(), Summary());
-  RunToTheEnd();
-  EXPECT_EQ(ClientRows("select count(*) from orders"), "2\n");
-  const std::string kept =
-      "The Replace did not empty the table `" + Schema +
-      "`.`orders`: none of the rows read could be stored, and the table is left as it was";
-  const std::string notice = Output()->lblNotify->text().toStdString();
-  EXPECT_NE(notice.find("Rows read: 20, stored: 0, failed rows: 20, matched no key: 0"), std::string::npos)
-      << notice;
-  EXPECT_NE(notice.find(kept), std::string::npos) << notice;
+  struct Case {
+    const char* customer; // the column's type
+    const char* values;   // the table's rows before the run
+    const char* count;    // its rows after it
+    std::string says;
+  } cases[] = {
+      {"VARCHAR(2)", "(9001, 'ab', '2020-01-01', 1, 1.00, 0), (9002, 'cd', '2020-01-02', 2, 2.00, 1)", "0\n",
+       "The Replace emptied the table `" + Schema + "`.`orders`: it holds 0 rows now"},
+      {"INT", "(9001, 1, '2020-01-01', 1, 1.00, 0), (9002, 2, '2020-01-02', 2, 2.00, 1)", "2\n",
+       "The Replace did not empty the table `" + Schema +
+           "`.`orders`: none of the rows read could be stored, and the table is left as it was"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.customer);
+    Exec("drop table if exists orders");
+    Exec(std::string("create table orders (OrderId INT PRIMARY KEY, Customer ") + c.customer +
+         ", OrderDate DATE, Quantity INT, UnitPrice DECIMAL(10,2), Paid BOOLEAN) DEFAULT CHARSET=utf8mb4");
+    Exec(std::string("insert into orders values ") + c.values);
+    StartWizard();
+    PickSample();
+    QTest::mouseClick(Source()->btnNext, Qt::LeftButton);
+    ASSERT_EQ(VisiblePage(), Target());
+    Choose(Target()->cbbLoadType, "Replace");
+    QTest::mouseClick(Target()->btnNext, Qt::LeftButton);
+    ASSERT_EQ(VisiblePage(), Summary());
+    RunToTheEnd();
+    EXPECT_EQ(ClientRows("select count(*) from orders"), c.count);
+    const std::string notice = Output()->lblNotify->text().toStdString();
+    EXPECT_NE(notice.find("Rows read: 20, stored: 0, failed rows: 20, matched no key: 0"), std::string::npos)
+        << notice;
+    EXPECT_NE(notice.find(c.says), std::string::npos) << notice;
+    Wizard.reset();
+  }
 }
 
 // The keyboard alone: the wizard opens on the file's name, which can be typed; Return goes on.
