@@ -127,6 +127,16 @@ void TBatchOperateExecutor::SetUpLane(TLane& L, TUniConnection* C, TUniQuery* Q,
   L.ReplayParams.assign(N, nullptr);
   for (size_t I = 0; I < N; ++I)
     L.ReplayParams[I] = &L.Replay->ParamByName(SqlCreator->GetParamName(static_cast<int>(I)));
+  if (UtcSql.empty()) return;
+  // Where rows may run in UTC: their statements, made here rather than on the worker.
+  L.Utc = std::make_unique<TUniQuery>(C);
+  L.Utc->SetSQL(UtcSql);
+  L.UtcParams = ParamsOf(*L.Utc);
+  if (!UtcInsertSql.empty()) {
+    L.UtcInsert = std::make_unique<TUniQuery>(C);
+    L.UtcInsert->SetSQL(UtcInsertSql);
+    L.UtcInsertParams = ParamsOf(*L.UtcInsert);
+  }
 }
 
 void TBatchOperateExecutor::Prepare() {
@@ -148,6 +158,11 @@ void TBatchOperateExecutor::Prepare() {
   // Update and upsert run the same statements as the row-by-row path, bound as arrays.
   const std::string Sql = Inserting ? SqlCreator->BuildParamInsertSql() : SqlCreator->BuildLoadSql();
   InsertSql = Upserting ? SqlCreator->BuildInsertSql() : std::string();
+  const bool Utc = SqlCreator->RowsMayRunInUtc();
+  ZoneBackSql = Utc ? SqlCreator->SessionZoneSql() : std::string();
+  UtcSql = Utc ? SqlCreator->BuildUtcLoadSql() : std::string();
+  UtcInsertSql = Utc && Upserting ? SqlCreator->BuildUtcInsertSql() : std::string();
+  FillUtc.clear();
   const size_t N = FieldNames->size();
   FieldTypes.assign(N, ftUnknown);
   int Weight = 0;
@@ -383,6 +398,7 @@ void TBatchOperateExecutor::AddLanes(const std::string& Sql) {
 }
 
 void TBatchOperateExecutor::BeginRow() {
+  RowInUtc = false;
   // A row begun but never executed is replaced by the next one: same record, same element.
   RecordList.RecordIndex = Pending - 1;
   RecordList.NewRecord();
@@ -425,6 +441,7 @@ void TBatchOperateExecutor::ExecuteRow(int Row) {
       FillKeysKnown = false;
     }
   }
+  if (RowInUtc) FillUtc.push_back(Pending);
   ++Pending;
   if (Pending == BatchSize) Send(Pending, !Overlap);
 }
@@ -489,6 +506,8 @@ void TBatchOperateExecutor::Send(int Count, bool Wait) {
       Params[I]->SwapValues(*L.Params[I]);
     std::swap(RecordList, L.Sent.Records);
     RecordList.Clear();
+    std::swap(FillUtc, L.Sent.Utc);
+    FillUtc.clear();
     std::swap(FillKeys, L.Keys);
     FillKeys.clear();
     L.KeysKnown = FillKeysKnown;
@@ -569,9 +588,9 @@ void TBatchOperateExecutor::RunSent(TLane& L) {
     if (!Transactional && Inserting) L.Sent.Before = TableRowCount(C);
     if (Transactional) C->StartTransaction();
     L.Sent.CommitSent = !Transactional; // without transactions the statement stores the rows
-    L.Query->Execute(static_cast<size_t>(L.Sent.Count), CountsEachRow ? &L.Sent.Each : nullptr);
-    L.Sent.Matched = L.Query->RowsAffected();
-    L.Sent.Notes = ReadServerNotes(*C); // before the commit, which is a statement of its own
+    // Its notes are read before the commit, which is a statement of its own.
+    L.Sent.Matched =
+        ExecuteRows(L, *L.Query, 0, L.Sent.Count, CountsEachRow ? &L.Sent.Each : nullptr, L.Sent.Notes);
   } catch (const std::exception& E) {
     Failed(E);
   }
@@ -900,8 +919,13 @@ bool TBatchOperateExecutor::InsertAlone(TLane& L, int Place, std::string& Messag
   try {
     if (Transactional) C->StartTransaction();
     CommitSent = !Transactional;
-    L.Insert->Execute(1);
-    const std::vector<TServerNote> Notes = ReadServerNotes(*C);
+    std::vector<TServerNote> Notes;
+    if (RunsInUtc(L, Place))
+      RunInUtc(*L.UtcInsert, L.UtcInsertParams, L.Params, static_cast<size_t>(Place), &Notes);
+    else {
+      L.Insert->Execute(1);
+      Notes = ReadServerNotes(*C);
+    }
     CommitSent = true;
     if (Transactional) C->Commit();
     CommitSent = false;
@@ -913,7 +937,7 @@ bool TBatchOperateExecutor::InsertAlone(TLane& L, int Place, std::string& Messag
     if (IsConnectionLost(E) || IsWholeTargetError(E)) throw;
     CommitSent = false;
     if (Transactional && C->InTransaction()) C->Rollback();
-    Message = L.Insert->SQL() + "\r\n" + E.what();
+    Message = (RunsInUtc(L, Place) ? L.UtcInsert : L.Insert)->SQL() + "\r\n" + E.what();
     return false;
   }
 }
@@ -952,8 +976,8 @@ void TBatchOperateExecutor::ReplayRange(TLane& L, int First, int Count, TReport&
   try {
     if (Tx) C->StartTransaction();
     CommitSent = !Tx;
-    L.Replay->Execute(static_cast<size_t>(Count), CountsEachRow ? &Each : nullptr);
-    const std::vector<TServerNote> Notes = ReadServerNotes(*C);
+    std::vector<TServerNote> Notes;
+    const int64_t Affected = ExecuteRows(L, *L.Replay, First, Count, CountsEachRow ? &Each : nullptr, Notes);
     CommitSent = true;
     if (Tx) C->Commit();
     CommittedRows += Count;
@@ -962,7 +986,7 @@ void TBatchOperateExecutor::ReplayRange(TLane& L, int First, int Count, TReport&
     if (Updating && CountsEachRow)
       TallyRowMatches(Each, L.Sent.FirstRow + First);
     else if (Updating)
-      UnmatchedRows += std::max<int64_t>(0, Count - L.Replay->RowsAffected());
+      UnmatchedRows += std::max<int64_t>(0, Count - Affected);
     return;
   } catch (const std::exception& E) {
     if (IsConnectionLost(E)) throw Lost(E, Count);
@@ -989,7 +1013,7 @@ void TBatchOperateExecutor::ReplayRange(TLane& L, int First, int Count, TReport&
     }
     if (Gone) throw Lost(LostWith(E), Count);
     if (Count == 1) {
-      std::string Message = L.Replay->SQL() + "\r\n" + E.what();
+      std::string Message = (RunsInUtc(L, First) ? L.Utc : L.Replay)->SQL() + "\r\n" + E.what();
       const auto* D = dynamic_cast<const EDatabaseError*>(&E);
       bool Alone = false;
       if (Upserting && D && D->ErrorCode == TMysqlDBHelper::KeyGuardError) try {
@@ -1019,4 +1043,55 @@ void TBatchOperateExecutor::ReplayRange(TLane& L, int First, int Count, TReport&
   const int Half = Count / 2;
   ReplayRange(L, First, Half, R);
   ReplayRange(L, First + Half, Count - Half, R);
+}
+
+bool TBatchOperateExecutor::RunsInUtc(const TLane& L, int Place) const {
+  return std::binary_search(L.Sent.Utc.begin(), L.Sent.Utc.end(), Place);
+}
+
+int64_t TBatchOperateExecutor::ExecuteRows(TLane& L, TUniQuery& Q, int First, int Count,
+                                           std::vector<int64_t>* Each, std::vector<TServerNote>& Notes) {
+  TUniConnection& C = *L.Connection;
+  const int End = First + Count;
+  auto U = std::lower_bound(L.Sent.Utc.begin(), L.Sent.Utc.end(), First);
+  if (U == L.Sent.Utc.end() || *U >= End) {
+    Q.Execute(static_cast<size_t>(Count), Each);
+    Notes = ReadServerNotes(C);
+    return Q.RowsAffected();
+  }
+  Notes.clear();
+  if (Each) Each->clear();
+  // The notes of each statement name its rows from 1: they are the rows from At on.
+  auto Take = [&](std::vector<TServerNote>&& More, int At) {
+    for (auto& N : More) {
+      if (N.Place >= 0) N.Place += At - First;
+      Notes.push_back(std::move(N));
+    }
+  };
+  int64_t Affected = 0;
+  for (int At = First; At < End;) {
+    const int Next = U != L.Sent.Utc.end() && *U < End ? *U : End;
+    if (Next > At) {
+      const size_t N = static_cast<size_t>(Next - At);
+      for (size_t I = 0; I < L.Params.size(); ++I) {
+        L.ReplayParams[I]->SetValueCount(N);
+        for (size_t K = 0; K < N; ++K)
+          L.ReplayParams[I]->SetValue(K, L.Params[I]->GetValue(static_cast<size_t>(At) + K));
+      }
+      std::vector<int64_t> PartEach;
+      L.Replay->Execute(N, Each ? &PartEach : nullptr);
+      Affected += L.Replay->RowsAffected();
+      if (Each) Each->insert(Each->end(), PartEach.begin(), PartEach.end());
+      Take(ReadServerNotes(C), At);
+    }
+    if (Next == End) break;
+    std::vector<TServerNote> RowNotes;
+    const int64_t Row = RunInUtc(*L.Utc, L.UtcParams, L.Params, static_cast<size_t>(Next), &RowNotes);
+    Affected += Row;
+    if (Each) Each->push_back(Row);
+    Take(std::move(RowNotes), Next);
+    ++U;
+    At = Next + 1;
+  }
+  return Affected;
 }

@@ -46,6 +46,11 @@
 //
 // An Update by a key that is not unique (CountsEachRow) runs the rows of a batch one by one, so
 // that each row's count of changed table rows is known.
+//
+// A row whose statement runs in UTC (a TIMESTAMP value of it is an instant that the session's zone
+// names by no wall-clock time, RowInUtc) keeps its place in its batch: the rows before it run as
+// one array, it runs alone by the statement in UTC, the rows after it as another array, all in
+// the batch's transaction (ExecuteRows).
 #include "database/DBWriteExecutor.h"
 #include "database/RecordList.h"
 #include "session/StopRequest.h"
@@ -76,6 +81,7 @@ public:
   void BeginRow() override;
   bool RowValueIsNull(int Column) const override;
   bool TellsStoredRows() const override { return true; }
+  bool RunsRowsInUtc() const override { return true; }
 
   // Array executions sent by replays (diagnostics and tests).
   int ReplayExecutions = 0;
@@ -101,6 +107,7 @@ private:
     std::vector<int64_t> Each;      // the same per row (CountsEachRow)
     std::vector<TServerNote> Notes; // of the statement that stored it
     int64_t Seq = 0;                // its place in the order of commits
+    std::vector<int> Utc;           // the places of its rows that run in UTC, ascending
     // The request that stores it went to the server (its COMMIT, or, without transactions, the
     // statement itself): from then on a lost answer leaves its rows in doubt.
     bool CommitSent = false;
@@ -134,6 +141,9 @@ private:
     std::vector<TParam*> ReplayParams;
     std::unique_ptr<TUniQuery> Insert; // an upsert row alone as a plain insert
     std::vector<TParam*> InsertParams;
+    // The statements of a row that runs in UTC (where rows may), and of an upsert row alone so.
+    std::unique_ptr<TUniQuery> Utc, UtcInsert;
+    std::vector<TParam*> UtcParams, UtcInsertParams;
     TSentBatch Sent;
     // The keys the batch updates; KeysKnown is false when a key is not a plain integer.
     std::unordered_set<int64_t> Keys;
@@ -180,6 +190,14 @@ private:
   // Whether the filled batch may run while the lane's batch runs.
   bool Apart(const TLane& L) const;
   void Raise(TReport& Report);
+  // Runs rows [First, First + Count) of the lane's batch in the open transaction of its
+  // connection: by Q, whose arrays hold them from element 0 (the lane's Query for the whole
+  // batch, its Replay for a range), or, when some of them run in UTC, each of those alone and the
+  // rows between them as arrays of the lane's Replay. The rows affected; Each and Notes as for
+  // one array execution of the rows.
+  int64_t ExecuteRows(TLane& L, TUniQuery& Q, int First, int Count, std::vector<int64_t>* Each,
+                      std::vector<TServerNote>& Notes);
+  bool RunsInUtc(const TLane& L, int Place) const;
   // Replays rows [First, First + Count) of the lane's batch; failed rows go to the error lists.
   void ReplayRange(TLane& L, int First, int Count, TReport& Report);
   void RecordFailure(TSentBatch& B, int Place, const std::string& Message, TReport& Report);
@@ -206,6 +224,7 @@ private:
   std::unordered_set<int64_t> FillKeys;
   bool FillKeysKnown = true;
   int64_t FillKeyMin = INT64_MAX, FillKeyMax = INT64_MIN;
+  std::vector<int> FillUtc; // the places of the rows being filled that run in UTC
   TCommitOrder Order;
   int64_t SentCount = 0;    // batches sent, the sequence of the next
   uint64_t PacketLimit = 0; // the size of a request that a lane's server refuses (0: none)
@@ -219,4 +238,6 @@ private:
   bool Updating = false;
   bool Upserting = false;
   std::string InsertSql; // the plain insert of an upsert
+  // The statements of a row in UTC (empty where no row runs so).
+  std::string UtcSql, UtcInsertSql;
 };

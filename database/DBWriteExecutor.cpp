@@ -161,7 +161,8 @@ void TDBWriteExecutor::ConvertValue(int Column, TFieldType Type, const std::stri
     const std::string& T = HasOuterBlanks(V) ? (Trimmed = Trim(V)) : V;
     if (TSqlCreator::IsZeroDateOrNull(T) || platform::rtl::SameText(T, "null") || IsEmptyDateValueMarker(T))
       return SetNullOf(Column, Out);
-    if (SqlCreator->ZonedDateInto(Column, T, false, Out.Text)) { // keeps the element's buffer
+    // Written into the element's own buffer.
+    if (SqlCreator->ZonedDateInto(Column, T, false, Out.Text, RunsRowsInUtc() ? &RowInUtc : nullptr)) {
       Out.Kind = platform::db::ValueKind::Text;
       Out.Int = 0;
       Out.Float = 0;
@@ -246,6 +247,54 @@ void TDBWriteExecutor::RefuseIfTooBig(int Row, size_t Bytes, uint64_t Limit) con
   std::string Where = RowPosition ? RowPosition(Row) : std::string();
   if (Where.empty()) Where = "The row at index " + std::to_string(Row);
   throw ERowRefused(TooBigRowText(Where, Bytes, Limit, "it is not stored"));
+}
+
+std::vector<TParam*> TDBWriteExecutor::ParamsOf(TUniQuery& Q) const {
+  std::vector<TParam*> P;
+  for (size_t I = 0; I < FieldNames->size(); ++I)
+    P.push_back(&Q.ParamByName(SqlCreator->GetParamName(static_cast<int>(I))));
+  return P;
+}
+
+int64_t TDBWriteExecutor::RunInUtc(TUniQuery& Q, const std::vector<TParam*>& To,
+                                   const std::vector<TParam*>& From, size_t Element,
+                                   std::vector<TServerNote>* Notes) {
+  for (size_t I = 0; I < To.size() && I < From.size(); ++I) {
+    To[I]->DataType = From[I]->DataType;
+    To[I]->SetValueCount(1);
+    To[I]->SetValue(0, From[I]->GetValue(Element));
+  }
+  TUniConnection& C = *Q.Connection();
+  auto Back = [&] {
+    for (int Try = 0;; ++Try)
+      try {
+        C.ExecSQL(ZoneBackSql);
+        return;
+      } catch (const std::exception& E) {
+        if (IsConnectionLost(E)) throw;
+        // The run's stop may end this statement as well as the row's: the zone goes back all the same.
+        if (IsStatementEnded(E) && Try == 0) continue;
+        throw ETargetUnusable("The session's time zone could not be set back after a row stored in UTC: " +
+                              std::string(E.what()));
+      }
+  };
+  C.ExecSQL(TSqlCreator::UtcZoneSql());
+  int64_t Affected = 0;
+  try {
+    Q.Execute(1);
+    Affected = Q.RowsAffected();
+    if (Notes) *Notes = ReadServerNotes(C);
+  } catch (...) {
+    try {
+      Back();
+    } catch (const std::exception& E) {
+      // The connection went: the row's own error says what became of it.
+      if (!IsConnectionLost(E)) throw;
+    }
+    throw;
+  }
+  Back();
+  return Affected;
 }
 
 bool TDBWriteExecutor::StopEnded(const std::exception& E) const {

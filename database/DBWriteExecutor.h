@@ -83,6 +83,11 @@ public:
   void SetNullOf(int Column, platform::db::Value& Out) const;
   // Whether the value of the row being filled for the column is null (after SetValue).
   virtual bool RowValueIsNull(int /*Column*/) const { return false; }
+  // Set by a value of the row being filled that is an instant the session's time zone names by
+  // no wall-clock time (TSqlCreator::ZonedDateInto), in an executor that runs such a row by its
+  // statement in UTC (RunsRowsInUtc); cleared by BeginRow.
+  bool RowInUtc = false;
+  virtual bool RunsRowsInUtc() const { return false; }
   virtual void BeginRow() {}
   virtual void SetQuery(TUniQuery* Value) { Query = Value; }
   // Whether the executor tells the SQL creator which rows were stored (RowsStored), so that
@@ -156,6 +161,19 @@ protected:
   bool GoneWith(const std::exception& E, TUniConnection& C) const;
   // Raises ERowRefused, naming the row, when Bytes reach the server's limit Limit (0: none).
   void RefuseIfTooBig(int Row, size_t Bytes, uint64_t Limit) const;
+  // Runs Q once, a statement of the SQL creator's BuildUtcLoadSql or BuildUtcInsertSql whose
+  // parameters (in column order) are To, with the values of element Element of the parameters
+  // From, while the session's time zone is UTC; the zone is set back after it (ZoneBackSql), also
+  // when it fails. The rows it affected; its notes into Notes when given. When the zone cannot be
+  // set back (and the connection is there), every later row would be read in UTC: ETargetUnusable
+  // ends the load.
+  int64_t RunInUtc(TUniQuery& Q, const std::vector<TParam*>& To, const std::vector<TParam*>& From,
+                   size_t Element, std::vector<TServerNote>* Notes);
+  // The parameters of Q in column order.
+  std::vector<TParam*> ParamsOf(TUniQuery& Q) const;
+  // What sets the session's time zone back after a row in UTC (TSqlCreator::SessionZoneSql), made
+  // by Prepare where rows may run in UTC (TSqlCreator::RowsMayRunInUtc): empty otherwise.
+  std::string ZoneBackSql;
   // Whether the run's stop ended the statement that raised E.
   bool StopEnded(const std::exception& E) const;
   // The stop that ended a statement, naming the first row that the statement did not store.

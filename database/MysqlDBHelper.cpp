@@ -1,5 +1,6 @@
 #include "database/MysqlDBHelper.h"
 
+#include "platform/db/DBError.h"
 #include "platform/db/Query.h"
 #include "platform/db/SqlScanner.h"
 #include "platform/rtl/Exception.h"
@@ -9,6 +10,7 @@
 #include <charconv>
 #include <cstdio>
 #include <optional>
+#include <regex>
 #include <utility>
 
 namespace {
@@ -311,6 +313,108 @@ TMysqlDBHelper::UniqueIndexes(TUniConnection& connection, const std::string& qua
   }
   q.Close();
   return unique;
+}
+
+namespace {
+
+// Whether an expression of the table (a DEFAULT, an ON UPDATE, a generated column's) reads the
+// clock or the session's zone: a function of the current time or of instants, a variable, or a
+// TIMESTAMP column (Instants: their names, in lower case, as the server quotes them).
+bool ReadsZone(const std::string& expr, const std::set<std::string>& instants) {
+  static const char* const Words[] = {"current_timestamp", "now(",          "localtime",  "sysdate",
+                                      "curdate",           "current_date",  "curtime",    "current_time",
+                                      "unix_timestamp",    "from_unixtime", "convert_tz", "@@"};
+  const std::string e = platform::rtl::LowerCase(expr);
+  for (const char* w : Words)
+    if (e.find(w) != std::string::npos) return true;
+  for (const std::string& n : instants)
+    if (e.find(n) != std::string::npos) return true;
+  return false;
+}
+
+// The current instant, as a TIMESTAMP's DEFAULT or ON UPDATE says it: the same in every zone.
+bool IsNow(const std::string& expr) {
+  static const std::regex Now(
+      R"(^\s*(current_timestamp|now|localtime|localtimestamp)\s*(\(\s*\d*\s*\))?\s*$)", std::regex::icase);
+  return std::regex_match(expr, Now);
+}
+
+} // namespace
+
+std::string TMysqlDBHelper::UtcRowRefusal(TUniConnection& connection, const std::string& schema,
+                                          const std::string& table, const std::vector<std::string>& loaded,
+                                          bool inserts, bool updates) {
+  try {
+    if (IsView(connection, schema, table))
+      return "write through the view " + table + " in UTC, whose table's defaults and triggers are not known";
+    const std::string where = std::string(schema.empty() ? "database()" : ":s");
+    struct TColumnInfo {
+      std::string Name, Type, Default, Extra, Generation;
+      bool HasDefault = false;
+    };
+    std::vector<TColumnInfo> columns;
+    {
+      TUniQuery q(&connection);
+      q.SetSQL(
+          "select COLUMN_NAME, lower(DATA_TYPE), COLUMN_DEFAULT, lower(EXTRA), GENERATION_EXPRESSION from "
+          "information_schema.COLUMNS where TABLE_SCHEMA = " +
+          where + " and TABLE_NAME = :t order by ORDINAL_POSITION");
+      if (!schema.empty()) q.ParamByName("s").SetAsString(schema);
+      q.ParamByName("t").SetAsString(table);
+      q.Open();
+      for (; !q.Eof(); q.Next()) {
+        TColumnInfo c;
+        c.Name = q.Fields(0).AsString();
+        c.Type = q.Fields(1).AsString();
+        c.HasDefault = !q.Fields(2).IsNull();
+        c.Default = c.HasDefault ? q.Fields(2).AsString() : std::string();
+        c.Extra = q.Fields(3).IsNull() ? std::string() : q.Fields(3).AsString();
+        c.Generation = q.Fields(4).IsNull() ? std::string() : q.Fields(4).AsString();
+        columns.push_back(std::move(c));
+      }
+      q.Close();
+    }
+    std::set<std::string> instants, set;
+    for (const auto& c : columns)
+      if (c.Type == "timestamp") instants.insert("`" + platform::rtl::LowerCase(c.Name) + "`");
+    for (const auto& n : loaded)
+      set.insert(platform::rtl::LowerCase(n));
+    static const std::regex Generated("(virtual|stored|persistent) generated");
+    for (const auto& c : columns) {
+      const bool instant = c.Type == "timestamp";
+      if (!c.Generation.empty() || std::regex_search(c.Extra, Generated)) {
+        if (ReadsZone(c.Generation, instants) || c.Generation.empty())
+          return "compute the generated column " + c.Name + " in UTC";
+        continue;
+      }
+      if (set.count(platform::rtl::LowerCase(c.Name))) continue;
+      if (inserts && c.HasDefault && ReadsZone(c.Default, instants) && !(instant && IsNow(c.Default)))
+        return "give column " + c.Name + " its DEFAULT " + c.Default + " in UTC";
+      const size_t on = c.Extra.find("on update ");
+      if (updates && on != std::string::npos && !instant)
+        return "give column " + c.Name + " its ON UPDATE " + c.Extra.substr(on + 10) + " in UTC";
+    }
+    TUniQuery q(&connection);
+    q.SetSQL("select TRIGGER_NAME, upper(EVENT_MANIPULATION) from information_schema.TRIGGERS where "
+             "EVENT_OBJECT_SCHEMA = " +
+             where + " and EVENT_OBJECT_TABLE = :t order by TRIGGER_NAME");
+    if (!schema.empty()) q.ParamByName("s").SetAsString(schema);
+    q.ParamByName("t").SetAsString(table);
+    q.Open();
+    std::string trigger;
+    for (; !q.Eof() && trigger.empty(); q.Next()) {
+      const std::string event = q.Fields(1).AsString();
+      if ((inserts && event == "INSERT") || (updates && event == "UPDATE")) trigger = q.Fields(0).AsString();
+    }
+    q.Close();
+    if (!trigger.empty()) return "run the trigger " + trigger + " of the table in UTC";
+    return "";
+  } catch (const std::exception& e) {
+    if (IsConnectionLost(e)) throw;
+    return "compute in UTC whatever the table computes as a row is written, which could not be read from the "
+           "server (" +
+           std::string(e.what()) + ")";
+  }
 }
 
 bool TMysqlDBHelper::IsView(TUniConnection& connection, const std::string& schema, const std::string& table) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 class TUniConnection;
 
@@ -62,6 +63,17 @@ public:
   // need them, each time on a connection of its own made like this one and set to that zone, so
   // that the questions never wait for (or on) the load's own statements.
   static std::shared_ptr<TSessionTimeZone> SessionTimeZone(TUniConnection& connection);
+  // What the server computes as a row of the load is written that would read the session's time
+  // zone, and so be computed in UTC by a statement that runs in UTC (see
+  // TSqlCreator::UtcRefusal): a column the load does not set whose DEFAULT (for loads that insert)
+  // or ON UPDATE (for loads that update) reads the clock or the zone, other than the current
+  // instant of a TIMESTAMP; a generated column whose expression does, or reads a TIMESTAMP column;
+  // a trigger of the load's events; a view, whose table's are not known. Said as the end of "a
+  // statement in UTC would ...", the first found; empty when there is none. Loaded: the names
+  // of the columns the load sets. What cannot be read counts as found.
+  static std::string UtcRowRefusal(TUniConnection& connection, const std::string& schema,
+                                   const std::string& table, const std::vector<std::string>& loaded,
+                                   bool inserts, bool updates);
   std::string GetStringToDateFunction(TFieldType) const override { return "str_to_date"; }
   std::string GetCurrentTimeSql() const override { return "select now()"; }
   std::string AddRowLimit(const std::string& query, int rowCount) const override {

@@ -33,6 +33,11 @@ void TOneByOneExecutor::Prepare() {
   InsertSql = SqlCreator->TableStruct && UpdatesOrInserts(SqlCreator->TableStruct->Load())
                   ? SqlCreator->BuildInsertSql()
                   : std::string();
+  const bool Utc = SqlCreator->RowsMayRunInUtc();
+  ZoneBackSql = Utc ? SqlCreator->SessionZoneSql() : std::string();
+  UtcQuery.reset();
+  UtcInsert.reset();
+  UtcParams.clear();
   try {
     Query->SetSQL(Sql);
     if (UsesTransaction()) C->StartTransaction();
@@ -43,6 +48,11 @@ void TOneByOneExecutor::Prepare() {
       Params[I] = &Query->ParamByName(SqlCreator->GetParamName(static_cast<int>(I)));
       Params[I]->SetValueCount(1);
       FieldTypes[I] = SqlCreator->GetColumnFieldType(static_cast<int>(I));
+    }
+    if (Utc) {
+      UtcQuery = std::make_unique<TUniQuery>(C);
+      UtcQuery->SetSQL(SqlCreator->BuildUtcLoadSql());
+      UtcParams = ParamsOf(*UtcQuery);
     }
   } catch (const std::exception& E) {
     throw Exception(Sql + "\r\n" + E.what());
@@ -147,12 +157,11 @@ void TOneByOneExecutor::RerunLostTransaction() {
     for (size_t I = 0; I < Params.size(); ++I)
       Params[I]->SetValue(0, R.Values[I]);
     try {
-      Query->ExecSQL();
-      R.Affected = Query->RowsAffected();
+      R.Affected = RunRow(R.Utc);
       Uncommitted.push_back(std::move(R));
     } catch (const std::exception& E) {
       ++RerunErrorCount;
-      LogWriteError(R.Row, Query->SQL() + "\r\n" + E.what(),
+      LogWriteError(R.Row, (R.Utc ? UtcQuery.get() : Query)->SQL() + "\r\n" + E.what(),
                     "The row was stored before the server ended its transaction");
     }
   }
@@ -166,14 +175,22 @@ void TOneByOneExecutor::CheckRowSize(int Row) {
   if (Limit > 0) RefuseIfTooBig(Row, Query->ElementRequestBytes(0), Limit);
 }
 
+int64_t TOneByOneExecutor::RunRow(bool Utc) {
+  if (Utc) return RunInUtc(*UtcQuery, UtcParams, Params, 0, nullptr);
+  Query->ExecSQL();
+  return Query->RowsAffected();
+}
+
 void TOneByOneExecutor::ExecuteRow(int Row) {
   RowIndex = Row;
   const bool Tx = UsesTransaction();
+  const bool Utc = RowInUtc && UtcQuery;
   FirstRowsGo();
   bool Done = false; // the row's own statement went through
+  int64_t Affected = 0;
   try {
     try {
-      Query->ExecSQL();
+      Affected = RunRow(Utc);
     } catch (const std::exception& E) {
       RaiseIfConnectionLost(E);
       if (IsWholeTargetError(E)) TargetGone(E, Row);
@@ -183,7 +200,7 @@ void TOneByOneExecutor::ExecuteRow(int Row) {
       }
       const auto* D = dynamic_cast<const EDatabaseError*>(&E);
       if (D && D->ErrorCode == TMysqlDBHelper::KeyGuardError && !InsertSql.empty()) {
-        InsertAlone(); // raises when the row cannot be inserted either
+        Affected = InsertAlone(Utc); // raises when the row cannot be inserted either
       } else {
         // The server may have dropped the connection right after its error: then the row and
         // its transaction go with the connection, the server's words kept.
@@ -195,19 +212,20 @@ void TOneByOneExecutor::ExecuteRow(int Row) {
         TLog::GetGlobalLogger()->Error("The server ended the transaction at row " + std::to_string(Row) +
                                        "; its rows are sent again");
         RerunLostTransaction();
-        Query->ExecSQL();
+        Affected = RunRow(Utc);
       }
     }
     Done = true;
     if (!Tx) {
       ++CommittedRows;
       RowsStored(Row, Row + 1);
-      if (Updating) TallyRowMatches({Query->RowsAffected()}, Row);
+      if (Updating) TallyRowMatches({Affected}, Row);
     }
     if (Tx) {
       TSentRow S;
       S.Row = Row;
-      S.Affected = Query->RowsAffected();
+      S.Affected = Affected;
+      S.Utc = Utc;
       S.Values.reserve(Params.size());
       for (auto* P : Params)
         S.Values.push_back(P->GetValue(0));
@@ -241,12 +259,24 @@ void TOneByOneExecutor::ExecuteRow(int Row) {
     if (Row <= 20 && !AllDateText.empty())
       TLog::GetGlobalLogger()->Error("In TUniDBWriter.Write, All Date: " + AllDateText);
     AllDateText.clear();
-    throw Exception(Query->SQL() + "\r\n" + E.what());
+    throw Exception((Utc ? UtcQuery.get() : Query)->SQL() + "\r\n" + E.what());
   }
   AllDateText.clear();
 }
 
-void TOneByOneExecutor::InsertAlone() {
+int64_t TOneByOneExecutor::InsertAlone(bool Utc) {
+  if (Utc) {
+    if (!UtcInsert) {
+      UtcInsert = std::make_unique<TUniQuery>(Query->Connection());
+      UtcInsert->SetSQL(SqlCreator->BuildUtcInsertSql());
+    }
+    try {
+      return RunInUtc(*UtcInsert, ParamsOf(*UtcInsert), Params, 0, nullptr);
+    } catch (const std::exception& E) {
+      if (IsConnectionLost(E) || IsWholeTargetError(E)) throw;
+      throw Exception(UtcInsert->SQL() + "\r\n" + E.what());
+    }
+  }
   TUniQuery Q(Query->Connection());
   Q.SetSQL(InsertSql);
   for (size_t I = 0; I < Params.size(); ++I) {
@@ -260,6 +290,7 @@ void TOneByOneExecutor::InsertAlone() {
   } catch (const std::exception& E) {
     throw Exception(Q.SQL() + "\r\n" + E.what());
   }
+  return Q.RowsAffected();
 }
 
 void TOneByOneExecutor::Finish() {

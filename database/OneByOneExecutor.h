@@ -15,6 +15,9 @@
 // away, a read-only server) ends the load at once: the open transaction is rolled back, and its
 // rows and the failing one are not stored. A COMMIT whose answer is lost with the connection
 // leaves the rows of its transaction in doubt.
+//
+// A row whose statement runs in UTC (a TIMESTAMP value of it is an instant that the session's zone
+// names by no wall-clock time, RowInUtc) runs by the statement in UTC, in its place.
 #include "database/DBWriteExecutor.h"
 
 #include <memory>
@@ -37,6 +40,8 @@ public:
   void SetQuery(TUniQuery* Value) override;
   bool RowValueIsNull(int Column) const override;
   bool TellsStoredRows() const override { return true; }
+  bool RunsRowsInUtc() const override { return true; }
+  void BeginRow() override { RowInUtc = false; }
 
   // Rows sent again after the server ended a transaction, and those that failed then.
   int RerunRowCount = 0;
@@ -57,13 +62,21 @@ private:
   // Sends the rows of the lost transaction again in a new one.
   void RerunLostTransaction();
   // An upsert row that met another row through a unique index other than its key, sent alone as
-  // a plain insert: it arrives, or raises the server's duplicate message (index and value).
-  void InsertAlone();
+  // a plain insert (in UTC when Utc): it arrives (the rows it reached), or raises the server's
+  // duplicate message (index and value).
+  int64_t InsertAlone(bool Utc);
   std::string InsertSql; // the plain insert of an upsert
+  // The statement of a row in UTC (made where rows may run so), and the plain insert of an upsert
+  // so.
+  std::unique_ptr<TUniQuery> UtcQuery, UtcInsert;
+  std::vector<TParam*> UtcParams;
+  // Runs the row whose values the parameters hold, in UTC when Utc: the table rows it reached.
+  int64_t RunRow(bool Utc);
 
   struct TSentRow {
     int Row = 0;
     int64_t Affected = 0; // the table rows its statement reached
+    bool Utc = false;     // its statement ran in UTC
     std::vector<platform::db::Value> Values;
   };
   std::vector<TSentRow> Uncommitted; // the rows of the open transaction

@@ -60,6 +60,13 @@ TDateFormatParser& TSqlCreator::DateParser() {
 void TSqlTemplate::Begin() {
   Filled = Unset;
   Nulls.assign(Filled.size(), 0);
+  Utc.assign(Filled.size(), 0);
+}
+
+bool TSqlTemplate::InUtc() const {
+  for (char U : Utc)
+    if (U) return true;
+  return false;
 }
 
 bool TSqlTemplate::IsNullAt(int Column) const {
@@ -69,9 +76,10 @@ bool TSqlTemplate::IsNullAt(int Column) const {
 void TSqlTemplate::Set(int Column, const std::string& Value) {
   if (Column < 0 || Column >= static_cast<int>(Filled.size()))
     throw EListError("List index out of bounds (" + std::to_string(Column) + ")");
-  bool Whole = false;
-  const std::string L = Creator->ValueLiteral(Column, Value, Whole);
+  bool Whole = false, InUtc = false;
+  const std::string L = Creator->ValueLiteral(Column, Value, Whole, &InUtc);
   SetLiteral(Column, L, Whole);
+  Utc[static_cast<size_t>(Column)] = InUtc;
 }
 
 void TSqlTemplate::SetHeld(int Column, const std::string& Shown, const TCellValue& Held) {
@@ -87,17 +95,29 @@ void TSqlTemplate::SetLiteral(int Column, const std::string& Literal, bool Whole
     throw EListError("List index out of bounds (" + std::to_string(Column) + ")");
   const auto& C = Creator->Columns[static_cast<size_t>(Column)];
   if (static_cast<size_t>(Column) < Nulls.size()) Nulls[static_cast<size_t>(Column)] = Literal == "null";
+  if (static_cast<size_t>(Column) < Utc.size()) Utc[static_cast<size_t>(Column)] = 0;
   Filled[static_cast<size_t>(Column)] = WholeExpr ? Literal : C.ExprHead + Literal + C.ExprTail;
 }
 
 std::string TSqlTemplate::Render() const {
+  const bool InUtc = this->InUtc();
+  std::vector<std::string> Moved; // in a row that runs in UTC: the TIMESTAMP values taken there
+  if (InUtc) {
+    Moved.resize(Filled.size());
+    for (size_t I = 0; I < Filled.size() && I < Creator->Columns.size(); ++I)
+      if (Creator->Columns[I].Instant && !Utc[I] && !Nulls[I]) Moved[I] = Creator->UtcOf(Filled[I]);
+  }
+  auto Slot = [&](int Column) -> const std::string& {
+    const size_t I = static_cast<size_t>(Column);
+    return InUtc && !Moved[I].empty() ? Moved[I] : Filled[I];
+  };
   size_t N = 0;
   for (const auto& S : Segments)
-    N += S.Column < 0 ? S.Text.size() : Filled[static_cast<size_t>(S.Column)].size();
+    N += S.Column < 0 ? S.Text.size() : Slot(S.Column).size();
   std::string R;
   R.reserve(N);
   for (const auto& S : Segments)
-    R += S.Column < 0 ? S.Text : Filled[static_cast<size_t>(S.Column)];
+    R += S.Column < 0 ? S.Text : Slot(S.Column);
   return R;
 }
 
@@ -159,6 +179,7 @@ void TSqlCreator::Prepare() {
   }
   // Value expressions.
   ValueExprs.clear();
+  ExprRefusal.clear();
   for (size_t I = 0; I < S.FieldNames.size(); ++I) {
     const std::string& N = S.FieldNames[I];
     const std::string& P = ParamNames[I];
@@ -177,6 +198,7 @@ void TSqlCreator::Prepare() {
     size_t At = E.find(Ph);
     TColumn& C = Columns[I];
     C.UserExpr = UserExpr;
+    if (UserExpr && ExprRefusal.empty()) ExprRefusal = "read the date expression of column " + N + " in UTC";
     if (At == std::string::npos) {
       C.ExprHead = E;
       C.ExprTail.clear();
@@ -344,21 +366,92 @@ std::string TSqlCreator::BuildSql() {
 }
 
 std::string TSqlCreator::BuildLoadSql() {
-  std::string Sql = BuildSql();
+  Prepare();
+  return LoadText(ValueExprs);
+}
+
+std::string TSqlCreator::LoadText(const std::vector<std::string>& Exprs) {
+  TTableStruct& S = Struct();
+  std::string Sql;
+  switch (S.Load()) {
+  case TLoadType::Append:
+  case TLoadType::Replace:
+    Sql = InsertText(Exprs);
+    break;
+  case TLoadType::Update:
+    Sql = UpdateText(Exprs);
+    break;
+  case TLoadType::Upsert:
+    Sql = UpsertText(Exprs);
+    break;
+  }
   const int K = UpdateKeyColumn();
   const auto* My = dynamic_cast<TMysqlDBHelper*>(DBHelper.get());
-  TTableStruct& S = Struct();
   if (!UpdatesOrInserts(S.Load()) || K < 0 || !My) return Sql;
   const std::string& Key = S.FieldNames[static_cast<size_t>(K)];
   if (UpsertSetsInsertedValues) {
     // The value the insert part read, converted and checked: the same value the expression gives
     // again, without sending or converting it twice.
-    std::vector<std::string> Updates = ValueExprs;
+    std::vector<std::string> Updates = Exprs;
     for (size_t I = 0; I < Updates.size() && I < Columns.size(); ++I)
       if (!Columns[I].UserExpr) Updates[I] = "values(" + QuoteColumn(S.FieldNames[I]) + ")";
-    Sql = My->GetUpsertSqlSetting(S.SchemaName, S.TableName, Key, S.FieldNames, ValueExprs, Updates);
+    Sql = My->GetUpsertSqlSetting(S.SchemaName, S.TableName, Key, S.FieldNames, Exprs, Updates);
   }
   return TMysqlDBHelper::GuardUpsertKey(Sql, QuoteColumn(Key));
+}
+
+std::string TSqlCreator::SessionZoneSql() {
+  return "set session time_zone = " + TMysqlDBHelper::ModeFreeLiteral(DateParser().TargetZone->Name());
+}
+
+std::string TSqlCreator::UtcOf(const std::string& X) {
+  const std::string& Name = DateParser().TargetZone->Name();
+  const std::string Z = TMysqlDBHelper::ModeFreeLiteral(Name);
+  const std::string Utc = "convert_tz(" + X + "," + Z + ",'+00:00')";
+  // CONVERT_TZ gives a time it cannot convert (skipped by the zone's clock, or of an instant
+  // outside the range of a TIMESTAMP) as its own instant, or back unchanged: such a time does not
+  // come back from UTC as it was, and fails its row as it would in the session's zone.
+  return "if(convert_tz(" + Utc + ",'+00:00'," + Z + ")<=>" + X + "," + Utc + ",concat(" + X + "," +
+         TMysqlDBHelper::ModeFreeLiteral(" is no time of the time zone of the load (" + Name +
+                                         ") that a TIMESTAMP holds") +
+         "))";
+}
+
+std::vector<std::string> TSqlCreator::UtcValueExprs() {
+  std::vector<std::string> Exprs = ValueExprs;
+  for (size_t I = 0; I < Exprs.size() && I < Columns.size(); ++I) {
+    if (!Columns[I].Instant) continue;
+    const std::string Ph = ":" + ParamNames[I];
+    // A value marked by the byte 3 is already the instant in UTC.
+    Exprs[I] = Columns[I].IsDate && Exprs[I].find(Ph) != std::string::npos
+                   ? "if(ascii(" + Ph + ")=3,substr(" + Ph + ",2)," + UtcOf(Exprs[I]) + ")"
+                   : UtcOf(Exprs[I]);
+  }
+  return Exprs;
+}
+
+bool TSqlCreator::RowsMayRunInUtc() {
+  if (!DateParser().TargetZone) return false;
+  const TTableStruct& S = Struct();
+  for (const auto& N : S.FieldNames)
+    if (LowerCase(Trim(S.ColumnTypes.Values(N))).rfind("timestamp", 0) == 0) return true;
+  return false;
+}
+
+void TSqlCreator::FindUtcRefusal(TUniConnection& Connection) {
+  UtcRefusal.clear();
+  if (!RowsMayRunInUtc()) return;
+  const TTableStruct& S = Struct();
+  UtcRefusal = TMysqlDBHelper::UtcRowRefusal(Connection, S.SchemaName, S.TableName, S.FieldNames,
+                                             !ChangesOnlyRowsOfKey(S.Load()), UsesUpdateKey(S.Load()));
+}
+
+std::string TSqlCreator::BuildUtcLoadSql() {
+  return LoadText(UtcValueExprs());
+}
+
+std::string TSqlCreator::BuildUtcInsertSql() {
+  return InsertText(UtcValueExprs());
 }
 
 std::string TSqlCreator::BuildInsertSql() {
@@ -594,13 +687,23 @@ void TSqlCreator::CellDateInto(int Column, const TCellValue& Date, bool Literal,
   if (!Literal && C.DateTake == TColumn::DateMarked) Out.insert(Out.begin(), '\x01');
 }
 
-bool TSqlCreator::ZonedDateInto(int Column, const std::string& Value, bool Literal, std::string& Out) {
+bool TSqlCreator::ZonedDateInto(int Column, const std::string& Value, bool Literal, std::string& Out,
+                                bool* InUtc) {
   const TColumn& C = Columns.at(static_cast<size_t>(Column));
   if (!Literal && C.DateTake == TColumn::NoDate) return false;
+  bool Utc = false;
   try {
-    if (!DateParser().ZonedToTarget(Value, Out, C.Instant)) return false;
+    const std::string& Refusal = InUtc ? NoUtcReason() : std::string();
+    if (!DateParser().ZonedToTarget(Value, Out, C.Instant, InUtc && Refusal.empty() ? &Utc : nullptr,
+                                    Refusal))
+      return false;
   } catch (const EConvertError& E) {
     throw EConvertError(std::string(E.what()) + " (column " + C.Name + ")");
+  }
+  if (Utc) {
+    *InUtc = true;
+    if (!Literal) Out.insert(Out.begin(), '\x03');
+    return true;
   }
   if (!Literal && C.DateTake == TColumn::DateMarked) Out.insert(Out.begin(), '\x01');
   return true;
@@ -812,7 +915,7 @@ void TSqlCreator::ReadSourceSample(const TSampleRows& SampleRows) {
     DateColumns.insert(S.DateFormats.Names(I));
 }
 
-std::string TSqlCreator::ValueLiteral(int Column, const std::string& Value, bool& WholeExpr) {
+std::string TSqlCreator::ValueLiteral(int Column, const std::string& Value, bool& WholeExpr, bool* InUtc) {
   // The same null markers and readings as the values bound by a direct load: a script gives the
   // table that the load gives.
   WholeExpr = false;
@@ -835,7 +938,7 @@ std::string TSqlCreator::ValueLiteral(int Column, const std::string& Value, bool
       return S;
     }
     std::string Zoned;
-    if (ZonedDateInto(Column, Clean, true, Zoned)) {
+    if (ZonedDateInto(Column, Clean, true, Zoned, InUtc)) {
       WholeExpr = true;
       return "'" + DBHelper->EscapeString(Zoned) + "'";
     }

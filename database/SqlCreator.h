@@ -36,10 +36,14 @@ public:
   void SetHeld(int Column, const std::string& Shown, const TCellValue& Held);
   // A literal made once for several statements; WholeExpr as ValueLiteral sets it.
   void SetLiteral(int Column, const std::string& Literal, bool WholeExpr);
+  // The statement of the row; one that runs in UTC (InUtc) has its TIMESTAMP values in UTC.
   std::string Render() const;
   int ColumnCount() const { return static_cast<int>(Filled.size()); }
   // Whether the column's value of this row is null (set to a null marker or a NULLIF value).
   bool IsNullAt(int Column) const;
+  // Whether the row's statement runs with the session's time zone set to UTC (a value of it is an
+  // instant that the session's zone names by no wall-clock time; see TSqlCreator::ZonedDateInto).
+  bool InUtc() const;
 
 private:
   friend class TSqlCreator;
@@ -52,6 +56,7 @@ private:
   std::vector<std::string> Filled; // per column: the text of its slot for this row
   std::vector<std::string> Unset;  // per column: the slot's text when no value was set
   std::vector<char> Nulls;         // per column: this row's value is null
+  std::vector<char> Utc;           // per column: this row's value is an instant in UTC
 };
 
 class TSqlCreator {
@@ -157,8 +162,9 @@ public:
   void ReadSourceSample(const TSampleRows& SampleRows);
   // The literal of one value of a column in a statement's text. WholeExpr is set when the
   // literal replaces the column's whole value expression (null dates, the current-time function)
-  // instead of its placeholder. Raises EConvertError when the value cannot be a literal.
-  std::string ValueLiteral(int Column, const std::string& Value, bool& WholeExpr);
+  // instead of its placeholder. Raises EConvertError when the value cannot be a literal. InUtc as
+  // for ZonedDateInto.
+  std::string ValueLiteral(int Column, const std::string& Value, bool& WholeExpr, bool* InUtc = nullptr);
   // Which values of the cells the column takes as they are: dates for a date or time column (a
   // bound one only where its conversion lets them pass: Literal for a value written into the
   // statement's text, else for a bound value), numbers for a number column.
@@ -172,10 +178,41 @@ public:
   // takes it: Literal for the text of a literal (which replaces the whole value expression), else
   // the bound value, as a cell's date is bound. False for any other text, and for a column whose
   // expression converts every bound text. Raises EConvertError, naming the column, for a zoned
-  // text that names no real date and time, one whose time in the session's zone the server does
-  // not know, and, for a TIMESTAMP column, one whose instant no wall-clock time of the session's
-  // zone names (the second pass of an hour that the zone's clock repeats).
-  bool ZonedDateInto(int Column, const std::string& Value, bool Literal, std::string& Out);
+  // text that names no real date and time, and one whose time in the session's zone the server
+  // does not know.
+  // For a TIMESTAMP column, a zoned text whose instant no wall-clock time of the session's zone
+  // names (the pass of the hour that the zone's clock repeats which the server does not store for
+  // that time) can be stored only by a statement that runs with the session's zone set to UTC:
+  // a caller that can run the row's statement so passes InUtc, and then Out gets the instant in
+  // UTC (the bound value marked by the byte 3, which the statements of BuildUtcLoadSql take as
+  // it is) and *InUtc is set. Without InUtc, or when UtcRefusal (or a date expression of the
+  // user's own) stops such a statement, the value raises EConvertError saying so.
+  bool ZonedDateInto(int Column, const std::string& Value, bool Literal, std::string& Out,
+                     bool* InUtc = nullptr);
+  // What the server computes as a row is written that a statement in UTC would compute in UTC
+  // instead of the session's zone (a DEFAULT or ON UPDATE that reads the clock, a trigger, a
+  // generated column), as the end of "a statement in UTC would ...": "give column made its
+  // DEFAULT current_timestamp() in UTC". Found by FindUtcRefusal; empty when nothing stops a row
+  // from running in UTC.
+  std::string UtcRefusal;
+  // Whether a row can need to run in UTC: the session's zone, which the date parser has, has
+  // rules, and a column of the load is a TIMESTAMP (by the structure's column types).
+  bool RowsMayRunInUtc();
+  // UtcRefusal found on the connection (TMysqlDBHelper::UtcRowRefusal) where RowsMayRunInUtc;
+  // empty otherwise.
+  void FindUtcRefusal(TUniConnection& Connection);
+  // Where RowsMayRunInUtc, after Prepare: the load statement (BuildLoadSql; for Append and
+  // Replace the insert) as a row runs it in UTC, and the plain insert of an upsert so. Every
+  // TIMESTAMP value is taken to UTC by the server's own rules for the session's zone (CONVERT_TZ,
+  // whose choice for a wall-clock time shown twice is the one a TIMESTAMP gets), a bound value
+  // marked as UTC as it is; a time that the zone skips fails the row as in the session's zone.
+  // Every other value reads as in the session's zone.
+  std::string BuildUtcLoadSql();
+  std::string BuildUtcInsertSql();
+  // The statements that set the session's time zone to UTC for such a row, and back to the
+  // session's zone (one with rules) after it.
+  static std::string UtcZoneSql() { return "set session time_zone = '+00:00'"; }
+  std::string SessionZoneSql();
   // The literal of a cell's number or date for a column that takes it, as ValueLiteral gives the
   // literal of a text: Shown, the text the cell shows, still decides the null markers and the
   // NULLIF text.
@@ -246,6 +283,17 @@ private:
   // UserExpr is set when the expression is the date format's own expression text.
   std::string DateExpr(int Column, const std::string& Param, const std::string& Plain, bool& UserExpr);
   std::string InsertText(const std::vector<std::string>& Exprs);
+  // The statement of the load type with these value expressions (BuildLoadSql without Prepare).
+  std::string LoadText(const std::vector<std::string>& Exprs);
+  // The value expressions of a statement in UTC (BuildUtcLoadSql).
+  std::vector<std::string> UtcValueExprs();
+  // A TIMESTAMP value's expression X, a wall-clock time of the session's zone, as its instant in
+  // UTC; a time of no instant a TIMESTAMP holds there becomes a text no TIMESTAMP takes.
+  std::string UtcOf(const std::string& X);
+  // Why no row runs in UTC: UtcRefusal, else a date expression of the user's own (which may read
+  // the session's zone); empty when rows may.
+  const std::string& NoUtcReason() const { return UtcRefusal.empty() ? ExprRefusal : UtcRefusal; }
+  std::string ExprRefusal; // the latter, found by Prepare
   std::string UpdateText(const std::vector<std::string>& Exprs);
   std::string UpsertText(const std::vector<std::string>& Exprs);
   TSqlTemplate SplitTemplate(const std::string& Marked);

@@ -73,12 +73,15 @@ void TSqlWriter::BeforeWork() {
   // Values with a zone are written as wall-clock times of the logon session's zone, each with the
   // offset that zone has at its own instant, and the script runs in that zone, named as the
   // session names it ("Europe/Berlin", "SYSTEM", "+01:00"): its TIMESTAMP and DATETIME columns get
-  // what the direct load gives them, the values without a zone included.
+  // what the direct load gives them, the values without a zone included. A row with a TIMESTAMP
+  // instant that the zone names by no wall-clock time runs in UTC, between two lines that set the
+  // session's zone to UTC and back, as in the direct load.
   std::string Zone;
   TUniConnection* Logon = DestDBObjectFactory ? DestDBObjectFactory->GetConnection() : nullptr;
   if (IsMysql() && Logon && Logon->Connected() && Logon->ProviderName() == "MySQL") {
     const auto Session = TMysqlDBHelper::SessionTimeZone(*Logon);
     SqlCreator->DateParser().SetTargetZone(Session);
+    SqlCreator->FindUtcRefusal(*Logon);
     Zone = Session->Name();
   }
   StatementTemplate = SqlCreator->BuildSqlTemplate();
@@ -176,5 +179,7 @@ void TSqlWriter::Write() {
   if (KeyColumn >= 0 && StatementTemplate.IsNullAt(KeyColumn))
     SqlCreator->NoteNullKey(RowPosition ? RowPosition(Row) : std::string());
   Statement += ";\r\n";
+  if (StatementTemplate.InUtc())
+    Statement = TSqlCreator::UtcZoneSql() + ";\r\n" + Statement + SqlCreator->SessionZoneSql() + ";\r\n";
   WriteText(Statement);
 }

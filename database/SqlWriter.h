@@ -6,7 +6,9 @@
 // byte-order mark and the ".bak" of a previous file are the flat-file writer's; the script takes
 // its name only when complete (a stopped or killed run leaves the previous one). A row whose
 // statement is bigger than the logon's server takes in one request (its max_allowed_packet) is
-// not written: it fails on its own, as in the direct load.
+// not written: it fails on its own, as in the direct load. The script runs in the logon session's
+// time zone; a row with a TIMESTAMP instant that zone names by no wall-clock time is written
+// between two lines that set the session's zone to UTC and back (TSqlCreator::ZonedDateInto).
 #include "database/SqlCreator.h"
 #include "source/FileWriter.h"
 

@@ -433,8 +433,11 @@ void TMysqlWriter::BeforeOpenHook() {
   C->ExecSQL(std::string("set session sql_mode = ") + TMysqlDBHelper::StrictEscapingModeSql());
   SqlModeSaved = true;
   // Values with a zone arrive in the session's zone, each with the offset that zone has at its
-  // own instant: a TIMESTAMP holds their instant, a DATETIME that zone's wall-clock time.
+  // own instant: a TIMESTAMP holds their instant, a DATETIME that zone's wall-clock time. An
+  // instant that the zone names by no wall-clock time goes by a statement in UTC, unless the table
+  // would compute something else in UTC then.
   SqlCreator->DateParser().SetTargetZone(TMysqlDBHelper::SessionTimeZone(*C));
+  SqlCreator->FindUtcRefusal(*C);
   SqlCreator->UpsertSetsInsertedValues = UpdatesOrInserts(GetLoadType()) && !ChangesInsertedRows();
 }
 

@@ -714,7 +714,8 @@ bool TDateFormatParser::CarriesZone(std::string_view value) {
   return ReadZoned(value, parts);
 }
 
-bool TDateFormatParser::ZonedToTarget(std::string_view value, std::string& out, bool instant) {
+bool TDateFormatParser::ZonedToTarget(std::string_view value, std::string& out, bool instant, bool* inUtc,
+                                      std::string_view noUtc) {
   TZonedParts z;
   if (!ReadZoned(value, z)) return false;
   const std::string shown = platform::rtl::Trim(std::string(value));
@@ -736,7 +737,13 @@ bool TDateFormatParser::ZonedToTarget(std::string_view value, std::string& out, 
   if (!valid) throw EConvertError("'" + shown + "' is not a valid date and time");
   if (!z.ZoneInRange) throw EConvertError("'" + shown + "' names no valid time zone offset");
   local += h * 3600 + mi * 60 + sec;
-  const TClock c = ClockOf(TargetWall(local - static_cast<int64_t>(z.ZoneMinutes) * 60, shown, instant));
+  const int64_t utc = local - static_cast<int64_t>(z.ZoneMinutes) * 60;
+  bool unnamed = false;
+  const int64_t wall = TargetWall(utc, shown, instant, inUtc ? &unnamed : nullptr, noUtc);
+  // An instant no wall-clock time names lies where the server converts times, within the range
+  // of a TIMESTAMP: a statement in UTC can store it as it is.
+  if (unnamed) *inUtc = true;
+  const TClock c = ClockOf(unnamed ? utc : wall);
   if (c.Year < 1 || c.Year > 9999)
     throw EConvertError("'" + shown + "' lies outside the years 1 to 9999 in the time zone of the load");
   char buf[40];
@@ -752,7 +759,8 @@ void TDateFormatParser::SetTargetZone(const std::shared_ptr<TSessionTimeZone>& z
   TargetZoneMinutes = zone && zone->Fixed() ? zone->FixedMinutes() : 0;
 }
 
-int64_t TDateFormatParser::TargetWall(int64_t utc, std::string_view shown, bool instant) {
+int64_t TDateFormatParser::TargetWall(int64_t utc, std::string_view shown, bool instant, bool* unnamed,
+                                      std::string_view noUtc) {
   if (!TargetZone) return utc + static_cast<int64_t>(TargetZoneMinutes) * 60;
   int64_t wall = 0;
   switch (TargetZone->WallClock(utc, instant, wall)) {
@@ -764,12 +772,19 @@ int64_t TDateFormatParser::TargetWall(int64_t utc, std::string_view shown, bool 
                         "the load (" +
                         TargetZone->Name() + "): its time there is not known, so it is not stored");
   case TSessionTimeZone::TWall::Unnamed:
+    if (unnamed) {
+      *unnamed = true;
+      return wall;
+    }
     break;
   }
-  throw EConvertError("'" + std::string(shown) + "' is " + TSessionTimeZone::SecondsText(wall) +
-                      " in the time zone of the load (" + TargetZone->Name() +
-                      "), which shows that time twice as its clock is turned back: the server would store "
-                      "it as the other of the two instants, so the value is not stored");
+  throw EConvertError(
+      "'" + std::string(shown) + "' is " + TSessionTimeZone::SecondsText(wall) +
+      " in the time zone of the load (" + TargetZone->Name() +
+      "), which shows that time twice as its clock is turned back: the server would store "
+      "it as the other of the two instants" +
+      (noUtc.empty() ? std::string() : ", and a statement in UTC would " + std::string(noUtc)) +
+      ", so the value is not stored");
 }
 
 void TDateFormatParser::ExcelSerialToText() {

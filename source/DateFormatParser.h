@@ -104,8 +104,12 @@ public:
   // Raises EConvertError for a zoned value that names no real date and time or no real zone, or
   // whose time in the target zone is not known, or (Instant: the value goes to a column that
   // holds instants, a TIMESTAMP) whose instant no wall-clock time of the target zone names:
-  // such a value is never stored at another hour.
-  bool ZonedToTarget(std::string_view value, std::string& out, bool instant = false);
+  // such a value is never stored at another hour. With InUtc, the caller can store such an
+  // instant by a statement that runs in UTC: Out gets it in UTC and *InUtc is set. Without it,
+  // NoUtc, when given, says for the message what such a statement would do wrong ("give column
+  // made its DEFAULT now() in UTC").
+  bool ZonedToTarget(std::string_view value, std::string& out, bool instant = false, bool* inUtc = nullptr,
+                     std::string_view noUtc = {});
 
   // "Auto Detect", then every database format once, in the detector's table order.
   const std::vector<std::string>& FormatList() const { return FFormatList; }
@@ -206,8 +210,10 @@ private:
   // The wall-clock time in the target zone of the instant Utc (seconds since 1970-01-01 00:00
   // UTC), in seconds on that zone's clock. Raises EConvertError naming Shown (the value as the
   // file holds it) where the zone's time is not known, and (Instant) where no wall-clock time
-  // names the instant.
-  int64_t TargetWall(int64_t utc, std::string_view shown, bool instant);
+  // names the instant, unless Unnamed is given: then *Unnamed is set instead. NoUtc as in
+  // ZonedToTarget.
+  int64_t TargetWall(int64_t utc, std::string_view shown, bool instant, bool* unnamed = nullptr,
+                     std::string_view noUtc = {});
   // An ISO date-time ending in "Z" moved to the target zone; the "Z" is dropped unless the
   // format itself ends with it.
   void ConvertZulu();
