@@ -347,9 +347,10 @@ TEST_F(TimeZones, RowsThatRunInUtcAreStoredByEveryLoadType) {
     Conn->ExecSQL("set session time_zone = '+00:00'");
     EXPECT_EQ(Query("select id, ts, dt, ts2 from `" + Table + "` order by id"), Want) << Log();
     EXPECT_FALSE(Logged("shows that time twice")) << Log();
-    if (!C.Script)
+    if (!C.Script) {
       EXPECT_TRUE(Logged(std::string(" is no time of the time zone of the load (") + Z.Name +
                          ") that a TIMESTAMP holds"))
           << Log();
+    }
   }
 }
