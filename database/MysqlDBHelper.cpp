@@ -384,15 +384,15 @@ std::string TMysqlDBHelper::UtcRowRefusal(TUniConnection& connection, const std:
       const bool instant = c.Type == "timestamp";
       if (!c.Generation.empty() || std::regex_search(c.Extra, Generated)) {
         if (ReadsZone(c.Generation, instants) || c.Generation.empty())
-          return "compute the generated column " + c.Name + " in UTC";
+          return "compute the generated column `" + c.Name + "` in UTC";
         continue;
       }
       if (set.count(platform::rtl::LowerCase(c.Name))) continue;
       if (inserts && c.HasDefault && ReadsZone(c.Default, instants) && !(instant && IsNow(c.Default)))
-        return "give column " + c.Name + " its DEFAULT " + c.Default + " in UTC";
+        return "give column `" + c.Name + "` its DEFAULT " + c.Default + " in UTC";
       const size_t on = c.Extra.find("on update ");
       if (updates && on != std::string::npos && !instant)
-        return "give column " + c.Name + " its ON UPDATE " + c.Extra.substr(on + 10) + " in UTC";
+        return "give column `" + c.Name + "` its ON UPDATE " + c.Extra.substr(on + 10) + " in UTC";
     }
     TUniQuery q(&connection);
     q.SetSQL("select TRIGGER_NAME, upper(EVENT_MANIPULATION) from information_schema.TRIGGERS where "

@@ -198,7 +198,8 @@ void TSqlCreator::Prepare() {
     size_t At = E.find(Ph);
     TColumn& C = Columns[I];
     C.UserExpr = UserExpr;
-    if (UserExpr && ExprRefusal.empty()) ExprRefusal = "read the date expression of column " + N + " in UTC";
+    if (UserExpr && ExprRefusal.empty())
+      ExprRefusal = "read the date expression of column `" + N + "` in UTC";
     if (At == std::string::npos) {
       C.ExprHead = E;
       C.ExprTail.clear();

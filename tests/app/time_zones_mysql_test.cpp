@@ -246,20 +246,20 @@ TEST_F(TimeZones, RowsInUtcFailWhereTheTableWouldComputeSomethingInUtc) {
     std::string Refusal; // empty: the rows are stored
   } Cases[] = {
       {", made DATETIME DEFAULT CURRENT_TIMESTAMP", "", false, false, "auto detect",
-       "give column made its DEFAULT current_timestamp() in UTC"},
+       "give column `made` its DEFAULT current_timestamp() in UTC"},
       {", made TIMESTAMP NULL DEFAULT CURRENT_TIMESTAMP", "", false, false, "auto detect", ""},
       {", made DATETIME DEFAULT '2023-01-01 00:00:00'", "", false, false, "auto detect", ""},
       {", day DATE AS (cast(ts AS date)) VIRTUAL", "", false, false, "auto detect",
-       "compute the generated column day in UTC"},
+       "compute the generated column `day` in UTC"},
       {", twice INT AS (id * 2) VIRTUAL", "", false, false, "auto detect", ""},
       {"", "CREATE TRIGGER tz_copy BEFORE INSERT ON T FOR EACH ROW SET NEW.id = NEW.id", false, false,
        "auto detect", "run the trigger tz_copy of the table in UTC"},
       {", changed DATETIME NULL ON UPDATE CURRENT_TIMESTAMP", "", true, false, "auto detect",
-       "give column changed its ON UPDATE current_timestamp() in UTC"},
+       "give column `changed` its ON UPDATE current_timestamp() in UTC"},
       {", changed TIMESTAMP NULL ON UPDATE CURRENT_TIMESTAMP", "", true, false, "auto detect", ""},
       {"", "", false, true, "auto detect",
        "write through the view " + View + " in UTC, whose table's defaults and triggers are not known"},
-      {"", "", false, false, "timestamp(ParamName)", "read the date expression of column dt in UTC"},
+      {"", "", false, false, "timestamp(ParamName)", "read the date expression of column `dt` in UTC"},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(std::string(C.Columns) + C.Then + (C.Update ? " by an Update" : "") +
