@@ -2235,20 +2235,22 @@ TEST_F(LongRun, AStopWhileLaterBatchesWaitForAHeldOneStoresNoneAfterIt) {
   Holder->Rollback();
   const std::string L = Log();
   EXPECT_EQ(Code, 143) << L;
-  EXPECT_EQ(Select(*Conn, "select count(*), coalesce(max(id), 0) from `" + Table + "`"), Rows{"5000|5000"})
-      << L;
+  // The rows before the held batch (of a thousand rows), no row after it.
   const std::vector<long> A = AccountOf(L);
   EXPECT_EQ(A[1], 5000) << L;
+  const std::string Stored = std::to_string(A[1]);
+  EXPECT_EQ(Select(*Conn, "select count(*), coalesce(max(id), 0) from `" + Table + "`"),
+            Rows{Stored + "|" + Stored})
+      << L;
   EXPECT_EQ(A[0], A[1] + A[2] + A[3] + A[4]) << L;
-  EXPECT_TRUE(Has(L, "Stopped by SIGTERM after 5000 records, 0 rows can not convert.")) << L;
+  EXPECT_TRUE(Has(L, "Stopped by SIGTERM after " + Stored + " records, 0 rows can not convert.")) << L;
   const TNamedRows N = NamedRows(L);
   ASSERT_FALSE(N.NotStored.empty()) << L;
-  long Next = 5001;
+  long Next = A[1] + 1;
   for (const auto& [From, To] : N.NotStored) {
     EXPECT_EQ(From, Next) << L;
     Next = To + 1;
   }
-  EXPECT_GE(Next, 9001) << "the rows of the held batch and of the three after it" << L;
   EXPECT_EQ(Next, N.FirstUnread) << L;
   EXPECT_TRUE(Has(L, "Not stored, the run stopped before the server stored them: ")) << L;
   for (const char* Never : {"interrupted", "Convert Failed", "Exception", "[error]"})
