@@ -11,6 +11,7 @@
 #include "session/DataWriter.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <iterator>
@@ -584,37 +585,71 @@ void TBatchOperateExecutor::RunSent(TLane& L) {
     EndTurn(Seq, false);
     throw;
   };
-  try {
-    if (!Transactional && Inserting) L.Sent.Before = TableRowCount(C);
-    if (Transactional) C->StartTransaction();
-    L.Sent.CommitSent = !Transactional; // without transactions the statement stores the rows
-    // Its notes are read before the commit, which is a statement of its own.
-    L.Sent.Matched =
-        ExecuteRows(L, *L.Query, 0, L.Sent.Count, CountsEachRow ? &L.Sent.Each : nullptr, L.Sent.Notes);
-  } catch (const std::exception& E) {
-    Failed(E);
-  }
+  auto Run = [&] {
+    try {
+      if (!Transactional && Inserting) L.Sent.Before = TableRowCount(C);
+      if (Transactional) C->StartTransaction();
+      L.Sent.CommitSent = !Transactional; // without transactions the statement stores the rows
+      // Its notes are read before the commit, which is a statement of its own.
+      L.Sent.Matched =
+          ExecuteRows(L, *L.Query, 0, L.Sent.Count, CountsEachRow ? &L.Sent.Each : nullptr, L.Sent.Notes);
+    } catch (const std::exception& E) {
+      Failed(E);
+    }
+  };
+  const auto Began = std::chrono::steady_clock::now();
+  Run();
   // The batches run side by side, yet commit one after the other in the order they were sent,
   // so that a batch after one that is lost is not stored either, nor one after a failed batch
-  // before that one is replayed (it is sent again then). Their keys differ and nothing else ties
-  // their rows, yet InnoDB may lock the gap at the end of a page for a row near it (an upsert
-  // that updates the first row of the next batch's keys): a batch that waits for such a lock of
-  // a later one, which waits for its turn, fails after the server's lock wait and is replayed.
-  const TTurn Turn = WaitTurn(Seq);
-  if (Turn != TTurn::Commit) {
+  // before that one is replayed (it is sent again then). While it waits for its turn, its open
+  // transaction holds the locks of its statement, which an earlier batch may come to wait for
+  // behind someone the server sees: InnoDB may lock the gap at the end of a page for a row of
+  // the batch (an upsert that updates the first row of the next batch's keys), another session's
+  // DDL waits for the table's metadata lock and makes every statement that comes after it wait
+  // as well, or a session waits for a row of this batch while holding one of an earlier batch.
+  // The server cannot see that this batch waits for the earlier one, so the wait would last
+  // until a lock wait or the connection's timeout ends it. A turn that does not come while no
+  // batch before it ends its turn (the patience) is therefore given up for a while: the batch
+  // rolls back, which frees its locks, waits for its turn without them and then runs again.
+  const auto Took = std::chrono::steady_clock::now() - Began;
+  std::optional<TTurn> Turn = Transactional ? WaitTurnFor(Seq, std::max<std::chrono::steady_clock::duration>(
+                                                                   TurnPatience, Took * TurnPatienceFactor))
+                                            : WaitTurn(Seq);
+  bool Yielded = false;
+  if (!Turn) {
+    TLog::GetGlobalLogger()->Debug("TBatchOperateExecutor: batch " + std::to_string(Seq) +
+                                   " rolls back until the batches before it are stored");
+    try {
+      if (C->InTransaction()) C->Rollback();
+    } catch (const std::exception& E) {
+      Failed(E); // a lost connection took the transaction with it: the batch is not stored
+    }
+    Yielded = true;
+    Turn = WaitTurn(Seq);
+  }
+  if (*Turn != TTurn::Commit) {
     try {
       if (Transactional && C->InTransaction()) C->Rollback();
     } catch (const std::exception& E) {
       TLog::GetGlobalLogger()->Debug(std::string("TBatchOperateExecutor.RunSent rollback: ") + E.what());
-      if (Turn == TTurn::SendAgain && IsConnectionLost(E)) {
+      if (*Turn == TTurn::SendAgain && IsConnectionLost(E)) {
         EndTurn(Seq, true);
         throw;
       }
     }
     EndTurn(Seq, false);
-    if (Turn == TTurn::NotCommitted) throw ENotCommitted{};
+    if (*Turn == TTurn::NotCommitted) throw ENotCommitted{};
     L.Sent.SendAgain = true;
     throw ESendAgain{};
+  }
+  if (Yielded) {
+    // A stop that came meanwhile ended no statement of this batch: its statement is not sent
+    // again, where it could only wait once more.
+    if (StopRequest && StopRequest->Requested()) {
+      EndTurn(Seq, false);
+      throw EStoppedBeforeRun{};
+    }
+    Run();
   }
   try {
     L.Sent.CommitSent = true;
@@ -635,10 +670,32 @@ void TBatchOperateExecutor::ReplayEnded() {
   Order.Failed = INT64_MAX;
 }
 
+TBatchOperateExecutor::TTurn TBatchOperateExecutor::TurnOf(int64_t Seq) const {
+  return Order.FirstLost <= Seq ? TTurn::NotCommitted : Order.Failed < Seq ? TTurn::SendAgain : TTurn::Commit;
+}
+
 TBatchOperateExecutor::TTurn TBatchOperateExecutor::WaitTurn(int64_t Seq) {
   std::unique_lock<std::mutex> Lock(Order.M);
   Order.CV.wait(Lock, [&] { return Order.Next >= Seq; });
-  return Order.FirstLost <= Seq ? TTurn::NotCommitted : Order.Failed < Seq ? TTurn::SendAgain : TTurn::Commit;
+  return TurnOf(Seq);
+}
+
+std::optional<TBatchOperateExecutor::TTurn>
+TBatchOperateExecutor::WaitTurnFor(int64_t Seq, std::chrono::steady_clock::duration Patience) {
+  std::unique_lock<std::mutex> Lock(Order.M);
+  int64_t Seen = Order.Next;
+  auto Until = std::chrono::steady_clock::now() + Patience;
+  while (Order.Next < Seq) {
+    const bool Woken = Order.CV.wait_until(Lock, Until) == std::cv_status::no_timeout;
+    if (Order.Next != Seen) {
+      // A batch before it ended its turn: the batches go on, and the patience starts again.
+      Seen = Order.Next;
+      Until = std::chrono::steady_clock::now() + Patience;
+    } else if (!Woken && std::chrono::steady_clock::now() >= Until) {
+      return std::nullopt;
+    }
+  }
+  return TurnOf(Seq);
 }
 
 void TBatchOperateExecutor::EndTurn(int64_t Seq, bool Lost) {
@@ -743,6 +800,17 @@ void TBatchOperateExecutor::SettleFailed(TLane& L, std::exception_ptr E, TReport
     NoteNotStored(L.Sent.FirstRow, L.Sent.FirstRow + L.Sent.Count);
     LostSeen = true;
     L.Sent.Records.Clear();
+    return;
+  } catch (const EStoppedBeforeRun&) {
+    // Rolled back for the batches before it, and the stop came before it ran again: as a batch
+    // that the stop ended, it is not stored, nor are the rows not sent yet.
+    NoteNotStored(L.Sent.FirstRow, L.Sent.FirstRow + L.Sent.Count);
+    StopSeen = true;
+    L.Sent.Records.Clear();
+    if (!R.Other)
+      R.Other =
+          std::make_exception_ptr(StoppedAt(L.Sent.FirstRow, "the stop came before they were sent again"));
+    R.Stopped = true;
     return;
   } catch (const std::exception& X) {
     TLog::GetGlobalLogger()->Debug(std::string("TBatchOperateExecutor.ExecureBatch \r\n") + X.what() +

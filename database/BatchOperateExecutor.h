@@ -29,15 +29,26 @@
 //
 // Batches commit in the order they were sent, whichever connection runs them: a batch waits for
 // the commit of the batch before it, and none commits after a failed batch before its replay has
-// ended. When a connection is lost (also during a replay), no later batch commits, so the rows
-// stored are those before the first row not stored; every range of rows that is not stored is
-// kept in NotStored for the report, the rows of the batch being filled among them. A batch whose
-// COMMIT was sent when the connection went may be stored or not: its rows are kept in InDoubt. A
-// server may drop a connection right after the error it sends (a request bigger than its
-// max_allowed_packet): the rollback of a failed batch (without transactions, a question) finds
-// that out, and the batch is lost with its connection, the server's words kept. A row that alone
-// is bigger than the largest request the server takes never joins a batch: it is refused as a
-// failed row of its own (CheckRowSize), and every request of a batch stays below that size.
+// ended. A batch that waits for its turn holds its open transaction, and with it the locks of its
+// statement, which an earlier batch may come to wait for through the server (InnoDB locks the gap
+// at the end of a page for a row near it; another session's DDL waits for the table's metadata
+// lock, and every statement that comes after it waits behind it): the server cannot see that the
+// later batch waits for the earlier one, and both would wait until a timeout. So a batch whose
+// turn does not come while no batch before it ends its turn for a while (TurnPatience, or several
+// times its own statement's time) rolls back, which frees its locks, waits for its turn without a
+// transaction, and then runs its statement again and commits; when the stop came meanwhile it is
+// not run again, and its rows are not stored. Without transactions (MyISAM and the like) the
+// batches run on one connection, each statement stores its rows and frees the table at once, and
+// no batch waits for another's turn. When a connection is lost (also during a replay), no later
+// batch commits, so the rows stored are those before the first row not stored; every range of
+// rows that is not stored is kept in NotStored for the report, the rows of the batch being filled
+// among them. A batch whose COMMIT was sent when the connection went may be stored or not: its
+// rows are kept in InDoubt. A server may drop a connection right after the error it sends (a
+// request bigger than its max_allowed_packet): the rollback of a failed batch (without
+// transactions, a question) finds that out, and the batch is lost with its connection, the
+// server's words kept. A row that alone is bigger than the largest request the server takes never
+// joins a batch: it is refused as a failed row of its own (CheckRowSize), and every request of a
+// batch stays below that size.
 // An error that no row can escape (the table dropped, a column gone, the right to insert taken
 // away, a read-only server) ends the load as a lost connection does: the batch is not replayed,
 // and no later batch is sent or commits. So does a stop that ended a batch's statement, but for
@@ -55,11 +66,13 @@
 #include "database/RecordList.h"
 #include "session/StopRequest.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_set>
 
 class TBatchOperateExecutor : public TDBWriteExecutor {
@@ -119,6 +132,9 @@ private:
   struct ENotCommitted {};
   // Raised by a batch that rolled back at its turn because a batch before it failed (SendAgain).
   struct ESendAgain {};
+  // Raised by a batch that had rolled back to let the batches before it through (RunSent) when
+  // the stop came before it could run again: it is not stored.
+  struct EStoppedBeforeRun {};
   // The order in which batches commit.
   struct TCommitOrder {
     std::mutex M;
@@ -166,10 +182,19 @@ private:
   // Sends the filled batch (Count rows); with Wait, waits for it before returning.
   void Send(int Count, bool Wait);
   // Runs the lane's batch on the server and commits it in its turn; raises what the server
-  // raised, or ENotCommitted.
+  // raised, ENotCommitted, ESendAgain or EStoppedBeforeRun.
   void RunSent(TLane& L);
   // Waits for the turn of batch Seq to commit, and says whether it may.
   TTurn WaitTurn(int64_t Seq);
+  // The same, but gives up (nullopt) once no batch before it has ended its turn for Patience.
+  std::optional<TTurn> WaitTurnFor(int64_t Seq, std::chrono::steady_clock::duration Patience);
+  // What batch Seq does at its turn (under Order.M).
+  TTurn TurnOf(int64_t Seq) const;
+  // How long a batch that holds its open transaction waits for its turn while the batches before
+  // it make no progress, before it rolls back: a second, or its own statement's time so many
+  // times over when that is longer.
+  static constexpr std::chrono::seconds TurnPatience{1};
+  static constexpr int TurnPatienceFactor = 4;
   // Ends the turn of batch Seq; Lost when its connection is gone.
   void EndTurn(int64_t Seq, bool Lost);
   // Batch Seq lost its connection: no batch after it is stored.

@@ -301,10 +301,10 @@ bool TDBWriteExecutor::StopEnded(const std::exception& E) const {
   return StopRequest && StopRequest->Requested() && IsStatementEnded(E);
 }
 
-ELoadStopped TDBWriteExecutor::StoppedAt(int Row) const {
+ELoadStopped TDBWriteExecutor::StoppedAt(int Row, const std::string& How) const {
   std::string Where = RowPosition ? RowPosition(Row) : std::string();
   if (Where.empty()) Where = "row index " + std::to_string(Row);
-  return ELoadStopped("the stop ended the statement that sent them (the first: " + Where + ")");
+  return ELoadStopped(How + " (the first: " + Where + ")");
 }
 
 bool TDBWriteExecutor::ReadUseUnicode() const {

@@ -176,8 +176,10 @@ protected:
   std::string ZoneBackSql;
   // Whether the run's stop ended the statement that raised E.
   bool StopEnded(const std::exception& E) const;
-  // The stop that ended a statement, naming the first row that the statement did not store.
-  ELoadStopped StoppedAt(int Row) const;
+  // The stop that ended a statement, naming the first row that the statement did not store; How
+  // says what the stop did to them.
+  ELoadStopped StoppedAt(int Row,
+                         const std::string& How = "the stop ended the statement that sent them") const;
   struct TNoteTally {
     std::string Column;
     bool Numeric = false;

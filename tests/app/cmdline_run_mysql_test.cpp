@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -2017,6 +2019,245 @@ TEST_F(LongRun, AnErrorOfTheWholeTableEndsTheRunAtOnce) {
     ASSERT_TRUE(std::regex_search(L, Unread, std::regex("The first row not read: " + Desc + "(\\d+)"))) << L;
     EXPECT_EQ(A[1] + Named, std::stol(Unread[1]) - 2) << L;
   }
+}
+
+namespace {
+
+// The numbers in Ids joined by commas, for an IN list.
+template <class T> std::string IdList(const std::vector<T>& Ids) {
+  std::string S;
+  for (const auto& Id : Ids) {
+    std::ostringstream O;
+    O << Id;
+    S += (S.empty() ? "" : ",") + O.str();
+  }
+  return S;
+}
+
+// How many of the server's connections Ids (an IN list) hold an open transaction that changed
+// rows while they run no statement: batches of a run that wait for their turn to commit.
+int WaitingBatches(TUniConnection& Conn, const std::string& Ids) {
+  if (Ids.empty()) return 0;
+  return std::stoi(
+      Select(Conn, "select count(*) from information_schema.innodb_trx where trx_mysql_thread_id in (" + Ids +
+                       ") and trx_query is null and trx_rows_modified > 0")
+          .front());
+}
+
+// Waits up to 10 s until Count batches wait for their turn. They may not come to wait, or wait
+// for a while only (a run lets a batch go that waits long for one before it): what the caller
+// does next, it does either way. The server refreshes what it shows of its transactions only
+// when nobody asked for 0.1 s: the questions are 0.2 s apart.
+void AwaitWaitingBatches(TUniConnection& Conn, const std::string& Ids, int Count) {
+  for (int I = 0; I < 50 && WaitingBatches(Conn, Ids) < Count; ++I)
+    ::usleep(200000);
+}
+
+// Waits up to 30 s until a statement waits for a row lock that the server's connection Holder
+// holds; says whether one came to.
+bool AwaitWaitFor(TUniConnection& Conn, const std::string& Holder) {
+  const std::string Waits =
+      "select count(*) from information_schema.innodb_lock_waits w join information_schema.innodb_trx t on "
+      "t.trx_id = w.blocking_trx_id where t.trx_mysql_thread_id = " +
+      Holder;
+  for (int I = 0; I < 150; ++I) {
+    if (Select(Conn, Waits) != Rows{"0"}) return true;
+    ::usleep(200000); // as AwaitWaitingBatches asks
+  }
+  return false;
+}
+
+} // namespace
+
+// Another session changes the table (DROP TABLE, DROP COLUMN) while one batch of the run is late:
+// its connection is slow (the proxy holds back what it sends, from its START TRANSACTION on), so
+// the batches after it run their statements and wait for its turn to commit, and their open
+// transactions hold the table's metadata lock. The DDL waits for them, and the late batch's
+// statement, which reaches the server after the DDL, waits behind the DDL: a wait that the server
+// cannot see as a deadlock, since the later batches wait for the earlier one in the program. The
+// run ends at once, as for an error of the whole table: exit 1, one message with the server's
+// words, the rows before the late batch stored and counted, every other row up to the first row
+// not read named as not stored. The server timeout is short, so that a run that waited until it
+// ran out ends with a lost connection instead.
+TEST_F(LongRun, ADdlThatALateBatchWaitsBehindEndsTheRunAtOnce) {
+  const test_env::MysqlServer M = test_env::ReadMysqlServer();
+  if (M.Host.empty()) GTEST_SKIP() << "the test MariaDB is reached through a socket, not TCP";
+  fs::create_directories(Dir + "config/tabulon");
+  std::ofstream(Dir + "config/tabulon/conf.ini") << "[App]\nServerTimeout=20\n";
+  const std::string Qualified = "`" + M.Database + "`.`" + Table + "`";
+  struct TCase {
+    const char* Name;
+    std::string Sql;
+    const char* Says;
+    bool TableStays;
+  } Cases[] = {
+      {"DROP TABLE", "DROP TABLE " + Qualified, "doesn't exist", false},
+      {"DROP COLUMN", "ALTER TABLE " + Qualified + " DROP COLUMN name", "Unknown column 'name'", true},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Create("id INT PRIMARY KEY, name VARCHAR(30)");
+    fs::remove(LogFile);
+    WriteSession("ErrorsToAllow=0\n");
+    TStallingProxy Proxy(M.Host, M.Port);
+    TBackgroundRun R(Dir, ViaProxy(Command(), M.Port, Proxy.Port()));
+    ASSERT_GT(R.Pid, 0);
+    for (int I = 0; I < 3000 && Count() == 0; ++I)
+      ::usleep(10000);
+    Proxy.HoldNextTransaction();
+    for (int I = 0; I < 3000 && !Proxy.Holding(); ++I)
+      ::usleep(10000);
+    ASSERT_TRUE(Proxy.Holding()) << Log();
+    // The three batches after the late one (four connections).
+    AwaitWaitingBatches(*Conn, IdList(Proxy.ServerIds()), 3);
+    auto Other = testdb::MysqlOrSkip();
+    ASSERT_TRUE(Other);
+    std::atomic<bool> DdlDone{false};
+    std::string DdlError;
+    std::thread Ddl([&] {
+      try {
+        Other->ExecSQL(C.Sql);
+      } catch (const std::exception& E) {
+        DdlError = E.what();
+      }
+      DdlDone = true;
+    });
+    for (int I = 0; I < 1000 && !DdlDone && !SomeoneWaitsForALock(*Conn, Table); ++I)
+      ::usleep(10000);
+    Proxy.Release();
+    const int Code = R.Wait();
+    Ddl.join();
+    EXPECT_EQ(DdlError, "");
+    const std::string L = Log();
+    EXPECT_EQ(Code, 1) << L;
+    EXPECT_FALSE(Has(L, "Lost the connection")) << L;
+    EXPECT_EQ(Occurrences(L, C.Says), 1u) << L;
+    EXPECT_TRUE(Has(L, "The target takes no more rows: ")) << L;
+    EXPECT_TRUE(Has(L, "The run stops: no row can be stored in the target.")) << L;
+    const std::vector<long> A = AccountOf(L);
+    EXPECT_EQ(A[0], A[1] + A[2] + A[3] + A[4]) << L;
+    EXPECT_EQ(A[2], 0) << L;
+    EXPECT_EQ(A[4], 0) << L;
+    EXPECT_GT(A[1], 0) << L;
+    if (C.TableStays) {
+      // The rows stored are the first ones, those counted.
+      EXPECT_EQ(Select(*Conn, "select count(*), coalesce(max(id), 0) from `" + Table + "`"),
+                Rows{std::to_string(A[1]) + "|" + std::to_string(A[1])})
+          << L;
+    }
+    // From the late batch on, every row up to the first row not read is named as not stored.
+    const TNamedRows N = NamedRows(L);
+    ASSERT_FALSE(N.NotStored.empty()) << L;
+    long Next = A[1] + 1;
+    for (const auto& [From, To] : N.NotStored) {
+      EXPECT_EQ(From, Next) << L;
+      Next = To + 1;
+    }
+    EXPECT_EQ(Next, N.FirstUnread) << L;
+    EXPECT_TRUE(Has(L, "Not stored, the target took no more rows: ")) << L;
+  }
+}
+
+// An Upsert whose batches run side by side, into a table that holds every other id, its rows of
+// 200 characters: a batch that updates the first row of a page holds, in InnoDB, a lock on the gap
+// at the end of the page before, and the batch before it, which inserts its last row there, waits
+// for that lock while the later batch waits for the earlier one's turn to commit. Another session
+// holds the first row of the first batch until the second has run, so that it comes to that every
+// time. Every row arrives, and the run ends with exit 0. The server timeout is below the server's
+// lock wait (50 s), so that a run that waited for the lock until the server gave up loses its
+// connection instead.
+TEST_F(CmdLineRun, UpsertBatchesThatMeetInAGapLockAllArrive) {
+  const test_env::MysqlServer M = test_env::ReadMysqlServer();
+  if (M.Host.empty()) GTEST_SKIP() << "the test MariaDB is reached through a socket, not TCP";
+  constexpr long RowCount = 8000;
+  {
+    std::ofstream Out(Dir + "upsert.csv");
+    Out << "id;name\n";
+    for (long I = 1; I <= RowCount; ++I)
+      Out << I << ";" << PacketRowText(I) << "\n";
+  }
+  Create("id INT PRIMARY KEY, name VARCHAR(300)");
+  Conn->ExecSQL("INSERT INTO `" + Table + "` SELECT seq, rpad('old', 200, 'o') FROM seq_1_to_" +
+                std::to_string(RowCount) + "_step_2");
+  std::ofstream(Dir + "upsert.xlf") << "[Load]\nConvertType=ExcelToTable\nSourceFile=" << Dir
+                                    << "upsert.csv\nHeader=1\nDestTable=" << Table
+                                    << "\nLoadType=3\nUpdateKey=id\nErrorsToAllow=0\n";
+  fs::create_directories(Dir + "config/tabulon");
+  std::ofstream(Dir + "config/tabulon/conf.ini") << "[App]\nServerTimeout=20\n";
+  std::ofstream(Dir + "config/tabulon/config.ini") << "[DBImport]\nLoadConnections=4\n";
+  auto Holder = testdb::MysqlOrSkip();
+  ASSERT_TRUE(Holder);
+  Holder->StartTransaction();
+  ASSERT_EQ(Select(*Holder, "select id from `" + Table + "` where id = 1 for update"), Rows{"1"});
+  const std::string HolderId = Select(*Holder, "select connection_id()").front();
+  TBackgroundRun R(Dir, "env XDG_CONFIG_HOME=" + Quote(Dir + "config") + " " + Quote(ProgramUnderTest()) +
+                            " session=" + Quote(Dir + "upsert.xlf") + " logfile=" + Quote(LogFile) +
+                            LogonArgs());
+  ASSERT_GT(R.Pid, 0);
+  // The first batch waits for the held row.
+  EXPECT_TRUE(AwaitWaitFor(*Conn, HolderId)) << Log();
+  AwaitWaitingBatches(*Conn, IdList(ConnectionsOf(*Conn, R.Pid)), 3);
+  Holder->Commit();
+  const int Code = R.Wait();
+  const std::string L = Log();
+  EXPECT_EQ(Code, 0) << L;
+  EXPECT_FALSE(Has(L, "Lost the connection")) << L;
+  const std::vector<long> A = AccountOf(L);
+  EXPECT_EQ(A[0], RowCount) << L;
+  EXPECT_EQ(A[1], RowCount) << L;
+  EXPECT_EQ(Select(*Conn,
+                   "select count(*), sum(name = " + std::string(PacketRowTextSql) + ") from `" + Table + "`"),
+            Rows{std::to_string(RowCount) + "|" + std::to_string(RowCount)});
+}
+// Another session holds a row of the sixth batch (its insert of id 5500 not committed yet): that
+// batch waits for it, the three batches after it have run and wait for its turn to commit, and,
+// since it does not come, roll back. SIGTERM then ends the waiting statement; the batches after it
+// are not sent again. The table holds the rows before the held batch, those counted as stored, and
+// every row from it on up to the first row not read is named as not stored: a run resumed from the
+// first row named completes the table.
+TEST_F(LongRun, AStopWhileLaterBatchesWaitForAHeldOneStoresNoneAfterIt) {
+  WriteSession("ErrorsToAllow=0\n");
+  auto Holder = testdb::MysqlOrSkip();
+  ASSERT_TRUE(Holder);
+  Holder->StartTransaction();
+  Holder->ExecSQL("INSERT INTO `" + Table + "` VALUES (5500, 'held')");
+  const std::string HolderId = Select(*Holder, "select connection_id()").front();
+  TBackgroundRun R(Dir, Command());
+  ASSERT_GT(R.Pid, 0);
+  EXPECT_TRUE(AwaitWaitFor(*Conn, HolderId)) << Log();
+  // The run's connections, but for the holder's, which the run inherited.
+  std::vector<std::string> Run = ConnectionsOf(*Conn, R.Pid);
+  Run.erase(std::remove(Run.begin(), Run.end(), HolderId), Run.end());
+  const std::string Ids = IdList(Run);
+  AwaitWaitingBatches(*Conn, Ids, 3);
+  // The batches after the held one give up their transactions.
+  for (int I = 0; I < 50 && WaitingBatches(*Conn, Ids) > 0; ++I)
+    ::usleep(200000);
+  ::kill(R.Pid, SIGTERM);
+  const int Code = R.Wait();
+  Holder->Rollback();
+  const std::string L = Log();
+  EXPECT_EQ(Code, 143) << L;
+  // The rows before the held batch (of a thousand rows), no row after it.
+  const std::vector<long> A = AccountOf(L);
+  EXPECT_EQ(A[1], 5000) << L;
+  const std::string Stored = std::to_string(A[1]);
+  EXPECT_EQ(Select(*Conn, "select count(*), coalesce(max(id), 0) from `" + Table + "`"),
+            Rows{Stored + "|" + Stored})
+      << L;
+  EXPECT_EQ(A[0], A[1] + A[2] + A[3] + A[4]) << L;
+  EXPECT_TRUE(Has(L, "Stopped by SIGTERM after " + Stored + " records, 0 rows can not convert.")) << L;
+  const TNamedRows N = NamedRows(L);
+  ASSERT_FALSE(N.NotStored.empty()) << L;
+  long Next = A[1] + 1;
+  for (const auto& [From, To] : N.NotStored) {
+    EXPECT_EQ(From, Next) << L;
+    Next = To + 1;
+  }
+  EXPECT_EQ(Next, N.FirstUnread) << L;
+  EXPECT_TRUE(Has(L, "Not stored, the run stopped before the server stored them: ")) << L;
+  for (const char* Never : {"interrupted", "Convert Failed", "Exception", "[error]"})
+    EXPECT_FALSE(Has(L, Never)) << Never << "\n" << L;
 }
 
 // A script run (sql=) stopped by SIGTERM while its statement waits on a locked table: the

@@ -7,6 +7,10 @@
 // StallAfterCommit goes silent at a chosen moment of the MySQL protocol instead: the next COMMIT
 // that a client sends (a COM_QUERY packet of that text) still reaches the server, and then the
 // proxy falls silent, so that the server commits and its answer never arrives.
+//
+// HoldNextTransaction delays one connection, as a slow network path does: the next START
+// TRANSACTION that a client sends, and whatever that client sends after it, waits in the proxy
+// until Release, while the other connections go on.
 #include <arpa/inet.h>
 #include <atomic>
 #include <cctype>
@@ -16,6 +20,7 @@
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <sys/socket.h>
@@ -69,6 +74,23 @@ public:
   }
   // Whether a COMMIT went through before the proxy fell silent.
   bool CommitSwallowed() const { return Swallowed; }
+  // The next START TRANSACTION a client sends is held, with all that client sends after it.
+  void HoldNextTransaction() {
+    HoldArmed = true;
+    Poke();
+  }
+  // Whether a START TRANSACTION is held.
+  bool Holding() const { return HeldClient >= 0; }
+  // What the held client sent goes on to the server, and so does all it sends from now on.
+  void Release() {
+    ReleaseAsked = true;
+    Poke();
+  }
+  // The server's ids of the connections taken so far (from the server's greeting), in order.
+  std::vector<long> ServerIds() {
+    std::lock_guard<std::mutex> L(IdsMutex);
+    return Ids;
+  }
   // Connections taken so far.
   int Connections() const { return Taken; }
 
@@ -89,6 +111,9 @@ private:
   }
   void Drop(int A) {
     const int B = Peer[A];
+    if (HeldClient == A || HeldClient == B) HeldClient = -1;
+    Greeted.erase(A);
+    Greeted.erase(B);
     Peer.erase(A);
     Peer.erase(B);
     FromClient.erase(A);
@@ -105,15 +130,28 @@ private:
     }
     return true;
   }
-  // Whether a client packet's payload is the query COMMIT (COM_QUERY is 3).
-  static bool IsCommit(const std::string& Payload) {
-    if (Payload.size() < 7 || Payload[0] != 3) return false;
+  // Whether a client packet's payload is the query Query, in capitals (COM_QUERY is 3).
+  static bool IsQuery(const std::string& Payload, const std::string& Query) {
+    if (Payload.size() < 2 || Payload[0] != 3) return false;
     std::string Text = Payload.substr(1);
     while (!Text.empty() && (Text.back() == ' ' || Text.back() == ';'))
       Text.pop_back();
     for (auto& C : Text)
       C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
-    return Text == "COMMIT";
+    return Text == Query;
+  }
+  // The server's greeting, the first packet on a connection: protocol 10, the server's version
+  // ending in a zero byte, then the connection's id in 4 bytes, lowest first.
+  void NoteGreeting(const char* Data, size_t Size) {
+    const std::string P(Data, Size);
+    if (P.size() < 5 || P[4] != 10) return;
+    const size_t End = P.find('\0', 5);
+    if (End == std::string::npos || P.size() < End + 5) return;
+    long Id = 0;
+    for (int I = 3; I >= 0; --I)
+      Id = Id << 8 | static_cast<unsigned char>(P[End + 1 + static_cast<size_t>(I)]);
+    std::lock_guard<std::mutex> L(IdsMutex);
+    Ids.push_back(Id);
   }
   // What a client sent, forwarded packet by packet (3 bytes of length, 1 of sequence, the
   // payload), so that the proxy can fall silent right after a COMMIT. A packet still incomplete
@@ -121,12 +159,18 @@ private:
   void ForwardFromClient(int A, const char* Data, size_t Size) {
     std::string& Buf = FromClient[A];
     Buf.append(Data, Size);
+    if (HeldClient == A) return;
     size_t At = 0;
     while (Buf.size() - At >= 4) {
       const size_t Len = static_cast<unsigned char>(Buf[At]) | static_cast<unsigned char>(Buf[At + 1]) << 8 |
                          static_cast<unsigned char>(Buf[At + 2]) << 16;
       if (Buf.size() - At < 4 + Len) break;
-      const bool Commit = CommitArmed && IsCommit(Buf.substr(At + 4, Len));
+      if (HoldArmed && IsQuery(Buf.substr(At + 4, Len), "START TRANSACTION")) {
+        HoldArmed = false;
+        HeldClient = A;
+        break;
+      }
+      const bool Commit = CommitArmed && IsQuery(Buf.substr(At + 4, Len), "COMMIT");
       if (!SendAll(Peer[A], Buf.data() + At, 4 + Len)) break;
       At += 4 + Len;
       if (Commit) {
@@ -152,6 +196,11 @@ private:
         [[maybe_unused]] ssize_t N = ::read(Wake[0], Buf, sizeof Buf);
       }
       if (Stalled) continue;
+      if (ReleaseAsked.exchange(false) && HeldClient >= 0) {
+        const int A = HeldClient;
+        HeldClient = -1;
+        if (Peer.count(A)) ForwardFromClient(A, "", 0);
+      }
       for (size_t I = 1; I < Fds.size(); ++I) {
         if (!Fds[I].revents || Stalled) continue;
         if (Fds[I].fd == Listener) {
@@ -176,10 +225,12 @@ private:
           Drop(A);
           continue;
         }
-        if (FromClient.count(A))
+        if (FromClient.count(A)) {
           ForwardFromClient(A, Buf, static_cast<size_t>(N));
-        else
+        } else {
+          if (Greeted.insert(A).second) NoteGreeting(Buf, static_cast<size_t>(N));
           SendAll(Peer[A], Buf, static_cast<size_t>(N));
+        }
       }
     }
   }
@@ -190,7 +241,12 @@ private:
   int ListenPort = 0;
   int Wake[2] = {-1, -1};
   std::atomic<bool> Stalled{false}, Quit{false}, CommitArmed{false}, Swallowed{false};
+  std::atomic<bool> HoldArmed{false}, ReleaseAsked{false};
+  std::atomic<int> HeldClient{-1}; // the client socket whose packets wait for Release
   std::atomic<int> Taken{0};
+  std::set<int> Greeted; // server sockets whose greeting was read; only the proxy's thread touches it
+  std::mutex IdsMutex;
+  std::vector<long> Ids;
   std::map<int, int> Peer; // both directions; only the proxy's thread touches it
   // The bytes of an incomplete packet, per client socket; only the proxy's thread touches it.
   std::map<int, std::string> FromClient;
