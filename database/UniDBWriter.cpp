@@ -376,16 +376,25 @@ std::string TUniDBWriter::EmptiedTableNote(bool RunStopped, bool ConnectionLost,
   if (!Emptied) return "";
   const std::string Said =
       "The Replace emptied the table " + Table + (RunStopped ? " before the run stopped" : "");
-  if (!ConnectionLost && Query->Connection()) try {
+  // The stop ends the statement running on the connection by a kill from another connection,
+  // which may arrive only now and end this count instead (1317): one more count then answers.
+  for (int Attempt = 0; Attempt < 2 && !ConnectionLost && Query->Connection(); ++Attempt) {
+    try {
       TUniQuery Q(Query->Connection());
       Q.SetSQL("select count(*) from " + Table);
       Q.Open();
       const std::string N = Q.Eof() ? std::string() : Q.Fields(0).AsString();
       Q.Close();
       if (!N.empty()) return Said + ": it holds " + N + " rows now";
+      break;
+    } catch (const EDatabaseError& E) {
+      TLog::GetGlobalLogger()->Debug(std::string("TUniDBWriter.EmptiedTableNote: ") + E.what());
+      if (E.ErrorCode != 1317) break;
     } catch (const std::exception& E) {
       TLog::GetGlobalLogger()->Debug(std::string("TUniDBWriter.EmptiedTableNote: ") + E.what());
+      break;
     }
+  }
   int64_t Doubt = 0;
   for (const auto& [From, To] : GetInDoubtRows())
     Doubt += To - From;

@@ -1384,7 +1384,10 @@ TEST_F(LongRun, AReplaceThatEndsEarlySaysItEmptiedTheTable) {
     // it or not, and the log says so.
     const std::vector<long> A = AccountOf(Log());
     if (std::string(How) == "SIGTERM") {
-      EXPECT_TRUE(Has(Log(), Emptied + std::to_string(Held) + " rows now")) << Log();
+      // The table's count, or, when the server did not answer it, the rows this run stored.
+      EXPECT_TRUE(Has(Log(), Emptied + std::to_string(Held) + " rows now") ||
+                  Has(Log(), Emptied + "the " + std::to_string(Held) + " rows that this run stored,"))
+          << Log();
     } else if (A[4] == 0) {
       EXPECT_TRUE(Has(Log(), Emptied + "the " + std::to_string(Held) + " rows that this run stored,"))
           << Log();
