@@ -1152,6 +1152,19 @@ TNamedRows NamedRows(const std::string& Log) {
   return N;
 }
 
+// The log names every row from First (a row's id) up to the first row not read as not stored,
+// in ranges one after the other.
+void ExpectNotStoredFromFirstToUnread(const std::string& Log, long First) {
+  const TNamedRows N = NamedRows(Log);
+  ASSERT_FALSE(N.NotStored.empty()) << Log;
+  long Next = First;
+  for (const auto& [From, To] : N.NotStored) {
+    EXPECT_EQ(From, Next) << Log;
+    Next = To + 1;
+  }
+  EXPECT_EQ(Next, N.FirstUnread) << Log;
+}
+
 } // namespace
 
 // A server whose max_allowed_packet is 64 KB (a managed server, on an account that may not raise
@@ -2149,14 +2162,7 @@ TEST_F(LongRun, ADdlThatALateBatchWaitsBehindEndsTheRunAtOnce) {
           << L;
     }
     // From the late batch on, every row up to the first row not read is named as not stored.
-    const TNamedRows N = NamedRows(L);
-    ASSERT_FALSE(N.NotStored.empty()) << L;
-    long Next = A[1] + 1;
-    for (const auto& [From, To] : N.NotStored) {
-      EXPECT_EQ(From, Next) << L;
-      Next = To + 1;
-    }
-    EXPECT_EQ(Next, N.FirstUnread) << L;
+    ExpectNotStoredFromFirstToUnread(L, A[1] + 1);
     EXPECT_TRUE(Has(L, "Not stored, the target took no more rows: ")) << L;
   }
 }
@@ -2250,14 +2256,7 @@ TEST_F(LongRun, AStopWhileLaterBatchesWaitForAHeldOneStoresNoneAfterIt) {
       << L;
   EXPECT_EQ(A[0], A[1] + A[2] + A[3] + A[4]) << L;
   EXPECT_TRUE(Has(L, "Stopped by SIGTERM after " + Stored + " records, 0 rows can not convert.")) << L;
-  const TNamedRows N = NamedRows(L);
-  ASSERT_FALSE(N.NotStored.empty()) << L;
-  long Next = A[1] + 1;
-  for (const auto& [From, To] : N.NotStored) {
-    EXPECT_EQ(From, Next) << L;
-    Next = To + 1;
-  }
-  EXPECT_EQ(Next, N.FirstUnread) << L;
+  ExpectNotStoredFromFirstToUnread(L, A[1] + 1);
   EXPECT_TRUE(Has(L, "Not stored, the run stopped before the server stored them: ")) << L;
   for (const char* Never : {"interrupted", "Convert Failed", "Exception", "[error]"})
     EXPECT_FALSE(Has(L, Never)) << Never << "\n" << L;
