@@ -322,6 +322,31 @@ std::string EncodingCanonicalName(std::string_view name) {
   return e ? e->name : std::string();
 }
 
+namespace {
+
+// How many multi-byte characters and invalid sequences (not those cut by its end) a sample of
+// UTF-8 holds. Text in a single-byte code page almost never forms a valid multi-byte sequence,
+// so many of them beside a few bad bytes mean UTF-8 with damage (which becomes U+FFFD), not
+// text of another encoding.
+struct TUtf8Tally {
+  std::size_t multiByte = 0, invalid = 0;
+  bool MostlyUtf8() const { return multiByte >= 2 * invalid + 1; }
+};
+TUtf8Tally TallyUtf8(std::string_view sample) {
+  TUtf8Tally t;
+  WalkUtf8(
+      sample,
+      [&](std::string_view chars) {
+        if (static_cast<unsigned char>(chars[0]) >= 0x80) ++t.multiByte;
+      },
+      [&](bool cutByEnd) {
+        if (!cutByEnd) ++t.invalid;
+      });
+  return t;
+}
+
+} // namespace
+
 std::string Utf16ByZeroBytes(std::string_view sample) {
   const std::size_t units = sample.size() / 2;
   if (units < 2) return {};
@@ -399,25 +424,15 @@ std::string GuessEncoding(std::string_view sample, std::string* reason) {
             "-endian without a byte-order mark (told by its zero bytes)");
     return utf16;
   }
-  std::size_t multiByte = 0, invalid = 0;
-  WalkUtf8(
-      sample,
-      [&](std::string_view chars) {
-        if (static_cast<unsigned char>(chars[0]) >= 0x80) ++multiByte;
-      },
-      [&](bool cutByEnd) {
-        if (!cutByEnd) ++invalid;
-      });
-  if (invalid == 0) {
-    because(multiByte ? "valid UTF-8" : "plain ASCII");
+  const TUtf8Tally utf8 = TallyUtf8(sample);
+  if (utf8.invalid == 0) {
+    because(utf8.multiByte ? "valid UTF-8" : "plain ASCII");
     return "utf8";
   }
-  // Text in a single-byte code page almost never forms a valid multi-byte sequence, so many of
-  // them beside a few bad bytes mean UTF-8 with damage, not a code page.
-  std::string counts = std::to_string(multiByte) + " multi-byte UTF-8 characters and " +
-                       std::to_string(invalid) + " invalid sequences in the first " +
+  std::string counts = std::to_string(utf8.multiByte) + " multi-byte UTF-8 characters and " +
+                       std::to_string(utf8.invalid) + " invalid sequences in the first " +
                        std::to_string(sample.size()) + " bytes";
-  if (multiByte >= 2 * invalid + 1) {
+  if (utf8.MostlyUtf8()) {
     because("mostly valid UTF-8 (" + counts + ")");
     return "utf8";
   }
@@ -431,19 +446,9 @@ std::string NotTextInEncoding(std::string_view text, std::string_view encoding) 
   const std::string first = " in its first " + std::to_string(text.size()) + " bytes";
   if (e->family == Family::Utf8 || e->family == Family::Utf8Bom) {
     if (!Utf16ByZeroBytes(text).empty()) return "its zero bytes are those of UTF-16 text";
-    std::size_t multiByte = 0, invalid = 0;
-    WalkUtf8(
-        text,
-        [&](std::string_view chars) {
-          if (static_cast<unsigned char>(chars[0]) >= 0x80) ++multiByte;
-        },
-        [&](bool cutByEnd) {
-          if (!cutByEnd) ++invalid;
-        });
-    // A few bad bytes among valid characters are damage, which becomes U+FFFD; text of another
-    // encoding has few multi-byte characters or none.
-    if (invalid > 0 && multiByte < 2 * invalid + 1)
-      return std::to_string(invalid) + " invalid sequences and " + std::to_string(multiByte) +
+    const TUtf8Tally utf8 = TallyUtf8(text);
+    if (utf8.invalid > 0 && !utf8.MostlyUtf8())
+      return std::to_string(utf8.invalid) + " invalid sequences and " + std::to_string(utf8.multiByte) +
              " multi-byte characters" + first;
     return {};
   }
